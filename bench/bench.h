@@ -1,0 +1,38 @@
+#pragma once
+// Subcommands of orv-bench. Each engine's bench file registers one with
+// ORV_BENCH_COMMAND; it prints our figure and, when the peer tool exists, the
+// peer's figure from the same run and the ratio.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Args = std::vector<std::string>;
+struct Command {
+    std::string name;
+    std::string usage;
+    std::function<int(const Args&)> run;
+};
+
+bool registerCommand(Command command);
+
+// Seconds taken by fn.
+double timeIt(const std::function<void()>& fn);
+
+// Runs a shell command, returns its wall time in seconds (or -1 when it failed) and its stdout.
+double timeShell(const std::string& command, std::string* output = nullptr);
+
+bool haveTool(const std::string& name);
+
+// "ours 0.41 s | find 0.40 s | ratio 1.03" lines, in one place so all benches agree.
+void printFigure(const std::string& label, double seconds, const std::string& detail = "");
+void printComparison(double ours, const std::string& peer, double theirs);
+
+} // namespace bench
+
+#define ORV_BENCH_CONCAT2(a, b) a##b
+#define ORV_BENCH_CONCAT(a, b) ORV_BENCH_CONCAT2(a, b)
+#define ORV_BENCH_COMMAND(name, usage, fn) \
+    static const bool ORV_BENCH_CONCAT(registered_, __LINE__) = ::bench::registerCommand({name, usage, fn})

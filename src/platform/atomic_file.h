@@ -1,0 +1,40 @@
+#pragma once
+// Writing files so that a crash or a full disk never leaves half a file behind:
+// the data goes to a temporary file in the same folder, is flushed, and is then
+// renamed over the old file.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// Writes data to path atomically. Keeps the old file's permissions when there was one.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::error_code& error);
+
+// For writers that stream: open() makes the temporary file; commit() flushes and
+// renames it over the target; a writer destroyed without commit() removes it.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open(std::error_code& error);
+    int fd() const { return fd_; }
+    const std::filesystem::path& temporaryPath() const { return temp_; }
+    bool write(std::string_view data, std::error_code& error);
+    bool commit(std::error_code& error);
+    void discard();
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+};
+
+// Reads a whole file; false with error set when it cannot be read.
+bool readWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& error);
+
+} // namespace platform

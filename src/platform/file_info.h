@@ -1,0 +1,83 @@
+#pragma once
+// What the suite knows about one directory entry: its kind, the Windows-style
+// attribute bits and the three file times, read with a single stat.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+using FileTime = std::chrono::system_clock::time_point;
+
+// What a directory entry is. Only Regular files are ever opened for reading.
+enum class FileKind : std::uint8_t {
+    Unknown,     // could not be determined
+    Regular,     // a plain file
+    Directory,   // a folder
+    Symlink,     // a symbolic link (never followed by walks)
+    Fifo,        // a named pipe
+    Socket,      // a Unix socket
+    CharDevice,  // a character device
+    BlockDevice, // a block device
+};
+
+// Windows file attribute bits, with their Windows values so that stored files agree.
+namespace attr {
+constexpr std::uint32_t ReadOnly = 0x1;            // not writable by its owner
+constexpr std::uint32_t Hidden = 0x2;              // name starts with "."
+constexpr std::uint32_t System = 0x4;              // never set here
+constexpr std::uint32_t Directory = 0x10;          // a folder
+constexpr std::uint32_t Archive = 0x20;            // never set here
+constexpr std::uint32_t Device = 0x40;             // character or block device
+constexpr std::uint32_t Normal = 0x80;             // no other bit set
+constexpr std::uint32_t Temporary = 0x100;         // never set here
+constexpr std::uint32_t SparseFile = 0x200;        // fewer blocks allocated than its size needs
+constexpr std::uint32_t ReparsePoint = 0x400;      // a symbolic link
+constexpr std::uint32_t Compressed = 0x800;        // never set here
+constexpr std::uint32_t Offline = 0x1000;          // never set here
+constexpr std::uint32_t NotContentIndexed = 0x2000; // never set here
+constexpr std::uint32_t Encrypted = 0x4000;        // never set here
+constexpr std::uint32_t Virtual = 0x10000;         // never set here
+} // namespace attr
+
+// One entry's details. Every field is valid when the struct exists.
+struct FileDetails {
+    FileKind kind = FileKind::Unknown;
+    std::uint32_t attributes = 0;  // attr:: bits
+    std::uint64_t size = 0;        // bytes (0 for folders and devices)
+    FileTime lastWrite{};          // mtime
+    FileTime lastAccess{};         // atime
+    FileTime creation{};           // birth time where the file system keeps it, else mtime
+    std::uint64_t device = 0;      // st_dev, to notice file-system boundaries
+    std::uint64_t inode = 0;       // st_ino, to notice the same file seen twice
+};
+
+// Details of path itself (a symlink is described, not followed, unless followLinks).
+std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,
+                                       bool followLinks = false);
+
+// Details relative to an open directory (dirfd); name is one path component.
+// Reads the birth time only when withCreation (it costs a statx instead of an fstatat).
+std::optional<FileDetails> fileDetailsAt(int dirfd, const char* name, const char* nameForHidden,
+                                         std::error_code& error, bool withCreation = true);
+
+// Attribute bits from a mode and a name, as fileDetails computes them.
+std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, std::uint64_t blocks512,
+                            std::string_view name);
+
+// One entry of a folder listing.
+struct DirEntry {
+    std::string name;     // one component, raw bytes
+    FileDetails details;  // from lstat: symlinks are not followed
+};
+
+// The entries of one folder ("." and ".." left out), in the order the system gives them.
+// Entries that vanish while listing are left out. Returns false and sets error when
+// the folder itself cannot be read.
+bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& out, std::error_code& error);
+
+} // namespace platform

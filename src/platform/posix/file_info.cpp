@@ -1,0 +1,158 @@
+#include "platform/file_info.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FileKind kindOf(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG: return FileKind::Regular;
+    case S_IFDIR: return FileKind::Directory;
+    case S_IFLNK: return FileKind::Symlink;
+    case S_IFIFO: return FileKind::Fifo;
+    case S_IFSOCK: return FileKind::Socket;
+    case S_IFCHR: return FileKind::CharDevice;
+    case S_IFBLK: return FileKind::BlockDevice;
+    default: return FileKind::Unknown;
+    }
+}
+
+FileTime toTime(std::int64_t sec, std::int64_t nsec) {
+    return FileTime(std::chrono::duration_cast<FileTime::duration>(std::chrono::seconds(sec) +
+                                                                   std::chrono::nanoseconds(nsec)));
+}
+
+FileDetails fromStatx(const struct statx& sx, std::string_view name) {
+    FileDetails d;
+    d.kind = kindOf(sx.stx_mode);
+    d.size = d.kind == FileKind::Regular || d.kind == FileKind::Symlink ? sx.stx_size : 0;
+    d.lastWrite = toTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    d.lastAccess = toTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+    d.creation = (sx.stx_mask & STATX_BTIME) ? toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : d.lastWrite;
+    d.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    d.inode = sx.stx_ino;
+    d.attributes = attributesFor(d.kind, sx.stx_mode, sx.stx_size, sx.stx_blocks, name);
+    return d;
+}
+
+FileDetails fromStat(const struct stat& st, std::string_view name) {
+    FileDetails d;
+    d.kind = kindOf(st.st_mode);
+    d.size = d.kind == FileKind::Regular || d.kind == FileKind::Symlink ? static_cast<std::uint64_t>(st.st_size) : 0;
+    d.lastWrite = toTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    d.lastAccess = toTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+    d.creation = d.lastWrite;
+    d.device = st.st_dev;
+    d.inode = st.st_ino;
+    d.attributes = attributesFor(d.kind, st.st_mode, static_cast<std::uint64_t>(st.st_size),
+                                 static_cast<std::uint64_t>(st.st_blocks), name);
+    return d;
+}
+
+std::string_view lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    auto pos = path.find_last_of('/');
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+
+} // namespace
+
+std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, std::uint64_t blocks512,
+                            std::string_view name) {
+    std::uint32_t a = 0;
+    if (kind == FileKind::Directory)
+        a |= attr::Directory;
+    if (kind == FileKind::Symlink)
+        a |= attr::ReparsePoint;
+    if (kind == FileKind::CharDevice || kind == FileKind::BlockDevice)
+        a |= attr::Device;
+    if (kind != FileKind::Symlink && !(mode & S_IWUSR))
+        a |= attr::ReadOnly;
+    if (!name.empty() && name.front() == '.' && name != "." && name != "..")
+        a |= attr::Hidden;
+    // Small files may fit in fewer blocks through inline data; only call larger ones sparse.
+    if (kind == FileKind::Regular && size > 4096 && blocks512 * 512 < size)
+        a |= attr::SparseFile;
+    if (a == 0)
+        a = attr::Normal;
+    return a;
+}
+
+std::optional<FileDetails> fileDetailsAt(int dirfd, const char* name, const char* nameForHidden,
+                                         std::error_code& error, bool withCreation) {
+    std::string_view shown = nameForHidden ? std::string_view(nameForHidden) : lastComponent(name);
+    if (withCreation) {
+        struct statx sx {};
+        if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
+            return fromStatx(sx, shown);
+        if (errno != ENOSYS && errno != EINVAL) {
+            error = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        }
+    }
+    struct stat st {};
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    return fromStat(st, shown);
+}
+
+std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,
+                                       bool followLinks) {
+    std::string p = path.string();
+    std::string_view name = lastComponent(p);
+    struct statx sx {};
+    int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
+        return fromStatx(sx, name);
+    if (errno != ENOSYS && errno != EINVAL) {
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    struct stat st {};
+    int rc = followLinks ? stat(p.c_str(), &st) : lstat(p.c_str(), &st);
+    if (rc != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    return fromStat(st, name);
+}
+
+bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& out, std::error_code& error) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        error = std::error_code(errno, std::generic_category());
+        close(fd);
+        return false;
+    }
+    errno = 0;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        std::error_code statError;
+        if (auto d = fileDetailsAt(fd, e->d_name, e->d_name, statError))
+            out.push_back({e->d_name, *d});
+        errno = 0;
+    }
+    bool ok = errno == 0;
+    if (!ok)
+        error = std::error_code(errno, std::generic_category());
+    closedir(dir);
+    return ok;
+}
+
+} // namespace platform

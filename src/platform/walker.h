@@ -1,0 +1,66 @@
+#pragma once
+// A fast recursive walk of a folder tree (openat/fdopendir/fstatat). It never
+// follows a symbolic link to a folder, stays off pseudo file systems (/proc, /sys,
+// devpts, cgroups ...) and never opens anything but folders. The callback sees
+// every entry once and answers whether to go on.
+#include "platform/file_info.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// The callback's answer.
+enum class WalkAction {
+    Continue, // go on (into this folder, if it is one)
+    Prune,    // do not enter this folder (same as Continue for other entries)
+    Stop,     // end the whole walk now
+};
+
+// What a callback is told about.
+enum class WalkVisit {
+    Entry,     // an entry of a folder being listed (files, folders, links, devices ...)
+    Leave,     // after all of a folder's contents were visited (only with postOrder)
+    Error,     // a folder that could not be opened or read; error says why
+};
+
+struct WalkEntry {
+    WalkVisit visit = WalkVisit::Entry;
+    const std::string* path = nullptr; // full path: root + "/" + ... + name
+    std::size_t nameOffset = 0;        // where the name starts inside *path
+    int depth = 0;                     // 0 for the root's own entries' parent (the root), 1 for its children
+    FileKind kind = FileKind::Unknown; // from the directory entry; details->kind when details were read
+    const FileDetails* details = nullptr; // set when WalkOptions::details is on (or the kind needed a stat)
+    std::error_code error;             // for Error visits, and for entries whose stat failed
+
+    std::string_view name() const { return std::string_view(*path).substr(nameOffset); }
+};
+
+struct WalkOptions {
+    bool details = true;        // stat every entry (sizes, times, attributes)
+    bool creationTime = false;  // also read birth times (statx): slower
+    int maxDepth = -1;          // deepest depth reported; -1 for no limit
+    bool postOrder = false;     // send a Leave visit after a folder's contents
+    bool skipPseudoFileSystems = true; // do not enter proc, sysfs, devpts, cgroup ... mounts
+    bool sorted = false;        // report each folder's entries sorted by name (stable output for tests)
+};
+
+// The walk's outcome.
+enum class WalkResult {
+    Completed, // every reachable entry was visited
+    Stopped,   // a callback answered Stop
+    RootError, // the root could not be opened (error says why)
+};
+
+using WalkCallback = std::function<WalkAction(const WalkEntry&)>;
+
+// Walks below root (root itself is not reported; a root that is a symlink to a
+// folder is followed, as the user named it). Folders are reported before their
+// contents; a folder's subfolders are entered after all its entries were reported.
+WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
+                std::error_code* rootError = nullptr);
+
+// True when the folder at fd lies on a pseudo file system that walks skip.
+bool isPseudoFileSystem(int fd);
+
+} // namespace platform

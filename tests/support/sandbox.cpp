@@ -1,0 +1,97 @@
+#include "support/sandbox.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace orvtest {
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kVariables[] = {"HOME",           "XDG_DATA_HOME",    "XDG_CONFIG_HOME",
+                                  "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",  "ORV_DATA_ROOT",
+                                  "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "TMPDIR"};
+}
+
+Sandbox::Sandbox() {
+    std::string pattern = (fs::temp_directory_path() / "orv-sandbox-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create sandbox");
+    root_ = pattern;
+    for (const char* name : kVariables) {
+        const char* old = std::getenv(name);
+        saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    const std::map<std::string, fs::path> values = {
+        {"HOME", home()},
+        {"XDG_DATA_HOME", home() / ".local/share"},
+        {"XDG_CONFIG_HOME", home() / ".config"},
+        {"XDG_CACHE_HOME", home() / ".cache"},
+        {"XDG_RUNTIME_DIR", root_ / "run"},
+        {"ORV_DATA_ROOT", dataRoot()},
+        {"ORV_REGISTRY_DIR", registryDir()},
+        {"ORV_COMMON_AUTOSTART", root_ / "etc/xdg/autostart"},
+        {"TMPDIR", root_ / "tmp"},
+    };
+    for (const auto& [name, value] : values) {
+        fs::create_directories(value);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+    fs::create_directories(work());
+}
+
+Sandbox::~Sandbox() {
+    for (const auto& [name, value] : saved_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root_, ec);
+}
+
+fs::path Sandbox::writeFile(const fs::path& relativeToWork, const std::string& content) {
+    fs::path path = work() / relativeToWork;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool haveTool(const std::string& name) {
+    return runCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
+}
+
+int runCommand(const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::array<char, 4096> buffer{};
+    std::string text;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        text.append(buffer.data(), n);
+    int status = pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace orvtest
