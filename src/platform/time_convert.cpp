@@ -1,6 +1,8 @@
 #include "platform/time_convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ctime>
 
 namespace platform {
@@ -19,7 +21,12 @@ std::uint64_t toFileTime(FileTime t) {
 }
 
 FileTime fromFileTime(std::uint64_t ticks) {
-    auto since1970 = Ticks(static_cast<std::int64_t>(ticks) - kEpochDifferenceTicks);
+    // The clock holds about 1678..2262; FILETIMEs outside that range are clamped, not wrapped.
+    constexpr std::int64_t limit = std::numeric_limits<FileTime::rep>::max() / 100 - 1;
+    std::int64_t t = ticks > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                         ? std::numeric_limits<std::int64_t>::max()
+                         : static_cast<std::int64_t>(ticks);
+    auto since1970 = Ticks(std::clamp(t - kEpochDifferenceTicks, -limit, limit));
     return FileTime(std::chrono::duration_cast<FileTime::duration>(since1970));
 }
 

@@ -1,0 +1,53 @@
+// orv-bench walk DIR: our walker (names only, then with sizes) against find.
+#include "bench.h"
+
+#include "platform/walker.h"
+
+#include <cstdio>
+
+namespace {
+
+int runWalk(const bench::Args& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: orv-bench walk DIR\n");
+        return 2;
+    }
+    const std::string& root = args[0];
+    auto count = [&](bool details, std::uint64_t* bytes) {
+        std::uint64_t n = 0;
+        platform::WalkOptions options;
+        options.details = details;
+        platform::walk(root, options, [&](const platform::WalkEntry& e) {
+            if (e.visit == platform::WalkVisit::Entry) {
+                ++n;
+                if (bytes && e.details)
+                    *bytes += e.details->size;
+            }
+            return platform::WalkAction::Continue;
+        });
+        return n;
+    };
+    // One untimed pass so both sides run on a warm cache.
+    std::uint64_t entries = count(false, nullptr), bytes = 0;
+    std::printf("walk %s: %llu entries\n", root.c_str(), static_cast<unsigned long long>(entries));
+
+    double namesOnly = bench::timeIt([&] { count(false, nullptr); });
+    bench::printFigure("ours names", namesOnly);
+    std::string quoted = "'" + root + "'";
+    double findNames = bench::timeShell("find " + quoted + " | wc -l >/dev/null");
+    bench::printComparison(namesOnly, "find", findNames);
+
+    double withSizes = bench::timeIt([&] { count(true, &bytes); });
+    bench::printFigure("ours sizes", withSizes, std::to_string(bytes) + " bytes");
+    double findSizes = bench::timeShell("find " + quoted + " -printf '%s\\n' | wc -l >/dev/null");
+    bench::printComparison(withSizes, "find -printf", findSizes);
+    if (bench::haveTool("bfs")) {
+        double bfs = bench::timeShell("bfs " + quoted + " | wc -l >/dev/null");
+        bench::printComparison(namesOnly, "bfs", bfs);
+    }
+    return 0;
+}
+
+} // namespace
+
+ORV_BENCH_COMMAND("walk", "DIR", runWalk);

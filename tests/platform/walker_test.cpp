@@ -1,0 +1,187 @@
+#include "platform/file_info.h"
+#include "platform/walker.h"
+
+#include "support/sandbox.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using FileDetailsTest = orvtest::SandboxTest;
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    std::string relative;
+    int depth;
+    FileKind kind;
+};
+
+std::vector<Seen> walkAll(const fs::path& root, WalkOptions options = {}) {
+    options.sorted = true;
+    std::vector<Seen> seen;
+    std::string base = root.string();
+    walk(base, options, [&](const WalkEntry& e) {
+        if (e.visit == WalkVisit::Entry)
+            seen.push_back({e.path->substr(base.size() + 1), e.depth, e.kind});
+        return WalkAction::Continue;
+    });
+    return seen;
+}
+
+std::set<std::string> names(const std::vector<Seen>& seen) {
+    std::set<std::string> out;
+    for (const auto& s : seen)
+        out.insert(s.relative);
+    return out;
+}
+
+} // namespace
+
+class WalkerTest : public orvtest::SandboxTest {
+protected:
+    fs::path root() { return sandbox.work() / "tree"; }
+    void SetUp() override {
+        sandbox.writeFile("tree/a.txt", "aa");
+        sandbox.writeFile("tree/sub/b.txt", "bbb");
+        sandbox.writeFile("tree/sub/deeper/c.txt", "c");
+        sandbox.writeFile("outside/secret.txt", "s");
+        fs::create_symlink(sandbox.work() / "outside", root() / "link-to-folder");
+        fs::create_symlink(root() / "sub", root() / "sub" / "deeper" / "loop");
+        mkfifo((root() / "pipe").c_str(), 0600);
+    }
+};
+
+TEST_F(WalkerTest, ReportsEveryEntryOnceWithoutFollowingLinks) {
+    auto seen = walkAll(root());
+    EXPECT_EQ(names(seen), (std::set<std::string>{"a.txt", "link-to-folder", "pipe", "sub", "sub/b.txt",
+                                                  "sub/deeper", "sub/deeper/c.txt", "sub/deeper/loop"}));
+    for (const auto& s : seen) {
+        if (s.relative == "link-to-folder" || s.relative == "sub/deeper/loop") {
+            EXPECT_EQ(s.kind, FileKind::Symlink);
+        } else if (s.relative == "pipe") {
+            EXPECT_EQ(s.kind, FileKind::Fifo);
+        } else if (s.relative == "sub/deeper/c.txt") {
+            EXPECT_EQ(s.depth, 3);
+        }
+    }
+}
+
+TEST_F(WalkerTest, FolderContentsComeAfterTheFolderAndItsSiblings) {
+    auto seen = walkAll(root());
+    auto pos = [&](const std::string& n) {
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            if (seen[i].relative == n)
+                return i;
+        return seen.size();
+    };
+    EXPECT_LT(pos("sub"), pos("sub/b.txt"));
+    EXPECT_LT(pos("pipe"), pos("sub/b.txt")); // all of a folder's entries before any subfolder's
+    EXPECT_LT(pos("sub/b.txt"), pos("sub/deeper/c.txt"));
+}
+
+TEST_F(WalkerTest, DepthLimitPruneAndStop) {
+    WalkOptions shallow;
+    shallow.maxDepth = 1;
+    EXPECT_EQ(names(walkAll(root(), shallow)), (std::set<std::string>{"a.txt", "link-to-folder", "pipe", "sub"}));
+
+    std::vector<std::string> seen;
+    walk(root().string(), {}, [&](const WalkEntry& e) {
+        seen.emplace_back(e.name());
+        return e.name() == "sub" ? WalkAction::Prune : WalkAction::Continue;
+    });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "b.txt"), 0);
+
+    int count = 0;
+    auto result = walk(root().string(), {}, [&](const WalkEntry&) { return ++count == 2 ? WalkAction::Stop : WalkAction::Continue; });
+    EXPECT_EQ(result, WalkResult::Stopped);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(WalkerTest, DetailsAndPostOrder) {
+    WalkOptions options;
+    options.postOrder = true;
+    std::vector<std::string> leaves;
+    std::uint64_t bytes = 0;
+    walk(root().string(), options, [&](const WalkEntry& e) {
+        if (e.visit == WalkVisit::Leave)
+            leaves.emplace_back(e.name());
+        else if (e.details && e.details->kind == FileKind::Regular)
+            bytes += e.details->size;
+        return WalkAction::Continue;
+    });
+    EXPECT_EQ(bytes, 6u);
+    EXPECT_EQ(leaves, (std::vector<std::string>{"deeper", "sub"}));
+}
+
+TEST_F(WalkerTest, UnreadableFolderIsReportedAndTheWalkGoesOn) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    fs::permissions(root() / "sub", fs::perms::none);
+    int errors = 0;
+    bool sawA = false;
+    walk(root().string(), {}, [&](const WalkEntry& e) {
+        errors += e.visit == WalkVisit::Error;
+        sawA |= e.name() == "a.txt";
+        return WalkAction::Continue;
+    });
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(sawA);
+    fs::permissions(root() / "sub", fs::perms::owner_all);
+}
+
+TEST_F(WalkerTest, RootErrorsAndNonUtf8Names) {
+    std::error_code ec;
+    EXPECT_EQ(walk((root() / "missing").string(), {}, [](const WalkEntry&) { return WalkAction::Continue; }, &ec),
+              WalkResult::RootError);
+    EXPECT_TRUE(ec);
+    sandbox.writeFile("tree/caf\xE9.txt", "x");
+    EXPECT_TRUE(names(walkAll(root())).count("caf\xE9.txt"));
+}
+
+TEST(WalkerPseudo, ProcIsAPseudoFileSystem) {
+    int fd = open("/proc", O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        GTEST_SKIP() << "no /proc";
+    EXPECT_TRUE(isPseudoFileSystem(fd));
+    close(fd);
+    fd = open(fs::temp_directory_path().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_FALSE(isPseudoFileSystem(fd));
+    close(fd);
+}
+
+TEST_F(FileDetailsTest, FileDetailsAttributes) {
+    auto file = sandbox.writeFile(".hidden", "12345");
+    auto folder = sandbox.work() / "dir";
+    fs::create_directory(folder);
+    fs::permissions(file, fs::perms::owner_read);
+    fs::create_symlink(file, sandbox.work() / "link");
+    std::error_code ec;
+    auto f = fileDetails(file, ec);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->kind, FileKind::Regular);
+    EXPECT_EQ(f->size, 5u);
+    EXPECT_EQ(f->attributes, attr::Hidden | attr::ReadOnly);
+    auto d = fileDetails(folder, ec);
+    EXPECT_EQ(d->attributes, attr::Directory);
+    auto l = fileDetails(sandbox.work() / "link", ec);
+    EXPECT_EQ(l->kind, FileKind::Symlink);
+    EXPECT_TRUE(l->attributes & attr::ReparsePoint);
+    EXPECT_EQ(fileDetails(sandbox.work() / "link", ec, true)->kind, FileKind::Regular);
+    EXPECT_FALSE(fileDetails(sandbox.work() / "none", ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(attributesFor(FileKind::Regular, 0644, 10, 8, "plain"), attr::Normal);
+    EXPECT_EQ(attributesFor(FileKind::CharDevice, 0666, 0, 0, "null"), attr::Device);
+    EXPECT_EQ(attributesFor(FileKind::Regular, 0644, 1 << 20, 8, "sparse"), attr::SparseFile);
+
+    std::vector<DirEntry> entries;
+    EXPECT_TRUE(listDirectory(sandbox.work(), entries, ec));
+    EXPECT_EQ(entries.size(), 3u);
+}
