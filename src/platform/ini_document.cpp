@@ -49,8 +49,10 @@ std::string safeSection(std::string_view section) {
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
+        doc.bom_ = true;
+    }
     doc.crlf_ = text.find("\r\n") != std::string_view::npos;
     doc.sections_.push_back({});
     while (!text.empty()) {
@@ -83,7 +85,7 @@ IniDocument IniDocument::parse(std::string_view text) {
 
 std::string IniDocument::serialize() const {
     const char* eol = crlf_ ? "\r\n" : "\n";
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     for (const Section& s : sections_) {
         if (!s.headerRaw.empty() || !s.name.empty()) {
             out += s.headerRaw.empty() ? "[" + s.name + "]" : s.headerRaw;

@@ -13,7 +13,7 @@ class IniDocument {
 public:
     // Parses text (UTF-8; a leading BOM and CR LF line ends are accepted).
     static IniDocument parse(std::string_view text);
-    // The text again, with "\n" line ends (or "\r\n" when the parsed text used them).
+    // The text again, with "\n" line ends (or "\r\n" when the parsed text used them) and its BOM, if it had one.
     std::string serialize() const;
 
     // Section and key names compare ignoring ASCII case, as Windows profile calls do.
@@ -42,6 +42,7 @@ private:
 
     std::vector<Section> sections_;
     bool crlf_ = false;
+    bool bom_ = false; // kept, so a file saved again reads the same in other programs
 };
 
 } // namespace platform

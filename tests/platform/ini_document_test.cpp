@@ -37,8 +37,9 @@ TEST(IniDocument, KeepsCommentsUnknownLinesAndOrder) {
 TEST(IniDocument, CrLfBomAndOddInput) {
     IniDocument doc = IniDocument::parse("\xEF\xBB\xBF[S]\r\nk=v\r\n");
     EXPECT_EQ(doc.value("S", "k"), "v");
-    EXPECT_EQ(doc.serialize(), "[S]\r\nk=v\r\n");
-    for (std::string odd : {std::string("\0\0[\0]=\n", 7), std::string("[unclosed\n=novalue\n[]\n"), std::string(1000, '[')}) {
+    EXPECT_EQ(doc.serialize(), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    for (std::string odd : {std::string("\0\0[\0]=\n", 7), std::string("[unclosed\n=novalue\n[]\n"), std::string(1000, '['),
+                            std::string("\xEF\xBB\xBF\xEF\xBB\xBF[]\nk=1\n")}) {
         IniDocument d = IniDocument::parse(odd);
         EXPECT_EQ(IniDocument::parse(d.serialize()).serialize(), d.serialize());
     }
