@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,16 @@ TEST_F(TrashTest, SameNamesGetUniqueNamesKeptInStep) {
         EXPECT_EQ(infoPath(homeTrash() / "info" / (names[i] + ".trashinfo")),
                   (sandbox.work() / ("d" + std::to_string(i)) / "same.txt").string());
     }
+
+    // A crowded name moves on to other suffixes; every entry keeps its own info file.
+    std::set<std::string> more;
+    for (int i = 0; i < 30; ++i)
+        more.insert(trashOk(sandbox.writeFile("more/same.txt", std::to_string(i))).name);
+    EXPECT_EQ(more.size(), 30u);
+    for (const std::string& name : more)
+        EXPECT_TRUE(fs::exists(homeTrash() / "info" / (name + ".trashinfo"))) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(homeTrash() / "files"), {}),
+              std::distance(fs::directory_iterator(homeTrash() / "info"), {}) + 1); // + the stray one
 }
 
 TEST_F(TrashTest, OddNamesAreStoredByteExactly) {
