@@ -40,8 +40,7 @@ std::vector<std::string> splitExec(std::string_view line) {
             quoted = !quoted;
             inWord = true;
         } else if (!quoted && (c == ' ' || c == '\t' || c == '\n')) {
-            if (inWord)
-                words.push_back(std::move(word));
+            if (inWord) words.push_back(std::move(word));
             word.clear();
             inWord = false;
         } else {
@@ -49,8 +48,7 @@ std::vector<std::string> splitExec(std::string_view line) {
             inWord = true;
         }
     }
-    if (inWord)
-        words.push_back(std::move(word));
+    if (inWord) words.push_back(std::move(word));
     return words;
 }
 
@@ -74,12 +72,10 @@ bool removeFieldCodes(std::string& word) {
 }
 
 std::string quoteIfNeeded(const std::string& word) {
-    if (!word.empty() && word.find_first_of(" \t\"\\") == std::string::npos)
-        return word;
+    if (!word.empty() && word.find_first_of(" \t\"\\") == std::string::npos) return word;
     std::string out = "\"";
     for (char c : word) {
-        if (c == '"' || c == '\\')
-            out += '\\';
+        if (c == '"' || c == '\\') out += '\\';
         out += c;
     }
     return out + "\"";
@@ -99,8 +95,7 @@ ShortcutInfo parseDesktopEntry(std::string_view text) {
         std::vector<std::string> words = splitExec(unescapeValue(doc.value(group, "Exec").value_or("")));
         bool first = true;
         for (std::string& word : words) {
-            if (!removeFieldCodes(word))
-                continue;
+            if (!removeFieldCodes(word)) continue;
             if (first)
                 info.target = std::move(word);
             else
@@ -109,8 +104,7 @@ ShortcutInfo parseDesktopEntry(std::string_view text) {
         }
         info.workingDir = unescapeValue(doc.value(group, "Path").value_or(""));
     }
-    if (!info.target.empty())
-        info.status = ShortcutInfo::Status::Loaded;
+    if (!info.target.empty()) info.status = ShortcutInfo::Status::Loaded;
     return info;
 }
 

@@ -14,8 +14,7 @@ bool FakeProcesses::terminate(int pid) {
     auto it = std::find_if(list.begin(), list.end(), [pid](const ProcessInfo& p) { return p.pid == pid; });
     auto scripted = terminateResults.find(pid);
     bool ok = scripted != terminateResults.end() ? scripted->second : it != list.end();
-    if (ok && it != list.end())
-        list.erase(it);
+    if (ok && it != list.end()) list.erase(it);
     return ok;
 }
 

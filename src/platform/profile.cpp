@@ -13,8 +13,7 @@ bool load(IniDocument& doc) {
     std::string text;
     std::error_code ec;
     if (!readWholeFile(winIniPath(), text, ec)) {
-        if (ec != std::errc::no_such_file_or_directory)
-            return false;
+        if (ec != std::errc::no_such_file_or_directory) return false;
         text.clear();
     }
     doc = IniDocument::parse(text);
@@ -28,29 +27,27 @@ bool save(const IniDocument& doc) {
 
 } // namespace
 
-std::filesystem::path winIniPath() { return knownFolder(KnownFolder::RegistryStore) / "win.ini"; }
+std::filesystem::path winIniPath() {
+    return knownFolder(KnownFolder::RegistryStore) / "win.ini";
+}
 
 std::optional<std::string> readProfileString(std::string_view section, std::string_view key) {
     IniDocument doc;
-    if (!load(doc))
-        return std::nullopt;
+    if (!load(doc)) return std::nullopt;
     return doc.value(section, key);
 }
 
 bool writeProfileString(std::string_view section, std::string_view key, std::string_view value) {
     IniDocument doc;
-    if (!load(doc))
-        return false;
-    if (doc.value(section, key) == std::optional<std::string>(value))
-        return true;
+    if (!load(doc)) return false;
+    if (doc.value(section, key) == std::optional<std::string>(value)) return true;
     doc.setValue(section, key, value);
     return save(doc);
 }
 
 bool deleteProfileKey(std::string_view section, std::string_view key) {
     IniDocument doc;
-    if (!load(doc))
-        return false;
+    if (!load(doc)) return false;
     return !doc.removeKey(section, key) || save(doc);
 }
 

@@ -26,8 +26,7 @@ std::string cleanPath(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = std::min(path.find('\\', start), path.size());
-        if (end > start)
-            out += (out.empty() ? "" : "\\") + std::string(path.substr(start, end - start));
+        if (end > start) out += (out.empty() ? "" : "\\") + std::string(path.substr(start, end - start));
         start = end + 1;
     }
     return out;
@@ -44,8 +43,7 @@ bool load(Document& doc) {
     std::string text;
     std::error_code ec;
     if (!readWholeFile(registryStorePath(), text, ec)) {
-        if (ec != std::errc::no_such_file_or_directory)
-            return false;
+        if (ec != std::errc::no_such_file_or_directory) return false;
         text.clear();
     }
     doc = Document::parse(text);
@@ -62,8 +60,7 @@ bool save(const Document& doc) {
 bool withStore(const std::function<void(Document&)>& read) {
     std::lock_guard lock(storeMutex());
     Document doc;
-    if (!load(doc))
-        return false;
+    if (!load(doc)) return false;
     read(doc);
     return true;
 }
@@ -72,19 +69,21 @@ bool withStore(const std::function<void(Document&)>& read) {
 bool changeStore(const std::function<bool(Document&, bool& changed)>& change) {
     std::lock_guard lock(storeMutex());
     Document doc;
-    if (!load(doc))
-        return false;
+    if (!load(doc)) return false;
     bool changed = false;
-    if (!change(doc, changed))
-        return false;
+    if (!change(doc, changed)) return false;
     return !changed || save(doc);
 }
 
-bool sameName(const regfile::Entry& e, std::string_view name) { return e.name && equalsIgnoreCase(*e.name, name); }
+bool sameName(const regfile::Entry& e, std::string_view name) {
+    return e.name && equalsIgnoreCase(*e.name, name);
+}
 
 } // namespace
 
-std::filesystem::path registryStorePath() { return knownFolder(KnownFolder::RegistryStore) / "registry.reg"; }
+std::filesystem::path registryStorePath() {
+    return knownFolder(KnownFolder::RegistryStore) / "registry.reg";
+}
 
 std::optional<RegistryKey> RegistryKey::open(RegistryHive hive, std::string_view path) {
     std::string clean = cleanPath(path);
@@ -111,14 +110,17 @@ std::vector<std::string> RegistryKey::valueNames() const {
     withStore([&](Document& doc) {
         if (regfile::Key* key = doc.find(fullName(hive_, path_)))
             for (const regfile::Entry& e : key->entries)
-                if (e.name && std::none_of(names.begin(), names.end(),
-                                           [&](const std::string& n) { return equalsIgnoreCase(n, *e.name); }))
+                if (e.name && std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+                        return equalsIgnoreCase(n, *e.name);
+                    }))
                     names.push_back(*e.name);
     });
     return names;
 }
 
-std::size_t RegistryKey::valueCount() const { return valueNames().size(); }
+std::size_t RegistryKey::valueCount() const {
+    return valueNames().size();
+}
 
 std::optional<std::string> RegistryKey::readString(std::string_view name) const {
     std::optional<std::string> result;
@@ -126,8 +128,7 @@ std::optional<std::string> RegistryKey::readString(std::string_view name) const 
         if (regfile::Key* key = doc.find(fullName(hive_, path_))) {
             auto it = std::find_if(key->entries.begin(), key->entries.end(),
                                    [&](const regfile::Entry& e) { return sameName(e, name); });
-            if (it != key->entries.end())
-                result = it->text;
+            if (it != key->entries.end()) result = it->text;
         }
     });
     return result;
@@ -137,23 +138,23 @@ bool RegistryKey::writeString(std::string_view name, std::string_view value) {
     return changeStore([&](Document& doc, bool& changed) {
         std::string full = fullName(hive_, path_);
         regfile::Key* key = doc.find(full);
-        if (!key && !doc.exists(full))
-            return false;
+        if (!key && !doc.exists(full)) return false;
         if (!key) {
             doc.keys.push_back({full, {}});
             key = &doc.keys.back();
         }
         auto& entries = key->entries;
-        auto first = std::find_if(entries.begin(), entries.end(), [&](const regfile::Entry& e) { return sameName(e, name); });
-        if (first != entries.end() && first->text == value && first->name == name)
-            return true;
+        auto first = std::find_if(entries.begin(), entries.end(),
+                                  [&](const regfile::Entry& e) { return sameName(e, name); });
+        if (first != entries.end() && first->text == value && first->name == name) return true;
         regfile::Entry fresh{std::string(name), std::string(value), {}};
         if (first == entries.end()) {
             entries.push_back(std::move(fresh));
         } else {
             *first = std::move(fresh);
             // Later copies of the same name would only confuse a reader.
-            entries.erase(std::remove_if(first + 1, entries.end(), [&](const regfile::Entry& e) { return sameName(e, name); }),
+            entries.erase(std::remove_if(first + 1, entries.end(),
+                                         [&](const regfile::Entry& e) { return sameName(e, name); }),
                           entries.end());
         }
         changed = true;
@@ -164,10 +165,10 @@ bool RegistryKey::writeString(std::string_view name, std::string_view value) {
 bool RegistryKey::deleteValue(std::string_view name) {
     return changeStore([&](Document& doc, bool& changed) {
         regfile::Key* key = doc.find(fullName(hive_, path_));
-        if (!key)
-            return false;
+        if (!key) return false;
         auto& entries = key->entries;
-        auto end = std::remove_if(entries.begin(), entries.end(), [&](const regfile::Entry& e) { return sameName(e, name); });
+        auto end = std::remove_if(entries.begin(), entries.end(),
+                                  [&](const regfile::Entry& e) { return sameName(e, name); });
         changed = end != entries.end();
         entries.erase(end, entries.end());
         return changed;
@@ -176,16 +177,13 @@ bool RegistryKey::deleteValue(std::string_view name) {
 
 bool deleteRegistryKey(RegistryHive hive, std::string_view path) {
     std::string clean = cleanPath(path);
-    if (clean.empty())
-        return false; // a hive itself cannot be deleted
+    if (clean.empty()) return false; // a hive itself cannot be deleted
     return changeStore([&](Document& doc, bool& changed) {
         std::string full = fullName(hive, clean);
-        if (doc.hasSubkeys(full))
-            return false;
+        if (doc.hasSubkeys(full)) return false;
         auto it = std::find_if(doc.keys.begin(), doc.keys.end(),
                                [&](const regfile::Key& k) { return equalsIgnoreCase(k.name, full); });
-        if (it == doc.keys.end())
-            return false;
+        if (it == doc.keys.end()) return false;
         doc.keys.erase(it);
         changed = true;
         return true;

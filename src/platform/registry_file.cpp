@@ -4,7 +4,9 @@ namespace platform::regfile {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
@@ -68,14 +70,12 @@ Entry parseValueLine(std::string_view line) {
         name = std::string(), pos = 1;
     else if (line.front() == '"')
         name = readQuoted(line, pos);
-    if (!name || pos >= line.size() || line[pos] != '=')
-        return entry;
+    if (!name || pos >= line.size() || line[pos] != '=') return entry;
     entry.name = name;
     ++pos;
     if (pos < line.size() && line[pos] == '"') {
         std::optional<std::string> text = readQuoted(line, pos);
-        if (text && pos == line.size())
-            entry.text = std::move(text);
+        if (text && pos == line.size()) entry.text = std::move(text);
     }
     return entry;
 }
@@ -83,11 +83,9 @@ Entry parseValueLine(std::string_view line) {
 } // namespace
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
+        if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
 
@@ -100,20 +98,17 @@ Document Document::parse(std::string_view text) {
         std::size_t end = text.find('\n');
         std::string_view line = trimRight(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
-            line.remove_prefix(3);
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         bool header = first && line == "REGEDIT4";
         first = false;
-        if (header)
-            continue;
+        if (header) continue;
         if (continued && current && !current->entries.empty()) {
             current->entries.back().raw += "\n" + std::string(line);
             continued = !line.empty() && line.back() == '\\';
             continue;
         }
         continued = false;
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         if (line.front() == '[' && line.back() == ']') {
             std::string name(line.substr(1, line.size() - 2));
             current = doc.find(name);
@@ -138,8 +133,7 @@ std::string Document::serialize() const {
     std::string out = "REGEDIT4\n\n";
     for (const std::string& line : preamble)
         out += line + "\n";
-    if (!preamble.empty())
-        out += "\n";
+    if (!preamble.empty()) out += "\n";
     for (const Key& key : keys) {
         out += "[" + key.name + "]\n";
         for (const Entry& e : key.entries) {
@@ -155,16 +149,14 @@ std::string Document::serialize() const {
 
 Key* Document::find(std::string_view fullName) {
     for (Key& key : keys)
-        if (equalsIgnoreCase(key.name, fullName))
-            return &key;
+        if (equalsIgnoreCase(key.name, fullName)) return &key;
     return nullptr;
 }
 
 bool Document::hasSubkeys(std::string_view fullName) const {
     std::string prefix = std::string(fullName) + "\\";
     for (const Key& key : keys)
-        if (startsWithIgnoreCase(key.name, prefix))
-            return true;
+        if (startsWithIgnoreCase(key.name, prefix)) return true;
     return false;
 }
 

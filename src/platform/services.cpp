@@ -14,8 +14,7 @@ public:
     explicit Slot(std::shared_ptr<Service> (*make)()) : make_(make) {}
     Service& get() {
         std::lock_guard lock(mutex_);
-        if (!current_)
-            current_ = make_();
+        if (!current_) current_ = make_();
         return *current_;
     }
     void set(std::shared_ptr<Service> service) {
@@ -44,12 +43,24 @@ Slot<SessionControl>& sessionSlot() {
 
 } // namespace
 
-Desktop& desktop() { return desktopSlot().get(); }
-Processes& processes() { return processesSlot().get(); }
-SessionControl& sessionControl() { return sessionSlot().get(); }
+Desktop& desktop() {
+    return desktopSlot().get();
+}
+Processes& processes() {
+    return processesSlot().get();
+}
+SessionControl& sessionControl() {
+    return sessionSlot().get();
+}
 
-void setDesktop(std::shared_ptr<Desktop> service) { desktopSlot().set(std::move(service)); }
-void setProcesses(std::shared_ptr<Processes> service) { processesSlot().set(std::move(service)); }
-void setSessionControl(std::shared_ptr<SessionControl> service) { sessionSlot().set(std::move(service)); }
+void setDesktop(std::shared_ptr<Desktop> service) {
+    desktopSlot().set(std::move(service));
+}
+void setProcesses(std::shared_ptr<Processes> service) {
+    processesSlot().set(std::move(service));
+}
+void setSessionControl(std::shared_ptr<SessionControl> service) {
+    sessionSlot().set(std::move(service));
+}
 
 } // namespace platform

@@ -25,8 +25,7 @@ namespace {
 // Starts a program without a shell, detached into its own session, with
 // stdin and stdout on /dev/null. Returns its pid, or -1 when it could not start.
 pid_t spawn(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv[0].empty())
-        return -1;
+    if (argv.empty() || argv[0].empty()) return -1;
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -60,17 +59,17 @@ void reapLater(pid_t pid, std::function<void(int)> then = {}) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        if (then)
-            then(status);
+        if (then) then(status);
     }).detach();
 }
 
-bool succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool succeeded(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 bool startDetached(const std::vector<std::string>& argv) {
     pid_t pid = spawn(argv);
-    if (pid < 0)
-        return false;
+    if (pid < 0) return false;
     reapLater(pid);
     return true;
 }
@@ -78,8 +77,7 @@ bool startDetached(const std::vector<std::string>& argv) {
 // Runs a short command to its end; true when it exited with 0.
 bool runToEnd(const std::vector<std::string>& argv) {
     pid_t pid = spawn(argv);
-    if (pid < 0)
-        return false;
+    if (pid < 0) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -122,8 +120,7 @@ public:
     }
 
     bool revealInFileManager(const std::string& path) override {
-        if (path.empty())
-            return false;
+        if (path.empty()) return false;
         std::string full = absolute(path);
         std::string folder = fs::path(full).parent_path().string();
         std::string uri = fileUri(full);
@@ -139,30 +136,33 @@ public:
                     "array:string:" + uri,
                     "string:"};
         else if (std::string gdbus = findProgram("gdbus"); !gdbus.empty())
-            call = {gdbus,     "call",   "--session",     "--dest", "org.freedesktop.FileManager1", "--object-path",
-                    "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
-                    "['" + uri + "']", ""};
+            call = {gdbus,
+                    "call",
+                    "--session",
+                    "--dest",
+                    "org.freedesktop.FileManager1",
+                    "--object-path",
+                    "/org/freedesktop/FileManager1",
+                    "--method",
+                    "org.freedesktop.FileManager1.ShowItems",
+                    "['" + uri + "']",
+                    ""};
         pid_t pid = call.empty() ? -1 : spawn(call);
-        if (pid < 0)
-            return openPath(folder);
+        if (pid < 0) return openPath(folder);
         // No file manager answering on the bus: open the folder instead.
         reapLater(pid, [folder](int status) {
-            if (!succeeded(status))
-                startDetached({"xdg-open", folder});
+            if (!succeeded(status)) startDetached({"xdg-open", folder});
         });
         return true;
     }
 
     bool playSound(const std::string& wavePath) override {
         std::error_code ec;
-        if (wavePath.empty() || !fs::is_regular_file(wavePath, ec))
-            return false;
+        if (wavePath.empty() || !fs::is_regular_file(wavePath, ec)) return false;
         for (const char* player : {"paplay", "aplay"}) {
             std::string tool = findProgram(player);
-            if (tool.empty())
-                continue;
-            if (std::string(player) == "aplay")
-                return startDetached({tool, "-q", "--", absolute(wavePath)});
+            if (tool.empty()) continue;
+            if (std::string(player) == "aplay") return startDetached({tool, "-q", "--", absolute(wavePath)});
             return startDetached({tool, absolute(wavePath)});
         }
         return false;
@@ -172,12 +172,10 @@ public:
 std::string readSmallFile(const std::string& path) {
     std::string out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
+    if (fd < 0) return out;
     char buffer[256];
     ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0)
-        out.assign(buffer, static_cast<std::size_t>(n));
+    if (n > 0) out.assign(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return out;
 }
@@ -187,18 +185,15 @@ public:
     std::vector<ProcessInfo> snapshot() override {
         std::vector<ProcessInfo> out;
         DIR* dir = opendir("/proc");
-        if (!dir)
-            return out;
+        if (!dir) return out;
         while (dirent* entry = readdir(dir)) {
             char* end = nullptr;
             long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0')
-                continue;
+            if (pid <= 0 || *end != '\0') continue;
             ProcessInfo info;
             info.pid = static_cast<int>(pid);
             info.executableName = executableName(std::string("/proc/") + entry->d_name);
-            if (!info.executableName.empty())
-                out.push_back(std::move(info));
+            if (!info.executableName.empty()) out.push_back(std::move(info));
         }
         closedir(dir);
         return out;
@@ -216,7 +211,8 @@ private:
         if (n > 0) {
             std::string exe(target, static_cast<std::size_t>(n));
             const std::string deleted = " (deleted)";
-            if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            if (exe.size() > deleted.size() &&
+                exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
                 exe.resize(exe.size() - deleted.size());
             return exe.substr(exe.rfind('/') + 1);
         }
@@ -232,8 +228,7 @@ class LogindSession : public SessionControl {
 public:
     bool logOff() override {
         const char* id = std::getenv("XDG_SESSION_ID");
-        if (!id || !*id)
-            return false;
+        if (!id || !*id) return false;
         return runToEnd({"loginctl", "terminate-session", "--", id});
     }
     bool restart() override { return runToEnd({"systemctl", "reboot"}); }
@@ -242,9 +237,15 @@ public:
 } // namespace
 
 namespace backend {
-std::shared_ptr<Desktop> makeDesktop() { return std::make_shared<PosixDesktop>(); }
-std::shared_ptr<Processes> makeProcesses() { return std::make_shared<PosixProcesses>(); }
-std::shared_ptr<SessionControl> makeSessionControl() { return std::make_shared<LogindSession>(); }
+std::shared_ptr<Desktop> makeDesktop() {
+    return std::make_shared<PosixDesktop>();
+}
+std::shared_ptr<Processes> makeProcesses() {
+    return std::make_shared<PosixProcesses>();
+}
+std::shared_ptr<SessionControl> makeSessionControl() {
+    return std::make_shared<LogindSession>();
+}
 } // namespace backend
 
 } // namespace platform

@@ -1,8 +1,8 @@
 // Boot markers are small files in the user's runtime folder holding the id of
 // the boot they were set in; a marker from an earlier boot counts as absent.
+#include "platform/session.h"
 #include "platform/atomic_file.h"
 #include "platform/known_folders.h"
-#include "platform/session.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,15 +20,13 @@ std::string bootId() {
     if (readWholeFile("/proc/sys/kernel/random/boot_id", id, ec)) {
         while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
             id.pop_back();
-        if (!id.empty())
-            return id;
+        if (!id.empty()) return id;
     }
     // Without a boot id the boot time does the same job.
     std::string stat;
     if (readWholeFile("/proc/stat", stat, ec)) {
         auto at = stat.find("\nbtime ");
-        if (at != std::string::npos)
-            return stat.substr(at + 1, stat.find('\n', at + 1) - at - 1);
+        if (at != std::string::npos) return stat.substr(at + 1, stat.find('\n', at + 1) - at - 1);
     }
     return "unknown";
 }
@@ -37,9 +35,9 @@ std::string bootId() {
 // folder of ours in the temp folder. Empty when neither is safe to use.
 fs::path markerFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path folder = runtime && *runtime == '/' ? fs::path(runtime) / "verlane"
-                                                 : knownFolder(KnownFolder::Temp) /
-                                                       ("verlane-" + std::to_string(getuid()));
+    fs::path folder = runtime && *runtime == '/'
+                          ? fs::path(runtime) / "verlane"
+                          : knownFolder(KnownFolder::Temp) / ("verlane-" + std::to_string(getuid()));
     ::mkdir(folder.c_str(), 0700);
     // Someone else's folder (or a symlink) in a shared temp folder is not ours to trust.
     struct stat st {};
@@ -55,8 +53,7 @@ std::string fileNameFor(std::string_view name) {
     static const char* hex = "0123456789abcdef";
     std::string out = "marker-";
     for (unsigned char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-') {
             out += static_cast<char>(c);
         } else {
@@ -90,8 +87,7 @@ bool setBootMarker(std::string_view name) {
 
 bool removeBootMarker(std::string_view name) {
     fs::path path = markerPath(name);
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     std::error_code ec;
     fs::remove(path, ec);
     return !fs::exists(fs::symlink_status(path, ec));

@@ -1,8 +1,8 @@
 // Shortcuts on disk: symlinks by their link, the shortcut files by extension.
+#include "platform/shortcuts.h"
 #include "platform/atomic_file.h"
 #include "platform/ini_document.h"
 #include "platform/paths.h"
-#include "platform/shortcuts.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +19,7 @@ constexpr off_t kLargestShortcut = 1 << 20;
 
 std::string lowerAscii(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -38,8 +37,7 @@ ShortcutInfo readSymlink(const std::string& path) {
         info.status = ShortcutInfo::Status::Unreadable;
         return info;
     }
-    if (link.is_relative())
-        link = fs::path(path).parent_path() / link;
+    if (link.is_relative()) link = fs::path(path).parent_path() / link;
     info.target = link.lexically_normal().string();
     struct stat st {};
     info.status = stat(path.c_str(), &st) == 0 ? ShortcutInfo::Status::Loaded : ShortcutInfo::Status::Broken;
@@ -49,8 +47,7 @@ ShortcutInfo readSymlink(const std::string& path) {
 } // namespace
 
 std::string findProgram(std::string_view name) {
-    if (name.empty())
-        return {};
+    if (name.empty()) return {};
     if (name.find('/') != std::string_view::npos)
         return isExecutableFile(std::string(name)) ? std::string(name) : std::string();
     const char* env = std::getenv("PATH");
@@ -59,39 +56,32 @@ std::string findProgram(std::string_view name) {
         std::string_view dir = dirs.substr(0, dirs.find(':'));
         dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
         // An empty entry means the current folder: never trusted for a program.
-        if (dir.empty() || dir.front() != '/')
-            continue;
+        if (dir.empty() || dir.front() != '/') continue;
         std::string candidate = joinPath(dir, name);
-        if (isExecutableFile(candidate))
-            return candidate;
+        if (isExecutableFile(candidate)) return candidate;
     }
     return {};
 }
 
 ShortcutInfo readShortcut(const std::string& path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0)
-        return {};
-    if (S_ISLNK(st.st_mode))
-        return readSymlink(path);
+    if (lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return readSymlink(path);
     std::string ext = lowerAscii(extensionPart(path));
     ShortcutInfo::Kind kind = ext == ".desktop" ? ShortcutInfo::Kind::Desktop
                               : ext == ".url"   ? ShortcutInfo::Kind::Url
                               : ext == ".lnk"   ? ShortcutInfo::Kind::Lnk
                                                 : ShortcutInfo::Kind::None;
-    if (kind == ShortcutInfo::Kind::None || !S_ISREG(st.st_mode))
-        return {};
+    if (kind == ShortcutInfo::Kind::None || !S_ISREG(st.st_mode)) return {};
 
     ShortcutInfo unreadable;
     unreadable.kind = kind;
     unreadable.status = ShortcutInfo::Status::Unreadable;
     std::string bytes;
     std::error_code ec;
-    if (st.st_size > kLargestShortcut || !readWholeFile(path, bytes, ec))
-        return unreadable;
+    if (st.st_size > kLargestShortcut || !readWholeFile(path, bytes, ec)) return unreadable;
 
-    if (kind == ShortcutInfo::Kind::Url)
-        return parseInternetShortcut(bytes);
+    if (kind == ShortcutInfo::Kind::Url) return parseInternetShortcut(bytes);
     if (kind == ShortcutInfo::Kind::Lnk)
         return parseShellLink(bytes); // a Windows path: nothing here to check it against
     ShortcutInfo info = parseDesktopEntry(bytes);
