@@ -48,7 +48,11 @@ bool writeProfileString(std::string_view section, std::string_view key, std::str
 bool deleteProfileKey(std::string_view section, std::string_view key) {
     IniDocument doc;
     if (!load(doc)) return false;
-    return !doc.removeKey(section, key) || save(doc);
+    // A hand-edited file may repeat a key; every copy goes, or the next would show through.
+    bool removed = false;
+    while (doc.removeKey(section, key))
+        removed = true;
+    return !removed || save(doc);
 }
 
 void flushProfile() {}

@@ -42,6 +42,13 @@ TEST_F(WinIni, KeepsWhatItDidNotWrite) {
               "; for 16-bit app support\r\n[fonts]\r\n[windows]\r\nload=\r\nrun=x.exe\r\nNoRun=y.exe\r\n");
 }
 
+TEST_F(WinIni, DeletingAKeyRemovesEveryCopyOfIt) {
+    fs::create_directories(sandbox.registryDir());
+    std::ofstream(platform::winIniPath(), std::ios::binary) << "[windows]\nrun=a.exe\nRUN=b.exe\n";
+    EXPECT_TRUE(platform::deleteProfileKey("windows", "run"));
+    EXPECT_EQ(platform::readProfileString("windows", "run"), std::nullopt);
+}
+
 TEST_F(WinIni, AFileItCannotReadIsNeverReplaced) {
     fs::create_directories(platform::winIniPath()); // a folder where the file should be
     EXPECT_FALSE(platform::writeProfileString("windows", "run", "x.exe"));
