@@ -1,28 +1,22 @@
 #include "platform/profile.h"
 
-#include "platform/atomic_file.h"
 #include "platform/ini_document.h"
 #include "platform/known_folders.h"
+#include "platform/store_file.h"
 
 namespace platform {
 
 namespace {
 
-// Loads the file; a missing file is an empty document, an unreadable one an error.
 bool load(IniDocument& doc) {
     std::string text;
-    std::error_code ec;
-    if (!readWholeFile(winIniPath(), text, ec)) {
-        if (ec != std::errc::no_such_file_or_directory) return false;
-        text.clear();
-    }
+    if (!store::read(winIniPath(), text)) return false;
     doc = IniDocument::parse(text);
     return true;
 }
 
 bool save(const IniDocument& doc) {
-    std::error_code ec;
-    return ensureFolder(winIniPath().parent_path()) && writeFileAtomically(winIniPath(), doc.serialize(), ec);
+    return store::write(winIniPath(), doc.serialize());
 }
 
 } // namespace

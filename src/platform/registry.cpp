@@ -1,8 +1,8 @@
 #include "platform/registry.h"
 
-#include "platform/atomic_file.h"
 #include "platform/known_folders.h"
 #include "platform/registry_file.h"
+#include "platform/store_file.h"
 
 #include <algorithm>
 #include <functional>
@@ -37,23 +37,11 @@ std::string fullName(RegistryHive hive, std::string_view path) {
     return path.empty() ? name : name + "\\" + std::string(path);
 }
 
-// Loads the store. A missing file is an empty store; a file that exists but
-// cannot be read fails, so that no change ever replaces it.
 bool load(Document& doc) {
     std::string text;
-    std::error_code ec;
-    if (!readWholeFile(registryStorePath(), text, ec)) {
-        if (ec != std::errc::no_such_file_or_directory) return false;
-        text.clear();
-    }
+    if (!store::read(registryStorePath(), text)) return false;
     doc = Document::parse(text);
     return true;
-}
-
-bool save(const Document& doc) {
-    std::error_code ec;
-    std::filesystem::path path = registryStorePath();
-    return ensureFolder(path.parent_path()) && writeFileAtomically(path, doc.serialize(), ec);
 }
 
 // Runs a read under the lock; false when the store cannot be read.
@@ -72,7 +60,7 @@ bool changeStore(const std::function<bool(Document&, bool& changed)>& change) {
     if (!load(doc)) return false;
     bool changed = false;
     if (!change(doc, changed)) return false;
-    return !changed || save(doc);
+    return !changed || store::write(registryStorePath(), doc.serialize());
 }
 
 bool sameName(const regfile::Entry& e, std::string_view name) {
