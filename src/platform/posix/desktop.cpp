@@ -146,7 +146,7 @@ public:
                     "--method",
                     "org.freedesktop.FileManager1.ShowItems",
                     "['" + uri + "']",
-                    ""};
+                    "''"}; // GVariant text of the empty startup id
         pid_t pid = call.empty() ? -1 : spawn(call);
         if (pid < 0) return openPath(folder);
         // No file manager answering on the bus: open the folder instead.
