@@ -164,6 +164,9 @@ bool IniDocument::removeKey(std::string_view section, std::string_view key) {
 }
 
 bool IniDocument::removeSection(std::string_view section) {
+    // A document built empty has not even the lead section to skip.
+    if (sections_.empty())
+        return false;
     for (auto it = sections_.begin() + 1; it < sections_.end(); ++it) {
         if (equalsIgnoreCase(it->name, section)) {
             sections_.erase(it);
