@@ -123,7 +123,8 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     std::string k = safeKey(key);
     std::string v = oneLine(value);
-    Section* s = findSection(section);
+    // Look the section up by the name it is stored under, so a name with "]" is not added again each time.
+    Section* s = findSection(safeSection(section));
     if (!s) {
         if (sections_.empty())
             sections_.push_back({});

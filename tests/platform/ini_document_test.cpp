@@ -23,6 +23,9 @@ TEST(IniDocument, KeepsCommentsUnknownLinesAndOrder) {
     doc.setValue("General", "new", "v");
     doc.setValue("Fresh", "k", "line1\nline2=evil");
     doc.removeKey("Other", "x");
+    doc.setValue("Odd]Name", "k", "1");
+    doc.setValue("Odd]Name", "k", "2");
+    EXPECT_EQ(doc.sections().size(), 4u);
     IniDocument again = IniDocument::parse(doc.serialize());
     EXPECT_EQ(again.value("General", "A"), "3");
     EXPECT_EQ(again.value("General", "new"), "v");
