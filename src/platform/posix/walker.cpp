@@ -43,14 +43,22 @@ bool isSystemMountPath(const std::string& path) {
 
 FileKind kindFromDirent(unsigned char type) {
     switch (type) {
-    case DT_REG: return FileKind::Regular;
-    case DT_DIR: return FileKind::Directory;
-    case DT_LNK: return FileKind::Symlink;
-    case DT_FIFO: return FileKind::Fifo;
-    case DT_SOCK: return FileKind::Socket;
-    case DT_CHR: return FileKind::CharDevice;
-    case DT_BLK: return FileKind::BlockDevice;
-    default: return FileKind::Unknown;
+    case DT_REG:
+        return FileKind::Regular;
+    case DT_DIR:
+        return FileKind::Directory;
+    case DT_LNK:
+        return FileKind::Symlink;
+    case DT_FIFO:
+        return FileKind::Fifo;
+    case DT_SOCK:
+        return FileKind::Socket;
+    case DT_CHR:
+        return FileKind::CharDevice;
+    case DT_BLK:
+        return FileKind::BlockDevice;
+    default:
+        return FileKind::Unknown;
     }
 }
 
@@ -61,7 +69,8 @@ struct Item {
 
 class Walker {
 public:
-    Walker(const WalkOptions& options, const WalkCallback& callback) : options_(options), callback_(callback) {}
+    Walker(const WalkOptions& options, const WalkCallback& callback)
+        : options_(options), callback_(callback) {}
 
     bool run(int fd, std::uint64_t device) { return walkFolder(fd, 1, device); }
 
@@ -79,21 +88,20 @@ private:
         errno = 0;
         while (dirent* e = readdir(dir)) {
             const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                continue;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
             items.push_back({n, kindFromDirent(e->d_type)});
             errno = 0;
         }
         int readError = errno;
         if (options_.sorted)
-            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+            std::sort(items.begin(), items.end(),
+                      [](const Item& a, const Item& b) { return a.name < b.name; });
 
         const std::size_t base = path.size();
         const bool atRoot = base == 1 && path[0] == '/';
         std::vector<std::pair<std::size_t, std::uint64_t>> descend; // item index, device if known
         bool go = true;
-        if (readError != 0)
-            go = reportError(depth - 1, readError);
+        if (readError != 0) go = reportError(depth - 1, readError);
         for (std::size_t i = 0; go && i < items.size(); ++i) {
             Item& item = items[i];
             setPath(base, atRoot, item.name);
@@ -111,11 +119,9 @@ private:
                     details = *d;
                     entry.kind = item.kind = d->kind;
                     childDevice = d->device;
-                    if (options_.details)
-                        entry.details = &details;
+                    if (options_.details) entry.details = &details;
                 } else {
-                    if (ec == std::errc::no_such_file_or_directory)
-                        continue; // vanished since the listing
+                    if (ec == std::errc::no_such_file_or_directory) continue; // vanished since the listing
                     entry.error = ec;
                 }
             }
@@ -136,8 +142,7 @@ private:
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
             if (child < 0) {
                 // A folder replaced by a link or removed meanwhile is simply gone.
-                if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
-                    go = reportError(depth, errno);
+                if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) go = reportError(depth, errno);
                 continue;
             }
             std::uint64_t childDevice = descend[k].second;
@@ -168,8 +173,7 @@ private:
 
     void setPath(std::size_t base, bool atRoot, const std::string& name) {
         path.resize(base);
-        if (!atRoot)
-            path += '/';
+        if (!atRoot) path += '/';
         path += name;
     }
 
@@ -192,8 +196,7 @@ private:
 
 bool isPseudoFileSystem(int fd) {
     struct statfs sfs {};
-    if (fstatfs(fd, &sfs) != 0)
-        return false;
+    if (fstatfs(fd, &sfs) != 0) return false;
     auto magic = static_cast<unsigned long>(sfs.f_type) & 0xffffffffUL;
     return std::find(std::begin(kPseudoMagics), std::end(kPseudoMagics), magic) != std::end(kPseudoMagics);
 }
@@ -202,8 +205,7 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
                 std::error_code* rootError) {
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (rootError)
-            *rootError = std::error_code(errno, std::generic_category());
+        if (rootError) *rootError = std::error_code(errno, std::generic_category());
         return WalkResult::RootError;
     }
     struct stat st {};
