@@ -36,12 +36,22 @@ template <class Service, class Null> void install(std::shared_ptr<Service> servi
 
 } // namespace
 
-Desktop& desktop() { return *slot<Desktop, NullDesktop>(); }
-Processes& processes() { return *slot<Processes, NullProcesses>(); }
-SessionControl& sessionControl() { return *slot<SessionControl, NullSessionControl>(); }
+Desktop& desktop() {
+    return *slot<Desktop, NullDesktop>();
+}
+Processes& processes() {
+    return *slot<Processes, NullProcesses>();
+}
+SessionControl& sessionControl() {
+    return *slot<SessionControl, NullSessionControl>();
+}
 
-void setDesktop(std::shared_ptr<Desktop> service) { install<Desktop, NullDesktop>(std::move(service)); }
-void setProcesses(std::shared_ptr<Processes> service) { install<Processes, NullProcesses>(std::move(service)); }
+void setDesktop(std::shared_ptr<Desktop> service) {
+    install<Desktop, NullDesktop>(std::move(service));
+}
+void setProcesses(std::shared_ptr<Processes> service) {
+    install<Processes, NullProcesses>(std::move(service));
+}
 void setSessionControl(std::shared_ptr<SessionControl> service) {
     install<SessionControl, NullSessionControl>(std::move(service));
 }
