@@ -63,11 +63,13 @@ public:
 
     // Follows a symlink only to a regular file.
     bool open(const std::string& path, std::error_code& error);
-    // Bytes read (0 at the end), or -1 with error set.
+    // Bytes read (0 at the end), or -1 with error set. The file is read up to the
+    // size it had when it was opened, which spares small files a second read.
     long long read(void* buffer, std::size_t size, std::error_code& error);
 
 private:
     int fd_ = -1;
+    unsigned long long size_ = 0, offset_ = 0;
 };
 
 // The system's lower-case mapping of one character (the character itself when it has none).

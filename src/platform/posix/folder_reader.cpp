@@ -166,15 +166,20 @@ bool RegularFileReader::open(const std::string& path, std::error_code& error) {
         fd_ = -1;
         return false;
     }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // O_NONBLOCK does not affect regular files, so it stays set.
+    size_ = static_cast<unsigned long long>(st.st_size);
+    offset_ = 0;
     return true;
 }
 
 long long RegularFileReader::read(void* buffer, std::size_t size, std::error_code& error) {
+    if (offset_ >= size_) return 0;
     for (;;) {
         ssize_t n = ::read(fd_, buffer, size);
-        if (n >= 0) return n;
+        if (n >= 0) {
+            offset_ += static_cast<unsigned long long>(n);
+            return n;
+        }
         if (errno != EINTR) {
             error = lastError();
             return -1;
