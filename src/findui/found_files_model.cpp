@@ -1,0 +1,122 @@
+#include "findui/found_files_model.h"
+
+#include "platform/locale_format.h"
+#include "platform/time_convert.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <algorithm>
+
+QString findSizeText(std::uint64_t bytes) {
+    QLocale locale;
+    const double b = static_cast<double>(bytes);
+    if (bytes < 1024) return locale.toString(static_cast<qulonglong>(bytes)) + " Bytes";
+    if (bytes < 1048576) return locale.toString(b / 1024.0, 'f', 1) + " KB";
+    if (bytes < 1073741824) return locale.toString(b / 1048576.0, 'f', 1) + " MB";
+    return locale.toString(b / 1073741824.0, 'f', 1) + " GB";
+}
+
+int FoundFilesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int FoundFilesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Row& r = row(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case NameColumn:
+            return r.name;
+        case LocationColumn:
+            return r.location;
+        case SizeColumn:
+            return r.sizeText;
+        case ModifiedColumn:
+            return r.modifiedText;
+        }
+    }
+    if (role == Qt::DecorationRole && index.column() == NameColumn) return iconFor(r);
+    if (role == Qt::TextAlignmentRole && index.column() == SizeColumn)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* titles[] = {"Name", "Location", "Size", "Modified"};
+    return section >= 0 && section < ColumnCount ? QString(titles[section]) : QVariant();
+}
+
+QIcon FoundFilesModel::iconFor(const Row& r) const {
+    const QString key = r.folder ? QStringLiteral("/") : QFileInfo(r.name).suffix().toLower();
+    auto it = icons_.constFind(key);
+    if (it != icons_.constEnd()) return *it;
+    QIcon icon;
+    if (r.folder) {
+        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    } else {
+        static QMimeDatabase mime;
+        const QMimeType type = mime.mimeTypeForFile(r.name, QMimeDatabase::MatchExtension);
+        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    }
+    icons_.insert(key, icon);
+    return icon;
+}
+
+void FoundFilesModel::append(const std::vector<findfile::TFileDetails>& batch) {
+    if (batch.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
+    rows_.reserve(rows_.size() + batch.size());
+    for (const auto& f : batch) {
+        Row r;
+        r.name = QString::fromStdString(f.Name);
+        r.location = QString::fromStdString(f.Location);
+        r.folder = f.Attributes & platform::attr::Directory;
+        r.size = f.Size;
+        r.sizeText = r.folder ? QStringLiteral("Folder") : findSizeText(f.Size);
+        r.modified = f.ModifiedTime;
+        r.modifiedText =
+            QString::fromStdString(platform::formatDateTime(platform::fromDateTimeValue(f.ModifiedTime)));
+        rows_.push_back(std::move(r));
+    }
+    endInsertRows();
+}
+
+void FoundFilesModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    icons_.clear();
+    endResetModel();
+}
+
+void FoundFilesModel::sortBy(int column, bool descending) {
+    auto compare = [column](const Row& a, const Row& b) -> int {
+        switch (column) {
+        case NameColumn:
+            return a.name.compare(b.name, Qt::CaseInsensitive);
+        case LocationColumn:
+            return a.location.compare(b.location, Qt::CaseInsensitive);
+        case SizeColumn:
+            if (a.folder != b.folder) // folders have no size: they come first
+                return a.folder ? -1 : 1;
+            return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+        default:
+            return a.modified < b.modified ? -1 : a.modified > b.modified ? 1 : 0;
+        }
+    };
+    emit layoutAboutToBeChanged();
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+        int c = compare(a, b);
+        return descending ? c > 0 : c < 0;
+    });
+    emit layoutChanged();
+}
