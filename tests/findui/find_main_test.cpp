@@ -32,6 +32,7 @@ public:
 class FindMainTest : public orvtest::SandboxTest {
 protected:
     FindMainTest() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // size texts below
         desktop = std::make_shared<RecordingDesktop>();
         platform::setDesktop(desktop);
         window.messageHandler = [this](const QString& text) { messages << text; };
@@ -146,7 +147,7 @@ TEST_F(FindMainTest, BuildsCriteriaFromTheControls) {
 }
 
 TEST(FindSizeTextTest, UsesTheFourUnits) {
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(findSizeText(1023), "1,023 Bytes");
     EXPECT_EQ(findSizeText(1536), "1.5 KB");
     EXPECT_EQ(findSizeText(5 * 1048576ull), "5.0 MB");
