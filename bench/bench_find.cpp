@@ -66,6 +66,10 @@ int runFind(const bench::Args& args) {
         if (t > 0)
             std::fprintf(stderr, "%-12s %8.2f   (ours / find; below 1 means we are faster)\n", "ratio",
                          ours / t);
+        // The same search reading each match's size and time, as ours must for the list.
+        t = bench::timeShell("find " + quoted(dir) + " -name " + quoted(mask) + " -printf '%p %s %T@\\n'",
+                             &peerOut);
+        figure("find+stat", t, lineCount(peerOut));
         if (bench::haveTool("bfs")) {
             t = bench::timeShell("bfs " + quoted(dir) + " -name " + quoted(mask), &peerOut);
             figure("bfs", t, lineCount(peerOut));
