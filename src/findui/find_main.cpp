@@ -146,10 +146,13 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
     findfile::TFindFile& f = *FindFile;
     f.OnSearchBegin = [this](findfile::TFindFile&) { FindFileSearchBegin(); };
     f.OnSearchFinish = [this](findfile::TFindFile&) { FindFileSearchFinish(); };
-    f.OnFolderChange = [this](findfile::TFindFile&, const std::string& folder, findfile::TFolderIgnore&) {
-        noteFolder(folder);
+    // These two run on the worker in threaded mode: they use the engine they are
+    // given, never FindFile, which is already null while the window waits for the worker.
+    f.OnFolderChange = [this](findfile::TFindFile& sender, const std::string& folder,
+                              findfile::TFolderIgnore&) { noteFolder(sender, folder); };
+    f.OnFileMatch = [this](findfile::TFindFile& sender, const findfile::TFileDetails& file) {
+        noteMatch(sender, file);
     };
-    f.OnFileMatch = [this](findfile::TFindFile&, const findfile::TFileDetails& file) { noteMatch(file); };
     // The worker's end notice runs here, on the window's thread; dropped if the window is gone.
     f.PostFinish = [this](std::function<void()> fn) {
         QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
@@ -243,6 +246,8 @@ void TFindMain::FindFileSearchBegin() {
         std::lock_guard lock(pendingLock_);
         pending_.clear();
         pendingFolders_ = 0;
+        backlog_.clear();
+        backlogDone_ = 0;
     }
     FindButton->setEnabled(false);
     StopButton->setEnabled(true);
@@ -268,21 +273,21 @@ void TFindMain::FindFileSearchFinish() {
 }
 
 // Called on the walking thread in threaded mode, on this one otherwise.
-void TFindMain::noteFolder(const std::string& folder) {
+void TFindMain::noteFolder(findfile::TFindFile& sender, const std::string& folder) {
     {
         std::lock_guard lock(pendingLock_);
         ++pendingFolders_;
         pendingFolder_ = folder;
     }
-    FindFile->Threaded ? scheduleDrain() : pumpEvents();
+    sender.Threaded ? scheduleDrain() : pumpEvents();
 }
 
-void TFindMain::noteMatch(const findfile::TFileDetails& file) {
+void TFindMain::noteMatch(findfile::TFindFile& sender, const findfile::TFileDetails& file) {
     {
         std::lock_guard lock(pendingLock_);
         pending_.push_back(file);
     }
-    FindFile->Threaded ? scheduleDrain() : pumpEvents();
+    sender.Threaded ? scheduleDrain() : pumpEvents();
 }
 
 // One queued drain at a time: while the window is busy, notices pile up into one batch.
@@ -292,30 +297,53 @@ void TFindMain::scheduleDrain() {
         if (drainScheduled_) return;
         drainScheduled_ = true;
     }
-    QMetaObject::invokeMethod(this, &TFindMain::drainPending, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drainSlice(); }, Qt::QueuedConnection);
 }
 
 void TFindMain::drainPending() {
-    std::vector<findfile::TFileDetails> batch;
+    while (drainSlice()) {
+    }
+}
+
+// Adds at most one slice of found entries to the list, so that one pass of
+// events stays short however fast the worker finds. True when more is waiting.
+bool TFindMain::drainSlice() {
+    constexpr std::size_t kSlice = 5000;
     std::string folder;
     int folders;
     {
         std::lock_guard lock(pendingLock_);
-        batch.swap(pending_);
+        drainScheduled_ = false; // this pass is the one that was scheduled
+        if (backlogDone_ == backlog_.size()) {
+            backlog_.clear();
+            backlog_.swap(pending_);
+            backlogDone_ = 0;
+        }
         folders = pendingFolders_;
         pendingFolders_ = 0;
         folder.swap(pendingFolder_);
-        drainScheduled_ = false;
     }
     Folders += folders;
     if (!folder.empty() && FindFile->Busy()) setStatusText(QString::fromStdString(folder));
-    model_->append(batch);
+    const std::size_t end = std::min(backlog_.size(), backlogDone_ + kSlice);
+    model_->append(backlog_.begin() + static_cast<std::ptrdiff_t>(backlogDone_),
+                   backlog_.begin() + static_cast<std::ptrdiff_t>(end));
+    backlogDone_ = end;
+    std::lock_guard lock(pendingLock_);
+    const bool more = backlogDone_ < backlog_.size() || !pending_.empty();
+    if (more && !drainScheduled_) {
+        drainScheduled_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { drainSlice(); }, Qt::QueuedConnection);
+    }
+    return more;
 }
 
 // Inline search: let the window breathe (and Stop be clicked) every few milliseconds.
 void TFindMain::pumpEvents() {
     if (lastPump_.isValid() && lastPump_.elapsed() < 10) return;
-    drainPending();
+    drainSlice();
     QCoreApplication::processEvents();
     lastPump_.start();
 }

@@ -69,10 +69,11 @@ private:
     void buildCriteria();
     void FindFileSearchBegin();
     void FindFileSearchFinish();
-    void noteFolder(const std::string& folder);
-    void noteMatch(const findfile::TFileDetails& file);
+    void noteFolder(findfile::TFindFile& sender, const std::string& folder);
+    void noteMatch(findfile::TFindFile& sender, const findfile::TFileDetails& file);
     void scheduleDrain();
     void drainPending();
+    bool drainSlice();
     void pumpEvents();
     void ProgressImageTimerTimer();
     void showMessage(const QString& text);
@@ -118,5 +119,8 @@ private:
     int pendingFolders_ = 0;
     std::string pendingFolder_;
     bool drainScheduled_ = false;
+    // Taken from pending_ but not yet in the list; added a slice per event pass.
+    std::vector<findfile::TFileDetails> backlog_;
+    std::size_t backlogDone_ = 0;
     QElapsedTimer lastPump_;
 };

@@ -37,8 +37,12 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         case LocationColumn:
             return r.location;
         case SizeColumn:
+            if (r.sizeText.isEmpty()) r.sizeText = r.folder ? QStringLiteral("Folder") : findSizeText(r.size);
             return r.sizeText;
         case ModifiedColumn:
+            if (r.modifiedText.isEmpty())
+                r.modifiedText =
+                    QString::fromStdString(platform::formatDateTime(platform::fromDateTimeValue(r.modified)));
             return r.modifiedText;
         }
     }
@@ -71,21 +75,18 @@ QIcon FoundFilesModel::iconFor(const Row& r) const {
     return icon;
 }
 
-void FoundFilesModel::append(const std::vector<findfile::TFileDetails>& batch) {
-    if (batch.empty()) return;
-    const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
-    rows_.reserve(rows_.size() + batch.size());
-    for (const auto& f : batch) {
+void FoundFilesModel::append(std::vector<findfile::TFileDetails>::const_iterator first,
+                             std::vector<findfile::TFileDetails>::const_iterator last) {
+    if (first == last) return;
+    const int start = rowCount();
+    beginInsertRows({}, start, start + static_cast<int>(last - first) - 1);
+    for (; first != last; ++first) {
         Row r;
-        r.name = QString::fromStdString(f.Name);
-        r.location = QString::fromStdString(f.Location);
-        r.folder = f.Attributes & platform::attr::Directory;
-        r.size = f.Size;
-        r.sizeText = r.folder ? QStringLiteral("Folder") : findSizeText(f.Size);
-        r.modified = f.ModifiedTime;
-        r.modifiedText =
-            QString::fromStdString(platform::formatDateTime(platform::fromDateTimeValue(f.ModifiedTime)));
+        r.name = QString::fromStdString(first->Name);
+        r.location = QString::fromStdString(first->Location);
+        r.folder = first->Attributes & platform::attr::Directory;
+        r.size = first->Size;
+        r.modified = first->ModifiedTime;
         rows_.push_back(std::move(r));
     }
     endInsertRows();

@@ -18,10 +18,12 @@ public:
     enum Column { NameColumn, LocationColumn, SizeColumn, ModifiedColumn, ColumnCount };
 
     struct Row {
-        QString name, location, sizeText, modifiedText;
+        QString name, location;
         std::uint64_t size = 0;
         double modified = 0;
         bool folder = false;
+        // Made when the row is first shown: most of 100,000 rows never are.
+        mutable QString sizeText, modifiedText;
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -31,7 +33,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void append(const std::vector<findfile::TFileDetails>& batch);
+    void append(std::vector<findfile::TFileDetails>::const_iterator first,
+                std::vector<findfile::TFileDetails>::const_iterator last);
     void clear();
     // Sizes and times sort by value, the other columns by text without regard to case.
     void sortBy(int column, bool descending);

@@ -146,6 +146,20 @@ TEST_F(FindMainTest, BuildsCriteriaFromTheControls) {
     EXPECT_TRUE(child<QWidget>("ModifiedBeforeTime")->isEnabled());
 }
 
+TEST_F(FindMainTest, ClosingOrDestroyingDuringAThreadedSearchIsSafe) {
+    for (int i = 0; i < 200; ++i)
+        sandbox.writeFile("d" + std::to_string(i) + "/e/f.txt", "x");
+    auto other = std::make_unique<TFindMain>();
+    other->findChild<QLineEdit*>("Location")->setText(QString::fromStdString(sandbox.work().string()));
+    other->findChild<QPushButton*>("FindButton")->click();
+    other.reset(); // waits for the worker; its queued notices go with the window
+
+    child<QPushButton>("FindButton")->click();
+    window.close(); // asks the search to stop; the end notice still comes
+    findAndWait();
+    EXPECT_TRUE(child<QPushButton>("FindButton")->isEnabled());
+}
+
 TEST(FindSizeTextTest, UsesTheFourUnits) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(findSizeText(1023), "1,023 Bytes");
