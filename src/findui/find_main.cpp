@@ -383,8 +383,8 @@ void TFindMain::OpenFileLocationItemClick() {
 void TFindMain::withSelectedFile(bool (platform::Desktop::*action)(const std::string&), const char* failure) {
     int row = selectedRow();
     if (row < 0) return;
-    QString path = model_->fullPath(row);
-    if (!(platform::desktop().*action)(path.toStdString())) showMessage(QString(failure).arg(path));
+    if (!(platform::desktop().*action)(model_->nativePath(row)))
+        showMessage(QString(failure).arg(model_->fullPath(row)));
 }
 
 void TFindMain::Clear1Click() {

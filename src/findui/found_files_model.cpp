@@ -1,6 +1,7 @@
 #include "findui/found_files_model.h"
 
 #include "platform/locale_format.h"
+#include "platform/paths.h"
 #include "platform/time_convert.h"
 
 #include <QApplication>
@@ -87,9 +88,16 @@ void FoundFilesModel::append(std::vector<findfile::TFileDetails>::const_iterator
         r.folder = first->Attributes & platform::attr::Directory;
         r.size = first->Size;
         r.modified = first->ModifiedTime;
+        if (!platform::isValidUtf8(first->Name) || !platform::isValidUtf8(first->Location))
+            r.rawPath = first->Location + first->Name;
         rows_.push_back(std::move(r));
     }
     endInsertRows();
+}
+
+std::string FoundFilesModel::nativePath(int i) const {
+    const Row& r = row(i);
+    return r.rawPath.empty() ? fullPath(i).toStdString() : r.rawPath;
 }
 
 void FoundFilesModel::clear() {

@@ -22,6 +22,7 @@ public:
         std::uint64_t size = 0;
         double modified = 0;
         bool folder = false;
+        std::string rawPath; // the path's own bytes when they are not valid UTF-8, else empty
         // Made when the row is first shown: most of 100,000 rows never are.
         mutable QString sizeText, modifiedText;
     };
@@ -40,6 +41,8 @@ public:
     void sortBy(int column, bool descending);
     const Row& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
     QString fullPath(int i) const { return row(i).location + row(i).name; }
+    // The path as the file system spells it (names need not be UTF-8).
+    std::string nativePath(int i) const;
 
 private:
     QIcon iconFor(const Row& row) const;

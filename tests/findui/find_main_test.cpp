@@ -102,6 +102,16 @@ TEST_F(FindMainTest, SearchesWithAndWithoutThreadAndSortsBySizeValue) {
     window.OpenFileLocationItemClick();
     const std::string b = sandbox.work().string() + "/sub/b.txt";
     EXPECT_EQ(desktop->calls, (std::vector<std::string>{"open " + b, "reveal " + b}));
+
+    // A name that is not UTF-8 is shown as well as it can be and opened by its own bytes.
+    const std::string odd = "caf\xE9.txt";
+    sandbox.writeFile(odd, "x");
+    child<QLineEdit>("FileName")->setText("caf*.txt");
+    findAndWait();
+    ASSERT_EQ(window.results().rowCount(), 1);
+    window.findChild<QTreeView*>("FoundFiles")->setCurrentIndex(window.results().index(0, 0));
+    window.OpenFileItemClick();
+    EXPECT_EQ(desktop->calls.back(), "open " + sandbox.work().string() + "/" + odd);
 }
 
 TEST_F(FindMainTest, StopCancelsAndSortingIsRefusedWhileSearching) {
