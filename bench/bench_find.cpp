@@ -85,6 +85,11 @@ int runFind(const bench::Args& args) {
             std::fprintf(stderr, "%-12s %8.2f   (ours / grep -rl; below 1 means we are faster)\n", "ratio",
                          ours / t);
     }
+    // Once more after the peers, so that a busy machine shows in the spread of our two figures.
+    std::size_t before = matches;
+    out.clear();
+    double again = bench::timeIt([&] { finder.Execute(); });
+    figure("ours again", again, matches - before);
     return 0;
 }
 
