@@ -43,39 +43,39 @@ std::uint16_t levelOr(const std::string& text, std::uint16_t previous) {
     return static_cast<std::uint16_t>(value);
 }
 
-struct FolderSpec {
+struct FolderEntry {
     std::string folder;
     bool recursive;
     std::uint16_t minLevel, maxLevel;
 };
 
 // "2-3>folder", "5>folder", ">folder" (recursive) or "<folder" (this folder only).
-FolderSpec parseFolder(const std::string& info, bool recursive, std::uint16_t minLevel,
-                       std::uint16_t maxLevel) {
-    FolderSpec spec{info, recursive, minLevel, maxLevel};
+FolderEntry parseFolder(const std::string& info, bool recursive, std::uint16_t minLevel,
+                        std::uint16_t maxLevel) {
+    FolderEntry entry{info, recursive, minLevel, maxLevel};
     if (auto gt = info.find('>'); gt != std::string::npos) {
         std::string levels = info.substr(0, gt);
-        spec.folder = info.substr(gt + 1);
-        spec.recursive = true;
+        entry.folder = info.substr(gt + 1);
+        entry.recursive = true;
         if (!trimmed(levels).empty()) {
             if (auto dash = levels.find('-'); dash != std::string::npos) {
-                spec.minLevel = levelOr(levels.substr(0, dash), minLevel);
-                spec.maxLevel = levelOr(levels.substr(dash + 1), maxLevel);
+                entry.minLevel = levelOr(levels.substr(0, dash), minLevel);
+                entry.maxLevel = levelOr(levels.substr(dash + 1), maxLevel);
             } else {
-                spec.maxLevel = levelOr(levels, maxLevel);
-                spec.minLevel = 0;
+                entry.maxLevel = levelOr(levels, maxLevel);
+                entry.minLevel = 0;
             }
         }
     } else if (auto lt = info.find('<'); lt != std::string::npos) {
-        spec.folder = info.substr(lt + 1);
-        spec.recursive = false;
+        entry.folder = info.substr(lt + 1);
+        entry.recursive = false;
     }
-    std::string folder = trimmed(spec.folder);
+    std::string folder = trimmed(entry.folder);
     std::error_code ec;
     auto full = std::filesystem::absolute(std::filesystem::path(folder), ec);
-    spec.folder =
+    entry.folder =
         platform::withTrailingSeparator(ec || folder.empty() ? folder : full.lexically_normal().string());
-    return spec;
+    return entry;
 }
 
 bool hasExtension(std::string_view name) {
@@ -119,15 +119,15 @@ TTargetPath* TTargetPaths::Find(const std::string& folder) {
 
 void TTargetPaths::AddFolderAndMasks(const std::string& folderInfo, const std::vector<std::string>& fileMasks,
                                      bool recursive, std::uint16_t minLevel, std::uint16_t maxLevel) {
-    FolderSpec spec = parseFolder(folderInfo, recursive, minLevel, maxLevel);
-    TTargetPath* target = Find(spec.folder);
+    FolderEntry entry = parseFolder(folderInfo, recursive, minLevel, maxLevel);
+    TTargetPath* target = Find(entry.folder);
     if (!target) {
-        items_.push_back({spec.folder, {}, true, 0, 0});
+        items_.push_back({entry.folder, {}, true, 0, 0});
         target = &items_.back();
     }
-    target->Recursive = spec.recursive;
-    target->MinLevel = spec.minLevel;
-    target->MaxLevel = spec.maxLevel;
+    target->Recursive = entry.recursive;
+    target->MinLevel = entry.minLevel;
+    target->MaxLevel = entry.maxLevel;
     target->FileMasks.insert(target->FileMasks.end(), fileMasks.begin(), fileMasks.end());
 }
 
