@@ -37,7 +37,7 @@ public:
     // folder is to be left alone: it became a link or vanished, or it is a pseudo
     // file system (/proc, /sys ...). fullPath is only used to recognise system mounts.
     bool openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
-                   std::error_code& error);
+                   std::error_code& error, bool enterPseudoFileSystems = false);
     bool isOpen() const { return fd_ >= 0; }
     void close();
 

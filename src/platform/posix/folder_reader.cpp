@@ -96,7 +96,7 @@ bool FolderReader::open(const std::string& path, std::error_code& error) {
 }
 
 bool FolderReader::openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
-                             std::error_code& error) {
+                             std::error_code& error, bool enterPseudoFileSystems) {
     close();
     int fd = openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -105,7 +105,8 @@ bool FolderReader::openChild(const FolderReader& parent, const std::string& name
     }
     struct stat st {};
     std::uint64_t device = fstat(fd, &st) == 0 ? st.st_dev : parent.device_;
-    if (device != parent.device_ && (isPseudoFileSystem(fd) || isSystemMountPath(fullPath))) {
+    if (!enterPseudoFileSystems && device != parent.device_ &&
+        (isPseudoFileSystem(fd) || isSystemMountPath(fullPath))) {
         ::close(fd);
         return false;
     }
