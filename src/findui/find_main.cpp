@@ -1,5 +1,7 @@
 #include "findui/find_main.h"
 
+#include "shell/ui/dialog_service.h"
+
 #include "findui/found_files_model.h"
 #include "platform/desktop.h"
 
@@ -9,12 +11,10 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,10 +63,6 @@ const qint64 kUnitFactors[4] = {1, 1024, 1048576, 1073741824};
 
 TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_unique<findfile::TFindFile>()) {
     setWindowTitle("Find files");
-    messageHandler = [this](const QString& text) { QMessageBox::warning(this, "Warning", text); };
-    folderChooser = [this](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, title, start);
-    };
 
     auto* column = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -173,7 +169,7 @@ void TFindMain::setStatusText(const QString& text) {
 }
 
 void TFindMain::showMessage(const QString& text) {
-    if (messageHandler) messageHandler(text);
+    ui::dialogs().inform(this, "Warning", text, ui::Icon::Warning);
 }
 
 void TFindMain::buildCriteria() {
@@ -231,9 +227,8 @@ void TFindMain::StopButtonClick() {
 }
 
 void TFindMain::SpeedButton1Click() {
-    if (!folderChooser) return;
-    QString folder = folderChooser("Select folder to start", QDir::homePath());
-    if (!folder.isEmpty()) Location->setText(QDir::toNativeSeparators(folder));
+    if (auto folder = ui::dialogs().chooseFolder(this, "Select folder to start", QDir::homePath()))
+        Location->setText(QDir::toNativeSeparators(*folder));
 }
 
 void TFindMain::FindFileSearchBegin() {

@@ -40,10 +40,6 @@ public:
     explicit TFindMain(QWidget* parent = nullptr);
     ~TFindMain() override;
 
-    // Where this window's message boxes and folder chooser go (tests script them).
-    std::function<void(const QString& text)> messageHandler;
-    std::function<QString(const QString& title, const QString& start)> folderChooser;
-
     findfile::TFindFile& engine() { return *FindFile; }
     FoundFilesModel& results() { return *model_; }
     QString statusText() const;

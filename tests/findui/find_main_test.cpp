@@ -2,6 +2,7 @@
 #include "findui/found_files_model.h"
 #include "platform/desktop.h"
 #include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +36,6 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // size texts below
         desktop = std::make_shared<RecordingDesktop>();
         platform::setDesktop(desktop);
-        window.messageHandler = [this](const QString& text) { messages << text; };
         window.findChild<QLineEdit*>("Location")->setText(QString::fromStdString(sandbox.work().string()));
     }
     ~FindMainTest() override { platform::setDesktop(nullptr); }
@@ -63,7 +63,8 @@ protected:
 
     std::shared_ptr<RecordingDesktop> desktop;
     TFindMain window;
-    QStringList messages;
+    orvtest::DialogScript dialogs;
+    QStringList statusSeen;
 };
 
 const QRegularExpression
@@ -94,7 +95,7 @@ TEST_F(FindMainTest, SearchesWithAndWithoutThreadAndSortsBySizeValue) {
     EXPECT_EQ(column(FoundFilesModel::NameColumn), (QStringList{"a.txt", "b.txt", "c.TXT"}));
     EXPECT_EQ(column(FoundFilesModel::LocationColumn).at(1),
               QString::fromStdString(sandbox.work().string()) + "/sub/");
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(dialogs->calls().empty());
 
     // Open and show the selected file go to the desktop.
     window.findChild<QTreeView*>("FoundFiles")->setCurrentIndex(window.results().index(1, 0));
@@ -122,14 +123,15 @@ TEST_F(FindMainTest, StopCancelsAndSortingIsRefusedWhileSearching) {
     QTimer::singleShot(0, &window, [this] {
         window.FoundFilesColumnClick(FoundFilesModel::NameColumn);
         child<QPushButton>("StopButton")->click();
-        messages << window.statusText();
+        statusSeen << window.statusText();
     });
     findAndWait();
     EXPECT_TRUE(window.statusText().startsWith("Search cancelled - ")) << window.statusText().toStdString();
     EXPECT_TRUE(kFinished.match(window.statusText().mid(19)).hasMatch());
     EXPECT_LT(window.results().rowCount(), 30);
-    EXPECT_EQ(messages, (QStringList{"Cannot sort the list while a search is in progress.",
-                                     "Cancelling search, please wait..."}));
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].text, "Cannot sort the list while a search is in progress.");
+    EXPECT_EQ(statusSeen, QStringList{"Cancelling search, please wait..."});
 }
 
 TEST_F(FindMainTest, BuildsCriteriaFromTheControls) {
