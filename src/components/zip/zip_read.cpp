@@ -4,6 +4,7 @@
 #include "components/zip/zip_crypto.h"
 #include "components/zip/zip_ops.h"
 
+#include <algorithm>
 #include <openssl/crypto.h>
 #include <zlib.h>
 
@@ -151,7 +152,12 @@ Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const
     if (method == kMethodStored && source->left() != raw.uncompressedSize)
         return damagedEntry(name, "its stored size and its size differ");
 
-    std::vector<unsigned char> input(kBufferSize), output(method == kMethodStored ? 0 : kBufferSize);
+    // Buffers fit the entry: small entries (the common case) must not pay for big ones.
+    auto fit = [](std::uint64_t n) {
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 4096, kBufferSize));
+    };
+    std::vector<unsigned char> input(fit(raw.compressedSize));
+    std::vector<unsigned char> output(method == kMethodStored ? 0 : fit(raw.uncompressedSize + 1));
     crc::Crc32 crc;
     std::uint64_t produced = 0;
     z_stream z{};

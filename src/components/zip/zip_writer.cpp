@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/time_convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -274,7 +275,8 @@ Error copyEntry(Operation& op, VolumeReader& in, const Directory& dir, const Raw
     e.disk = out.disk();
     e.localOffset = out.position() - header.size();
     op.extra(displayName(e), e.compressedSize);
-    std::vector<char> buffer(kBufferSize);
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(e.compressedSize, 1, kBufferSize)));
     std::uint64_t left = e.compressedSize;
     while (left > 0) {
         if (op.cancelled()) return op.cancelError();
@@ -343,7 +345,11 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
     bool zip64 = static_cast<std::uint64_t>(st.st_size) > kZip64Threshold;
     bool encrypt = settings.password != nullptr;
     std::uint16_t method = settings.level > 0 && st.st_size > 0 ? kMethodDeflated : kMethodStored;
-    std::vector<unsigned char> input(kBufferSize), output(kBufferSize + 1024);
+    auto fit = [](std::uint64_t n) {
+        return static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 4096, kBufferSize));
+    };
+    std::vector<unsigned char> input(fit(static_cast<std::uint64_t>(st.st_size) + 1)),
+        output(input.size() + 1024);
     const std::uint64_t start = out.position();
 
     for (;;) {

@@ -36,11 +36,12 @@ protected:
         for (const char* expected : {"readme.txt", "docs/big.log", "docs/noise.bin", "docs/empty.txt",
                                      "docs/caf\xc3\xa9 \xe2\x82\xac.txt"})
             EXPECT_TRUE(names.count(expected)) << expected << " missing from " << archive;
-        for (const auto& e : z.entries())
+        for (const auto& e : z.entries()) {
             if (e.FileName == "docs/big.log") {
                 EXPECT_EQ(e.UncompressedSize, 700u * 1024);
                 EXPECT_EQ(e.Encrypted, !password.empty());
             }
+        }
 
         zip::Error tested = z.Test();
         EXPECT_FALSE(tested) << tested.message;
