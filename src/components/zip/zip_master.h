@@ -220,6 +220,7 @@ public:
 
     // Asks the running operation to stop at its next check.
     void Cancel() { cancel_ = true; }
+    const std::atomic<bool>& cancelFlag() const { return cancel_; }
     bool busy() const { return state_ == ZipState::Busy; }
     ZipState state() const { return state_; }
 

@@ -6,10 +6,12 @@
 #include "platform/time_convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -304,10 +306,117 @@ Error copyEntry(Operation& op, VolumeReader& in, const Directory& dir, const Raw
     return {};
 }
 
+// A small file compressed ahead of its turn on a worker thread.
+struct Prepared {
+    bool done = false;
+    Error error;
+    std::uint16_t method = kMethodStored; // the compression (inside AES when encrypted)
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::string payload; // exactly as stored: AES salt and verifier, data, MAC
+};
+
+constexpr std::uint64_t kPreparedFileLimit = 8u << 20; // bigger files stream on the writing thread
+constexpr std::uint64_t kBatchBytes = 32u << 20;       // input read ahead per batch
+
+bool preparable(const PlanItem& item) {
+    return item.add && item.add->storedName.back() != '/' && item.add->details.size <= kPreparedFileLimit;
+}
+
+// Reads, compresses and encrypts one small file in memory. Touches no shared state
+// but the cancel flag, so it may run on any thread.
+void prepare(const NewItem& item, const WriteSettings& settings, const std::atomic<bool>& cancel,
+             Prepared& out) {
+    out.done = true;
+    if (cancel) {
+        out.error = {ErrorCode::Cancelled, "Cancelled by the user."};
+        return;
+    }
+    std::string data;
+    int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        out.error = {ErrorCode::OpenFailed,
+                     "Cannot read " + item.path + ": " +
+                         (fd < 0 ? systemText(err) : std::string("it is not a regular file")) + "."};
+        return;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kPreparedFileLimit) {
+        ::close(fd);
+        out.done = false; // it grew: the writing thread streams it instead
+        return;
+    }
+    data.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got); // a file that shrank meanwhile is stored as it is now
+    out.size = data.size();
+    out.crc = crc::crc32(data);
+    std::string body;
+    if (settings.level > 0 && !data.empty()) {
+        z_stream z{};
+        if (deflateInit2(&z, settings.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
+            body.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+            z.next_in = reinterpret_cast<Bytef*>(data.data());
+            z.avail_in = static_cast<uInt>(data.size());
+            z.next_out = reinterpret_cast<Bytef*>(body.data());
+            z.avail_out = static_cast<uInt>(body.size());
+            int rc = deflate(&z, Z_FINISH);
+            body.resize(body.size() - z.avail_out);
+            deflateEnd(&z);
+            if (rc == Z_STREAM_END && body.size() < data.size()) out.method = kMethodDeflated;
+        }
+    }
+    if (out.method == kMethodStored) body = std::move(data);
+    if (!settings.password) {
+        out.payload = std::move(body);
+        return;
+    }
+    unsigned char salt[16], verifier[2], mac[10];
+    AesCipher aes;
+    if (!randomBytes(salt, sizeof salt) || !aes.init(*settings.password, salt, 3, verifier)) {
+        out.error = {ErrorCode::Unsupported, "AES encryption is not available."};
+        return;
+    }
+    aes.encrypt(reinterpret_cast<unsigned char*>(body.data()), body.size());
+    aes.finalMac(mac);
+    out.payload.reserve(body.size() + 28);
+    out.payload.append(reinterpret_cast<char*>(salt), 16).append(reinterpret_cast<char*>(verifier), 2);
+    out.payload += body;
+    out.payload.append(reinterpret_cast<char*>(mac), 10);
+}
+
+// Prepares the listed plan items on all cores.
+void prepareBatch(const std::vector<PlanItem>& plan, const std::vector<std::size_t>& indices,
+                  const WriteSettings& settings, const std::atomic<bool>& cancel,
+                  std::vector<Prepared>& ready) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < indices.size();)
+            prepare(*plan[indices[k]].add, settings, cancel, ready[indices[k]]);
+    };
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, indices.size()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+}
+
 // Compresses (and encrypts) one file into out; falls back to storing when
 // deflate does not make it smaller.
 Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings, FileSink& out, int number,
-              RawEntry& written) {
+              Prepared* ready, RawEntry& written) {
     RawEntry e;
     e.versionMadeBy = (3 << 8) | 63;
     e.name = item.storedName;
@@ -330,6 +439,22 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
     if (folder) {
         e.versionNeeded = 20;
         if (!out.write(localHeader(e, false), true)) return out.error;
+        written = std::move(e);
+        return {};
+    }
+
+    if (ready) {
+        if (ready->error) return ready->error;
+        bool encrypted = settings.password != nullptr;
+        e.method = encrypted ? kMethodAes : ready->method;
+        e.versionNeeded = encrypted ? 51 : (ready->method == kMethodDeflated ? 20 : 10);
+        e.flags = static_cast<std::uint16_t>(e.flags | (encrypted ? kFlagEncrypted : 0));
+        if (encrypted) e.extra += aesExtra(3, ready->method);
+        e.crc = encrypted ? 0 : ready->crc; // AE-2 leaves the CRC out
+        e.uncompressedSize = ready->size;
+        e.compressedSize = ready->payload.size();
+        if (!out.write(localHeader(e, false), true) || !out.write(ready->payload, false)) return out.error;
+        op.advance(ready->size);
         written = std::move(e);
         return {};
     }
@@ -495,12 +620,30 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     std::vector<RawEntry> written;
     written.reserve(plan.size());
     int number = 0;
-    for (const auto& item : plan) {
+    // Small files are compressed ahead in batches on every core; the archive itself
+    // is written in plan order on this thread, which alone talks to the observer.
+    std::vector<Prepared> ready(plan.size());
+    std::size_t batchEnd = 0;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
         if (op.cancelled()) return op.cancelError();
+        if (i == batchEnd) {
+            std::vector<std::size_t> batch;
+            std::uint64_t bytes = 0;
+            for (; batchEnd < plan.size() && bytes < kBatchBytes && batch.size() < 1024; ++batchEnd) {
+                if (preparable(plan[batchEnd])) {
+                    batch.push_back(batchEnd);
+                    bytes += plan[batchEnd].add->details.size;
+                }
+            }
+            prepareBatch(plan, batch, settings, op.zip.cancelFlag(), ready);
+        }
+        const PlanItem& item = plan[i];
         RawEntry w;
-        Error e = item.add ? addFile(op, *item.add, settings, sink, ++number, w)
-                           : copyEntry(op, *source, old, old.raw[static_cast<std::size_t>(item.keep)], &item,
-                                       sink, w);
+        Error e =
+            item.add
+                ? addFile(op, *item.add, settings, sink, ++number, ready[i].done ? &ready[i] : nullptr, w)
+                : copyEntry(op, *source, old, old.raw[static_cast<std::size_t>(item.keep)], &item, sink, w);
+        ready[i] = Prepared{};
         if (e) return e;
         written.push_back(std::move(w));
     }

@@ -142,6 +142,33 @@ TEST_F(ZipWriteTest, EncryptWithoutPasswordChangesNothing) {
     EXPECT_EQ(readFile(archive), before);
 }
 
+TEST_F(ZipWriteTest, LargeFilesStreamWithProgressAndFallBackToStoring) {
+    // Files this big are compressed while streaming rather than in memory ahead of time.
+    sandbox.writeFile("large/text.log", textData(9 << 20, 4));
+    sandbox.writeFile("large/noise.bin", noiseData(9 << 20, 5));
+    for (bool encrypt : {false, true}) {
+        rec = Recorder{};
+        rec.passwords = {"pw", "pw"}; // asked when adding, and again when testing
+        archive = sandbox.work() / (encrypt ? "large-aes.zip" : "large.zip");
+        z.setZipFileName(archive.string());
+        z.addOptions = encrypt ? unsigned(zip::AddEncrypt) : 0u;
+        z.fSpecArgs = {(sandbox.work() / "large/*.*").string()};
+        zip::Error e = z.Add();
+        ASSERT_FALSE(e) << e.message;
+        ASSERT_EQ(z.count(), 2);
+        for (const auto& entry : z.entries()) {
+            bool noise = entry.FileName == "noise.bin";
+            EXPECT_EQ(entry.CompressedSize < entry.UncompressedSize, !noise) << entry.FileName;
+            EXPECT_LE(entry.CompressedSize, entry.UncompressedSize + 28) << entry.FileName;
+        }
+        EXPECT_GT(rec.count(zip::ProgressType::ProgressUpdate), 40); // within each file, every 256 KiB
+        peersAccept(archive, encrypt ? "pw" : "");
+        z.fSpecArgs.clear();
+        zip::Error tested = z.Test();
+        EXPECT_FALSE(tested) << tested.message;
+    }
+}
+
 TEST_F(ZipWriteTest, SplitSetIsReadBackByUsAnd7z) {
     z.writeOptions = zip::ZwoDiskSpan;
     z.maxVolumeSize = 64 * 1024;
