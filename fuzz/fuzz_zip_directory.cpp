@@ -21,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)total;
         (void)z.dirOnlyCount();
     }
+    ::unlink(path.c_str());
     return 0;
 }

@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zip::ZipMaster z;
     Answers answers;
     z.setObserver(&answers);
-    if (z.setZipFileName(path)) return 0;
+    if (z.setZipFileName(path)) {
+        ::unlink(path.c_str());
+        return 0;
+    }
     int n = 0;
     for (const auto& e : z.entries()) {
         if (++n > 64) break;
@@ -36,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // success must mean exactly the declared bytes
     }
     (void)z.Test();
+    ::unlink(path.c_str());
     return 0;
 }
