@@ -1,0 +1,367 @@
+// Add, Delete and Rename: each plans the new archive and hands it to the writer.
+#include "components/zip/zip_writer.h"
+#include "platform/paths.h"
+#include "platform/time_convert.h"
+#include "platform/walker.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zip {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    auto b = s.find_first_not_of(' ');
+    auto e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// The key two stored names are the same under: '/' for '\', no leading "./".
+std::string nameKey(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    while (name.rfind("./", 0) == 0)
+        name.erase(0, 2);
+    return name;
+}
+
+// The archive as it is on disk now (it may have changed since it was opened).
+// A missing archive is an empty one; an unreadable one is an error, never overwritten.
+Error readCurrent(const std::string& path, VolumeReader& in, Directory& dir, bool& exists) {
+    struct stat st {};
+    exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists) return {};
+    if (Error e = in.open(path)) return e;
+    return readDirectory(in, dir);
+}
+
+WriteSettings settingsOf(const ZipMaster& z) {
+    WriteSettings s;
+    s.level = std::clamp(z.compressionLevel, 0, 9);
+    s.span = z.writeOptions & ZwoDiskSpan;
+    s.maxVolumeSize = z.maxVolumeSize;
+    s.keepFreeOnAllDisks = z.keepFreeOnAllDisks;
+    s.keepFreeOnDisk1 = z.keepFreeOnDisk1;
+    return s;
+}
+
+// Collects the files and folders an add list names.
+class Collector {
+public:
+    Collector(const ZipMaster& z, Operation& op) : z_(z), op_(op) {}
+
+    void addSpec(const std::string& rawSpec) {
+        std::string spec = trimmed(rawSpec);
+        if (spec.empty()) return;
+        std::string name = platform::fileNamePart(spec);
+        bool mask = name.find_first_of("*?") != std::string::npos;
+        std::error_code ec;
+        if (!mask) {
+            auto details = platform::fileDetails(spec, ec, true);
+            if (!details) {
+                missing(spec, ec);
+                return;
+            }
+            if (details->kind == platform::FileKind::Directory) {
+                addFolder(absolute(spec), *details);
+                walkFolder(absolute(spec), "*");
+            } else if (details->kind == platform::FileKind::Regular) {
+                addFile(absolute(spec), *details);
+            } else {
+                op_.message({ErrorCode::OpenFailed, "Skipped " + spec + ": it is not a regular file."});
+            }
+            return;
+        }
+        std::string folder = platform::withoutTrailingSeparator(platform::folderPart(spec));
+        if (folder.empty()) folder = platform::folderPart(spec).empty() ? "." : platform::folderPart(spec);
+        walkFolder(absolute(folder), name);
+    }
+
+    std::vector<NewItem> items;
+    int failures = 0;
+
+private:
+    static std::string absolute(const std::string& path) {
+        std::error_code ec;
+        auto p = std::filesystem::absolute(path, ec).lexically_normal().string();
+        return p.size() > 1 ? platform::withoutTrailingSeparator(p) : p;
+    }
+
+    void missing(const std::string& spec, const std::error_code& ec) {
+        ++failures;
+        op_.message({ErrorCode::NotFound, "Cannot add " + spec + ": " + ec.message() + "."});
+    }
+
+    std::string storedName(const std::string& path, bool folder) const {
+        std::string name;
+        if (!(z_.addOptions & AddDirNames)) {
+            name = platform::fileNamePart(path);
+        } else {
+            std::string root = z_.rootDir.empty() ? std::string() : absolute(z_.rootDir);
+            if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                (root.back() == '/' || path[root.size()] == '/'))
+                name = path.substr(root.size());
+            else
+                name = path;
+            // Stored names never start at the root (no drive, no leading separator).
+            std::size_t first = name.find_first_not_of('/');
+            name = first == std::string::npos ? std::string() : name.substr(first);
+        }
+        if (folder && !name.empty()) name += '/';
+        return name;
+    }
+
+    void addFile(const std::string& path, const platform::FileDetails& details) {
+        if ((z_.addOptions & AddArchiveOnly) && !(details.attributes & platform::attr::Archive)) return;
+        push(path, storedName(path, false), details);
+    }
+
+    void addFolder(const std::string& path, const platform::FileDetails& details) {
+        if (!(z_.addOptions & AddDirNames)) return;
+        std::string name = storedName(path, true);
+        if (!name.empty()) push(path, name, details);
+    }
+
+    void push(const std::string& path, const std::string& name, const platform::FileDetails& details) {
+        if (!seen_.insert(name).second) return;
+        items.push_back({path, name, details});
+    }
+
+    void walkFolder(const std::string& folder, const std::string& mask) {
+        platform::WalkOptions options;
+        options.maxDepth = (z_.addOptions & AddRecurseDirs) ? -1 : 1;
+        options.sorted = true;
+        std::error_code rootError;
+        auto result = platform::walk(
+            folder, options,
+            [&](const platform::WalkEntry& e) {
+                if (op_.cancelled()) return platform::WalkAction::Stop;
+                if (e.visit == platform::WalkVisit::Error) {
+                    ++failures;
+                    op_.message({ErrorCode::OpenFailed,
+                                 "Cannot read the folder " + *e.path + ": " + e.error.message() + "."});
+                    return platform::WalkAction::Continue;
+                }
+                if (e.visit != platform::WalkVisit::Entry || !e.details)
+                    return platform::WalkAction::Continue;
+                if (e.kind == platform::FileKind::Directory) {
+                    addFolder(*e.path, *e.details);
+                } else if (e.kind == platform::FileKind::Regular) {
+                    if (matchesMask(std::string(e.name()), mask)) addFile(*e.path, *e.details);
+                }
+                return platform::WalkAction::Continue;
+            },
+            &rootError);
+        if (result == platform::WalkResult::RootError) missing(folder, rootError);
+    }
+
+    const ZipMaster& z_;
+    Operation& op_;
+    std::unordered_set<std::string> seen_;
+};
+
+} // namespace
+
+struct ZipMaster::Impl {
+    // Writes the plan over the archive and reloads its directory.
+    static Error commit(ZipMaster& z, Operation& op, VolumeReader* in, const Directory& old, bool exists,
+                        const std::vector<PlanItem>& plan, const WriteSettings& settings) {
+        op.totals(static_cast<int>(plan.size()), 0);
+        Error e = writeArchive(op, z.fileName_, exists ? in : nullptr, old, plan, settings,
+                               exists ? old.volumes : 0);
+        op.endBatch();
+        Error reload = z.loadDirectory(z.fileName_);
+        return e ? e : reload;
+    }
+};
+
+Error ZipMaster::Add() {
+    Operation op(*this);
+    if (op.refused()) return op.busyError();
+    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
+    VolumeReader in;
+    Directory old;
+    bool exists = false;
+    if (Error e = readCurrent(fileName_, in, old, exists)) return e;
+
+    Collector collector(*this, op);
+    for (const auto& spec : fSpecArgs)
+        collector.addSpec(spec);
+    if (op.cancelled()) return op.cancelError();
+
+    std::unordered_map<std::string, std::size_t> existing;
+    for (std::size_t i = 0; i < old.raw.size(); ++i)
+        existing.emplace(nameKey(displayName(old.raw[i])), i);
+    std::vector<PlanItem> plan;
+    std::vector<int> replacedBy(old.raw.size(), -1);
+    std::vector<const NewItem*> added;
+    for (const auto& item : collector.items) {
+        auto found = existing.find(nameKey(item.storedName));
+        bool folder = item.storedName.back() == '/';
+        if (found == existing.end()) {
+            if (addOptions & AddFreshen) continue;
+            added.push_back(&item);
+            continue;
+        }
+        if (folder) continue; // a folder entry already there stays as it is
+        bool newer = platform::toDosDateTime(item.details.lastWrite) > old.raw[found->second].dosTime;
+        if ((addOptions & (AddUpdate | AddFreshen)) && !newer) continue;
+        replacedBy[found->second] = static_cast<int>(added.size());
+        added.push_back(&item);
+    }
+    if (added.empty()) {
+        if (collector.failures) return {ErrorCode::NotFound, "None of the files named could be added."};
+        return {ErrorCode::NothingToDo, "No files to add to " + fileName_ + "."};
+    }
+
+    WriteSettings settings = settingsOf(*this);
+    std::optional<std::string> password;
+    if (addOptions & AddEncrypt) {
+        password = op.password(PasswordPurpose::Encrypt, fileName_, 0);
+        if (!password) return {ErrorCode::NeedPassword, "Encrypting needs a password, and none was given."};
+    }
+    SecretString secret(password.value_or(std::string()));
+    if (password) {
+        password->assign(password->size(), '\0');
+        settings.password = &secret.value;
+    }
+
+    // Replaced entries keep their place; new ones follow the old entries.
+    std::vector<bool> placed(added.size(), false);
+    for (std::size_t i = 0; i < old.raw.size(); ++i) {
+        PlanItem p;
+        if (replacedBy[i] >= 0) {
+            p.add = added[static_cast<std::size_t>(replacedBy[i])];
+            placed[static_cast<std::size_t>(replacedBy[i])] = true;
+        } else {
+            p.keep = static_cast<int>(i);
+        }
+        plan.push_back(std::move(p));
+    }
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (!placed[i]) {
+            PlanItem p;
+            p.add = added[i];
+            plan.push_back(std::move(p));
+        }
+
+    if (Error e = Impl::commit(*this, op, &in, old, exists, plan, settings)) return e;
+    successCount_ = static_cast<int>(added.size());
+    if (addOptions & AddMove) {
+        // Only now that the archive is safely written; folders last, deepest first.
+        std::vector<const NewItem*> folders;
+        for (const NewItem* item : added) {
+            if (item->storedName.back() == '/')
+                folders.push_back(item);
+            else if (::unlink(item->path.c_str()) != 0)
+                op.message({ErrorCode::WriteFailed, "Added but could not remove " + item->path + "."});
+        }
+        std::sort(folders.begin(), folders.end(),
+                  [](const NewItem* a, const NewItem* b) { return a->path.size() > b->path.size(); });
+        for (const NewItem* item : folders)
+            ::rmdir(item->path.c_str()); // only when empty: files not added stay
+    }
+    if (collector.failures)
+        return {ErrorCode::PartlyFailed,
+                std::to_string(collector.failures) + " of the files named could not be added."};
+    return {};
+}
+
+Error ZipMaster::Delete() {
+    Operation op(*this);
+    if (op.refused()) return op.busyError();
+    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
+    VolumeReader in;
+    Directory old;
+    bool exists = false;
+    if (Error e = readCurrent(fileName_, in, old, exists)) return e;
+    if (!exists) return {ErrorCode::NotFound, "The archive " + fileName_ + " does not exist."};
+    std::vector<PlanItem> plan;
+    int removed = 0;
+    for (std::size_t i = 0; i < old.raw.size(); ++i) {
+        std::string name = displayName(old.raw[i]);
+        bool hit = false;
+        for (const auto& mask : fSpecArgs)
+            hit = hit || (!trimmed(mask).empty() && matchesMask(name, mask));
+        if (hit) {
+            ++removed;
+            continue;
+        }
+        PlanItem p;
+        p.keep = static_cast<int>(i);
+        plan.push_back(std::move(p));
+    }
+    if (removed == 0)
+        return {ErrorCode::NothingToDo, "No entry of " + fileName_ + " matches the names given."};
+    if (Error e = Impl::commit(*this, op, &in, old, exists, plan, settingsOf(*this))) return e;
+    successCount_ = removed;
+    return {};
+}
+
+Error ZipMaster::Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime) {
+    Operation op(*this);
+    if (op.refused()) return op.busyError();
+    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
+    VolumeReader in;
+    Directory old;
+    bool exists = false;
+    if (Error e = readCurrent(fileName_, in, old, exists)) return e;
+    if (!exists) return {ErrorCode::NotFound, "The archive " + fileName_ + " does not exist."};
+
+    std::vector<PlanItem> plan(old.raw.size());
+    std::unordered_map<std::string, std::size_t> byName;
+    std::vector<std::string> names(old.raw.size());
+    for (std::size_t i = 0; i < old.raw.size(); ++i) {
+        plan[i].keep = static_cast<int>(i);
+        names[i] = nameKey(displayName(old.raw[i]));
+        byName.emplace(names[i], i);
+    }
+    int failures = 0, done = 0;
+    Error first;
+    auto fail = [&](Error e) {
+        op.message(e);
+        if (!failures++) first = e;
+    };
+    for (const auto& r : renames) {
+        std::string source = nameKey(trimmed(r.Source)), dest = nameKey(trimmed(r.Dest));
+        auto found = byName.find(source);
+        if (found == byName.end()) {
+            fail({ErrorCode::NotFound, "The archive holds no entry \"" + source + "\" to rename."});
+            continue;
+        }
+        std::size_t i = found->second;
+        bool folder = source.back() == '/';
+        if (folder && !dest.empty() && dest.back() != '/') dest += '/';
+        if (safeRelativePath(dest).empty()) {
+            fail({ErrorCode::InvalidArgument,
+                  "Cannot rename \"" + source + "\" to \"" + dest + "\": not a valid name."});
+            continue;
+        }
+        if (dest != source && byName.count(dest)) {
+            fail({ErrorCode::InvalidArgument,
+                  "Cannot rename \"" + source + "\": an entry \"" + dest + "\" exists."});
+            continue;
+        }
+        byName.erase(found);
+        byName.emplace(dest, i);
+        plan[i].newName = dest;
+        std::uint32_t when = r.DateTime ? r.DateTime : dateTime;
+        if (when) plan[i].newTime = when;
+        if (!r.Comment.empty()) plan[i].newComment = r.Comment;
+        ++done;
+    }
+    if (done > 0) {
+        if (Error e = Impl::commit(*this, op, &in, old, exists, plan, settingsOf(*this))) return e;
+    }
+    successCount_ = done;
+    if (failures == 1) return first;
+    if (failures > 1)
+        return {ErrorCode::PartlyFailed,
+                std::to_string(failures) + " renames failed; the first: " + first.message};
+    return {};
+}
+
+} // namespace zip

@@ -1,0 +1,624 @@
+#include "components/zip/zip_internal.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace zip {
+
+namespace {
+
+Error damaged(const std::string& path, const std::string& what) {
+    return {ErrorCode::Damaged, "The archive " + path + " is damaged: " + what + "."};
+}
+
+std::string systemText(int err) {
+    return std::error_code(err, std::generic_category()).message();
+}
+
+int openRegular(const std::string& path, Error& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        int err = errno;
+        error = {err == ENOENT ? ErrorCode::NotFound : ErrorCode::OpenFailed,
+                 "Cannot open " + path + ": " + systemText(err) + "."};
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = {ErrorCode::OpenFailed, "Cannot open " + path + ": it is not a regular file."};
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+VolumeReader::~VolumeReader() {
+    for (int fd : fds_)
+        if (fd >= 0) ::close(fd);
+}
+
+Error VolumeReader::open(const std::string& path) {
+    path_ = path;
+    Error error;
+    int fd = openRegular(path, error);
+    if (fd < 0) return error;
+    struct stat st {};
+    fstat(fd, &st);
+    fds_ = {fd};
+    sizes_ = {static_cast<std::uint64_t>(st.st_size)};
+    return {};
+}
+
+Error VolumeReader::openParts(int volumes) {
+    std::vector<int> fds;
+    std::vector<std::uint64_t> sizes;
+    for (int disk = 0; disk + 1 < volumes; ++disk) {
+        Error error;
+        std::string name = volumeName(path_, disk, volumes);
+        int fd = openRegular(name, error);
+        if (fd < 0) {
+            for (int f : fds)
+                ::close(f);
+            if (error.code == ErrorCode::NotFound)
+                error.message = "Part " + std::to_string(disk + 1) + " of " + std::to_string(volumes) +
+                                " of the split archive is missing: " + name + ".";
+            return error;
+        }
+        struct stat st {};
+        fstat(fd, &st);
+        fds.push_back(fd);
+        sizes.push_back(static_cast<std::uint64_t>(st.st_size));
+    }
+    fds.push_back(fds_.back());
+    sizes.push_back(sizes_.back());
+    fds_ = std::move(fds);
+    sizes_ = std::move(sizes);
+    return {};
+}
+
+std::uint64_t VolumeReader::size(int disk) const {
+    return disk >= 0 && disk < volumes() ? sizes_[static_cast<std::size_t>(disk)] : 0;
+}
+
+std::uint64_t VolumeReader::totalSize() const {
+    std::uint64_t total = 0;
+    for (auto s : sizes_)
+        total += s;
+    return total;
+}
+
+bool VolumeReader::read(std::uint32_t disk, std::uint64_t offset, void* buffer, std::size_t n) {
+    return readOn(disk, offset, buffer, n);
+}
+
+bool VolumeReader::readOn(std::uint32_t& disk, std::uint64_t& offset, void* buffer, std::size_t n) {
+    auto* out = static_cast<char*>(buffer);
+    while (n > 0) {
+        if (disk >= fds_.size()) return false;
+        std::uint64_t size = sizes_[disk];
+        if (offset >= size) {
+            offset -= size;
+            ++disk;
+            continue;
+        }
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - offset));
+        ssize_t got = ::pread(fds_[disk], out, piece, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        n -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+std::string volumeName(const std::string& path, int disk, int volumes) {
+    if (disk + 1 >= volumes) return path;
+    std::string ext = platform::extensionPart(path);
+    std::string stem = path.substr(0, path.size() - ext.size());
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".z%02d", disk + 1);
+    return stem + suffix;
+}
+
+namespace {
+
+struct EndRecord {
+    std::uint64_t position = 0; // of the classic end record in the last part
+    std::uint32_t thisDisk = 0;
+    std::uint32_t cdDisk = 0;
+    std::uint64_t entries = 0;
+    std::uint64_t cdSize = 0;
+    std::uint64_t cdOffset = 0;
+    std::uint64_t cdEnd = 0; // where the directory ends in the last part (end record or Zip64 end)
+    std::string comment;
+};
+
+// Finds the classic end record in the tail of the last part.
+bool findEnd(VolumeReader& in, EndRecord& end, Error& error) {
+    int last = in.volumes() - 1;
+    std::uint64_t size = in.size(last);
+    std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, 22 + 65535));
+    std::string tail(tailSize, '\0');
+    if (tailSize < 22 || !in.read(static_cast<std::uint32_t>(last), size - tailSize, tail.data(), tailSize)) {
+        error = {ErrorCode::NotAZip, in.path() + " is not a zip archive (it is too short)."};
+        return false;
+    }
+    std::optional<std::size_t> found;
+    for (std::size_t i = tailSize - 22 + 1; i-- > 0;) {
+        if (tail.compare(i, 4, "PK\x05\x06") != 0) continue;
+        ByteReader r(std::string_view(tail).substr(i + 20, 2));
+        std::size_t commentLength = r.u16();
+        if (i + 22 + commentLength == tailSize) {
+            found = i;
+            break;
+        }
+        if (!found && i + 22 + commentLength <= tailSize)
+            found = i; // trailing bytes after the comment: accept the last plausible one
+    }
+    if (!found) {
+        error = {ErrorCode::NotAZip, in.path() + " is not a zip archive (no end of central directory)."};
+        return false;
+    }
+    ByteReader r(std::string_view(tail).substr(*found + 4));
+    end.position = size - tailSize + *found;
+    end.thisDisk = r.u16();
+    end.cdDisk = r.u16();
+    r.u16();
+    end.entries = r.u16();
+    end.cdSize = r.u32();
+    end.cdOffset = r.u32();
+    std::size_t commentLength = r.u16();
+    end.comment = std::string(r.bytes(std::min(commentLength, tailSize - *found - 22)));
+    end.cdEnd = end.position;
+
+    // A Zip64 locator sits right before the classic record.
+    if (end.position >= 20) {
+        char loc[20];
+        if (in.read(static_cast<std::uint32_t>(last), end.position - 20, loc, 20) &&
+            std::memcmp(loc, "PK\x06\x07", 4) == 0) {
+            ByteReader lr(std::string_view(loc, 20).substr(4));
+            std::uint32_t end64Disk = lr.u32();
+            std::uint64_t end64Offset = lr.u64();
+            std::uint32_t totalDisks = lr.u32();
+            if (totalDisks == 0 || totalDisks > 65535 || end64Disk >= totalDisks) {
+                error = damaged(in.path(), "its Zip64 locator is invalid");
+                return false;
+            }
+            if (totalDisks > 1) {
+                error = in.openParts(static_cast<int>(totalDisks));
+                if (error) return false;
+            }
+            char rec[56];
+            if (!in.read(end64Disk, end64Offset, rec, 56) || std::memcmp(rec, "PK\x06\x06", 4) != 0) {
+                // Some writers count the offset from a stub; look right before the locator.
+                std::uint64_t guess = end.position >= 20 + 56 ? end.position - 20 - 56 : 0;
+                if (end.position < 20 + 56 ||
+                    !in.read(static_cast<std::uint32_t>(in.volumes() - 1), guess, rec, 56) ||
+                    std::memcmp(rec, "PK\x06\x06", 4) != 0) {
+                    error = damaged(in.path(), "its Zip64 end record is missing");
+                    return false;
+                }
+                end64Offset = guess;
+                end64Disk = static_cast<std::uint32_t>(in.volumes() - 1);
+            }
+            ByteReader zr(std::string_view(rec, 56).substr(16));
+            end.thisDisk = zr.u32();
+            end.cdDisk = zr.u32();
+            zr.u64();
+            end.entries = zr.u64();
+            end.cdSize = zr.u64();
+            end.cdOffset = zr.u64();
+            if (end64Disk == static_cast<std::uint32_t>(in.volumes() - 1)) end.cdEnd = end64Offset;
+        }
+    }
+    return true;
+}
+
+std::uint32_t nameCrc(std::string_view s) {
+    return static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+// Reads the extra fields of a central record: widens sizes from Zip64, notes AES
+// and Unicode names, and returns the field list without the Zip64 field.
+bool parseCentralExtra(std::string_view extra, RawEntry& e, bool usize32, bool csize32, bool offset32,
+                       bool disk16) {
+    ByteReader r(extra);
+    std::string kept;
+    while (r.has(4)) {
+        std::size_t start = r.position();
+        std::uint16_t id = r.u16();
+        std::uint16_t len = r.u16();
+        if (!r.has(len)) break; // a cut field at the end: ignore it, as other readers do
+        std::string_view body = r.bytes(len);
+        ByteReader b(body);
+        if (id == 0x0001) {
+            if (usize32) e.uncompressedSize = b.u64();
+            if (csize32) e.compressedSize = b.u64();
+            if (offset32) e.localOffset = b.u64();
+            if (disk16) e.disk = b.u32();
+            if (b.failed()) return false;
+            continue;
+        }
+        if (id == 0x9901 && len >= 7) {
+            e.aesVersion = b.u16();
+            b.u16(); // "AE"
+            e.aesStrength = static_cast<unsigned char>(b.bytes(1)[0]);
+            e.aesMethod = b.u16();
+        } else if (id == 0x7075 && len >= 5) {
+            int version = static_cast<unsigned char>(b.bytes(1)[0]);
+            std::uint32_t crc = b.u32();
+            std::string_view text = body.substr(5);
+            if (version == 1 && crc == nameCrc(e.name) && platform::isValidUtf8(text))
+                e.unicodeName = std::string(text);
+        }
+        kept.append(extra.substr(start, 4 + len));
+    }
+    e.extra = std::move(kept);
+    return true;
+}
+
+} // namespace
+
+Error readDirectory(VolumeReader& in, Directory& dir) {
+    dir = Directory{};
+    EndRecord end;
+    Error error;
+    if (!findEnd(in, end, error)) return error;
+    int volumes = static_cast<int>(end.thisDisk) + 1;
+    if (volumes > 1 && in.volumes() != volumes) {
+        if (volumes > 65535) return damaged(in.path(), "it claims too many parts");
+        if ((error = in.openParts(volumes))) return error;
+    }
+    if (end.cdDisk > end.thisDisk)
+        return damaged(in.path(), "its directory starts on a part that does not exist");
+    dir.volumes = volumes;
+    dir.totalSize = in.totalSize();
+    dir.comment = end.comment;
+    if (volumes == 1) {
+        if (end.cdOffset > end.cdEnd || end.cdSize > end.cdEnd - end.cdOffset)
+            return damaged(in.path(), "its directory lies beyond the end of the file");
+        dir.shift = end.cdEnd - end.cdSize - end.cdOffset;
+    }
+    if (end.cdSize > dir.totalSize || end.entries > end.cdSize / 46 + (end.cdSize == 0 ? 0 : 1))
+        return damaged(in.path(), "its directory size and entry count do not fit");
+    std::string cd(static_cast<std::size_t>(end.cdSize), '\0');
+    if (!in.read(end.cdDisk, end.cdOffset + dir.shift, cd.data(), cd.size()))
+        return damaged(in.path(), "its directory cannot be read in full");
+
+    ByteReader r(cd);
+    dir.raw.reserve(static_cast<std::size_t>(end.entries));
+    for (std::uint64_t i = 0; i < end.entries; ++i) {
+        if (r.u32() != kCentralSig)
+            return damaged(in.path(), "entry " + std::to_string(i + 1) + " of its directory is not valid");
+        RawEntry e;
+        e.versionMadeBy = r.u16();
+        e.versionNeeded = r.u16();
+        e.flags = r.u16();
+        e.method = r.u16();
+        e.dosTime = r.u32();
+        e.crc = r.u32();
+        e.compressedSize = r.u32();
+        e.uncompressedSize = r.u32();
+        std::size_t nameLength = r.u16(), extraLength = r.u16(), commentLength = r.u16();
+        e.disk = r.u16();
+        e.internalAttr = r.u16();
+        e.externalAttr = r.u32();
+        e.localOffset = r.u32();
+        e.name = std::string(r.bytes(nameLength));
+        std::string_view extra = r.bytes(extraLength);
+        e.comment = std::string(r.bytes(commentLength));
+        if (r.failed())
+            return damaged(in.path(), "its directory ends in the middle of entry " + std::to_string(i + 1));
+        if (!parseCentralExtra(extra, e, e.uncompressedSize == 0xffffffff, e.compressedSize == 0xffffffff,
+                               e.localOffset == 0xffffffff, e.disk == 0xffff))
+            return damaged(in.path(), "the Zip64 field of entry " + std::to_string(i + 1) + " is cut short");
+        if (e.disk >= static_cast<std::uint32_t>(volumes))
+            return damaged(in.path(), "entry " + std::to_string(i + 1) + " starts on a missing part");
+        dir.raw.push_back(std::move(e));
+    }
+    return {};
+}
+
+std::string cp437ToUtf8(std::string_view bytes) {
+    static const char16_t high[128] = {
+        0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+        0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+        0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+        0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+        0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+        0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+        0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+        0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+        0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+        0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+        0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        char32_t cp = c < 0x80 ? c : high[c - 0x80];
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string displayName(const RawEntry& raw) {
+    std::string name;
+    int host = raw.versionMadeBy >> 8;
+    bool dosHost = host == 0 || host == 6 || host == 10 || host == 14;
+    if (!raw.unicodeName.empty())
+        name = raw.unicodeName;
+    else if ((raw.flags & kFlagUtf8) && platform::isValidUtf8(raw.name))
+        name = raw.name;
+    else if (!dosHost && !(raw.flags & kFlagUtf8) && platform::isValidUtf8(raw.name))
+        name = raw.name; // Unix tools store the system's (UTF-8) names without the flag
+    else
+        name = cp437ToUtf8(raw.name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+ZipEntry toEntry(const RawEntry& raw) {
+    ZipEntry e;
+    e.FileName = displayName(raw);
+    e.CompressedSize = raw.compressedSize;
+    e.UncompressedSize = raw.uncompressedSize;
+    e.DateTime = raw.dosTime;
+    e.CRC32 = raw.crc;
+    e.Encrypted = (raw.flags & kFlagEncrypted) != 0;
+    e.ExtFileAttrib = raw.externalAttr;
+    e.Method = raw.method;
+    e.Flag = raw.flags;
+    e.VersionMadeBy = raw.versionMadeBy;
+    return e;
+}
+
+bool ZipEntry::isFolder() const {
+    if (!FileName.empty() && FileName.back() == '/') return true;
+    std::uint32_t mode = unixMode();
+    if (mode) return (mode & 0170000) == 0040000;
+    return (ExtFileAttrib & 0x10) != 0 && UncompressedSize == 0;
+}
+
+bool ZipEntry::isSymlink() const {
+    return (unixMode() & 0170000) == 0120000;
+}
+
+std::uint32_t ZipEntry::unixMode() const {
+    int host = VersionMadeBy >> 8;
+    return host == 3 || host == 19 ? ExtFileAttrib >> 16 : 0;
+}
+
+int ProgressDetails::itemPercent() const {
+    if (itemSize == 0) return 100;
+    return static_cast<int>(std::min<std::uint64_t>(100, itemPosition * 100 / itemSize));
+}
+
+int ProgressDetails::totalPercent() const {
+    if (totalSize == 0) return 100;
+    return static_cast<int>(std::min<std::uint64_t>(100, totalPosition * 100 / totalSize));
+}
+
+bool needsZip64(const RawEntry& e) {
+    return e.compressedSize >= 0xffffffff || e.uncompressedSize >= 0xffffffff ||
+           e.localOffset >= 0xffffffff || e.disk >= 0xffff;
+}
+
+std::string localHeader(const RawEntry& e, bool zip64) {
+    bool descriptor = (e.flags & kFlagDescriptor) != 0;
+    std::string z64;
+    if (zip64) {
+        put16(z64, 0x0001);
+        put16(z64, 16);
+        put64(z64, descriptor ? 0 : e.uncompressedSize);
+        put64(z64, descriptor ? 0 : e.compressedSize);
+    }
+    std::string extra = z64 + e.extra;
+    std::string out;
+    out.reserve(30 + e.name.size() + extra.size());
+    put32(out, kLocalSig);
+    put16(out, zip64 ? std::max<std::uint16_t>(e.versionNeeded, 45) : e.versionNeeded);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put32(out, e.dosTime);
+    put32(out, descriptor ? 0 : e.crc);
+    put32(out, zip64 ? 0xffffffff : (descriptor ? 0 : static_cast<std::uint32_t>(e.compressedSize)));
+    put32(out, zip64 ? 0xffffffff : (descriptor ? 0 : static_cast<std::uint32_t>(e.uncompressedSize)));
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put16(out, static_cast<std::uint32_t>(extra.size()));
+    out += e.name;
+    out += extra;
+    return out;
+}
+
+std::string centralRecord(const RawEntry& e) {
+    std::string z64;
+    if (e.uncompressedSize >= 0xffffffff) put64(z64, e.uncompressedSize);
+    if (e.compressedSize >= 0xffffffff) put64(z64, e.compressedSize);
+    if (e.localOffset >= 0xffffffff) put64(z64, e.localOffset);
+    if (e.disk >= 0xffff) put32(z64, e.disk);
+    std::string extra;
+    if (!z64.empty()) {
+        put16(extra, 0x0001);
+        put16(extra, static_cast<std::uint32_t>(z64.size()));
+        extra += z64;
+    }
+    extra += e.extra;
+    std::string out;
+    out.reserve(46 + e.name.size() + extra.size() + e.comment.size());
+    put32(out, kCentralSig);
+    put16(out, e.versionMadeBy);
+    put16(out, z64.empty() ? e.versionNeeded : std::max<std::uint16_t>(e.versionNeeded, 45));
+    put16(out, e.flags);
+    put16(out, e.method);
+    put32(out, e.dosTime);
+    put32(out, e.crc);
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.compressedSize, 0xffffffff)));
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.uncompressedSize, 0xffffffff)));
+    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put16(out, static_cast<std::uint32_t>(extra.size()));
+    put16(out, static_cast<std::uint32_t>(e.comment.size()));
+    put16(out, std::min<std::uint32_t>(e.disk, 0xffff));
+    put16(out, e.internalAttr);
+    put32(out, e.externalAttr);
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.localOffset, 0xffffffff)));
+    out += e.name;
+    out += extra;
+    out += e.comment;
+    return out;
+}
+
+bool endNeedsZip64(const EndInfo& i) {
+    return i.entries >= 0xffff || i.entriesOnDisk >= 0xffff || i.cdSize >= 0xffffffff ||
+           i.cdOffset >= 0xffffffff || i.thisDisk >= 0xffff || i.cdDisk >= 0xffff;
+}
+
+std::string endRecords(const EndInfo& i) {
+    std::string out;
+    bool z64 = endNeedsZip64(i);
+    if (z64) {
+        put32(out, kEnd64Sig);
+        put64(out, 44);
+        put16(out, (3 << 8) | 45);
+        put16(out, 45);
+        put32(out, i.thisDisk);
+        put32(out, i.cdDisk);
+        put64(out, i.entriesOnDisk);
+        put64(out, i.entries);
+        put64(out, i.cdSize);
+        put64(out, i.cdOffset);
+        put32(out, kEnd64LocatorSig);
+        put32(out, i.thisDisk);
+        put64(out, i.end64Offset);
+        put32(out, i.thisDisk + 1);
+    }
+    put32(out, kEndSig);
+    put16(out, std::min<std::uint32_t>(i.thisDisk, 0xffff));
+    put16(out, std::min<std::uint32_t>(i.cdDisk, 0xffff));
+    put16(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(i.entriesOnDisk, 0xffff)));
+    put16(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(i.entries, 0xffff)));
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(i.cdSize, 0xffffffff)));
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(i.cdOffset, 0xffffffff)));
+    std::string comment = i.comment.substr(0, 0xffff);
+    put16(out, static_cast<std::uint32_t>(comment.size()));
+    out += comment;
+    return out;
+}
+
+std::string withoutExtraField(std::string_view extra, std::uint16_t id) {
+    ByteReader r(extra);
+    std::string kept;
+    while (r.has(4)) {
+        std::size_t start = r.position();
+        std::uint16_t fieldId = r.u16();
+        std::uint16_t len = r.u16();
+        if (!r.has(len)) break;
+        r.bytes(len);
+        if (fieldId != id) kept.append(extra.substr(start, 4 + len));
+    }
+    return kept;
+}
+
+std::string aesExtra(int strength, std::uint16_t method) {
+    std::string out;
+    put16(out, 0x9901);
+    put16(out, 7);
+    put16(out, 2); // AE-2
+    out += "AE";
+    out.push_back(static_cast<char>(strength));
+    put16(out, method);
+    return out;
+}
+
+std::string safeRelativePath(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return {};
+    std::string n = name;
+    std::replace(n.begin(), n.end(), '\\', '/');
+    if (n[0] == '/') return {};
+    if (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]))) return {};
+    std::string out;
+    std::size_t start = 0;
+    while (start <= n.size()) {
+        std::size_t slash = n.find('/', start);
+        if (slash == std::string::npos) slash = n.size();
+        std::string_view part(n.data() + start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return {};
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    return out;
+}
+
+SecretString::~SecretString() {
+    wipe();
+}
+
+void SecretString::assign(const std::string& v) {
+    wipe();
+    value = v;
+}
+
+void SecretString::wipe() {
+    if (!value.empty()) OPENSSL_cleanse(value.data(), value.size());
+    value.clear();
+}
+
+bool matchesMask(const std::string& name, const std::string& mask) {
+    auto norm = [](std::string s, bool trim) {
+        if (trim) {
+            auto b = s.find_first_not_of(' ');
+            auto e = s.find_last_not_of(' ');
+            s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+        }
+        for (char& c : s) {
+            if (c == '\\')
+                c = '/';
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return s;
+    };
+    std::string n = norm(name, false), m = norm(mask, true);
+    if (m.size() >= 3 && m.compare(m.size() - 3, 3, "*.*") == 0)
+        m.resize(m.size() - 2); // "*.*" means every name, dotted or not
+    // Glob with backtracking to the last star: linear in practice.
+    std::size_t ni = 0, mi = 0, starM = std::string::npos, starN = 0;
+    while (ni < n.size()) {
+        if (mi < m.size() && (m[mi] == '?' || m[mi] == n[ni])) {
+            ++ni, ++mi;
+        } else if (mi < m.size() && m[mi] == '*') {
+            starM = mi++;
+            starN = ni;
+        } else if (starM != std::string::npos) {
+            mi = starM + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (mi < m.size() && m[mi] == '*')
+        ++mi;
+    return mi == m.size();
+}
+
+} // namespace zip

@@ -1,0 +1,250 @@
+#pragma once
+// The suite's zip archive component: reads an archive's central directory,
+// extracts (to files or memory), tests, adds, deletes and renames entries, writes
+// and reads split sets and WinZip AES encryption. It never shows anything: events
+// go to a ZipObserver the caller implements, and questions (password, overwrite)
+// are calls the engine waits on. Every change is written to a temporary file in
+// the archive's folder and renamed over it only when complete, so a failed or
+// cancelled change leaves the archive as it was. Not thread-safe: one operation
+// at a time per instance; Cancel() may be called from any thread.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zip {
+
+// What went wrong, as a value. code None means success.
+enum class ErrorCode {
+    None,            // success
+    Cancelled,       // the caller cancelled (Cancel() or checkTerminate())
+    Busy,            // another operation of this instance is running
+    NoArchive,       // no archive file name set
+    NotFound,        // a file or entry named by the caller does not exist
+    OpenFailed,      // a file could not be opened or read
+    WriteFailed,     // a file could not be written (disk full, permissions ...)
+    NotAZip,         // the file holds no zip directory
+    Damaged,         // the archive's records contradict each other or end early
+    Unsupported,     // a compression method or encryption this component cannot read
+    NeedPassword,    // an encrypted entry and no password was given
+    BadPassword,     // the password does not fit the entry
+    BadData,         // CRC or size check failed: the entry's data is damaged
+    UnsafeName,      // an entry would land outside the target folder
+    NothingToDo,     // no entry or file matched
+    InvalidArgument, // a rename to an existing name, a volume size too small ...
+    PartlyFailed,    // some entries failed; messages named them
+};
+
+struct Error {
+    ErrorCode code = ErrorCode::None;
+    std::string message; // readable, names the file or entry concerned; never holds a password
+
+    explicit operator bool() const { return code != ErrorCode::None; }
+    static Error ok() { return {}; }
+};
+
+// Extract options (bits of ZipMaster::extrOptions).
+enum ExtrOption : unsigned {
+    ExtrDirNames = 1u << 0,  // keep the entries' folders (else every file lands in the base folder)
+    ExtrOverWrite = 1u << 1, // replace existing files without asking
+    ExtrFreshen = 1u << 2,   // only extract entries whose file exists and is older
+    ExtrUpdate = 1u << 3,    // extract new files, replace existing ones only by newer entries
+    ExtrTest = 1u << 4,      // only test (decompress and check), write nothing
+    ExtrForceDirs = 1u << 5, // create the base folder when it is missing
+};
+
+// Add options (bits of ZipMaster::addOptions).
+enum AddOption : unsigned {
+    AddDirNames = 1u << 0,    // store folder names (paths below rootDir, else the full path without its root)
+    AddUpdate = 1u << 1,      // add new files, replace entries only by newer files
+    AddFreshen = 1u << 2,     // only replace entries whose file is newer; add nothing new
+    AddMove = 1u << 3,        // delete the source files once the archive is safely written
+    AddRecurseDirs = 1u << 4, // masks and folders take in subfolders too
+    AddArchiveOnly = 1u << 5, // only files with the Archive attribute (never set on Linux)
+    AddResetArchive = 1u << 6, // clear the Archive attribute after adding (nothing to clear on Linux)
+    AddEncrypt = 1u << 7,      // WinZip AES-256 (AE-2); the password comes from the password event
+};
+
+// Write options (bits of ZipMaster::writeOptions).
+enum WriteOption : unsigned {
+    ZwoDiskSpan = 1u << 0, // write a split set name.z01, name.z02 ... name.zip of maxVolumeSize each
+};
+
+// One entry of the central directory.
+struct ZipEntry {
+    std::string FileName; // stored name as UTF-8, '/' between folders (folder entries end with '/')
+    std::uint64_t CompressedSize = 0;
+    std::uint64_t UncompressedSize = 0;
+    std::uint32_t DateTime = 0; // DOS date (high 16 bits) and time (low 16 bits)
+    std::uint32_t CRC32 = 0;
+    bool Encrypted = false;
+    std::uint32_t ExtFileAttrib = 0; // external attributes: DOS bits low, Unix mode high (Unix-made entries)
+    std::uint16_t Method = 0;        // 0 stored, 8 deflated (99 for AES: see aesMethod)
+    std::uint16_t Flag = 0;          // general purpose bits
+    std::uint16_t VersionMadeBy = 0;
+    bool isFolder() const;          // a folder-only entry
+    bool isSymlink() const;         // a Unix symbolic link entry
+    std::uint32_t unixMode() const; // Unix mode when made on Unix and set, else 0
+};
+
+// Kinds of progress report.
+enum class ProgressType {
+    NewFile,            // an entry or file starts: itemName, itemSize, itemNumber of totalCount
+    ProgressUpdate,     // bytes of the current item done: itemPosition, totalPosition
+    EndOfBatch,         // the operation ended
+    TotalFiles2Process, // totalCount known
+    TotalSize2Process,  // totalSize known
+    NewExtra,           // a side job starts (copying kept entries, writing volumes): itemName
+    ExtraUpdate,        // that side job advanced: itemPosition of itemSize
+};
+
+struct ProgressDetails {
+    ProgressType kind = ProgressType::NewFile;
+    std::string itemName;
+    std::uint64_t itemSize = 0;
+    std::uint64_t itemPosition = 0;
+    int itemNumber = 0; // 1-based
+    int totalCount = 0;
+    std::uint64_t totalSize = 0;
+    std::uint64_t totalPosition = 0;
+    int itemPercent() const;  // 0..100
+    int totalPercent() const; // 0..100
+};
+
+// Why a password is asked for.
+enum class PasswordPurpose {
+    Decrypt, // reading an encrypted entry; attempt counts wrong answers so far
+    Encrypt, // adding with AddEncrypt
+};
+
+// The caller's side. Every method has a harmless default.
+class ZipObserver {
+public:
+    virtual ~ZipObserver() = default;
+    virtual void progress(const ProgressDetails& details) { (void)details; }
+    // A line worth showing the user (an entry refused, skipped or damaged).
+    virtual void message(const Error& error) { (void)error; }
+    // An existing file would be replaced; `proposed` is what the options say. Not asked when unattended.
+    virtual bool extractOverwrite(const std::string& path, bool entryIsNewer, bool proposed) {
+        (void)path, (void)entryIsNewer;
+        return proposed;
+    }
+    // Polled between entries and within large ones; true stops the operation.
+    virtual bool checkTerminate() { return false; }
+    // Called often while working, so a window may let its events run.
+    virtual void tick() {}
+    // The loaded directory changed (opened, closed, rewritten).
+    virtual void dirUpdate() {}
+    // The password for `entryName`, or nullopt to skip (Decrypt) or give up (Encrypt). Not asked when
+    // unattended.
+    virtual std::optional<std::string> password(PasswordPurpose purpose, const std::string& entryName,
+                                                int attempt) {
+        (void)purpose, (void)entryName, (void)attempt;
+        return std::nullopt;
+    }
+};
+
+// A rename of one entry: Source and Dest are full stored names ('/' or '\' between
+// folders); DateTime 0 keeps the entry's date; Comment empty keeps its comment.
+struct TZMRenameRec {
+    std::string Source;
+    std::string Dest;
+    std::string Comment;
+    std::uint32_t DateTime = 0;
+};
+
+enum class ZipState {
+    Idle, // no operation running
+    Busy, // an operation is running (calls from its events are refused)
+};
+
+class ZipMaster {
+public:
+    ZipMaster();
+    ~ZipMaster();
+    ZipMaster(const ZipMaster&) = delete;
+    ZipMaster& operator=(const ZipMaster&) = delete;
+
+    void setObserver(ZipObserver* observer) { observer_ = observer; }
+
+    // Opens an archive (name.zip, also the last part of a split set) and reads its
+    // directory; an empty name closes it. On an error the name is kept and the
+    // directory is empty.
+    Error setZipFileName(const std::string& path);
+    const std::string& zipFileName() const { return fileName_; }
+    Error reload() { return setZipFileName(fileName_); }
+
+    // The directory as read.
+    const std::vector<ZipEntry>& entries() const { return entries_; }
+    int count() const { return static_cast<int>(entries_.size()); }
+    int dirOnlyCount() const;                                  // folder-only entries among entries()
+    std::uint64_t zipFileSize() const { return archiveSize_; } // bytes of all parts
+    int volumeCount() const { return volumeCount_; }
+    const std::string& zipComment() const { return comment_; }
+
+    // The names (or masks, with * and ?) an operation works on. Names compare without
+    // regard to case or to '/' versus '\'; "*.*" means every entry. Empty means all
+    // for Extract and nothing for Delete.
+    std::vector<std::string> fSpecArgs;
+
+    unsigned extrOptions = 0;
+    std::string extrBaseDir; // where Extract writes
+
+    unsigned addOptions = 0;
+    unsigned writeOptions = 0;
+    std::string rootDir;             // with AddDirNames, files below it are stored relative to it
+    std::uint64_t maxVolumeSize = 0; // with ZwoDiskSpan; 0 means no size limit
+    std::uint64_t keepFreeOnAllDisks = 0;
+    std::uint64_t keepFreeOnDisk1 = 0;
+    int compressionLevel = 6; // 0 stores
+
+    // Unattended: never asks the observer a question (password, overwrite); the
+    // options and password() decide.
+    bool unattended = false;
+
+    // A password to try before asking. Kept in memory only, wiped on clearPassword() and destruction.
+    void setPassword(const std::string& password);
+    void clearPassword();
+
+    // Operations. Each returns its outcome; successCount() tells how many entries
+    // or files succeeded.
+    Error Extract(); // fSpecArgs, extrOptions, extrBaseDir
+    Error Test();    // Extract with ExtrTest
+    Error ExtractFileToMemory(const std::string& entryName, std::string& out);
+    Error Add();    // fSpecArgs: files, folders, masks
+    Error Delete(); // fSpecArgs
+    Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);
+    int successCount() const { return successCount_; }
+
+    // Asks the running operation to stop at its next check.
+    void Cancel() { cancel_ = true; }
+    const std::atomic<bool>& cancelFlag() const { return cancel_; }
+    bool busy() const { return state_ == ZipState::Busy; }
+    ZipState state() const { return state_; }
+
+    struct Impl; // the operations (zip_*.cpp)
+
+private:
+    friend struct Impl;
+    friend class Operation;
+    Error loadDirectory(const std::string& path); // setZipFileName without the busy guard
+    ZipObserver* observer_ = nullptr;
+    std::string fileName_;
+    std::vector<ZipEntry> entries_;
+    std::uint64_t archiveSize_ = 0;
+    int volumeCount_ = 0;
+    std::string comment_;
+    std::string password_;
+    int successCount_ = 0;
+    std::atomic<bool> cancel_{false};
+    std::atomic<ZipState> state_{ZipState::Idle};
+    std::unique_ptr<struct Directory> directory_; // raw records behind entries_
+};
+
+// True when name matches the mask (* any run of characters, ? one; case and '/'
+// versus '\' ignored; "*.*" matches every name).
+bool matchesMask(const std::string& name, const std::string& mask);
+
+} // namespace zip
