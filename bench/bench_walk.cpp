@@ -20,8 +20,7 @@ int runWalk(const bench::Args& args) {
         platform::walk(root, options, [&](const platform::WalkEntry& e) {
             if (e.visit == platform::WalkVisit::Entry) {
                 ++n;
-                if (bytes && e.details)
-                    *bytes += e.details->size;
+                if (bytes && e.details) *bytes += e.details->size;
             }
             return platform::WalkAction::Continue;
         });

@@ -29,16 +29,14 @@ double timeShell(const std::string& command, std::string* output) {
     int status = -1;
     double seconds = timeIt([&] {
         FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return;
+        if (!pipe) return;
         char buffer[65536];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
             text.append(buffer, n);
         status = pclose(pipe);
     });
-    if (output)
-        *output = std::move(text);
+    if (output) *output = std::move(text);
     return status == 0 ? seconds : -1;
 }
 
@@ -56,7 +54,8 @@ void printComparison(double ours, const std::string& peer, double theirs) {
         return;
     }
     printFigure(peer, theirs);
-    std::printf("%-12s %8.2f   (ours / %s; below 1 means we are faster)\n", "ratio", ours / theirs, peer.c_str());
+    std::printf("%-12s %8.2f   (ours / %s; below 1 means we are faster)\n", "ratio", ours / theirs,
+                peer.c_str());
 }
 
 } // namespace bench

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +22,24 @@ enum class ContentResult {
     Cancelled,
 };
 
+// An MD5 under way: the digest of the file's first block, and the state to go
+// on from there, so a file whose first block matches no other is never read further.
+struct PartialMd5 {
+    Md5Digest firstBlock{};      // MD5 of the first block (of the whole file when complete)
+    bool complete = false;       // the first block was the whole file
+    std::shared_ptr<void> state; // the running digest (an EVP_MD_CTX)
+};
+
 // Streams files in large blocks; one per scan, so the buffers are made once.
 class ContentReader {
 public:
     ContentReader();
+
+    // Reads the first block. nullopt when the file cannot be read.
+    std::optional<PartialMd5> startMd5(const std::string& path);
+    // Reads the rest and gives the MD5 of the whole file; nullopt when unreadable or cancelled.
+    std::optional<Md5Digest> finishMd5(const std::string& path, PartialMd5& partial,
+                                       const CancelCheck& cancelled);
 
     // MD5 of the whole file; nullopt when it cannot be read (or on cancel).
     std::optional<Md5Digest> md5(const std::string& path, const CancelCheck& cancelled);

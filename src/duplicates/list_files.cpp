@@ -104,6 +104,7 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const fs::path& 
     const std::size_t nodeCount = bytes.size() / kNodeRecordSize;
     outcome.nodesDropped = bytes.size() % kNodeRecordSize != 0 ? 1 : 0;
     std::unordered_set<std::string> seenTypes;
+    TypeNames typeNames;
     for (std::size_t i = 0; i < nodeCount; ++i) {
         auto n = decodeNodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i * kNodeRecordSize);
         if (!n || !stillThere(n->NodePath)) {
@@ -111,7 +112,7 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const fs::path& 
             continue;
         }
         n->NodeImage = icon(n->NodePath, IconList::Nodes);
-        std::string type = GetFileType(n->NodePath);
+        std::string type = typeNames.of(n->NodePath);
         if (seenTypes.insert(type).second) outcome.types.push_back(std::move(type));
         outcome.nodes.push_back(std::move(*n));
     }

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace duplicates {
 
@@ -122,6 +121,16 @@ std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in) {
     r.NodeImage = getInt(in + node::NodeImage);
     r.NodeSummary = std::move(*summary);
     return r;
+}
+
+const std::string& TypeNames::of(const std::string& path) {
+    std::string name = platform::fileNamePart(path);
+    std::string key = platform::extensionPart(name);
+    if (key.empty()) key = std::move(name);
+    auto [it, added] = byExtension_.try_emplace(key);
+    if (added) // "file.txt": a bare ".txt" would read as a hidden name without extension
+        it->second = GetFileType(key.front() == '.' ? "file" + key : key);
+    return it->second;
 }
 
 std::string nodeSummaryText(std::uint64_t totalBytes, std::size_t count) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace duplicates {
@@ -60,5 +61,16 @@ std::string nodeSummaryText(std::uint64_t totalBytes, std::size_t count);
 // The summary of every record whose file name equals path's file name exactly,
 // sizes added as 64-bit numbers. One pass over the list.
 std::string NodeSummary(const std::string& path, const std::vector<TCloneRecord>& clones);
+
+// The shell's type name of a file (FileType, the type filter's entries): by its
+// extension, as the shell names types, or by the whole name when it has none.
+// Each extension is looked up once per instance.
+class TypeNames {
+public:
+    const std::string& of(const std::string& path);
+
+private:
+    std::unordered_map<std::string, std::string> byExtension_;
+};
 
 } // namespace duplicates

@@ -277,16 +277,35 @@ private:
             }
             return !cancelled();
         }
-        std::vector<std::pair<Md5Digest, std::uint32_t>> digests;
+        // First blocks first: a file whose first block matches no other's differs
+        // from all of them and is not read further.
+        std::vector<std::pair<PartialMd5, std::uint32_t>> partials;
         for (auto i : members) {
             if (cancelled()) return false;
             ++result_.counts.filesRead;
-            if (auto d = reader_.md5(found_[i].path, cancelCheck_))
-                digests.emplace_back(*d, i);
-            else if (cancelled())
-                return false;
+            if (auto p = reader_.startMd5(found_[i].path))
+                partials.emplace_back(std::move(*p), i);
             else
                 ++result_.counts.unreadable; // matches nothing; the scan goes on
+        }
+        std::stable_sort(partials.begin(), partials.end(), [](const auto& a, const auto& b) {
+            return a.first.firstBlock < b.first.firstBlock;
+        });
+        std::vector<std::pair<Md5Digest, std::uint32_t>> digests;
+        for (std::size_t i = 0; i < partials.size();) {
+            std::size_t j = i + 1;
+            while (j < partials.size() && partials[j].first.firstBlock == partials[i].first.firstBlock)
+                ++j;
+            for (std::size_t k = i; j - i >= 2 && k < j; ++k) {
+                auto& [partial, file] = partials[k];
+                if (auto d = reader_.finishMd5(found_[file].path, partial, cancelCheck_))
+                    digests.emplace_back(*d, file);
+                else if (cancelled())
+                    return false;
+                else
+                    ++result_.counts.unreadable;
+            }
+            i = j;
         }
         std::stable_sort(digests.begin(), digests.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -332,9 +351,13 @@ private:
         return true;
     }
 
-    const std::string& typeOf(const Found& f) {
-        auto [it, added] = types_.try_emplace(std::string(f.name()));
-        if (added) it->second = GetFileType(f.path); // by name only: one lookup per name
+    const std::string& typeOf(const Found& f) { return types_.of(f.path); }
+
+    // The user's date-time format shows whole seconds, and copies often share their time.
+    const std::string& dateText(platform::FileTime t) {
+        auto seconds = std::chrono::floor<std::chrono::seconds>(t);
+        auto [it, added] = dates_.try_emplace(seconds.time_since_epoch().count());
+        if (added) it->second = platform::formatDateTime(seconds);
         return it->second;
     }
 
@@ -387,7 +410,7 @@ private:
             r.FileName = f.path;
             r.FileSize = std::to_string(d.size);
             r.FileType = typeOf(f);
-            r.FileDate = platform::formatDateTime(d.lastWrite);
+            r.FileDate = dateText(d.lastWrite);
             r.ImageIndex = observer_.imageIndex(f.path, IconList::Clones);
             r.GroupColor = color;
             r.GroupIndex = group;
@@ -463,7 +486,8 @@ private:
     std::vector<bool> matched_;
     std::vector<std::uint32_t> pairs_;                               // the pair list, in its order
     std::vector<std::pair<std::uint32_t, std::uint64_t>> nodeFiles_; // first file of each name, its size
-    std::unordered_map<std::string, std::string> types_;             // type name by file name
+    TypeNames types_;
+    std::unordered_map<std::int64_t, std::string> dates_; // date-time text by second
 };
 
 } // namespace

@@ -91,6 +91,9 @@ struct Case {
 
 TEST_F(ScanTest, WhoEntersTheListAndHowGroupsAreCut) {
     const std::string A(10, 'a'), B(10, 'b');
+    // Past the first 64 KiB block read on its own.
+    const std::string Big(300000, 'x'), BigOtherEnd = Big.substr(1) + "y",
+                                        BigOtherStart = "y" + Big.substr(1);
     auto md5 = [](DuplicateScanSettings& s) { s.compareContent = true; };
     auto bytes = [](DuplicateScanSettings& s) {
         s.compareContent = true;
@@ -129,6 +132,14 @@ TEST_F(ScanTest, WhoEntersTheListAndHowGroupsAreCut) {
          {{"1/a.bin", A}, {"2/a.bin", A.substr(1) + "b"}},
          md5,
          {}},
+        {"larger files: equal first blocks, different ends (MD5)",
+         {{"1/big.bin", Big}, {"2/big.bin", BigOtherEnd}, {"3/big.bin", Big}, {"4/big.bin", BigOtherStart}},
+         md5,
+         {{"1/big.bin", 0, 1}, {"3/big.bin", 0, 1}}},
+        {"larger files: equal first blocks, different ends (bytes)",
+         {{"1/big.bin", Big}, {"2/big.bin", BigOtherEnd}, {"3/big.bin", Big}},
+         bytes,
+         {{"1/big.bin", 0, 1}, {"3/big.bin", 0, 1}}},
         {"content ignored by default",
          {{"1/a.bin", A}, {"2/a.bin", B}},
          nullptr,
