@@ -34,5 +34,5 @@ void printComparison(double ours, const std::string& peer, double theirs);
 
 #define ORV_BENCH_CONCAT2(a, b) a##b
 #define ORV_BENCH_CONCAT(a, b) ORV_BENCH_CONCAT2(a, b)
-#define ORV_BENCH_COMMAND(name, usage, fn) \
+#define ORV_BENCH_COMMAND(name, usage, fn)                                                                   \
     static const bool ORV_BENCH_CONCAT(registered_, __LINE__) = ::bench::registerCommand({name, usage, fn})

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = platform::IniDocument::parse(doc.serialize());
     for (const auto& section : doc.sections())
         for (const auto& key : doc.keys(section))
-            if (doc.value(section, key) != again.value(section, key))
-                std::abort();
+            if (doc.value(section, key) != again.value(section, key)) std::abort();
     doc.setValue("General", "k", "v\nx");
     (void)doc.serialize();
     return 0;

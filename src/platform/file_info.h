@@ -27,33 +27,33 @@ enum class FileKind : std::uint8_t {
 
 // Windows file attribute bits, with their Windows values so that stored files agree.
 namespace attr {
-constexpr std::uint32_t ReadOnly = 0x1;            // not writable by its owner
-constexpr std::uint32_t Hidden = 0x2;              // name starts with "."
-constexpr std::uint32_t System = 0x4;              // never set here
-constexpr std::uint32_t Directory = 0x10;          // a folder
-constexpr std::uint32_t Archive = 0x20;            // never set here
-constexpr std::uint32_t Device = 0x40;             // character or block device
-constexpr std::uint32_t Normal = 0x80;             // no other bit set
-constexpr std::uint32_t Temporary = 0x100;         // never set here
-constexpr std::uint32_t SparseFile = 0x200;        // fewer blocks allocated than its size needs
-constexpr std::uint32_t ReparsePoint = 0x400;      // a symbolic link
-constexpr std::uint32_t Compressed = 0x800;        // never set here
-constexpr std::uint32_t Offline = 0x1000;          // never set here
+constexpr std::uint32_t ReadOnly = 0x1;             // not writable by its owner
+constexpr std::uint32_t Hidden = 0x2;               // name starts with "."
+constexpr std::uint32_t System = 0x4;               // never set here
+constexpr std::uint32_t Directory = 0x10;           // a folder
+constexpr std::uint32_t Archive = 0x20;             // never set here
+constexpr std::uint32_t Device = 0x40;              // character or block device
+constexpr std::uint32_t Normal = 0x80;              // no other bit set
+constexpr std::uint32_t Temporary = 0x100;          // never set here
+constexpr std::uint32_t SparseFile = 0x200;         // fewer blocks allocated than its size needs
+constexpr std::uint32_t ReparsePoint = 0x400;       // a symbolic link
+constexpr std::uint32_t Compressed = 0x800;         // never set here
+constexpr std::uint32_t Offline = 0x1000;           // never set here
 constexpr std::uint32_t NotContentIndexed = 0x2000; // never set here
-constexpr std::uint32_t Encrypted = 0x4000;        // never set here
-constexpr std::uint32_t Virtual = 0x10000;         // never set here
+constexpr std::uint32_t Encrypted = 0x4000;         // never set here
+constexpr std::uint32_t Virtual = 0x10000;          // never set here
 } // namespace attr
 
 // One entry's details. Every field is valid when the struct exists.
 struct FileDetails {
     FileKind kind = FileKind::Unknown;
-    std::uint32_t attributes = 0;  // attr:: bits
-    std::uint64_t size = 0;        // bytes (0 for folders and devices)
-    FileTime lastWrite{};          // mtime
-    FileTime lastAccess{};         // atime
-    FileTime creation{};           // birth time where the file system keeps it, else mtime
-    std::uint64_t device = 0;      // st_dev, to notice file-system boundaries
-    std::uint64_t inode = 0;       // st_ino, to notice the same file seen twice
+    std::uint32_t attributes = 0; // attr:: bits
+    std::uint64_t size = 0;       // bytes (0 for folders and devices)
+    FileTime lastWrite{};         // mtime
+    FileTime lastAccess{};        // atime
+    FileTime creation{};          // birth time where the file system keeps it, else mtime
+    std::uint64_t device = 0;     // st_dev, to notice file-system boundaries
+    std::uint64_t inode = 0;      // st_ino, to notice the same file seen twice
 };
 
 // Details of path itself (a symlink is described, not followed, unless followLinks).
@@ -71,8 +71,8 @@ std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, st
 
 // One entry of a folder listing.
 struct DirEntry {
-    std::string name;     // one component, raw bytes
-    FileDetails details;  // from lstat: symlinks are not followed
+    std::string name;    // one component, raw bytes
+    FileDetails details; // from lstat: symlinks are not followed
 };
 
 // The entries of one folder ("." and ".." left out), in the order the system gives them.

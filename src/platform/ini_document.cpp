@@ -25,8 +25,7 @@ std::string_view trim(std::string_view s) {
 std::string oneLine(std::string_view value) {
     std::string out(value);
     for (char& c : out)
-        if (c == '\n' || c == '\r')
-            c = ' ';
+        if (c == '\n' || c == '\r') c = ' ';
     return out;
 }
 
@@ -34,8 +33,7 @@ std::string oneLine(std::string_view value) {
 std::string safeKey(std::string_view key) {
     std::string out = oneLine(trim(key));
     std::replace(out.begin(), out.end(), '=', '_');
-    if (!out.empty() && (out.front() == '[' || out.front() == ';' || out.front() == '#'))
-        out.front() = '_';
+    if (!out.empty() && (out.front() == '[' || out.front() == ';' || out.front() == '#')) out.front() = '_';
     return out;
 }
 
@@ -49,16 +47,17 @@ std::string safeSection(std::string_view section) {
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
+        doc.bom_ = true;
+    }
     doc.crlf_ = text.find("\r\n") != std::string_view::npos;
     doc.sections_.push_back({});
     while (!text.empty()) {
         auto end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         std::string_view t = trim(raw);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
             Section s;
@@ -83,7 +82,7 @@ IniDocument IniDocument::parse(std::string_view text) {
 
 std::string IniDocument::serialize() const {
     const char* eol = crlf_ ? "\r\n" : "\n";
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     for (const Section& s : sections_) {
         if (!s.headerRaw.empty() || !s.name.empty()) {
             out += s.headerRaw.empty() ? "[" + s.name + "]" : s.headerRaw;
@@ -99,8 +98,7 @@ std::string IniDocument::serialize() const {
 
 IniDocument::Section* IniDocument::findSection(std::string_view name) {
     for (Section& s : sections_)
-        if (equalsIgnoreCase(s.name, name) && (!name.empty() || &s == &sections_.front()))
-            return &s;
+        if (equalsIgnoreCase(s.name, name) && (!name.empty() || &s == &sections_.front())) return &s;
     return nullptr;
 }
 
@@ -110,21 +108,19 @@ const IniDocument::Section* IniDocument::findSection(std::string_view name) cons
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
     const Section* s = findSection(section);
-    if (!s)
-        return std::nullopt;
+    if (!s) return std::nullopt;
     for (const Line& l : s->lines)
-        if (l.isKey && equalsIgnoreCase(l.key, key))
-            return l.value;
+        if (l.isKey && equalsIgnoreCase(l.key, key)) return l.value;
     return std::nullopt;
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     std::string k = safeKey(key);
     std::string v = oneLine(value);
-    Section* s = findSection(section);
+    // Look the section up by the name it is stored under, so a name with "]" is not added again each time.
+    Section* s = findSection(safeSection(section));
     if (!s) {
-        if (sections_.empty())
-            sections_.push_back({});
+        if (sections_.empty()) sections_.push_back({});
         Section fresh;
         fresh.name = safeSection(section);
         sections_.push_back(std::move(fresh));
@@ -151,17 +147,17 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
     Section* s = findSection(section);
-    if (!s)
-        return false;
+    if (!s) return false;
     auto it = std::find_if(s->lines.begin(), s->lines.end(),
                            [&](const Line& l) { return l.isKey && equalsIgnoreCase(l.key, key); });
-    if (it == s->lines.end())
-        return false;
+    if (it == s->lines.end()) return false;
     s->lines.erase(it);
     return true;
 }
 
 bool IniDocument::removeSection(std::string_view section) {
+    // A document built empty has not even the lead section to skip.
+    if (sections_.empty()) return false;
     for (auto it = sections_.begin() + 1; it < sections_.end(); ++it) {
         if (equalsIgnoreCase(it->name, section)) {
             sections_.erase(it);
@@ -182,11 +178,12 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
     std::vector<std::string> out;
     if (const Section* s = findSection(section))
         for (const Line& l : s->lines)
-            if (l.isKey)
-                out.push_back(l.key);
+            if (l.isKey) out.push_back(l.key);
     return out;
 }
 
-bool IniDocument::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
+bool IniDocument::hasSection(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
 
 } // namespace platform

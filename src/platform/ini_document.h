@@ -13,7 +13,8 @@ class IniDocument {
 public:
     // Parses text (UTF-8; a leading BOM and CR LF line ends are accepted).
     static IniDocument parse(std::string_view text);
-    // The text again, with "\n" line ends (or "\r\n" when the parsed text used them).
+    // The text again, with "\n" line ends (or "\r\n" when the parsed text used them) and its BOM, if it had
+    // one.
     std::string serialize() const;
 
     // Section and key names compare ignoring ASCII case, as Windows profile calls do.
@@ -27,14 +28,14 @@ public:
 
 private:
     struct Line {
-        std::string raw;     // the line as read (for comments, blanks and unknown lines)
-        std::string key;     // set for key=value lines
+        std::string raw; // the line as read (for comments, blanks and unknown lines)
+        std::string key; // set for key=value lines
         std::string value;
         bool isKey = false;
     };
     struct Section {
-        std::string name;           // empty for lines before the first header
-        std::string headerRaw;      // the header line as read
+        std::string name;      // empty for lines before the first header
+        std::string headerRaw; // the header line as read
         std::vector<Line> lines;
     };
     Section* findSection(std::string_view name);
@@ -42,6 +43,7 @@ private:
 
     std::vector<Section> sections_;
     bool crlf_ = false;
+    bool bom_ = false; // kept, so a file saved again reads the same in other programs
 };
 
 } // namespace platform

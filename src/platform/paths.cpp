@@ -2,7 +2,9 @@
 
 namespace platform {
 
-char separator() { return '/'; }
+char separator() {
+    return '/';
+}
 
 std::string fileNamePart(std::string_view path) {
     auto pos = path.find_last_of('/');
@@ -21,11 +23,9 @@ std::string extensionPart(std::string_view path) {
 }
 
 std::string joinPath(std::string_view folder, std::string_view name) {
-    if (folder.empty())
-        return std::string(name);
+    if (folder.empty()) return std::string(name);
     std::string out(folder);
-    if (out.back() != '/')
-        out += '/';
+    if (out.back() != '/') out += '/';
     while (!name.empty() && name.front() == '/')
         name.remove_prefix(1);
     out += name;
@@ -40,8 +40,7 @@ std::string withoutTrailingSeparator(std::string_view path) {
 
 std::string withTrailingSeparator(std::string_view path) {
     std::string out = withoutTrailingSeparator(path);
-    if (out.empty() || out.back() != '/')
-        out += '/';
+    if (out.empty() || out.back() != '/') out += '/';
     return out;
 }
 
@@ -50,21 +49,16 @@ bool isValidUtf8(std::string_view text) {
     while (i < text.size()) {
         auto c = static_cast<unsigned char>(text[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2) || (extra == 3 && c > 0xF4))
-            return false;
-        if (extra > 0 && i + extra >= text.size())
-            return false;
+        if (extra < 0 || (extra == 1 && c < 0xC2) || (extra == 3 && c > 0xF4)) return false;
+        if (extra > 0 && i + extra >= text.size()) return false;
         for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
         if (extra == 2) {
             auto c1 = static_cast<unsigned char>(text[i + 1]);
-            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))
-                return false; // overlong or surrogate
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return false; // overlong or surrogate
         } else if (extra == 3) {
             auto c1 = static_cast<unsigned char>(text[i + 1]);
-            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-                return false;
+            if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return false;
         }
         i += extra + 1;
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <ctime>
+#include <limits>
 
 namespace platform {
 
@@ -42,7 +42,8 @@ LocalTime toLocalTime(FileTime t) {
     out.hour = tm.tm_hour;
     out.minute = tm.tm_min;
     out.second = tm.tm_sec;
-    out.millisecond = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(t - secs).count());
+    out.millisecond =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(t - secs).count());
     out.dayOfWeek = tm.tm_wday;
     return out;
 }
@@ -62,17 +63,14 @@ std::optional<FileTime> fromLocalTime(const LocalTime& local) {
     std::time_t tt = std::mktime(&tm);
     if (tt == static_cast<std::time_t>(-1) && !(local.year == 1969 && local.month == 12 && local.day == 31))
         return std::nullopt;
-    if (tm.tm_mday != local.day || tm.tm_mon != local.month - 1)
-        return std::nullopt; // 31 April and the like
+    if (tm.tm_mday != local.day || tm.tm_mon != local.month - 1) return std::nullopt; // 31 April and the like
     return std::chrono::system_clock::from_time_t(tt) + std::chrono::milliseconds(local.millisecond);
 }
 
 std::uint32_t toDosDateTime(FileTime t) {
     LocalTime l = toLocalTime(t);
-    if (l.year < 1980)
-        return (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
-    if (l.year > 2107)
-        l = {2107, 12, 31, 23, 59, 58, 0, 0};
+    if (l.year < 1980) return (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
+    if (l.year > 2107) l = {2107, 12, 31, 23, 59, 58, 0, 0};
     std::uint32_t date = (static_cast<std::uint32_t>(l.year - 1980) << 9) | (l.month << 5) | l.day;
     std::uint32_t time = (l.hour << 11) | (l.minute << 5) | (l.second / 2);
     return (date << 16) | time;
@@ -120,8 +118,7 @@ FileTime fromDateTimeValue(double value) {
     l.minute = static_cast<int>(ms / 60000 % 60);
     l.second = static_cast<int>(ms / 1000 % 60);
     l.millisecond = static_cast<int>(ms % 1000);
-    if (l.hour > 23)
-        l.hour = 23, l.minute = 59, l.second = 59, l.millisecond = 999;
+    if (l.hour > 23) l.hour = 23, l.minute = 59, l.second = 59, l.millisecond = 999;
     return fromLocalTime(l).value_or(FileTime{});
 }
 

@@ -11,12 +11,12 @@ namespace platform {
 
 // A local calendar time (what Windows calls SYSTEMTIME).
 struct LocalTime {
-    int year = 1980;   // four digits
-    int month = 1;     // 1..12
-    int day = 1;       // 1..31
-    int hour = 0;      // 0..23
-    int minute = 0;    // 0..59
-    int second = 0;    // 0..59
+    int year = 1980; // four digits
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
+    int hour = 0;    // 0..23
+    int minute = 0;  // 0..59
+    int second = 0;  // 0..59
     int millisecond = 0;
     int dayOfWeek = 0; // 0 Sunday .. 6 Saturday (filled by toLocalTime)
 

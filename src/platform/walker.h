@@ -19,9 +19,9 @@ enum class WalkAction {
 
 // What a callback is told about.
 enum class WalkVisit {
-    Entry,     // an entry of a folder being listed (files, folders, links, devices ...)
-    Leave,     // after all of a folder's contents were visited (only with postOrder)
-    Error,     // a folder that could not be opened or read; error says why
+    Entry, // an entry of a folder being listed (files, folders, links, devices ...)
+    Leave, // after all of a folder's contents were visited (only with postOrder)
+    Error, // a folder that could not be opened or read; error says why
 };
 
 struct WalkEntry {
@@ -31,18 +31,18 @@ struct WalkEntry {
     int depth = 0;                     // 0 for the root's own entries' parent (the root), 1 for its children
     FileKind kind = FileKind::Unknown; // from the directory entry; details->kind when details were read
     const FileDetails* details = nullptr; // set when WalkOptions::details is on (or the kind needed a stat)
-    std::error_code error;             // for Error visits, and for entries whose stat failed
+    std::error_code error;                // for Error visits, and for entries whose stat failed
 
     std::string_view name() const { return std::string_view(*path).substr(nameOffset); }
 };
 
 struct WalkOptions {
-    bool details = true;        // stat every entry (sizes, times, attributes)
-    bool creationTime = false;  // also read birth times (statx): slower
-    int maxDepth = -1;          // deepest depth reported; -1 for no limit
-    bool postOrder = false;     // send a Leave visit after a folder's contents
+    bool details = true;               // stat every entry (sizes, times, attributes)
+    bool creationTime = false;         // also read birth times (statx): slower
+    int maxDepth = -1;                 // deepest depth reported; -1 for no limit
+    bool postOrder = false;            // send a Leave visit after a folder's contents
     bool skipPseudoFileSystems = true; // do not enter proc, sysfs, devpts, cgroup ... mounts
-    bool sorted = false;        // report each folder's entries sorted by name (stable output for tests)
+    bool sorted = false; // report each folder's entries sorted by name (stable output for tests)
 };
 
 // The walk's outcome.

@@ -10,7 +10,8 @@ using AtomicFileTest = orvtest::SandboxTest;
 using platform::IniDocument;
 
 TEST(IniDocument, KeepsCommentsUnknownLinesAndOrder) {
-    const std::string text = "; top comment\n[General]\nA=1\n# note\n  b = two words  \ngarbage line\n\n[Other]\nx=\n";
+    const std::string text =
+        "; top comment\n[General]\nA=1\n# note\n  b = two words  \ngarbage line\n\n[Other]\nx=\n";
     IniDocument doc = IniDocument::parse(text);
     EXPECT_EQ(doc.serialize(), text);
     EXPECT_EQ(doc.value("general", "a"), "1");
@@ -23,6 +24,9 @@ TEST(IniDocument, KeepsCommentsUnknownLinesAndOrder) {
     doc.setValue("General", "new", "v");
     doc.setValue("Fresh", "k", "line1\nline2=evil");
     doc.removeKey("Other", "x");
+    doc.setValue("Odd]Name", "k", "1");
+    doc.setValue("Odd]Name", "k", "2");
+    EXPECT_EQ(doc.sections().size(), 4u);
     IniDocument again = IniDocument::parse(doc.serialize());
     EXPECT_EQ(again.value("General", "A"), "3");
     EXPECT_EQ(again.value("General", "new"), "v");
@@ -37,8 +41,9 @@ TEST(IniDocument, KeepsCommentsUnknownLinesAndOrder) {
 TEST(IniDocument, CrLfBomAndOddInput) {
     IniDocument doc = IniDocument::parse("\xEF\xBB\xBF[S]\r\nk=v\r\n");
     EXPECT_EQ(doc.value("S", "k"), "v");
-    EXPECT_EQ(doc.serialize(), "[S]\r\nk=v\r\n");
-    for (std::string odd : {std::string("\0\0[\0]=\n", 7), std::string("[unclosed\n=novalue\n[]\n"), std::string(1000, '[')}) {
+    EXPECT_EQ(doc.serialize(), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    for (std::string odd : {std::string("\0\0[\0]=\n", 7), std::string("[unclosed\n=novalue\n[]\n"),
+                            std::string(1000, '['), std::string("\xEF\xBB\xBF\xEF\xBB\xBF[]\nk=1\n")}) {
         IniDocument d = IniDocument::parse(odd);
         EXPECT_EQ(IniDocument::parse(d.serialize()).serialize(), d.serialize());
     }

@@ -29,9 +29,12 @@ TEST(Paths, Utf8Validation) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"plain", true},          {"caf\xC3\xA9", true},    {"\xE2\x82\xAC", true},    {"\xF0\x9F\x98\x80", true},
-        {"caf\xE9", false},       {"\xC3", false},          {"\xC0\xAF", false},       {"\xED\xA0\x80", false},
-        {"\xE0\x80\xAF", false},  {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},    {"\xFF", false},
+        {"plain", true},         {"caf\xC3\xA9", true},
+        {"\xE2\x82\xAC", true},  {"\xF0\x9F\x98\x80", true},
+        {"caf\xE9", false},      {"\xC3", false},
+        {"\xC0\xAF", false},     {"\xED\xA0\x80", false},
+        {"\xE0\x80\xAF", false}, {"\xF4\x90\x80\x80", false},
+        {"\xE2\x82", false},     {"\xFF", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;

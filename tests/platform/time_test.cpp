@@ -42,7 +42,8 @@ TEST(TimeConvert, FileTimeRoundTrip) {
     // 1970-01-01 is 116444736000000000 ticks after 1601-01-01.
     EXPECT_EQ(toFileTime(FileTime{}), 116444736000000000ULL);
     FileTime t = utc(2026, 12, 15, 10, 30, 0) + microseconds(1234567);
-    EXPECT_EQ(fromFileTime(toFileTime(t)), time_point_cast<FileTime::duration>(t - nanoseconds(t.time_since_epoch().count() % 100)));
+    EXPECT_EQ(fromFileTime(toFileTime(t)),
+              time_point_cast<FileTime::duration>(t - nanoseconds(t.time_since_epoch().count() % 100)));
     // Out-of-range FILETIMEs clamp instead of wrapping around.
     EXPECT_LT(fromFileTime(0), utc(1700, 1, 1, 0, 0, 0));
     EXPECT_GT(fromFileTime(~0ULL), utc(2200, 1, 1, 0, 0, 0));
@@ -51,7 +52,8 @@ TEST(TimeConvert, FileTimeRoundTrip) {
 TEST_F(FixedZone, LocalTimeAndDosDateTime) {
     FileTime summer = utc(2024, 7, 1, 10, 0, 31); // 12:00:31 in Berlin (UTC+2)
     LocalTime l = toLocalTime(summer);
-    EXPECT_EQ((std::array{l.year, l.month, l.day, l.hour, l.minute, l.second}), (std::array{2024, 7, 1, 12, 0, 31}));
+    EXPECT_EQ((std::array{l.year, l.month, l.day, l.hour, l.minute, l.second}),
+              (std::array{2024, 7, 1, 12, 0, 31}));
     EXPECT_EQ(fromLocalTime(l), summer);
 
     std::uint32_t dos = toDosDateTime(summer);
@@ -61,7 +63,7 @@ TEST_F(FixedZone, LocalTimeAndDosDateTime) {
 
     // Before 1980 clamps to the first DOS day; invalid fields give nothing.
     EXPECT_EQ(toDosDateTime(utc(1975, 1, 1, 0, 0, 0)), 0x00210000u);
-    EXPECT_FALSE(fromDosDateTime(0));                       // month 0, day 0
+    EXPECT_FALSE(fromDosDateTime(0));                           // month 0, day 0
     EXPECT_FALSE(fromDosDateTime((0x21u << 16) | (24u << 11))); // hour 24
     EXPECT_FALSE(fromLocalTime({2023, 2, 30, 0, 0, 0}));
 }

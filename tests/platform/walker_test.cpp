@@ -29,8 +29,7 @@ std::vector<Seen> walkAll(const fs::path& root, WalkOptions options = {}) {
     std::vector<Seen> seen;
     std::string base = root.string();
     walk(base, options, [&](const WalkEntry& e) {
-        if (e.visit == WalkVisit::Entry)
-            seen.push_back({e.path->substr(base.size() + 1), e.depth, e.kind});
+        if (e.visit == WalkVisit::Entry) seen.push_back({e.path->substr(base.size() + 1), e.depth, e.kind});
         return WalkAction::Continue;
     });
     return seen;
@@ -78,8 +77,7 @@ TEST_F(WalkerTest, FolderContentsComeAfterTheFolderAndItsSiblings) {
     auto seen = walkAll(root());
     auto pos = [&](const std::string& n) {
         for (std::size_t i = 0; i < seen.size(); ++i)
-            if (seen[i].relative == n)
-                return i;
+            if (seen[i].relative == n) return i;
         return seen.size();
     };
     EXPECT_LT(pos("sub"), pos("sub/b.txt"));
@@ -90,7 +88,8 @@ TEST_F(WalkerTest, FolderContentsComeAfterTheFolderAndItsSiblings) {
 TEST_F(WalkerTest, DepthLimitPruneAndStop) {
     WalkOptions shallow;
     shallow.maxDepth = 1;
-    EXPECT_EQ(names(walkAll(root(), shallow)), (std::set<std::string>{"a.txt", "link-to-folder", "pipe", "sub"}));
+    EXPECT_EQ(names(walkAll(root(), shallow)),
+              (std::set<std::string>{"a.txt", "link-to-folder", "pipe", "sub"}));
 
     std::vector<std::string> seen;
     walk(root().string(), {}, [&](const WalkEntry& e) {
@@ -100,7 +99,9 @@ TEST_F(WalkerTest, DepthLimitPruneAndStop) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "b.txt"), 0);
 
     int count = 0;
-    auto result = walk(root().string(), {}, [&](const WalkEntry&) { return ++count == 2 ? WalkAction::Stop : WalkAction::Continue; });
+    auto result = walk(root().string(), {}, [&](const WalkEntry&) {
+        return ++count == 2 ? WalkAction::Stop : WalkAction::Continue;
+    });
     EXPECT_EQ(result, WalkResult::Stopped);
     EXPECT_EQ(count, 2);
 }
@@ -122,8 +123,7 @@ TEST_F(WalkerTest, DetailsAndPostOrder) {
 }
 
 TEST_F(WalkerTest, UnreadableFolderIsReportedAndTheWalkGoesOn) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     fs::permissions(root() / "sub", fs::perms::none);
     int errors = 0;
     bool sawA = false;
@@ -139,8 +139,9 @@ TEST_F(WalkerTest, UnreadableFolderIsReportedAndTheWalkGoesOn) {
 
 TEST_F(WalkerTest, RootErrorsAndNonUtf8Names) {
     std::error_code ec;
-    EXPECT_EQ(walk((root() / "missing").string(), {}, [](const WalkEntry&) { return WalkAction::Continue; }, &ec),
-              WalkResult::RootError);
+    EXPECT_EQ(
+        walk((root() / "missing").string(), {}, [](const WalkEntry&) { return WalkAction::Continue; }, &ec),
+        WalkResult::RootError);
     EXPECT_TRUE(ec);
     sandbox.writeFile("tree/caf\xE9.txt", "x");
     EXPECT_TRUE(names(walkAll(root())).count("caf\xE9.txt"));
@@ -148,8 +149,7 @@ TEST_F(WalkerTest, RootErrorsAndNonUtf8Names) {
 
 TEST(WalkerPseudo, ProcIsAPseudoFileSystem) {
     int fd = open("/proc", O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        GTEST_SKIP() << "no /proc";
+    if (fd < 0) GTEST_SKIP() << "no /proc";
     EXPECT_TRUE(isPseudoFileSystem(fd));
     close(fd);
     fd = open(fs::temp_directory_path().c_str(), O_RDONLY | O_DIRECTORY);

@@ -11,15 +11,14 @@ namespace orvtest {
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kVariables[] = {"HOME",           "XDG_DATA_HOME",    "XDG_CONFIG_HOME",
-                                  "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",  "ORV_DATA_ROOT",
-                                  "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "TMPDIR"};
+const char* const kVariables[] = {
+    "HOME",          "XDG_DATA_HOME",    "XDG_CONFIG_HOME",      "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+    "ORV_DATA_ROOT", "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "TMPDIR"};
 }
 
 Sandbox::Sandbox() {
     std::string pattern = (fs::temp_directory_path() / "orv-sandbox-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create sandbox");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create sandbox");
     root_ = pattern;
     for (const char* name : kVariables) {
         const char* old = std::getenv(name);
@@ -81,16 +80,14 @@ bool haveTool(const std::string& name) {
 
 int runCommand(const std::string& command, std::string* output) {
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
+    if (!pipe) return -1;
     std::array<char, 4096> buffer{};
     std::string text;
     size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         text.append(buffer.data(), n);
     int status = pclose(pipe);
-    if (output)
-        *output = text;
+    if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

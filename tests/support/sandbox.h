@@ -51,8 +51,8 @@ int runCommand(const std::string& command, std::string* output = nullptr);
 } // namespace orvtest
 
 // Skips the current test with a clear message when a peer tool is missing.
-#define ORV_REQUIRE_TOOL(tool)                                                                       \
-    do {                                                                                             \
-        if (!::orvtest::haveTool(tool))                                                              \
-            GTEST_SKIP() << "peer tool '" << tool << "' is not installed (./test.sh installs it)";  \
+#define ORV_REQUIRE_TOOL(tool)                                                                               \
+    do {                                                                                                     \
+        if (!::orvtest::haveTool(tool))                                                                      \
+            GTEST_SKIP() << "peer tool '" << tool << "' is not installed (./test.sh installs it)";           \
     } while (0)

@@ -13,8 +13,8 @@ std::shared_ptr<ScriptedDialogs> ScriptedDialogs::install() {
 ScriptedDialogs::Answer ScriptedDialogs::next(const DialogCall& call) {
     calls_.push_back(call);
     if (answers_.empty()) {
-        ADD_FAILURE() << "unexpected dialog " << call.kind.toStdString() << " \"" << call.caption.toStdString()
-                      << "\": " << call.text.toStdString();
+        ADD_FAILURE() << "unexpected dialog " << call.kind.toStdString() << " \""
+                      << call.caption.toStdString() << "\": " << call.text.toStdString();
         return {Answer::Cancelled, ui::NoButton, {}};
     }
     Answer a = answers_.front();
@@ -24,15 +24,14 @@ ScriptedDialogs::Answer ScriptedDialogs::next(const DialogCall& call) {
 
 std::optional<QString> ScriptedDialogs::onePath(const DialogCall& call) {
     Answer a = next(call);
-    if (a.kind == Answer::Paths && !a.paths.isEmpty())
-        return a.paths.first();
+    if (a.kind == Answer::Paths && !a.paths.isEmpty()) return a.paths.first();
     return std::nullopt;
 }
 
-ui::Button ScriptedDialogs::ask(QWidget*, const QString& caption, const QString& text, unsigned buttons, ui::Icon) {
+ui::Button ScriptedDialogs::ask(QWidget*, const QString& caption, const QString& text, unsigned buttons,
+                                ui::Icon) {
     Answer a = next({"ask", caption, text, buttons});
-    if (a.kind == Answer::Button)
-        return a.button;
+    if (a.kind == Answer::Button) return a.button;
     return (buttons & ui::Cancel) ? ui::Cancel : ui::No;
 }
 
@@ -53,8 +52,7 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const QString& captio
 std::optional<QStringList> ScriptedDialogs::openFiles(QWidget*, const QString& caption, const QString& folder,
                                                       const QString&) {
     Answer a = next({"openFiles", caption, folder, 0});
-    if (a.kind == Answer::Paths && !a.paths.isEmpty())
-        return a.paths;
+    if (a.kind == Answer::Paths && !a.paths.isEmpty()) return a.paths;
     return std::nullopt;
 }
 

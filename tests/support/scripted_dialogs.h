@@ -12,9 +12,9 @@
 namespace orvtest {
 
 struct DialogCall {
-    QString kind;    // "ask", "inform", "chooseFolder", "openFile", "openFiles", "saveFile", "askText"
+    QString kind; // "ask", "inform", "chooseFolder", "openFile", "openFiles", "saveFile", "askText"
     QString caption;
-    QString text;    // message, label or start folder
+    QString text; // message, label or start folder
     unsigned buttons = 0;
 };
 
@@ -34,15 +34,17 @@ public:
     QString lastText() const { return calls_.empty() ? QString() : calls_.back().text; }
     bool allAnswersUsed() const { return answers_.empty(); }
 
-    ui::Button ask(QWidget*, const QString& caption, const QString& text, unsigned buttons, ui::Icon) override;
+    ui::Button ask(QWidget*, const QString& caption, const QString& text, unsigned buttons,
+                   ui::Icon) override;
     void inform(QWidget*, const QString& caption, const QString& text, ui::Icon) override;
     std::optional<QString> chooseFolder(QWidget*, const QString& caption, const QString& start) override;
     std::optional<QString> openFile(QWidget*, const QString& caption, const QString& folder,
                                     const QString& filter) override;
     std::optional<QStringList> openFiles(QWidget*, const QString& caption, const QString& folder,
                                          const QString& filter) override;
-    std::optional<QString> saveFile(QWidget*, const QString& caption, const QString& folder, const QString& filter,
-                                    const QString& defaultSuffix, bool askOverwrite) override;
+    std::optional<QString> saveFile(QWidget*, const QString& caption, const QString& folder,
+                                    const QString& filter, const QString& defaultSuffix,
+                                    bool askOverwrite) override;
     std::optional<QString> askText(QWidget*, const QString& caption, const QString& label,
                                    const QString& initial) override;
 

@@ -17,8 +17,7 @@ std::string upper(std::string s) {
 // Values that would not survive the INI text as they are (outer blanks, line
 // breaks, surrounding quotes) are written quoted with backslash escapes.
 bool needsQuotes(const std::string& v) {
-    if (v.empty())
-        return false;
+    if (v.empty()) return false;
     if (v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t' ||
         (v.size() >= 2 && v.front() == '"' && v.back() == '"'))
         return true;
@@ -29,20 +28,30 @@ std::string quote(const std::string& v) {
     std::string out = "\"";
     for (char c : v) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
 }
 
 std::string unquote(const std::string& v) {
-    if (v.size() < 2 || v.front() != '"' || v.back() != '"')
-        return v;
+    if (v.size() < 2 || v.front() != '"' || v.back() != '"') return v;
     std::string out;
     for (std::size_t i = 1; i + 1 < v.size(); ++i) {
         char c = v[i];
@@ -60,11 +69,9 @@ std::string unquote(const std::string& v) {
 IniStorage::LoadStatus IniStorage::load() {
     doc_ = platform::IniDocument();
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec))
-        return LoadStatus::Missing;
+    if (!std::filesystem::exists(file_, ec)) return LoadStatus::Missing;
     std::string text;
-    if (!platform::readWholeFile(file_, text, ec))
-        return LoadStatus::Unreadable;
+    if (!platform::readWholeFile(file_, text, ec)) return LoadStatus::Unreadable;
     doc_ = platform::IniDocument::parse(text);
     return LoadStatus::Loaded;
 }
@@ -77,27 +84,24 @@ bool IniStorage::save(std::error_code& error) {
     return platform::writeFileAtomically(file_, doc_.serialize(), error);
 }
 
-std::string IniStorage::readString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniStorage::readString(const std::string& section, const std::string& key,
+                                   const std::string& def) const {
     auto v = doc_.value(section, key);
     return v ? unquote(*v) : def;
 }
 
 bool IniStorage::readBool(const std::string& section, const std::string& key, bool def) const {
     auto v = doc_.value(section, key);
-    if (!v)
-        return def;
+    if (!v) return def;
     std::string u = upper(*v);
-    if (u == "TRUE" || u == "YES" || u == "Y" || u == "1")
-        return true;
-    if (u == "FALSE" || u == "NO" || u == "N" || u == "0")
-        return false;
+    if (u == "TRUE" || u == "YES" || u == "Y" || u == "1") return true;
+    if (u == "FALSE" || u == "NO" || u == "N" || u == "0") return false;
     return def;
 }
 
 long long IniStorage::readInt(const std::string& section, const std::string& key, long long def) const {
     auto v = doc_.value(section, key);
-    if (!v || v->empty())
-        return def;
+    if (!v || v->empty()) return def;
     long long out = 0;
     auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), out);
     return ec == std::errc() && end == v->data() + v->size() ? out : def;
@@ -106,12 +110,10 @@ long long IniStorage::readInt(const std::string& section, const std::string& key
 std::vector<std::string> IniStorage::readList(const std::string& section, const std::string& key,
                                               const std::vector<std::string>& def) const {
     long long count = readInt(section, key + ".Count", -1);
-    if (count < 0)
-        return def;
+    if (count < 0) return def;
     std::vector<std::string> out;
     for (long long i = 0; i < count && i < 100000; ++i)
-        if (auto item = doc_.value(section, key + ".Item" + std::to_string(i)))
-            out.push_back(unquote(*item));
+        if (auto item = doc_.value(section, key + ".Item" + std::to_string(i))) out.push_back(unquote(*item));
     return out;
 }
 
@@ -127,7 +129,8 @@ void IniStorage::writeInt(const std::string& section, const std::string& key, lo
     doc_.setValue(section, key, std::to_string(value));
 }
 
-void IniStorage::writeList(const std::string& section, const std::string& key, const std::vector<std::string>& items) {
+void IniStorage::writeList(const std::string& section, const std::string& key,
+                           const std::vector<std::string>& items) {
     long long old = readInt(section, key + ".Count", 0);
     for (long long i = static_cast<long long>(items.size()); i < old && i < 100000; ++i)
         doc_.removeKey(section, key + ".Item" + std::to_string(i));

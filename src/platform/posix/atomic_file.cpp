@@ -9,17 +9,22 @@
 namespace platform {
 
 namespace {
-std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
 } // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 bool AtomicFile::open(std::error_code& error) {
     discard();
     std::filesystem::path folder = target_.parent_path();
-    std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) / ("." + target_.filename().string() + ".tmp-XXXXXX");
+    std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) /
+                          ("." + target_.filename().string() + ".tmp-XXXXXX");
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
         error = lastError();
@@ -43,8 +48,7 @@ bool AtomicFile::write(std::string_view data, std::error_code& error) {
     while (!data.empty()) {
         ssize_t n = ::write(fd_, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             error = lastError();
             return false;
         }
@@ -75,11 +79,9 @@ bool AtomicFile::commit(std::error_code& error) {
 }
 
 void AtomicFile::discard() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty())
-        unlink(temp_.c_str());
+    if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
 }
 
@@ -106,15 +108,13 @@ bool readWholeFile(const std::filesystem::path& path, std::string& out, std::err
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             error = lastError();
             ::close(fd);
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);

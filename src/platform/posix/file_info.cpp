@@ -13,14 +13,22 @@ namespace {
 
 FileKind kindOf(unsigned mode) {
     switch (mode & S_IFMT) {
-    case S_IFREG: return FileKind::Regular;
-    case S_IFDIR: return FileKind::Directory;
-    case S_IFLNK: return FileKind::Symlink;
-    case S_IFIFO: return FileKind::Fifo;
-    case S_IFSOCK: return FileKind::Socket;
-    case S_IFCHR: return FileKind::CharDevice;
-    case S_IFBLK: return FileKind::BlockDevice;
-    default: return FileKind::Unknown;
+    case S_IFREG:
+        return FileKind::Regular;
+    case S_IFDIR:
+        return FileKind::Directory;
+    case S_IFLNK:
+        return FileKind::Symlink;
+    case S_IFIFO:
+        return FileKind::Fifo;
+    case S_IFSOCK:
+        return FileKind::Socket;
+    case S_IFCHR:
+        return FileKind::CharDevice;
+    case S_IFBLK:
+        return FileKind::BlockDevice;
+    default:
+        return FileKind::Unknown;
     }
 }
 
@@ -35,7 +43,8 @@ FileDetails fromStatx(const struct statx& sx, std::string_view name) {
     d.size = d.kind == FileKind::Regular || d.kind == FileKind::Symlink ? sx.stx_size : 0;
     d.lastWrite = toTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     d.lastAccess = toTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
-    d.creation = (sx.stx_mask & STATX_BTIME) ? toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : d.lastWrite;
+    d.creation =
+        (sx.stx_mask & STATX_BTIME) ? toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : d.lastWrite;
     d.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     d.inode = sx.stx_ino;
     d.attributes = attributesFor(d.kind, sx.stx_mode, sx.stx_size, sx.stx_blocks, name);
@@ -45,7 +54,9 @@ FileDetails fromStatx(const struct statx& sx, std::string_view name) {
 FileDetails fromStat(const struct stat& st, std::string_view name) {
     FileDetails d;
     d.kind = kindOf(st.st_mode);
-    d.size = d.kind == FileKind::Regular || d.kind == FileKind::Symlink ? static_cast<std::uint64_t>(st.st_size) : 0;
+    d.size = d.kind == FileKind::Regular || d.kind == FileKind::Symlink
+                 ? static_cast<std::uint64_t>(st.st_size)
+                 : 0;
     d.lastWrite = toTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     d.lastAccess = toTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     d.creation = d.lastWrite;
@@ -68,21 +79,14 @@ std::string_view lastComponent(std::string_view path) {
 std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, std::uint64_t blocks512,
                             std::string_view name) {
     std::uint32_t a = 0;
-    if (kind == FileKind::Directory)
-        a |= attr::Directory;
-    if (kind == FileKind::Symlink)
-        a |= attr::ReparsePoint;
-    if (kind == FileKind::CharDevice || kind == FileKind::BlockDevice)
-        a |= attr::Device;
-    if (kind != FileKind::Symlink && !(mode & S_IWUSR))
-        a |= attr::ReadOnly;
-    if (!name.empty() && name.front() == '.' && name != "." && name != "..")
-        a |= attr::Hidden;
+    if (kind == FileKind::Directory) a |= attr::Directory;
+    if (kind == FileKind::Symlink) a |= attr::ReparsePoint;
+    if (kind == FileKind::CharDevice || kind == FileKind::BlockDevice) a |= attr::Device;
+    if (kind != FileKind::Symlink && !(mode & S_IWUSR)) a |= attr::ReadOnly;
+    if (!name.empty() && name.front() == '.' && name != "." && name != "..") a |= attr::Hidden;
     // Small files may fit in fewer blocks through inline data; only call larger ones sparse.
-    if (kind == FileKind::Regular && size > 4096 && blocks512 * 512 < size)
-        a |= attr::SparseFile;
-    if (a == 0)
-        a = attr::Normal;
+    if (kind == FileKind::Regular && size > 4096 && blocks512 * 512 < size) a |= attr::SparseFile;
+    if (a == 0) a = attr::Normal;
     return a;
 }
 
@@ -91,7 +95,8 @@ std::optional<FileDetails> fileDetailsAt(int dirfd, const char* name, const char
     std::string_view shown = nameForHidden ? std::string_view(nameForHidden) : lastComponent(name);
     if (withCreation) {
         struct statx sx {};
-        if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
+        if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) ==
+            0)
             return fromStatx(sx, shown);
         if (errno != ENOSYS && errno != EINVAL) {
             error = std::error_code(errno, std::generic_category());
@@ -144,13 +149,11 @@ bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& o
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
         std::error_code statError;
-        if (auto d = fileDetailsAt(fd, e->d_name, e->d_name, statError))
-            out.push_back({e->d_name, *d});
+        if (auto d = fileDetailsAt(fd, e->d_name, e->d_name, statError)) out.push_back({e->d_name, *d});
         errno = 0;
     }
     bool ok = errno == 0;
-    if (!ok)
-        error = std::error_code(errno, std::generic_category());
+    if (!ok) error = std::error_code(errno, std::generic_category());
     closedir(dir);
     return ok;
 }

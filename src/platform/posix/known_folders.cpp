@@ -16,18 +16,15 @@ std::string env(const char* name) {
 
 fs::path home() {
     std::string h = env("HOME");
-    if (!h.empty())
-        return h;
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
+    if (!h.empty()) return h;
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return {};
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else home + fallback.
 fs::path xdg(const char* variable, const char* fallback) {
     std::string value = env(variable);
-    if (!value.empty() && value.front() == '/')
-        return value;
+    if (!value.empty() && value.front() == '/') return value;
     fs::path h = home();
     return h.empty() ? fs::path() : h / fallback;
 }
@@ -76,8 +73,7 @@ fs::path knownFolder(KnownFolder which) {
 }
 
 bool ensureFolder(const fs::path& folder) {
-    if (folder.empty())
-        return false;
+    if (folder.empty()) return false;
     std::error_code ec;
     fs::create_directories(folder, ec);
     return fs::is_directory(folder, ec);

@@ -17,19 +17,24 @@ QDateTime toQt(FileTime t) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
-FileTime fromQt(const QDateTime& dt) { return FileTime(std::chrono::milliseconds(dt.toMSecsSinceEpoch())); }
+FileTime fromQt(const QDateTime& dt) {
+    return FileTime(std::chrono::milliseconds(dt.toMSecsSinceEpoch()));
+}
 
-std::string str(const QString& s) { return s.toUtf8().toStdString(); }
+std::string str(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 // Short formats with two-digit years cannot be read back unambiguously; widen them.
 QString shortDateFormat() {
     QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!f.contains("yyyy"))
-        f.replace("yy", "yyyy");
+    if (!f.contains("yyyy")) f.replace("yy", "yyyy");
     return f;
 }
 
-QString longTimeFormat() { return QLocale::system().timeFormat(QLocale::LongFormat).remove(" t").remove("t").trimmed(); }
+QString longTimeFormat() {
+    return QLocale::system().timeFormat(QLocale::LongFormat).remove(" t").remove("t").trimmed();
+}
 
 } // namespace
 
@@ -45,13 +50,14 @@ std::string formatTime(FileTime t, DateStyle style) {
                                     : str(loc.toString(toQt(t).time(), QLocale::ShortFormat));
 }
 
-std::string formatDateTime(FileTime t) { return formatDate(t, DateStyle::Short) + " " + formatTime(t, DateStyle::Long); }
+std::string formatDateTime(FileTime t) {
+    return formatDate(t, DateStyle::Short) + " " + formatTime(t, DateStyle::Long);
+}
 
 std::optional<FileTime> parseDate(const std::string& text) {
     QLocale loc = QLocale::system();
     QDate d = loc.toDate(QString::fromUtf8(text).trimmed(), shortDateFormat());
-    if (!d.isValid())
-        return std::nullopt;
+    if (!d.isValid()) return std::nullopt;
     return fromQt(d.startOfDay(Qt::LocalTime));
 }
 
@@ -59,14 +65,19 @@ std::optional<FileTime> parseDateTime(const std::string& text) {
     QLocale loc = QLocale::system();
     QString s = QString::fromUtf8(text).trimmed();
     QDateTime dt = loc.toDateTime(s, shortDateFormat() + " " + longTimeFormat());
-    if (dt.isValid())
-        return fromQt(dt);
+    if (dt.isValid()) return fromQt(dt);
     return parseDate(text);
 }
 
-std::string shortDatePattern() { return str(shortDateFormat()); }
-std::string longTimePattern() { return str(longTimeFormat()); }
+std::string shortDatePattern() {
+    return str(shortDateFormat());
+}
+std::string longTimePattern() {
+    return str(longTimeFormat());
+}
 
-std::string formatCount(long long value) { return str(QLocale::system().toString(value)); }
+std::string formatCount(long long value) {
+    return str(QLocale::system().toString(value));
+}
 
 } // namespace platform

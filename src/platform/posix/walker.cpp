@@ -1,13 +1,10 @@
 #include "platform/walker.h"
 
+#include "platform/folder_reader.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -36,66 +33,25 @@ constexpr unsigned long kPseudoMagics[] = {
     0x6e736673, // nsfs
 };
 
-// Mounts below "/" that hold devices and run-time state, whatever their type.
-bool isSystemMountPath(const std::string& path) {
-    return path == "/proc" || path == "/sys" || path == "/dev" || path == "/run";
-}
-
-FileKind kindFromDirent(unsigned char type) {
-    switch (type) {
-    case DT_REG: return FileKind::Regular;
-    case DT_DIR: return FileKind::Directory;
-    case DT_LNK: return FileKind::Symlink;
-    case DT_FIFO: return FileKind::Fifo;
-    case DT_SOCK: return FileKind::Socket;
-    case DT_CHR: return FileKind::CharDevice;
-    case DT_BLK: return FileKind::BlockDevice;
-    default: return FileKind::Unknown;
-    }
-}
-
-struct Item {
-    std::string name;
-    FileKind kind;
-};
-
 class Walker {
 public:
-    Walker(const WalkOptions& options, const WalkCallback& callback) : options_(options), callback_(callback) {}
+    Walker(const WalkOptions& options, const WalkCallback& callback)
+        : options_(options), callback_(callback) {}
 
-    bool run(int fd, std::uint64_t device) { return walkFolder(fd, 1, device); }
-
-    std::string path;
-
-private:
     // Returns false when the walk must stop.
-    bool walkFolder(int fd, int depth, std::uint64_t device) {
-        DIR* dir = fdopendir(fd);
-        if (!dir) {
-            close(fd);
-            return reportError(depth - 1, errno);
-        }
-        std::vector<Item> items;
-        errno = 0;
-        while (dirent* e = readdir(dir)) {
-            const char* n = e->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                continue;
-            items.push_back({n, kindFromDirent(e->d_type)});
-            errno = 0;
-        }
-        int readError = errno;
+    bool walkFolder(FolderReader& folder, int depth) {
+        std::vector<FolderItem> items;
+        std::error_code readError;
+        bool go = folder.readAll(items, readError) || reportError(depth - 1, readError);
         if (options_.sorted)
-            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+            std::sort(items.begin(), items.end(),
+                      [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
 
         const std::size_t base = path.size();
         const bool atRoot = base == 1 && path[0] == '/';
-        std::vector<std::pair<std::size_t, std::uint64_t>> descend; // item index, device if known
-        bool go = true;
-        if (readError != 0)
-            go = reportError(depth - 1, readError);
+        std::vector<std::size_t> descend;
         for (std::size_t i = 0; go && i < items.size(); ++i) {
-            Item& item = items[i];
+            FolderItem& item = items[i];
             setPath(base, atRoot, item.name);
             WalkEntry entry;
             entry.path = &path;
@@ -103,57 +59,36 @@ private:
             entry.depth = depth;
             entry.kind = item.kind;
             FileDetails details;
-            std::uint64_t childDevice = device;
             if (options_.details || item.kind == FileKind::Unknown) {
                 std::error_code ec;
-                if (auto d = fileDetailsAt(dirfd(dir), item.name.c_str(), item.name.c_str(), ec,
-                                           options_.creationTime)) {
+                if (auto d = folder.details(item.name, ec, options_.creationTime)) {
                     details = *d;
                     entry.kind = item.kind = d->kind;
-                    childDevice = d->device;
-                    if (options_.details)
-                        entry.details = &details;
+                    if (options_.details) entry.details = &details;
+                } else if (ec == std::errc::no_such_file_or_directory) {
+                    continue; // vanished since the listing
                 } else {
-                    if (ec == std::errc::no_such_file_or_directory)
-                        continue; // vanished since the listing
                     entry.error = ec;
                 }
             }
             WalkAction action = callback_(entry);
-            if (action == WalkAction::Stop) {
+            if (action == WalkAction::Stop)
                 go = false;
-                break;
-            }
-            if (item.kind == FileKind::Directory && action == WalkAction::Continue &&
-                (options_.maxDepth < 0 || depth < options_.maxDepth))
-                descend.emplace_back(i, entry.details ? childDevice : ~std::uint64_t(0));
+            else if (item.kind == FileKind::Directory && action == WalkAction::Continue &&
+                     (options_.maxDepth < 0 || depth < options_.maxDepth))
+                descend.push_back(i);
         }
 
         for (std::size_t k = 0; go && k < descend.size(); ++k) {
-            const Item& item = items[descend[k].first];
-            setPath(base, atRoot, item.name);
-            int child = openat(dirfd(dir), item.name.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-            if (child < 0) {
-                // A folder replaced by a link or removed meanwhile is simply gone.
-                if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
-                    go = reportError(depth, errno);
-                continue;
-            }
-            std::uint64_t childDevice = descend[k].second;
-            if (childDevice == ~std::uint64_t(0)) {
-                struct stat st {};
-                childDevice = fstat(child, &st) == 0 ? st.st_dev : device;
-            }
-            if (childDevice != device && options_.skipPseudoFileSystems &&
-                (isPseudoFileSystem(child) || isSystemMountPath(path))) {
-                close(child);
-                continue;
-            }
-            go = walkFolder(child, depth + 1, childDevice);
+            setPath(base, atRoot, items[descend[k]].name);
+            FolderReader child;
+            std::error_code ec;
+            if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems))
+                go = walkFolder(child, depth + 1);
+            else if (ec)
+                go = reportError(depth, ec);
         }
         path.resize(base);
-        closedir(dir);
         if (go && options_.postOrder && depth > 1) {
             WalkEntry leave;
             leave.visit = WalkVisit::Leave;
@@ -166,21 +101,23 @@ private:
         return go;
     }
 
+    std::string path;
+
+private:
     void setPath(std::size_t base, bool atRoot, const std::string& name) {
         path.resize(base);
-        if (!atRoot)
-            path += '/';
+        if (!atRoot) path += '/';
         path += name;
     }
 
-    bool reportError(int depth, int err) {
+    bool reportError(int depth, std::error_code error) {
         WalkEntry entry;
         entry.visit = WalkVisit::Error;
         entry.path = &path;
         entry.nameOffset = path.find_last_of('/') + 1;
         entry.depth = depth;
         entry.kind = FileKind::Directory;
-        entry.error = std::error_code(err, std::generic_category());
+        entry.error = error;
         return callback_(entry) != WalkAction::Stop;
     }
 
@@ -192,27 +129,24 @@ private:
 
 bool isPseudoFileSystem(int fd) {
     struct statfs sfs {};
-    if (fstatfs(fd, &sfs) != 0)
-        return false;
+    if (fstatfs(fd, &sfs) != 0) return false;
     auto magic = static_cast<unsigned long>(sfs.f_type) & 0xffffffffUL;
     return std::find(std::begin(kPseudoMagics), std::end(kPseudoMagics), magic) != std::end(kPseudoMagics);
 }
 
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
                 std::error_code* rootError) {
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (rootError)
-            *rootError = std::error_code(errno, std::generic_category());
+    FolderReader folder;
+    std::error_code ec;
+    if (!folder.open(root, ec)) {
+        if (rootError) *rootError = ec;
         return WalkResult::RootError;
     }
-    struct stat st {};
-    fstat(fd, &st);
     Walker walker(options, callback);
     walker.path = root;
     while (walker.path.size() > 1 && walker.path.back() == '/')
         walker.path.pop_back();
-    return walker.run(fd, st.st_dev) ? WalkResult::Completed : WalkResult::Stopped;
+    return walker.walkFolder(folder, 1) ? WalkResult::Completed : WalkResult::Stopped;
 }
 
 } // namespace platform

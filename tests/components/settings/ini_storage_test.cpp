@@ -9,7 +9,8 @@ using IniStorageTest = orvtest::SandboxTest;
 using settings::IniStorage;
 
 TEST_F(IniStorageTest, TypedReadsFallBackToDefaults) {
-    auto file = sandbox.writeFile("s.ini", "[S]\nb1=yes\nb2=N\nb3=maybe\ni1=42\ni2=12abc\ni3=\nl.Count=2\nl.Item0=x\n");
+    auto file = sandbox.writeFile(
+        "s.ini", "[S]\nb1=yes\nb2=N\nb3=maybe\ni1=42\ni2=12abc\ni3=\nl.Count=2\nl.Item0=x\n");
     IniStorage st(file);
     ASSERT_EQ(st.load(), IniStorage::LoadStatus::Loaded);
     EXPECT_TRUE(st.readBool("S", "b1", false));
@@ -27,8 +28,8 @@ TEST_F(IniStorageTest, ValuesSurviveASaveAndLoad) {
     auto file = sandbox.work() / "new/folder/s.ini";
     IniStorage st(file);
     EXPECT_EQ(st.load(), IniStorage::LoadStatus::Missing);
-    const std::vector<std::string> tricky = {" lead", "trail ", "\"quoted\"", "two\nlines", "back\\slash",
-                                             "caf\xE9 not utf-8", "", "a=b;c"};
+    const std::vector<std::string> tricky = {
+        " lead", "trail ", "\"quoted\"", "two\nlines", "back\\slash", "caf\xE9 not utf-8", "", "a=b;c"};
     st.writeList("S", "list", tricky);
     st.writeString("S", "plain", "C:\\path\\");
     std::error_code ec;

@@ -1,0 +1,47 @@
+#pragma once
+// Looks for a phrase inside a file, streaming it through one 61,440-byte block
+// at a time. The encoding comes from the byte-order mark: UTF-16 LE or BE, UTF-8,
+// or none. Every occurrence is considered (a single-pass KMP scan), so a phrase
+// that starts inside a failed partial match ("aab" in "aaab") is still found.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace findfile {
+
+enum TContentSearchOption : unsigned {
+    csoCaseSensitive = 1, // compare exactly instead of through the lower-case mapping
+    csoWholeWord = 2,     // no letter or digit right before or after the phrase
+    csoNegate = 4,        // the file passes when the phrase is not in it
+};
+using ContentOptions = unsigned; // a set of TContentSearchOption
+
+// The phrase in the three forms a file may hold it in.
+struct TStringVariants {
+    std::string Ansi;      // Windows-1252 bytes
+    bool AnsiExact = true; // false when a character has no Windows-1252 byte
+    std::u16string Unicode;
+    std::string Utf8;
+};
+TStringVariants makeVariants(const std::string& utf8Phrase);
+
+class ContentSearch {
+public:
+    ContentSearch(const std::string& utf8Phrase, ContentOptions options);
+    ~ContentSearch();
+
+    // True when the file passes (phrase found, or not found with csoNegate).
+    // A file that cannot be opened or read fails, negated or not; so does anything
+    // that is not a regular file (FIFOs, devices are never read).
+    bool matches(const std::string& path, std::error_code* error = nullptr) const;
+    const TStringVariants& variants() const { return variants_; }
+
+private:
+    struct Patterns;
+    TStringVariants variants_;
+    ContentOptions options_;
+    std::unique_ptr<Patterns> patterns_;
+};
+
+} // namespace findfile

@@ -1,0 +1,75 @@
+#include "platform/file_ops.h"
+
+#include "platform/file_info.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+bool isWildcard(std::string_view name) {
+    return name == "*.*" || name == "*";
+}
+
+// Adds the entries a path stands for to items; false (with failure) when a
+// wildcard's folder cannot be listed.
+bool expand(const std::string& path, const DeleteFlags& flags, std::vector<std::string>& items,
+            FileOpFailure& failure) {
+    if (!flags.expandWildcards || !isWildcard(fileNamePart(path))) {
+        items.push_back(path);
+        return true;
+    }
+    std::string folder = folderPart(path);
+    std::vector<DirEntry> entries;
+    std::error_code error;
+    if (folder.empty() || !listDirectory(folder, entries, error)) {
+        failure = {path, error ? error : std::make_error_code(std::errc::not_a_directory),
+                   "cannot list the folder " + folder + ": " + error.message()};
+        return false;
+    }
+    // A stable order makes partial failures reproducible.
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    for (const DirEntry& entry : entries) {
+        if (flags.filesOnly && entry.details.kind == FileKind::Directory) continue;
+        items.push_back(joinPath(folder, entry.name));
+    }
+    return true;
+}
+
+} // namespace
+
+FileOpResult shellDelete(const std::vector<std::string>& paths, const DeleteFlags& flags,
+                         const FileOpProgress& progress) {
+    FileOpResult result;
+    if (paths.empty()) {
+        result.failures.push_back(
+            {"", std::make_error_code(std::errc::invalid_argument), "no files were given to delete"});
+        return result;
+    }
+    std::vector<std::string> items;
+    items.reserve(paths.size());
+    for (const std::string& path : paths) {
+        FileOpFailure failure;
+        if (!expand(path, flags, items, failure)) result.failures.push_back(std::move(failure));
+    }
+    result.itemCount = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (progress && !progress(i, items.size(), items[i])) {
+            result.aborted = true;
+            break;
+        }
+        FileOpFailure failure;
+        bool done = flags.allowUndo ? moveToTrash(items[i], failure) : deletePermanently(items[i], failure);
+        if (done)
+            ++result.handledCount;
+        else
+            result.failures.push_back(std::move(failure));
+    }
+    result.succeeded = !result.aborted && result.failures.empty() && result.handledCount == result.itemCount;
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,251 @@
+// The real desktop services on Linux: freedesktop.org tools started by argv
+// (never through a shell), /proc for the process list, logind for the session.
+#include "platform/service_backends.h"
+#include "platform/shortcuts.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts a program without a shell, detached into its own session, with
+// stdin and stdout on /dev/null. Returns its pid, or -1 when it could not start.
+pid_t spawn(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return -1;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Reaps the child on a detached thread so it never lingers as a zombie, then
+// hands its exit status to the follow-up (if any).
+void reapLater(pid_t pid, std::function<void(int)> then = {}) {
+    std::thread([pid, then = std::move(then)] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (then) then(status);
+    }).detach();
+}
+
+bool succeeded(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool startDetached(const std::vector<std::string>& argv) {
+    pid_t pid = spawn(argv);
+    if (pid < 0) return false;
+    reapLater(pid);
+    return true;
+}
+
+// Runs a short command to its end; true when it exited with 0.
+bool runToEnd(const std::vector<std::string>& argv) {
+    pid_t pid = spawn(argv);
+    if (pid < 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return succeeded(status);
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// A file:// URI with every byte outside the unreserved set percent-encoded, so
+// commas and quotes cannot split the D-Bus argument lists below.
+std::string fileUri(const std::string& absolutePath) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolutePath) {
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alnum || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+class PosixDesktop : public Desktop {
+public:
+    bool openPath(const std::string& path) override {
+        // An absolute path cannot be taken for an option of xdg-open.
+        return !path.empty() && startDetached({"xdg-open", absolute(path)});
+    }
+
+    bool openUrl(const std::string& url) override {
+        return !url.empty() && url.front() != '-' && startDetached({"xdg-open", url});
+    }
+
+    bool revealInFileManager(const std::string& path) override {
+        if (path.empty()) return false;
+        std::string full = absolute(path);
+        std::string folder = fs::path(full).parent_path().string();
+        std::string uri = fileUri(full);
+        std::vector<std::string> call;
+        if (std::string tool = findProgram("dbus-send"); !tool.empty())
+            call = {tool,
+                    "--session",
+                    "--print-reply",
+                    "--dest=org.freedesktop.FileManager1",
+                    "--type=method_call",
+                    "/org/freedesktop/FileManager1",
+                    "org.freedesktop.FileManager1.ShowItems",
+                    "array:string:" + uri,
+                    "string:"};
+        else if (std::string gdbus = findProgram("gdbus"); !gdbus.empty())
+            call = {gdbus,
+                    "call",
+                    "--session",
+                    "--dest",
+                    "org.freedesktop.FileManager1",
+                    "--object-path",
+                    "/org/freedesktop/FileManager1",
+                    "--method",
+                    "org.freedesktop.FileManager1.ShowItems",
+                    "['" + uri + "']",
+                    "''"}; // GVariant text of the empty startup id
+        pid_t pid = call.empty() ? -1 : spawn(call);
+        if (pid < 0) return openPath(folder);
+        // No file manager answering on the bus: open the folder instead.
+        reapLater(pid, [folder](int status) {
+            if (!succeeded(status)) startDetached({"xdg-open", folder});
+        });
+        return true;
+    }
+
+    bool playSound(const std::string& wavePath) override {
+        std::error_code ec;
+        if (wavePath.empty() || !fs::is_regular_file(wavePath, ec)) return false;
+        for (const char* player : {"paplay", "aplay"}) {
+            std::string tool = findProgram(player);
+            if (tool.empty()) continue;
+            if (std::string(player) == "aplay") return startDetached({tool, "-q", "--", absolute(wavePath)});
+            return startDetached({tool, absolute(wavePath)});
+        }
+        return false;
+    }
+};
+
+std::string readSmallFile(const std::string& path) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buffer[256];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) out.assign(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+class PosixProcesses : public Processes {
+public:
+    std::vector<ProcessInfo> snapshot() override {
+        std::vector<ProcessInfo> out;
+        DIR* dir = opendir("/proc");
+        if (!dir) return out;
+        while (dirent* entry = readdir(dir)) {
+            char* end = nullptr;
+            long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0') continue;
+            ProcessInfo info;
+            info.pid = static_cast<int>(pid);
+            info.executableName = executableName(std::string("/proc/") + entry->d_name);
+            if (!info.executableName.empty()) out.push_back(std::move(info));
+        }
+        closedir(dir);
+        return out;
+    }
+
+    bool terminate(int pid) override {
+        // 0 and negative ids name whole process groups: never ours to end.
+        return pid > 0 && ::kill(pid, SIGTERM) == 0;
+    }
+
+private:
+    static std::string executableName(const std::string& procDir) {
+        char target[4096];
+        ssize_t n = readlink((procDir + "/exe").c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            std::string exe(target, static_cast<std::size_t>(n));
+            const std::string deleted = " (deleted)";
+            if (exe.size() > deleted.size() &&
+                exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+                exe.resize(exe.size() - deleted.size());
+            return exe.substr(exe.rfind('/') + 1);
+        }
+        // Other users' processes hide their executable; their command name still shows.
+        std::string comm = readSmallFile(procDir + "/comm");
+        while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0'))
+            comm.pop_back();
+        return comm;
+    }
+};
+
+class LogindSession : public SessionControl {
+public:
+    bool logOff() override {
+        const char* id = std::getenv("XDG_SESSION_ID");
+        if (!id || !*id) return false;
+        return runToEnd({"loginctl", "terminate-session", "--", id});
+    }
+    bool restart() override { return runToEnd({"systemctl", "reboot"}); }
+};
+
+} // namespace
+
+namespace backend {
+std::shared_ptr<Desktop> makeDesktop() {
+    return std::make_shared<PosixDesktop>();
+}
+std::shared_ptr<Processes> makeProcesses() {
+    return std::make_shared<PosixProcesses>();
+}
+std::shared_ptr<SessionControl> makeSessionControl() {
+    return std::make_shared<LogindSession>();
+}
+} // namespace backend
+
+} // namespace platform

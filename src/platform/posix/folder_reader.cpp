@@ -1,0 +1,207 @@
+#include "platform/folder_reader.h"
+
+#include "platform/walker.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cwctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::error_code lastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+// Mounts below "/" that hold devices and run-time state, whatever their type.
+bool isSystemMountPath(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path == "/proc" || path == "/sys" || path == "/dev" || path == "/run";
+}
+
+FileKind kindFromDirent(unsigned char type) {
+    switch (type) {
+    case DT_REG:
+        return FileKind::Regular;
+    case DT_DIR:
+        return FileKind::Directory;
+    case DT_LNK:
+        return FileKind::Symlink;
+    case DT_FIFO:
+        return FileKind::Fifo;
+    case DT_SOCK:
+        return FileKind::Socket;
+    case DT_CHR:
+        return FileKind::CharDevice;
+    case DT_BLK:
+        return FileKind::BlockDevice;
+    default:
+        return FileKind::Unknown;
+    }
+}
+
+// A UTF-8 C locale independent of the process's own, so the answers do not
+// change with LANG; without one, only ASCII letters are known.
+locale_t utf8Locale() {
+    static locale_t loc = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t(0))) return l;
+        return locale_t(0);
+    }();
+    return loc;
+}
+
+} // namespace
+
+FolderReader::~FolderReader() {
+    close();
+}
+
+FolderReader::FolderReader(FolderReader&& other) noexcept : fd_(other.fd_), device_(other.device_) {
+    other.fd_ = -1;
+}
+
+FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        device_ = other.device_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FolderReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool FolderReader::open(const std::string& path, std::error_code& error) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
+        error = lastError();
+        return false;
+    }
+    struct stat st {};
+    device_ = fstat(fd_, &st) == 0 ? st.st_dev : 0;
+    return true;
+}
+
+bool FolderReader::openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
+                             std::error_code& error, bool enterPseudoFileSystems) {
+    close();
+    int fd = openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) error = lastError();
+        return false;
+    }
+    struct stat st {};
+    std::uint64_t device = fstat(fd, &st) == 0 ? st.st_dev : parent.device_;
+    if (!enterPseudoFileSystems && device != parent.device_ &&
+        (isPseudoFileSystem(fd) || isSystemMountPath(fullPath))) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    device_ = device;
+    return true;
+}
+
+bool FolderReader::readAll(std::vector<FolderItem>& out, std::error_code& error) {
+    // fdopendir takes the descriptor; give it a duplicate so details() and
+    // openChild() keep working after the listing is closed.
+    int dupFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (dupFd < 0) {
+        error = lastError();
+        return false;
+    }
+    DIR* dir = fdopendir(dupFd);
+    if (!dir) {
+        error = lastError();
+        ::close(dupFd);
+        return false;
+    }
+    errno = 0;
+    while (dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+            out.push_back({n, kindFromDirent(e->d_type)});
+        errno = 0;
+    }
+    bool ok = errno == 0;
+    if (!ok) error = lastError();
+    closedir(dir);
+    return ok;
+}
+
+std::optional<FileDetails> FolderReader::details(const std::string& name, std::error_code& error,
+                                                 bool withCreation) const {
+    return fileDetailsAt(fd_, name.c_str(), name.c_str(), error, withCreation);
+}
+
+RegularFileReader::~RegularFileReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RegularFileReader::open(const std::string& path, std::error_code& error) {
+    if (fd_ >= 0) ::close(fd_);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        error = lastError();
+        return false;
+    }
+    struct stat st {};
+    int rc = fstat(fd_, &st);
+    if (rc != 0 || !S_ISREG(st.st_mode)) {
+        error = rc != 0 ? lastError() : std::make_error_code(std::errc::invalid_argument);
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    // O_NONBLOCK does not affect regular files, so it stays set.
+    size_ = static_cast<unsigned long long>(st.st_size);
+    offset_ = 0;
+    return true;
+}
+
+long long RegularFileReader::read(void* buffer, std::size_t size, std::error_code& error) {
+    if (offset_ >= size_) return 0;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) {
+            offset_ += static_cast<unsigned long long>(n);
+            return n;
+        }
+        if (errno != EINTR) {
+            error = lastError();
+            return -1;
+        }
+    }
+}
+
+char32_t lowerChar(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    locale_t loc = utf8Locale();
+    return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
+}
+
+bool isLetterOrDigit(char32_t c) {
+    if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 32) >= 'a' && (c | 32) <= 'z');
+    locale_t loc = utf8Locale();
+    return loc && iswalnum_l(static_cast<wint_t>(c), loc);
+}
+
+bool samePathText(std::string_view a, std::string_view b) {
+    return a == b;
+}
+
+} // namespace platform

@@ -1,0 +1,326 @@
+#include "findfile/find_file.h"
+#include "platform/time_convert.h"
+#include "support/sandbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace findfile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FindFileTest : public orvtest::SandboxTest {
+protected:
+    std::string root() const { return sandbox.work().string() + "/"; }
+    void write(const std::string& rel, const std::string& content = "x") { sandbox.writeFile(rel, content); }
+
+    // Runs a search of the work folder and returns the matches relative to it, in report order.
+    std::vector<std::string> run(TFindFile& f) {
+        std::vector<std::string> found;
+        f.OnFileMatch = [&](TFindFile&, const TFileDetails& d) {
+            found.push_back((d.Location + d.Name).substr(root().size()));
+        };
+        f.Execute();
+        return found;
+    }
+    std::vector<std::string> search(const std::string& mask, const std::string& location = "") {
+        TFindFile f;
+        f.Criteria.Files.SetFileName(mask);
+        f.Criteria.Files.SetLocation(location.empty() ? root() : location);
+        auto found = run(f);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(FileMaskTest, MatchesWithTheTwoDeviations) {
+    struct Case {
+        const char* mask;
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"*.txt", "notes.TXT", true}, {"*.txt", "notes.txt.bak", false}, {"a?c", "abc", true},
+        {"a?c", "ac", false},         {"*?.txt", ".txt", true},          {"*??x", "x", true},
+        {"abc?", "abc", true},        {"abc??*", "abc", true},           {"ab*cd", "abxxcd", true},
+        {"ab*cd", "abxxce", false},   {"ÄRGER*", "ärger.doc", true},     {"", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileMask(c.mask).matches(c.text), c.expected) << c.mask << " vs " << c.text;
+}
+
+TEST_F(FindFileTest, TargetsParseLevelsMarkersAndRepeatedMasks) {
+    TFileCriteria files;
+    files.SetFileName("*.TXT; *.txt ;;*.c");
+    files.SetLocation(" 2-3>" + root() + "a ; <" + root() + "b;" + root() + "c");
+    files.SetPaths({"5>" + root() + "a/*.md", root() + "d/"});
+    const TTargetPaths& t = files.TargetPaths();
+    ASSERT_EQ(t.Count(), 4u);
+    EXPECT_EQ(t.Items(0).Folder, root() + "a/");
+    EXPECT_EQ(t.Items(0).FileMasks, (Names{"*.TXT", "*.c", "*.md"}));
+    EXPECT_TRUE(t.Items(0).Recursive);
+    EXPECT_EQ(t.Items(0).MinLevel, 0); // the later "5>" entry overwrote the levels
+    EXPECT_EQ(t.Items(0).MaxLevel, 5);
+    EXPECT_FALSE(t.Items(1).Recursive);
+    EXPECT_TRUE(t.Items(2).Recursive);
+    EXPECT_EQ(t.Items(3).FileMasks, (Names{"*.*"}));
+
+    files.SetLocation("x-3>" + root());
+    files.SetPaths({});
+    files.SetMinLevel(2);
+    EXPECT_EQ(files.TargetPaths().Items(0).MinLevel, 2); // not a number: kept
+    EXPECT_EQ(files.TargetPaths().Items(0).MaxLevel, 3);
+}
+
+TEST_F(FindFileTest, LevelsTwoToThreeReportOnlyThoseLevels) {
+    write("l1.txt");
+    write("s/l2.txt");
+    write("s/t/l3.txt");
+    write("s/t/u/l4.txt");
+    EXPECT_EQ(search("*.txt", "2-3>" + root()), (Names{"s/l2.txt", "s/t/l3.txt"}));
+    EXPECT_EQ(search("*.txt", "<" + root()), (Names{"l1.txt"}));
+    EXPECT_EQ(search("*.txt", "1>" + root()), (Names{"l1.txt"}));
+}
+
+TEST_F(FindFileTest, MasksFollowFindFirstAndTwoMasksReportTwice) {
+    write("README");
+    write("a.txt");
+    write("b.c");
+    EXPECT_EQ(search("*.*"), (Names{"README", "a.txt", "b.c"}));
+    EXPECT_EQ(search("*."), (Names{"README"}));
+    EXPECT_EQ(search("*.txt;a*"), (Names{"a.txt", "a.txt"}));
+}
+
+TEST_F(FindFileTest, FiltersDecideByTheFirstMatchingLine) {
+    write("a.txt");
+    write("b.log");
+    write("noext");
+    write("sub/c.txt");
+    TFindFile f;
+    f.Criteria.Files.SetFileName("*");
+    f.Criteria.Files.SetLocation(root());
+    f.Criteria.Files.SetFilters({">*.txt", "*.*"});
+    auto found = run(f);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{"a.txt", "sub/c.txt"}));
+
+    f.Criteria.Files.SetFilters({"*.", "<*sub*"});
+    found = run(f);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{"a.txt", "b.log"}));
+}
+
+TEST_F(FindFileTest, DefaultAttributesSkipHiddenEntriesAndFolders) {
+    write("shown.txt");
+    write(".hidden.txt");
+    write(".secret/inside.txt");
+    write("folder.txt/inner.txt");
+    EXPECT_EQ(search("*.txt"), (Names{"folder.txt/inner.txt", "shown.txt"}));
+
+    TAttributesCriteria a;
+    EXPECT_EQ(a.OffAttributes, 22u);
+    a.Set(platform::attr::Hidden, TFileAttributeStatus::fsAnySet);
+    EXPECT_EQ(a.Get(platform::attr::Hidden), TFileAttributeStatus::fsAnySet);
+    EXPECT_EQ(a.OffAttributes, 20u);
+    a.Clear();
+    EXPECT_TRUE(a.Matches(platform::attr::Hidden | platform::attr::Directory));
+
+    TFindFile f; // folders and hidden entries wanted
+    f.Criteria.Files.SetFileName("*.txt");
+    f.Criteria.Files.SetLocation(root());
+    f.Criteria.Attributes.Clear();
+    f.Criteria.Attributes.Set(platform::attr::Hidden, TFileAttributeStatus::fsSet);
+    auto found = run(f);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{".hidden.txt"})); // ".secret" is hidden but holds no hidden file
+}
+
+TEST_F(FindFileTest, DateOnlyAndTimeOnlyLimits) {
+    write("today.txt");
+    write("old.txt");
+    auto now = std::chrono::system_clock::now();
+    fs::last_write_time(sandbox.work() / "old.txt",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+    double today = std::floor(platform::toDateTimeValue(now));
+
+    TFindFile f;
+    f.Criteria.Files.SetFileName("*.txt");
+    f.Criteria.Files.SetLocation(root());
+    f.Criteria.TimeStamp.ModifiedBefore = today; // date only: any time today counts
+    auto found = run(f);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{"old.txt", "today.txt"}));
+
+    f.Criteria.TimeStamp.ModifiedBefore = 0;
+    f.Criteria.TimeStamp.ModifiedAfter = today - 1; // date only: from yesterday on
+    EXPECT_EQ(run(f), (Names{"today.txt"}));
+
+    // Time of day only, on any date: the old file was written at this same time of day.
+    double tod = platform::toDateTimeValue(now) - today;
+    f.Criteria.TimeStamp.ModifiedAfter = std::max(tod - 0.01, 1e-6);
+    f.Criteria.TimeStamp.ModifiedBefore = std::min(tod + 0.01, 0.999);
+    found = run(f);
+    std::sort(found.begin(), found.end());
+    if (tod > 0.011 && tod < 0.989) { // not right at midnight, where the window would wrap
+        EXPECT_EQ(found, (Names{"old.txt", "today.txt"}));
+    }
+    f.Criteria.TimeStamp.ModifiedAfter = 0;
+    f.Criteria.TimeStamp.ModifiedBefore = 0;
+    f.Criteria.Size.Min = 2;
+    EXPECT_TRUE(run(f).empty());
+}
+
+struct ContentCase {
+    const char* label;
+    std::string bytes;
+    const char* phrase;
+    ContentOptions options;
+    bool expected;
+};
+
+std::string utf16(const std::u16string& s, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : s) {
+        char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+TEST_F(FindFileTest, ContentSearchOverEveryEncoding) {
+    const std::string longPad(61440 - 3, 'x');
+    const ContentCase cases[] = {
+        {"ansi cp1252 any case", "Le CAF\xC9 noir", "café", 0, true},
+        {"ansi case sensitive", "Le CAF\xC9 noir", "café", csoCaseSensitive, false},
+        {"utf-8 bom",
+         "\xEF\xBB\xBFgro\xC3\x9F und Stra\xC3\x9F"
+         "e",
+         "straße", 0, true},
+        {"utf-8 without bom", "na\xC3\xAFve text", "naïve", 0, true},
+        {"utf-16 le", utf16(u"Hello Wörld", false), "wörld", 0, true},
+        {"utf-16 be", utf16(u"Hello Wörld", true), "WÖRLD", 0, true},
+        {"utf-16 be not le", utf16(u"\u6100\u6200", true), "ab", 0, false},
+        {"missed occurrence", "aaab", "aab", 0, true},
+        {"missed occurrence across blocks", std::string(61439, 'a') + "aab", "aaab", 0, true},
+        {"phrase across blocks", longPad + "needle", "NEEDLE", 0, true},
+        {"whole word rejects part", "catalog cat", "cat", csoWholeWord, true},
+        {"whole word only part", "catalog concat", "cat", csoWholeWord, false},
+        {"whole word at the end of a block", longPad + "cat" + "s", "cat", csoWholeWord, false},
+        {"whole word utf-8 neighbour", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", "t", csoWholeWord, false},
+        {"negate", "nothing here", "needle", csoNegate, true},
+        {"negate found", "a needle", "needle", csoNegate, false},
+        {"not cp1252 never matches ?", "a ?? b", "日本", 0, false},
+    };
+    for (const auto& c : cases) {
+        write("c.txt", c.bytes);
+        TFindFile f;
+        f.Criteria.Files.SetFileName("c.txt");
+        f.Criteria.Files.SetLocation(root());
+        f.Criteria.Content.SetOptions(c.options);
+        f.Criteria.Content.SetPhrase(c.phrase);
+        EXPECT_EQ(run(f).size(), c.expected ? 1u : 0u) << c.label;
+    }
+}
+
+TEST_F(FindFileTest, NegateFailsFilesThatCannotBeReadAndNeverOpensFifos) {
+    write("plain.txt", "nothing");
+    fs::create_symlink(sandbox.work() / "missing", sandbox.work() / "dangling.txt");
+    ASSERT_EQ(mkfifo((sandbox.work() / "pipe.txt").c_str(), 0600), 0);
+    TFindFile f;
+    f.Criteria.Files.SetFileName("*.txt");
+    f.Criteria.Files.SetLocation(root());
+    f.Criteria.Content.SetOptions(csoNegate);
+    f.Criteria.Content.SetPhrase("needle");
+    EXPECT_EQ(run(f), (Names{"plain.txt"}));
+}
+
+TEST_F(FindFileTest, FolderIgnoreAnswersAndSymlinkLoops) {
+    write("a/in.txt");
+    write("a/deep/in.txt");
+    write("b/in.txt");
+    fs::create_directory_symlink(sandbox.work(), sandbox.work() / "loop");
+    TFindFile f;
+    f.Criteria.Files.SetFileName("*.txt");
+    f.Criteria.Files.SetLocation(root());
+    std::vector<std::string> folders;
+    f.OnFolderChange = [&](TFindFile& s, const std::string& folder, TFolderIgnore& ignore) {
+        folders.push_back(folder.substr(root().size()) + "@" + std::to_string(s.CurrentLevel()));
+        if (folder == root() + "a/") ignore = TFolderIgnore::fiJustThis;
+        if (folder == root() + "b/") ignore = TFolderIgnore::fiJustSubfolders;
+    };
+    auto found = run(f);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{"a/deep/in.txt", "b/in.txt"}));
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (Names{"@1", "a/@2", "a/deep/@3", "b/@2"}));
+}
+
+TEST_F(FindFileTest, ThreadedSearchFinishesOnTheOwnerAndAbortsWhenAsked) {
+    for (int i = 0; i < 20; ++i)
+        write("d" + std::to_string(i) + "/f.txt");
+    TFindFile f;
+    f.Threaded = true;
+    f.Criteria.Files.SetFileName("*.txt");
+    f.Criteria.Files.SetLocation(root());
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    int folders = 0;
+    f.OnFolderChange = [&](TFindFile&, const std::string&, TFolderIgnore&) {
+        std::unique_lock lock(m);
+        ++folders;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; }); // hold the walk in the first folder
+    };
+    const auto owner = std::this_thread::get_id();
+    std::thread::id finishedOn;
+    f.OnSearchFinish = [&](TFindFile&) { finishedOn = std::this_thread::get_id(); };
+    std::vector<std::string> found = {};
+    f.OnFileMatch = [&](TFindFile&, const TFileDetails&) { found.push_back("x"); };
+    f.Execute();
+    EXPECT_TRUE(f.Busy());
+    f.Execute(); // ignored while busy
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return folders > 0; });
+    }
+    f.Abort();
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    f.WaitFor();
+    EXPECT_FALSE(f.Busy());
+    EXPECT_TRUE(f.Aborted());
+    EXPECT_EQ(folders, 1);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(finishedOn, owner);
+
+    // A busy engine destroyed mid-search stops and waits, and reports no finish.
+    auto g = std::make_unique<TFindFile>();
+    g->Threaded = true;
+    g->Criteria.Files.SetLocation(root());
+    bool finished = false;
+    g->OnSearchFinish = [&](TFindFile&) { finished = true; };
+    std::function<void()> posted;
+    g->PostFinish = [&](std::function<void()> fn) {
+        std::lock_guard lock(m);
+        posted = std::move(fn);
+    };
+    g->Execute();
+    g.reset();
+    EXPECT_FALSE(finished);
+    std::lock_guard lock(m);
+    if (posted) posted(); // a late end notice of a destroyed engine does nothing
+    EXPECT_FALSE(finished);
+}
+
+} // namespace
