@@ -1,0 +1,106 @@
+// orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N]
+// Our duplicate scan with the scan dialog's defaults (depth 3, at least 1,000,000
+// bytes, contents ignored) unless an option says otherwise. Prints the groups it
+// found (group, size in bytes, path) and its time, then the time of `jdupes -r`
+// (and `fdupes -r`) on the same folders. The peers compare every file by content
+// whatever its name; we compare only files that share an exact name and size.
+#include "bench.h"
+
+#include "duplicates/scan.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Notes when each step starts, to print where the time goes.
+struct StepClock : duplicates::DuplicateScanObserver {
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> steps;
+    void statusChanged(const std::string& text) override {
+        steps.emplace_back(text, std::chrono::steady_clock::now());
+    }
+};
+
+int runDuplicates(const bench::Args& args) {
+    duplicates::DuplicateScanSettings settings;
+    std::string contentName = "none";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool hasValue = i + 1 < args.size();
+        if (a == "--content" && hasValue) {
+            contentName = args[++i];
+            settings.compareContent = contentName != "none";
+            settings.compare = contentName == "bytes" ? duplicates::ContentCompare::ByteToByte
+                                                      : duplicates::ContentCompare::MD5;
+        } else if (a == "--min-size" && hasValue) {
+            settings.minSize = std::strtoull(args[++i].c_str(), nullptr, 10);
+        } else if (a == "--depth" && hasValue) {
+            settings.recurseDepth = std::atoi(args[++i].c_str());
+        } else if (a.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        } else {
+            settings.folders.push_back(a);
+        }
+    }
+    if (settings.folders.empty()) {
+        std::fprintf(stderr,
+                     "usage: orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] "
+                     "[--depth N]\n");
+        return 2;
+    }
+    // The work files go to a private folder, not the user's data folder.
+    std::string work = (std::filesystem::temp_directory_path() / "orv-bench-dups-XXXXXX").string();
+    if (!mkdtemp(work.data())) return 1;
+
+    std::string dirs;
+    for (const auto& f : settings.folders)
+        dirs += " " + quoted(f);
+    const bool jdupes = bench::haveTool("jdupes"), fdupes = bench::haveTool("fdupes");
+    if (jdupes) // one untimed run, so that both sides read from a warm cache
+        bench::timeShell("jdupes -r -q" + dirs + " >/dev/null 2>&1");
+
+    StepClock quiet;
+    duplicates::DuplicateScanResult result;
+    double ours = bench::timeIt([&] { result = duplicates::scanForDuplicates(settings, quiet, work); });
+    std::filesystem::remove_all(work);
+
+    for (const auto& r : result.clones)
+        std::printf("%d %s %s\n", r.GroupIndex, r.FileSize.c_str(), r.FileName.c_str());
+    const auto& c = result.counts;
+    const int groups = result.clones.empty() ? 0 : result.clones.back().GroupIndex + 1;
+    std::printf(
+        "\nfiles %zu, same-name candidates %zu, files read %zu (%.1f MB), duplicates %zu in %d groups\n",
+        c.filesFound, c.candidates, c.filesRead, c.bytesRead / 1e6, result.clones.size(), groups);
+    for (std::size_t i = 0; i + 1 < quiet.steps.size(); ++i)
+        std::printf("  %-38s %7.3f s\n", quiet.steps[i].first.c_str(),
+                    std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count());
+    bench::printFigure("ours", ours, "content " + contentName);
+    if (jdupes) {
+        std::string out;
+        double t = bench::timeShell("jdupes -r -q" + dirs + " 2>/dev/null", &out);
+        std::size_t lines = 0;
+        for (char ch : out)
+            lines += ch == '\n';
+        std::printf("jdupes -r: %zu output lines (files in sets plus blank separators)\n", lines);
+        bench::printComparison(ours, "jdupes -r", t);
+    }
+    if (fdupes)
+        bench::printComparison(ours, "fdupes -r",
+                               bench::timeShell("fdupes -r -q" + dirs + " >/dev/null 2>&1"));
+    return 0;
+}
+
+} // namespace
+
+ORV_BENCH_COMMAND("duplicates", "DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N]",
+                  runDuplicates);
+ORV_BENCH_COMMAND("dups", "DIR... (same as duplicates)", runDuplicates);

@@ -1,0 +1,140 @@
+#include "duplicates/content.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace duplicates {
+
+namespace {
+
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kFirstBlock = 64 * 1024;
+constexpr int kBlocksPerCancelCheck = 32; // about every 8 MiB
+
+// An open regular file, or nothing. O_NONBLOCK keeps a pipe that replaced a
+// file since the walk from blocking the open; the type check then refuses it.
+class RegularFile {
+public:
+    explicit RegularFile(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) return;
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~RegularFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool skip(off_t offset) { return lseek(fd_, offset, SEEK_SET) == offset; }
+
+    // Fills buf as far as the file goes; returns the count, or -1 on a read error.
+    long long fill(unsigned char* buf, std::size_t size) {
+        std::size_t got = 0;
+        while (got < size) {
+            ssize_t n = ::read(fd_, buf + got, size - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return static_cast<long long>(got);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+ContentReader::ContentReader() : bufferA_(kBlock), bufferB_(kBlock) {}
+
+std::optional<PartialMd5> ContentReader::startMd5(const std::string& path) {
+    RegularFile file(path);
+    if (!file.isOpen()) return std::nullopt;
+    std::shared_ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
+    long long n = file.fill(bufferA_.data(), kFirstBlock);
+    if (n < 0 || EVP_DigestUpdate(ctx.get(), bufferA_.data(), static_cast<std::size_t>(n)) != 1)
+        return std::nullopt;
+    bytesRead_ += static_cast<std::uint64_t>(n);
+    PartialMd5 partial;
+    partial.complete = static_cast<std::size_t>(n) < kFirstBlock;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned int length = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1 ||
+        EVP_DigestFinal_ex(copy.get(), partial.firstBlock.data(), &length) != 1)
+        return std::nullopt;
+    partial.state = std::static_pointer_cast<void>(ctx);
+    return partial;
+}
+
+std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, PartialMd5& partial,
+                                                  const CancelCheck& cancelled) {
+    if (partial.complete) return partial.firstBlock;
+    auto* ctx = static_cast<EVP_MD_CTX*>(partial.state.get());
+    RegularFile file(path);
+    if (!ctx || !file.isOpen() || !file.skip(static_cast<off_t>(kFirstBlock))) return std::nullopt;
+    for (int block = 1;; ++block) {
+        long long n = file.fill(bufferA_.data(), bufferA_.size());
+        if (n < 0) return std::nullopt;
+        bytesRead_ += static_cast<std::uint64_t>(n);
+        if (n > 0 && EVP_DigestUpdate(ctx, bufferA_.data(), static_cast<std::size_t>(n)) != 1)
+            return std::nullopt;
+        if (static_cast<std::size_t>(n) < bufferA_.size()) break;
+        if (block % kBlocksPerCancelCheck == 0 && cancelled && cancelled()) return std::nullopt;
+    }
+    Md5Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size()) return std::nullopt;
+    partial.state.reset();
+    return digest;
+}
+
+std::optional<Md5Digest> ContentReader::md5(const std::string& path, const CancelCheck& cancelled) {
+    auto partial = startMd5(path);
+    return partial ? finishMd5(path, *partial, cancelled) : std::nullopt;
+}
+
+ContentResult ContentReader::compare(const std::string& a, const std::string& b,
+                                     const CancelCheck& cancelled) {
+    RegularFile fa(a), fb(b);
+    if (!fa.isOpen() || !fb.isOpen()) return ContentResult::Unreadable;
+    for (int block = 1;; ++block) {
+        long long na = fa.fill(bufferA_.data(), bufferA_.size());
+        long long nb = fb.fill(bufferB_.data(), bufferB_.size());
+        if (na < 0 || nb < 0) return ContentResult::Unreadable;
+        bytesRead_ += static_cast<std::uint64_t>(na + nb);
+        if (na != nb || std::memcmp(bufferA_.data(), bufferB_.data(), static_cast<std::size_t>(na)) != 0)
+            return ContentResult::Different;
+        if (static_cast<std::size_t>(na) < bufferA_.size()) return ContentResult::Equal;
+        if (block % kBlocksPerCancelCheck == 0 && cancelled && cancelled()) return ContentResult::Cancelled;
+    }
+}
+
+std::string toHex(const Md5Digest& digest) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+} // namespace duplicates

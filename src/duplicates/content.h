@@ -1,0 +1,60 @@
+#pragma once
+// Reading file contents for the duplicate test: the MD5 of a whole file and a
+// byte-by-byte comparison of two files. Only regular files are ever read; a
+// path that is a link, a pipe, a socket or a device counts as unreadable.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace duplicates {
+
+using Md5Digest = std::array<unsigned char, 16>;
+using CancelCheck = std::function<bool()>;
+
+enum class ContentResult {
+    Equal,
+    Different,
+    Unreadable, // one of the files could not be opened or read to its end
+    Cancelled,
+};
+
+// An MD5 under way: the digest of the file's first block, and the state to go
+// on from there, so a file whose first block matches no other is never read further.
+struct PartialMd5 {
+    Md5Digest firstBlock{};      // MD5 of the first block (of the whole file when complete)
+    bool complete = false;       // the first block was the whole file
+    std::shared_ptr<void> state; // the running digest (an EVP_MD_CTX)
+};
+
+// Streams files in large blocks; one per scan, so the buffers are made once.
+class ContentReader {
+public:
+    ContentReader();
+
+    // Reads the first block. nullopt when the file cannot be read.
+    std::optional<PartialMd5> startMd5(const std::string& path);
+    // Reads the rest and gives the MD5 of the whole file; nullopt when unreadable or cancelled.
+    std::optional<Md5Digest> finishMd5(const std::string& path, PartialMd5& partial,
+                                       const CancelCheck& cancelled);
+
+    // MD5 of the whole file; nullopt when it cannot be read (or on cancel).
+    std::optional<Md5Digest> md5(const std::string& path, const CancelCheck& cancelled);
+
+    // Compares two files byte by byte.
+    ContentResult compare(const std::string& a, const std::string& b, const CancelCheck& cancelled);
+
+    std::uint64_t bytesRead() const { return bytesRead_; }
+
+private:
+    std::vector<unsigned char> bufferA_, bufferB_;
+    std::uint64_t bytesRead_ = 0;
+};
+
+// Lower-case hex text of a digest.
+std::string toHex(const Md5Digest& digest);
+
+} // namespace duplicates

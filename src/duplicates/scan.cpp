@@ -1,0 +1,500 @@
+#include "duplicates/scan.h"
+
+#include "duplicates/content.h"
+#include "platform/atomic_file.h"
+#include "platform/locale_format.h"
+#include "platform/time_convert.h"
+#include "platform/walker.h"
+#include "shell/data_folders.h"
+#include "shell/helpers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace duplicates {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One file the search kept.
+struct Found {
+    std::string path;
+    std::uint32_t nameOffset = 0;
+    std::uint64_t size = 0;
+    platform::FileTime lastWrite{};
+
+    std::string_view name() const { return std::string_view(path).substr(nameOffset); }
+};
+
+std::string_view nameOf(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool isUnder(std::string_view path, std::string_view folder) {
+    if (folder == "/") return true;
+    return path.substr(0, folder.size()) == folder &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The folder as the system resolves it, so that one folder named two ways (a link,
+// "..", a trailing "/") is searched as one and no file is listed as its own copy.
+std::string resolvedFolder(const std::string& text) {
+    std::error_code ec;
+    fs::path p = fs::canonical(text, ec);
+    if (ec || !fs::is_directory(p, ec)) return {};
+    return p.string();
+}
+
+bool hiddenAndSystem(std::uint32_t attributes) {
+    constexpr std::uint32_t both = platform::attr::Hidden | platform::attr::System;
+    return (attributes & both) == both;
+}
+
+// A work file of fixed records, written atomically when the step ends; a folder
+// that cannot be written only costs the work file.
+class WorkFile {
+public:
+    explicit WorkFile(const fs::path& path) : file_(path) {
+        std::error_code ec;
+        ok_ = !path.empty() && file_.open(ec);
+    }
+    void append(const unsigned char* record, std::size_t size) {
+        if (!ok_) return;
+        buffer_.append(reinterpret_cast<const char*>(record), size);
+        if (buffer_.size() >= (1u << 20)) flush();
+    }
+    void close() {
+        flush();
+        std::error_code ec;
+        if (ok_) file_.commit(ec);
+        ok_ = false;
+    }
+
+private:
+    void flush() {
+        std::error_code ec;
+        if (ok_ && !file_.write(buffer_, ec)) ok_ = false;
+        buffer_.clear();
+    }
+    platform::AtomicFile file_;
+    std::string buffer_;
+    bool ok_ = false;
+};
+
+class Scan {
+public:
+    Scan(const DuplicateScanSettings& settings, DuplicateScanObserver& observer, fs::path workFolder)
+        : settings_(settings), observer_(observer), workFolder_(std::move(workFolder)) {}
+
+    DuplicateScanResult run() {
+        bool done = search() && checkDuplicates() && createGroupLists();
+        observer_.statusChanged(kStatusDone);
+        result_.counts.bytesRead = reader_.bytesRead();
+        if (!done) {
+            result_.cancelled = true;
+            result_.clones.clear();
+            result_.nodes.clear();
+            result_.types.clear();
+        }
+        return std::move(result_);
+    }
+
+private:
+    bool cancelled() {
+        if (!cancel_) cancel_ = observer_.cancelled();
+        return cancel_;
+    }
+
+    bool excluded(std::string_view path) const {
+        return std::any_of(exclusions_.begin(), exclusions_.end(),
+                           [&](const std::string& e) { return isUnder(path, e); });
+    }
+
+    bool accepts(std::string_view name, const platform::FileDetails& d) const {
+        const auto& s = settings_;
+        if (hiddenAndSystem(d.attributes)) return false;
+        if (s.testAttributes && ((s.skipHidden && (d.attributes & platform::attr::Hidden)) ||
+                                 (s.skipSystem && (d.attributes & platform::attr::System)) ||
+                                 (s.skipReadOnly && (d.attributes & platform::attr::ReadOnly))))
+            return false;
+        if ((s.minSize && d.size < *s.minSize) || (s.maxSize && d.size > *s.maxSize)) return false;
+        if ((s.changedAfter && d.lastWrite < *s.changedAfter) ||
+            (s.changedBefore && d.lastWrite > *s.changedBefore))
+            return false;
+        if (s.masks.empty()) return true;
+        return std::any_of(s.masks.begin(), s.masks.end(),
+                           [&](const std::string& m) { return matchesMask(name, m); });
+    }
+
+    // Collects every regular file of the chosen folders that passes the settings.
+    bool search() {
+        observer_.statusChanged(kStatusSearching);
+        observer_.progressStarted(0);
+        for (const auto& e : settings_.exclusions) {
+            std::string r = resolvedFolder(e);
+            exclusions_.push_back(r.empty() ? e : r);
+        }
+        platform::WalkOptions options;
+        options.details = true;
+        options.maxDepth = !settings_.includeSubfolders ? 1
+                           : settings_.recurseDepth > 0 ? settings_.recurseDepth + 1
+                                                        : -1;
+        auto visit = [&](const platform::WalkEntry& e) {
+            if (e.visit != platform::WalkVisit::Entry) return platform::WalkAction::Continue;
+            if (cancelled()) return platform::WalkAction::Stop;
+            if (e.kind == platform::FileKind::Directory) {
+                if ((e.details && hiddenAndSystem(e.details->attributes)) || excluded(*e.path))
+                    return platform::WalkAction::Prune;
+                observer_.folderEntered(*e.path);
+                return platform::WalkAction::Continue;
+            }
+            // Only regular files: links, pipes, sockets and devices never take part.
+            if (e.kind != platform::FileKind::Regular || !e.details || !accepts(e.name(), *e.details))
+                return platform::WalkAction::Continue;
+            found_.push_back(
+                {*e.path, static_cast<std::uint32_t>(e.nameOffset), e.details->size, e.details->lastWrite});
+            observer_.progressed(found_.size());
+            return platform::WalkAction::Continue;
+        };
+        for (const auto& folder : settings_.folders) {
+            if (cancelled()) return false;
+            std::string root = resolvedFolder(folder);
+            if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
+            observer_.folderEntered(root);
+            platform::walk(root, options, visit);
+            if (cancel_) return false;
+        }
+        // A folder chosen twice, or with its subfolder, finds the same paths again.
+        std::sort(found_.begin(), found_.end(),
+                  [](const Found& a, const Found& b) { return a.path < b.path; });
+        found_.erase(std::unique(found_.begin(), found_.end(),
+                                 [](const Found& a, const Found& b) { return a.path == b.path; }),
+                     found_.end());
+        result_.counts.filesFound = found_.size();
+        return true;
+    }
+
+    // Step 1: every file that matches at least one other file under the criteria.
+    // The tests are all equalities (name, size, times, contents), so a file matches
+    // another exactly when its class under all of them has two or more members:
+    // sorting by name and size finds the classes without testing pairs.
+    bool checkDuplicates() {
+        observer_.statusChanged(kStatusChecking);
+        std::vector<std::uint32_t> order(found_.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Found &fa = found_[a], &fb = found_[b];
+            if (int c = fa.name().compare(fb.name())) return c < 0;
+            if (fa.size != fb.size) return fa.size < fb.size;
+            return fa.path < fb.path;
+        });
+        auto runEnd = [&](std::size_t i, bool bySize) {
+            std::size_t j = i + 1;
+            while (j < order.size() && found_[order[j]].name() == found_[order[i]].name() &&
+                   (!bySize || found_[order[j]].size == found_[order[i]].size))
+                ++j;
+            return j;
+        };
+        std::size_t candidates = 0;
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = runEnd(i, false);
+            if (j - i >= 2) candidates += j - i;
+            i = j;
+        }
+        result_.counts.candidates = candidates;
+        observer_.progressStarted(candidates);
+        matched_.assign(found_.size(), false);
+        std::size_t position = 0;
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = runEnd(i, false);
+            if (j - i >= 2) {
+                for (std::size_t k = i; k < j;) {
+                    std::size_t m = runEnd(k, true);
+                    if (m - k >= 2 && !confirmByDates({order.begin() + k, order.begin() + m})) return false;
+                    k = m;
+                }
+                position += j - i;
+                observer_.progressed(position);
+                if (cancelled()) return false;
+            }
+            i = j;
+        }
+        for (std::uint32_t index : order)
+            if (matched_[index]) pairs_.push_back(index);
+        return true;
+    }
+
+    // Files of one name and size (in path order), split by the chosen date tests.
+    bool confirmByDates(std::vector<std::uint32_t> members) {
+        const bool creation = settings_.sameCreationDate, modified = settings_.sameModifiedDate;
+        if (!creation && !modified) return confirmByContent(members);
+        // "Same creation date" compares last-write times as local date-times (to the
+        // millisecond); "Same modified date" compares the upper 32 bits of the file times.
+        auto key = [&](std::uint32_t i) {
+            std::uint64_t ticks = platform::toFileTime(found_[i].lastWrite);
+            return std::pair<std::uint64_t, std::uint64_t>(creation ? ticks / 10000 : 0,
+                                                           modified ? ticks >> 32 : 0);
+        };
+        std::stable_sort(members.begin(), members.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        for (std::size_t i = 0; i < members.size();) {
+            std::size_t j = i + 1;
+            while (j < members.size() && key(members[j]) == key(members[i]))
+                ++j;
+            if (j - i >= 2 && !confirmByContent({members.begin() + i, members.begin() + j})) return false;
+            i = j;
+        }
+        return true;
+    }
+
+    // Files that agree on everything but their contents. Each file is read for its
+    // digest at most once; "Byte-to-Byte" then confirms equal digests byte by byte.
+    bool confirmByContent(const std::vector<std::uint32_t>& members) {
+        if (!settings_.compareContent) {
+            for (auto i : members)
+                matched_[i] = true;
+            return true;
+        }
+        const bool bytes = settings_.compare == ContentCompare::ByteToByte;
+        if (bytes && members.size() == 2) { // one pass over both beats hashing them first
+            result_.counts.filesRead += 2;
+            switch (reader_.compare(found_[members[0]].path, found_[members[1]].path, cancelCheck_)) {
+            case ContentResult::Equal:
+                matched_[members[0]] = matched_[members[1]] = true;
+                break;
+            case ContentResult::Unreadable:
+                ++result_.counts.unreadable;
+                break;
+            case ContentResult::Different:
+                break;
+            case ContentResult::Cancelled:
+                return false;
+            }
+            return !cancelled();
+        }
+        // First blocks first: a file whose first block matches no other's differs
+        // from all of them and is not read further.
+        std::vector<std::pair<PartialMd5, std::uint32_t>> partials;
+        for (auto i : members) {
+            if (cancelled()) return false;
+            ++result_.counts.filesRead;
+            if (auto p = reader_.startMd5(found_[i].path))
+                partials.emplace_back(std::move(*p), i);
+            else
+                ++result_.counts.unreadable; // matches nothing; the scan goes on
+        }
+        std::stable_sort(partials.begin(), partials.end(), [](const auto& a, const auto& b) {
+            return a.first.firstBlock < b.first.firstBlock;
+        });
+        std::vector<std::pair<Md5Digest, std::uint32_t>> digests;
+        for (std::size_t i = 0; i < partials.size();) {
+            std::size_t j = i + 1;
+            while (j < partials.size() && partials[j].first.firstBlock == partials[i].first.firstBlock)
+                ++j;
+            for (std::size_t k = i; j - i >= 2 && k < j; ++k) {
+                auto& [partial, file] = partials[k];
+                if (auto d = reader_.finishMd5(found_[file].path, partial, cancelCheck_))
+                    digests.emplace_back(*d, file);
+                else if (cancelled())
+                    return false;
+                else
+                    ++result_.counts.unreadable;
+            }
+            i = j;
+        }
+        std::stable_sort(digests.begin(), digests.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < digests.size();) {
+            std::size_t j = i + 1;
+            while (j < digests.size() && digests[j].first == digests[i].first)
+                ++j;
+            if (j - i >= 2) {
+                if (!bytes) {
+                    for (std::size_t k = i; k < j; ++k)
+                        matched_[digests[k].second] = true;
+                } else if (!confirmByBytes(digests, i, j)) {
+                    return false;
+                }
+            }
+            i = j;
+        }
+        return true;
+    }
+
+    bool confirmByBytes(const std::vector<std::pair<Md5Digest, std::uint32_t>>& digests, std::size_t from,
+                        std::size_t to) {
+        std::vector<std::vector<std::uint32_t>> classes; // first member is the one compared against
+        for (std::size_t k = from; k < to; ++k) {
+            std::uint32_t file = digests[k].second;
+            bool placed = false;
+            for (auto& c : classes) {
+                ContentResult r = reader_.compare(found_[c.front()].path, found_[file].path, cancelCheck_);
+                if (r == ContentResult::Cancelled) return false;
+                if (r == ContentResult::Unreadable) ++result_.counts.unreadable;
+                if (r != ContentResult::Different) {
+                    if (r == ContentResult::Equal) c.push_back(file);
+                    placed = true;
+                    break;
+                }
+            }
+            if (!placed) classes.push_back({file});
+        }
+        for (const auto& c : classes)
+            if (c.size() >= 2)
+                for (auto i : c)
+                    matched_[i] = true;
+        return true;
+    }
+
+    const std::string& typeOf(const Found& f) { return types_.of(f.path); }
+
+    // The user's date-time format shows whole seconds, and copies often share their time.
+    const std::string& dateText(platform::FileTime t) {
+        auto seconds = std::chrono::floor<std::chrono::seconds>(t);
+        auto [it, added] = dates_.try_emplace(seconds.time_since_epoch().count());
+        if (added) it->second = platform::formatDateTime(seconds);
+        return it->second;
+    }
+
+    // Steps 2 and 3: the clone records in pair-list order, cut into groups, and one
+    // node record per file name.
+    bool createGroupLists() {
+        observer_.statusChanged(kStatusCreating);
+        observer_.progressStarted(pairs_.size());
+        fs::path folder = workFolder_.empty() ? shell::dataFolder(shell::DataFolder::Temp) : workFolder_;
+        WorkFile clones(folder.empty() ? fs::path() : folder / "clist.cln");
+        WorkFile nodes(folder.empty() ? fs::path() : folder / "clistN.cln");
+        bool ok = createCloneRecords(clones) && createNodeRecords(nodes);
+        clones.close();
+        nodes.close();
+        return ok;
+    }
+
+    bool createCloneRecords(WorkFile& work) {
+        // A file gone or changed since it was compared is left out; a group that
+        // keeps a single file is then no group of duplicates and is left out too.
+        std::vector<std::pair<std::uint32_t, platform::FileDetails>> alive;
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            if (cancelled()) return false;
+            const Found& f = found_[pairs_[i]];
+            std::error_code ec;
+            auto d = platform::fileDetails(f.path, ec);
+            if (d && d->kind == platform::FileKind::Regular && d->size == f.size)
+                alive.emplace_back(pairs_[i], *d);
+            else
+                ++result_.counts.vanished;
+            if (i % 64 == 63) observer_.progressed(i + 1);
+        }
+        auto sameGroup = [&](std::size_t a, std::size_t b) {
+            const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];
+            return fa.name() == fb.name() && fa.size == fb.size;
+        };
+        std::int32_t group = -1, color = 2, cloneId = 0;
+        for (std::size_t i = 0; i < alive.size(); ++i) {
+            const bool startsGroup = i == 0 || !sameGroup(i - 1, i);
+            const bool lone = startsGroup && (i + 1 == alive.size() || !sameGroup(i, i + 1));
+            if (lone) continue;
+            if (startsGroup) {
+                ++group;
+                color = color == 1 ? 2 : 1;
+            }
+            if (cancelled()) return false;
+            const Found& f = found_[alive[i].first];
+            const platform::FileDetails& d = alive[i].second;
+            TCloneRecord r;
+            r.FileName = f.path;
+            r.FileSize = std::to_string(d.size);
+            r.FileType = typeOf(f);
+            r.FileDate = dateText(d.lastWrite);
+            r.ImageIndex = observer_.imageIndex(f.path, IconList::Clones);
+            r.GroupColor = color;
+            r.GroupIndex = group;
+            r.CloneID = ++cloneId;
+            unsigned char bytes[kCloneRecordSize];
+            if (encodeCloneRecord(r, bytes))
+                work.append(bytes, sizeof bytes);
+            else
+                ++result_.unstoredRecords;
+            if (nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
+                nodeFiles_.emplace_back(alive[i].first, d.size);
+            result_.clones.push_back(std::move(r));
+        }
+        observer_.progressed(pairs_.size());
+        return true;
+    }
+
+    bool createNodeRecords(WorkFile& work) {
+        observer_.statusChanged(kStatusIndexing);
+        observer_.progressStarted(nodeFiles_.size());
+        // The navigator's entries are "name;path" texts kept in case-insensitive order.
+        auto key = [&](std::uint32_t i) {
+            std::string k = std::string(found_[i].name()) + ";" + found_[i].path;
+            for (char& c : k)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return k;
+        };
+        std::vector<std::pair<std::string, std::size_t>> keyed;
+        for (std::size_t i = 0; i < nodeFiles_.size(); ++i)
+            keyed.emplace_back(key(nodeFiles_[i].first), i);
+        std::sort(keyed.begin(), keyed.end());
+
+        std::unordered_map<std::string_view, std::pair<std::uint64_t, std::size_t>> totals;
+        for (const auto& r : result_.clones) {
+            auto& t = totals[nameOf(r.FileName)];
+            t.first += r.size();
+            ++t.second;
+        }
+        std::unordered_set<std::string> seenTypes;
+        for (std::size_t k = 0; k < keyed.size(); ++k) {
+            if (cancelled()) return false;
+            const auto& [index, size] = nodeFiles_[keyed[k].second];
+            const Found& f = found_[index];
+            const auto& t = totals[f.name()];
+            TNodeRecord n;
+            n.NodeName = std::string(f.name());
+            n.NodePath = f.path;
+            n.NodeSize = ConvertToDisplaySize(static_cast<std::int64_t>(size));
+            n.NodeImage = observer_.imageIndex(f.path, IconList::Nodes);
+            n.NodeSummary = nodeSummaryText(t.first, t.second);
+            unsigned char bytes[kNodeRecordSize];
+            if (encodeNodeRecord(n, bytes))
+                work.append(bytes, sizeof bytes);
+            else
+                ++result_.unstoredRecords;
+            const std::string& type = typeOf(f);
+            if (seenTypes.insert(type).second) result_.types.push_back(type);
+            result_.nodes.push_back(std::move(n));
+            observer_.progressed(k + 1);
+        }
+        return true;
+    }
+
+    const DuplicateScanSettings& settings_;
+    DuplicateScanObserver& observer_;
+    fs::path workFolder_;
+    DuplicateScanResult result_;
+    bool cancel_ = false;
+    CancelCheck cancelCheck_ = [this] { return cancelled(); };
+    ContentReader reader_;
+    std::vector<std::string> exclusions_;
+    std::vector<Found> found_;
+    std::vector<bool> matched_;
+    std::vector<std::uint32_t> pairs_;                               // the pair list, in its order
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> nodeFiles_; // first file of each name, its size
+    TypeNames types_;
+    std::unordered_map<std::int64_t, std::string> dates_; // date-time text by second
+};
+
+} // namespace
+
+DuplicateScanResult scanForDuplicates(const DuplicateScanSettings& settings, DuplicateScanObserver& observer,
+                                      const fs::path& workFolder) {
+    return Scan(settings, observer, workFolder).run();
+}
+
+} // namespace duplicates

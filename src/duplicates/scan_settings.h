@@ -1,0 +1,61 @@
+#pragma once
+// What a duplicate scan looks at and what it calls a duplicate: the scan
+// dialog's choices as one plain value, and the dialog's Start rules that turn
+// its boxes and spins into size and date limits.
+#include "platform/file_info.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace duplicates {
+
+// How contents are compared when they must be equal.
+enum class ContentCompare {
+    MD5,        // MD5 of the whole file
+    ByteToByte, // every byte of the two files
+};
+
+struct DuplicateScanSettings {
+    std::vector<std::string> folders;                // folders to search, in order
+    bool includeSubfolders = true;                   // off: only the folders' own files
+    int recurseDepth = 3;                            // folder levels searched below each folder; 0 = no limit
+    std::vector<std::string> masks{"*.*"};           // a file's name must match one (case ignored)
+    std::optional<std::uint64_t> minSize = 1000000;  // bytes, inclusive
+    std::optional<std::uint64_t> maxSize;            // bytes, inclusive
+    std::optional<platform::FileTime> changedAfter;  // last write not earlier than this
+    std::optional<platform::FileTime> changedBefore; // last write not later than this
+    std::vector<std::string> exclusions;             // folders never entered (with all below them)
+    // The attribute test: off by default, so hidden and read-only files take part.
+    bool testAttributes = false;
+    bool skipHidden = true, skipSystem = true, skipReadOnly = true;
+
+    bool sameCreationDate = false; // equal last-write time (to the millisecond)
+    bool sameModifiedDate = false; // last-write times in the same 2^32 x 100 ns window
+    bool compareContent = false;   // "Files must have same content (slower)"
+    ContentCompare compare = ContentCompare::MD5;
+};
+
+// The scan dialog's filter boxes and values as Start reads them.
+struct ScanDialogFilters {
+    bool minChecked = true;
+    long long minValue = 1;
+    bool maxChecked = false;
+    long long maxValue = 0;
+    bool fromChecked = false;
+    platform::FileTime from{};
+    bool toChecked = false;
+    platform::FileTime to{};
+    std::string masksText = "*.*"; // ";"-separated; empty keeps the previous masks
+};
+
+// Start's rules: sizes in units of 1,000,000 bytes, or 1,023,000 when both size
+// boxes are checked; with no size or date box checked the minimum of 1,000,000 applies.
+void applyStartRules(const ScanDialogFilters& dialog, DuplicateScanSettings& settings);
+
+// True when name matches the Windows-style mask (* and ?, case ignored; "*.*"
+// matches every name, "x.*" also matches "x").
+bool matchesMask(std::string_view name, std::string_view mask);
+
+} // namespace duplicates

@@ -1,0 +1,109 @@
+#include "duplicates/selection.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace duplicates {
+
+Marks SelectOneInEachGroup(std::span<const TCloneRecord> rows) {
+    Marks marks(rows.size(), false);
+    std::int64_t expected = 0, lastMarked = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int64_t g = rows[i].GroupIndex;
+        if (g == expected) {
+            marks[i] = true;
+            lastMarked = expected;
+            ++expected;
+        } else if (g > lastMarked + 1) {
+            expected = g;
+        }
+    }
+    return marks;
+}
+
+Marks SelectAllButOneInEachGroup(std::span<const TCloneRecord> rows) {
+    Marks marks(rows.size(), false);
+    std::int32_t current = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].GroupIndex == current)
+            marks[i] = true;
+        else
+            current = rows[i].GroupIndex;
+    }
+    if (!marks.empty()) marks[0] = false;
+    return marks;
+}
+
+Marks SelectAllOfType(std::span<const TCloneRecord> rows, const std::string& type) {
+    Marks marks(rows.size(), false);
+    std::int32_t current = 0;
+    bool seen = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        if (r.FileType != type) {
+            current = r.GroupIndex;
+            seen = false;
+        } else if (!seen) {
+            seen = true;
+            current = r.GroupIndex;
+        } else if (r.GroupIndex == current) {
+            marks[i] = true;
+        } else {
+            current = r.GroupIndex;
+        }
+    }
+    if (!marks.empty()) marks[0] = false;
+    return marks;
+}
+
+Marks InvertSelection(const Marks& marks) {
+    Marks out(marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        out[i] = !marks[i];
+    return out;
+}
+
+std::optional<std::size_t> JumpToPreviousMarked(const Marks& marks) {
+    auto it = std::find(marks.begin(), marks.end(), true);
+    if (it == marks.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - marks.begin());
+}
+
+std::optional<std::size_t> JumpToNextMarked(const Marks& marks) {
+    auto first = JumpToPreviousMarked(marks);
+    if (!first) return std::nullopt;
+    for (std::size_t i = *first + 1; i < marks.size(); ++i)
+        if (marks[i]) return i;
+    return std::nullopt;
+}
+
+MarkTotals markedTotals(std::span<const TCloneRecord> rows, const Marks& marks) {
+    MarkTotals t;
+    for (std::size_t i = 0; i < rows.size() && i < marks.size(); ++i)
+        if (marks[i]) {
+            ++t.count;
+            t.bytes += rows[i].size();
+        }
+    return t;
+}
+
+std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks) {
+    std::unordered_map<std::int32_t, std::pair<std::size_t, std::size_t>> counts; // members, marked
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].GroupIndex == -1) continue;
+        auto& c = counts[rows[i].GroupIndex];
+        ++c.first;
+        if (i < marks.size() && marks[i]) ++c.second;
+    }
+    std::unordered_set<std::int32_t> full;
+    for (const auto& [group, c] : counts)
+        if (c.second == c.first) full.insert(group);
+    return full;
+}
+
+std::string typeFromCaption(std::string caption) {
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+    return caption;
+}
+
+} // namespace duplicates

@@ -1,0 +1,48 @@
+#pragma once
+// The marking rules of the Select menus as pure functions over the rows of the
+// full list (the result list, or the filtered copies while a filter is applied):
+// row i is rows[i], its mark is marks[i]. The window only shows the outcome.
+#include "duplicates/records.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace duplicates {
+
+using Marks = std::vector<bool>;
+
+// Marks the first row of every group; after a gap in the group numbers (groups
+// taken out by a disposal command) the row after the first of that group.
+Marks SelectOneInEachGroup(std::span<const TCloneRecord> rows);
+
+// Marks every row except the first row of each run of equal group numbers.
+Marks SelectAllButOneInEachGroup(std::span<const TCloneRecord> rows);
+
+// Among the rows whose FileType equals type exactly, marks each that follows a
+// row of that type in the same group: in each group all such files but the first.
+Marks SelectAllOfType(std::span<const TCloneRecord> rows, const std::string& type);
+
+Marks InvertSelection(const Marks& marks);
+
+// "Jump to previous marked file": the first marked row. "Jump to next marked
+// file": the nearest marked row after the first one. nullopt: nothing to show.
+std::optional<std::size_t> JumpToPreviousMarked(const Marks& marks);
+std::optional<std::size_t> JumpToNextMarked(const Marks& marks);
+
+struct MarkTotals {
+    std::size_t count = 0;
+    std::uint64_t bytes = 0;
+};
+MarkTotals markedTotals(std::span<const TCloneRecord> rows, const Marks& marks);
+
+// Group numbers (GroupIndex other than -1) whose rows are all marked, in one pass.
+std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks);
+
+// A type menu caption as the by-type rule compares it: every "&" removed.
+std::string typeFromCaption(std::string caption);
+
+} // namespace duplicates

@@ -1,0 +1,136 @@
+#include "duplicates/list_files.h"
+
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace duplicates;
+
+struct Icons : DuplicateScanObserver {
+    std::int32_t imageIndex(const std::string&, IconList list) override {
+        return list == IconList::Clones ? 3 : 4;
+    }
+};
+
+class ListFilesTest : public orvtest::SandboxTest {
+protected:
+    fs::path folder() const { return sandbox.dataRoot() / "ORV10" / "System" / "Duplicates"; }
+
+    // Two groups of real files; the second path has a name Windows-1252 cannot hold.
+    void makeResult() {
+        a1 = sandbox.writeFile("1/a.txt", "aa").string();
+        a2 = sandbox.writeFile("2/a.txt", "aa").string();
+        w1 = sandbox.writeFile("1/снимок.jpg", "w").string();
+        w2 = sandbox.writeFile("2/снимок.jpg", "w").string();
+        clones = {{a1, "2", "plain text document", "d1", 0, 1, 0, 1, ""},
+                  {a2, "2", "plain text document", "d2", 0, 1, 0, 2, ""},
+                  {w1, "1", "JPEG image", "d3", 0, 2, 1, 3, ""},
+                  {w2, "1", "JPEG image", "d4", 0, 2, 1, 4, ""}};
+        nodes = {{"a.txt", a1, "1 KB", 0, "(1 KB in 2 files.)"},
+                 {"снимок.jpg", w1, "1 KB", 0, "(1 KB in 2 files.)"}};
+    }
+    LoadOutcome load() {
+        Icons icons;
+        return OpenSavedCloneList(&icons);
+    }
+
+    std::string a1, a2, w1, w2;
+    std::vector<TCloneRecord> clones;
+    std::vector<TNodeRecord> nodes;
+};
+
+TEST_F(ListFilesTest, SaveThenLoad) {
+    makeResult();
+    auto saved = SaveCloneLists(clones, nodes);
+    ASSERT_TRUE(saved.saved) << saved.error.message();
+    EXPECT_EQ(fs::file_size(folder() / kCloneListFile), 4 * kCloneRecordSize);
+    EXPECT_EQ(fs::file_size(folder() / kNodeListFile), 2 * kNodeRecordSize);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()),
+              2); // no temporary left
+
+    auto loaded = load();
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded);
+    for (auto& c : clones)
+        c.ImageIndex = 3;
+    for (auto& n : nodes)
+        n.NodeImage = 4;
+    EXPECT_EQ(loaded.clones, clones);
+    EXPECT_EQ(loaded.nodes, nodes);
+    EXPECT_EQ(loaded.types, (std::vector<std::string>{"plain text document", "JPEG image"}));
+}
+
+TEST_F(ListFilesTest, FilesGoneSinceTheSaveAreLeftOut) {
+    makeResult();
+    ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
+    fs::remove(a2);                // one file of a two-file group
+    fs::rename(w1, w1 + ".moved"); // the first file of a name: its navigator entry goes too
+    auto loaded = load();
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded);
+    ASSERT_EQ(loaded.clones.size(), 2u);
+    EXPECT_EQ(loaded.clones[0].FileName, a1);
+    EXPECT_EQ(loaded.clones[1].FileName, w2);
+    ASSERT_EQ(loaded.nodes.size(), 1u);
+    EXPECT_EQ(loaded.nodes[0].NodeName, "a.txt");
+    EXPECT_EQ(loaded.clonesDropped, 2u);
+}
+
+TEST_F(ListFilesTest, PathsThatCannotBeStoredWholeAreLeftOutOfTheSave) {
+    makeResult();
+    std::string deep = (sandbox.work() / std::string(200, 'd') / std::string(100, 'e')).string();
+    fs::create_directories(deep);
+    std::string longPath =
+        sandbox.writeFile(std::string(200, 'd') + "/" + std::string(100, 'e') + "/a.txt", "aa");
+    clones.push_back({longPath, "2", "t", "d", 0, 1, 0, 5, ""});
+    auto saved = SaveCloneLists(clones, nodes);
+    ASSERT_TRUE(saved.saved);
+    EXPECT_EQ(saved.clonesLeftOut, 1u);
+    EXPECT_EQ(load().clones.size(), 4u);
+}
+
+TEST_F(ListFilesTest, MissingAndDamagedLists) {
+    EXPECT_EQ(load().status, LoadStatus::NotFound);
+
+    makeResult();
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        LoadStatus status;
+        std::size_t clones;
+    } cases[] = {
+        {"incomplete last record",
+         [&] { fs::resize_file(folder() / kCloneListFile, 4 * kCloneRecordSize - 100); }, LoadStatus::Loaded,
+         3},
+        {"a record with a broken length byte",
+         [&] {
+             std::string b = orvtest::readFile(folder() / kCloneListFile);
+             b[kCloneRecordSize + 256] = 120;
+             sandbox.writeFile("../../data/ORV10/System/Duplicates/CLONE_FILE_LIST.CLN", b);
+         },
+         LoadStatus::Loaded, 3},
+        {"no navigator file", [&] { fs::remove(folder() / kNodeListFile); }, LoadStatus::Damaged, 0},
+        {"list file is a folder",
+         [&] {
+             fs::remove(folder() / kCloneListFile);
+             fs::create_directory(folder() / kCloneListFile);
+         },
+         LoadStatus::Damaged, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
+        c.damage();
+        auto loaded = load();
+        EXPECT_EQ(loaded.status, c.status);
+        EXPECT_EQ(loaded.clones.size(), c.clones);
+        if (c.status == LoadStatus::Damaged) {
+            EXPECT_TRUE(loaded.nodes.empty());
+            EXPECT_FALSE(fs::exists(folder() / kCloneListFile));
+            EXPECT_FALSE(fs::exists(folder() / kNodeListFile));
+        }
+    }
+}
+
+} // namespace

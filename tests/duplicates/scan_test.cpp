@@ -1,0 +1,364 @@
+#include "duplicates/scan.h"
+
+#include "platform/time_convert.h"
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace duplicates;
+
+// Calls back on every status text, so a test can cancel or disturb a given step.
+struct Observer : DuplicateScanObserver {
+    std::function<void(const std::string&)> onStatus;
+    std::vector<std::string> statuses;
+    bool cancel = false;
+    void statusChanged(const std::string& text) override {
+        statuses.push_back(text);
+        if (onStatus) onStatus(text);
+    }
+    bool cancelled() override { return cancel; }
+    std::int32_t imageIndex(const std::string&, IconList list) override {
+        return list == IconList::Clones ? 7 : 8;
+    }
+};
+
+void setLastWrite(const fs::path& path, platform::FileTime t) {
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    timespec times[2] = {{0, UTIME_OMIT},
+                         {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct Row {
+    std::string path; // relative to the work folder
+    int group;
+    int color;
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << "{" << r.path << " g" << r.group << " c" << r.color << "}";
+}
+
+class ScanTest : public orvtest::SandboxTest {
+protected:
+    DuplicateScanSettings settingsFor(std::vector<std::string> folders = {}) {
+        DuplicateScanSettings s;
+        s.folders = folders.empty() ? std::vector<std::string>{sandbox.work().string()} : folders;
+        s.minSize.reset();
+        s.recurseDepth = 0;
+        return s;
+    }
+    void write(const std::string& relative, const std::string& content) {
+        sandbox.writeFile(relative, content);
+    }
+    std::vector<Row> rows(const DuplicateScanResult& result) {
+        std::vector<Row> out;
+        const std::string base = sandbox.work().string() + "/";
+        for (const auto& r : result.clones)
+            out.push_back({r.FileName.substr(r.FileName.rfind(base) == 0 ? base.size() : 0), r.GroupIndex,
+                           r.GroupColor});
+        return out;
+    }
+    DuplicateScanResult scan(const DuplicateScanSettings& s) {
+        Observer o;
+        return scanForDuplicates(s, o);
+    }
+};
+
+struct File {
+    std::string path;
+    std::string content;
+};
+
+struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::function<void(DuplicateScanSettings&)> tweak;
+    std::vector<Row> expected;
+};
+
+TEST_F(ScanTest, WhoEntersTheListAndHowGroupsAreCut) {
+    const std::string A(10, 'a'), B(10, 'b');
+    // Past the first 64 KiB block read on its own.
+    const std::string Big(300000, 'x'), BigOtherEnd = Big.substr(1) + "y",
+                                        BigOtherStart = "y" + Big.substr(1);
+    auto md5 = [](DuplicateScanSettings& s) { s.compareContent = true; };
+    auto bytes = [](DuplicateScanSettings& s) {
+        s.compareContent = true;
+        s.compare = ContentCompare::ByteToByte;
+    };
+    const Case cases[] = {
+        {"two report.txt of equal size",
+         {{"x/report.txt", "12345"}, {"y/report.txt", "abcde"}},
+         nullptr,
+         {{"x/report.txt", 0, 1}, {"y/report.txt", 0, 1}}},
+        {"names compare case-sensitively",
+         {{"x/Report.txt", "12345"}, {"y/report.txt", "12345"}},
+         nullptr,
+         {}},
+        {"three files of two sizes",
+         {{"x/a.bin", A}, {"y/a.bin", B}, {"z/a.bin", A + A}},
+         nullptr,
+         {{"x/a.bin", 0, 1}, {"y/a.bin", 0, 1}}},
+        {"four files whose contents form two pairs (MD5): one group",
+         {{"1/a.bin", A}, {"2/a.bin", B}, {"3/a.bin", A}, {"4/a.bin", B}},
+         md5,
+         {{"1/a.bin", 0, 1}, {"2/a.bin", 0, 1}, {"3/a.bin", 0, 1}, {"4/a.bin", 0, 1}}},
+        {"four files whose contents form two pairs (bytes): one group",
+         {{"1/a.bin", A}, {"2/a.bin", B}, {"3/a.bin", A}, {"4/a.bin", B}},
+         bytes,
+         {{"1/a.bin", 0, 1}, {"2/a.bin", 0, 1}, {"3/a.bin", 0, 1}, {"4/a.bin", 0, 1}}},
+        {"equal contents among unequal ones",
+         {{"1/a.bin", A}, {"2/a.bin", B}, {"3/a.bin", A}, {"4/a.bin", std::string(10, 'c')}},
+         bytes,
+         {{"1/a.bin", 0, 1}, {"3/a.bin", 0, 1}}},
+        {"two files differing in the last byte (bytes)",
+         {{"1/a.bin", A}, {"2/a.bin", A.substr(1) + "b"}},
+         bytes,
+         {}},
+        {"two files differing in the last byte (MD5)",
+         {{"1/a.bin", A}, {"2/a.bin", A.substr(1) + "b"}},
+         md5,
+         {}},
+        {"larger files: equal first blocks, different ends (MD5)",
+         {{"1/big.bin", Big}, {"2/big.bin", BigOtherEnd}, {"3/big.bin", Big}, {"4/big.bin", BigOtherStart}},
+         md5,
+         {{"1/big.bin", 0, 1}, {"3/big.bin", 0, 1}}},
+        {"larger files: equal first blocks, different ends (bytes)",
+         {{"1/big.bin", Big}, {"2/big.bin", BigOtherEnd}, {"3/big.bin", Big}},
+         bytes,
+         {{"1/big.bin", 0, 1}, {"3/big.bin", 0, 1}}},
+        {"content ignored by default",
+         {{"1/a.bin", A}, {"2/a.bin", B}},
+         nullptr,
+         {{"1/a.bin", 0, 1}, {"2/a.bin", 0, 1}}},
+        {"groups by name then size, colours alternate, equal name and size by path",
+         {{"q/b.txt", "12345"},
+          {"p/b.txt", "12345"},
+          {"r/b.txt", "1234567"},
+          {"s/b.txt", "7654321"},
+          {"t/a.txt", "1"},
+          {"u/a.txt", "2"},
+          {"u/only.txt", "1"}},
+         nullptr,
+         {{"t/a.txt", 0, 1},
+          {"u/a.txt", 0, 1},
+          {"p/b.txt", 1, 2},
+          {"q/b.txt", 1, 2},
+          {"r/b.txt", 2, 1},
+          {"s/b.txt", 2, 1}}},
+        {"masks ignore case and pick names",
+         {{"1/a.TXT", "1"}, {"2/a.TXT", "1"}, {"1/b.pdf", "1"}, {"2/b.pdf", "1"}},
+         [](DuplicateScanSettings& s) { s.masks = {"*.txt"}; },
+         {{"1/a.TXT", 0, 1}, {"2/a.TXT", 0, 1}}},
+        {"size limits are inclusive",
+         {{"1/s", "1"}, {"2/s", "1"}, {"1/m", "123"}, {"2/m", "123"}, {"1/l", "12345"}, {"2/l", "12345"}},
+         [](DuplicateScanSettings& s) {
+             s.minSize = 3;
+             s.maxSize = 3;
+         },
+         {{"1/m", 0, 1}, {"2/m", 0, 1}}},
+        {"recurse depth counts levels below the folder",
+         {{"a.txt", "1"}, {"1/a.txt", "1"}, {"1/2/a.txt", "1"}},
+         [](DuplicateScanSettings& s) { s.recurseDepth = 1; },
+         {{"1/a.txt", 0, 1}, {"a.txt", 0, 1}}},
+        {"without subfolders only the folder's own files",
+         {{"a.txt", "1"}, {"1/a.txt", "1"}},
+         [](DuplicateScanSettings& s) { s.includeSubfolders = false; },
+         {}},
+        {"excluded folders are not entered",
+         {{"1/a.txt", "1"}, {"2/a.txt", "1"}, {"skip/a.txt", "1"}},
+         [this](DuplicateScanSettings& s) { s.exclusions = {(sandbox.work() / "skip").string()}; },
+         {{"1/a.txt", 0, 1}, {"2/a.txt", 0, 1}}},
+        {"a folder chosen twice and with its subfolder: no file is its own copy",
+         {{"1/a.txt", "1"}, {"2/a.txt", "1"}, {"1/single.txt", "1"}},
+         [this](DuplicateScanSettings& s) {
+             const std::string w = sandbox.work().string();
+             s.folders = {w, w + "/", w + "/1", w + "/1/../1", w};
+         },
+         {{"1/a.txt", 0, 1}, {"2/a.txt", 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(sandbox.work());
+        fs::create_directories(sandbox.work());
+        for (const auto& f : c.files)
+            write(f.path, f.content);
+        auto s = settingsFor();
+        if (c.tweak) c.tweak(s);
+        auto result = scan(s);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(rows(result), c.expected);
+        for (std::size_t i = 0; i < result.clones.size(); ++i)
+            EXPECT_EQ(result.clones[i].CloneID, static_cast<int>(i + 1));
+    }
+}
+
+TEST_F(ScanTest, DateCriteria) {
+    // Times chosen inside one 2^32 x 100 ns window, and ten minutes apart.
+    const std::uint64_t window = std::uint64_t(1) << 32;
+    const std::uint64_t base =
+        (platform::toFileTime(platform::FileTime(std::chrono::seconds(1700000000))) / window) * window;
+    auto at = [&](std::uint64_t ticks) { return platform::fromFileTime(ticks); };
+    struct DateCase {
+        const char* what;
+        bool creation, modified;
+        std::uint64_t second; // the second file's file time
+        bool match;
+    } cases[] = {
+        {"modified: one second apart in one window", false, true, base + 10000000, true},
+        {"modified: ten minutes apart", false, true, base + 6000000000ull, false},
+        {"creation: one second apart", true, false, base + 10000000, false},
+        {"creation: same millisecond", true, false, base + 1000, true},
+        {"both: same millisecond", true, true, base + 1000, true},
+        {"neither: ten minutes apart", false, false, base + 6000000000ull, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p1 = sandbox.writeFile("1/d.txt", "x"), p2 = sandbox.writeFile("2/d.txt", "x");
+        setLastWrite(p1, at(base));
+        setLastWrite(p2, at(c.second));
+        auto s = settingsFor();
+        s.sameCreationDate = c.creation;
+        s.sameModifiedDate = c.modified;
+        EXPECT_EQ(scan(s).clones.size(), c.match ? 2u : 0u);
+    }
+}
+
+TEST_F(ScanTest, OnlyRegularFilesTakePart) {
+    // A pipe, a socket and a link carry the duplicate name; reading a pipe would hang.
+    write("1/a.bin", "same");
+    write("2/a.bin", "same");
+    fs::create_directories(sandbox.work() / "3");
+    fs::create_directories(sandbox.work() / "4");
+    ASSERT_EQ(mkfifo((sandbox.work() / "3/a.bin").c_str(), 0644), 0);
+    fs::create_symlink(sandbox.work() / "1/a.bin", sandbox.work() / "4/a.bin");
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = (sandbox.work() / "5" / "a.bin").string();
+    fs::create_directories(sandbox.work() / "5");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A linked folder is not followed.
+    fs::create_directory_symlink(sandbox.work() / "1", sandbox.work() / "linked");
+
+    auto s = settingsFor();
+    s.compareContent = true;
+    auto result = scan(s);
+    close(sock);
+    EXPECT_EQ(rows(result), (std::vector<Row>{{"1/a.bin", 0, 1}, {"2/a.bin", 0, 1}}));
+}
+
+TEST_F(ScanTest, UnreadableOrVanishedFilesMatchNothingAndTheScanGoesOn) {
+    for (const char* d : {"1", "2", "3"})
+        write(std::string(d) + "/a.bin", "content");
+    for (const char* d : {"1", "2"})
+        write(std::string(d) + "/b.bin", "other");
+    for (const char* d : {"1", "2", "3"})
+        write(std::string(d) + "/c.bin", "third");
+
+    // a.bin/1 disappears before it is read; b.bin/1 and c.bin/3 after step 1.
+    Observer o;
+    o.onStatus = [&](const std::string& text) {
+        if (text == kStatusChecking) fs::remove(sandbox.work() / "1/a.bin");
+        if (text == kStatusCreating) {
+            fs::remove(sandbox.work() / "1/b.bin");
+            fs::remove(sandbox.work() / "3/c.bin");
+        }
+    };
+    auto s = settingsFor();
+    s.compareContent = true;
+    auto result = scanForDuplicates(s, o);
+    EXPECT_EQ(rows(result),
+              (std::vector<Row>{{"2/a.bin", 0, 1}, {"3/a.bin", 0, 1}, {"1/c.bin", 1, 2}, {"2/c.bin", 1, 2}}));
+    EXPECT_EQ(result.counts.unreadable, 1u);
+    EXPECT_EQ(result.counts.vanished, 2u);
+}
+
+TEST_F(ScanTest, CancelAtEveryStepThenRescan) {
+    write("1/a.txt", "1");
+    write("2/a.txt", "1");
+    for (const char* step : {kStatusSearching, kStatusChecking, kStatusCreating, kStatusIndexing}) {
+        SCOPED_TRACE(step);
+        Observer o;
+        o.onStatus = [&](const std::string& text) { o.cancel = o.cancel || text == step; };
+        auto cancelled = scanForDuplicates(settingsFor(), o);
+        EXPECT_TRUE(cancelled.cancelled);
+        EXPECT_TRUE(cancelled.clones.empty());
+        EXPECT_TRUE(cancelled.nodes.empty());
+        EXPECT_TRUE(cancelled.types.empty());
+
+        auto again = scan(settingsFor());
+        EXPECT_FALSE(again.cancelled);
+        EXPECT_EQ(again.clones.size(), 2u);
+    }
+}
+
+TEST_F(ScanTest, StatusTextsNodesTypesAndWorkFiles) {
+    write("x/b.txt", "12345");
+    write("y/b.txt", "12345");
+    write("x/B.txt", "1234567");
+    write("y/B.txt", "1234567");
+    write("z/B.txt", "1234567");
+    write("w/a.png", "1");
+    write("v/a.png", "1");
+    Observer o;
+    auto result = scanForDuplicates(settingsFor(), o);
+    EXPECT_EQ(o.statuses, (std::vector<std::string>{kStatusSearching, kStatusChecking, kStatusCreating,
+                                                    kStatusIndexing, kStatusDone}));
+    // Pair order is ordinal (B before a before b); the navigator's is case-insensitive.
+    ASSERT_EQ(result.nodes.size(), 3u);
+    const std::string w = sandbox.work().string();
+    EXPECT_EQ(result.nodes[0], (TNodeRecord{"a.png", w + "/v/a.png", "1 KB", 8, "(1 KB in 2 files.)"}));
+    EXPECT_EQ(result.nodes[1].NodeName, "B.txt");
+    EXPECT_EQ(result.nodes[1].NodeSummary, "(1 KB in 3 files.)");
+    EXPECT_EQ(result.nodes[2].NodePath, w + "/x/b.txt");
+    EXPECT_EQ(result.types, (std::vector<std::string>{"PNG image", "plain text document"}));
+    ASSERT_EQ(result.clones.size(), 7u);
+    EXPECT_EQ(result.clones[0].FileName, w + "/x/B.txt");
+    EXPECT_EQ(result.clones[0].FileSize, "7");
+    EXPECT_EQ(result.clones[0].ImageIndex, 7);
+    EXPECT_FALSE(result.clones[0].FileDate.empty());
+
+    // The work files hold the same records.
+    const fs::path temp = sandbox.dataRoot() / "ORV10" / "Temp";
+    std::string clist = orvtest::readFile(temp / "clist.cln"), nlist = orvtest::readFile(temp / "clistN.cln");
+    ASSERT_EQ(clist.size(), 7 * kCloneRecordSize);
+    ASSERT_EQ(nlist.size(), 3 * kNodeRecordSize);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(
+            decodeCloneRecord(reinterpret_cast<const unsigned char*>(clist.data()) + i * kCloneRecordSize),
+            result.clones[i]);
+    EXPECT_EQ(decodeNodeRecord(reinterpret_cast<const unsigned char*>(nlist.data()) + 2 * kNodeRecordSize),
+              result.nodes[2]);
+}
+
+TEST_F(ScanTest, SizesBeyondTwoGigabytes) {
+    // Sparse files: 3,000,000,000 bytes each without using the disk.
+    for (const char* d : {"1", "2"}) {
+        auto p = sandbox.writeFile(std::string(d) + "/big.img", "");
+        fs::resize_file(p, 3000000000ull);
+    }
+    auto result = scan(settingsFor());
+    ASSERT_EQ(result.clones.size(), 2u);
+    EXPECT_EQ(result.clones[0].FileSize, "3000000000");
+    EXPECT_EQ(result.clones[0].size(), 3000000000ull);
+    EXPECT_EQ(result.nodes.at(0).NodeSummary, "(5 GB in 2 files.)");
+    EXPECT_EQ(result.nodes.at(0).NodeSummary, NodeSummary(result.clones[1].FileName, result.clones));
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "duplicates/selection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace duplicates;
+
+std::vector<TCloneRecord> rowsOf(std::vector<int> groups, std::string types = "") {
+    std::vector<TCloneRecord> rows;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        rows.push_back({"/f" + std::to_string(i), "10", i < types.size() ? std::string(1, types[i]) : "T", "",
+                        0, 1, groups[i], static_cast<int>(i + 1), ""});
+    return rows;
+}
+
+std::vector<std::size_t> marked(const Marks& m) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < m.size(); ++i)
+        if (m[i]) out.push_back(i);
+    return out;
+}
+
+TEST(Selection, GroupWalks) {
+    struct Case {
+        std::vector<int> groups;
+        std::vector<std::size_t> one, allButOne;
+    } cases[] = {
+        {{0, 0, 1, 1, 1, 2, 2}, {0, 2, 5}, {1, 3, 4, 6}},
+        {{0, 0, 2, 2}, {0, 3}, {1, 3}}, // group 1 removed: the row after the jump
+        {{0, 0, 3, 3, 3, 4, 4}, {0, 3, 5}, {1, 3, 4, 6}},
+        {{2, 2, 3, 3}, {1, 2}, {1, 3}}, // group 0 and 1 removed
+        {{}, {}, {}},
+        {{0}, {0}, {}},
+    };
+    for (const auto& c : cases) {
+        auto rows = rowsOf(c.groups);
+        EXPECT_EQ(marked(SelectOneInEachGroup(rows)), c.one) << ::testing::PrintToString(c.groups);
+        EXPECT_EQ(marked(SelectAllButOneInEachGroup(rows)), c.allButOne)
+            << ::testing::PrintToString(c.groups);
+    }
+}
+
+TEST(Selection, ByType) {
+    struct Case {
+        std::vector<int> groups;
+        std::string types;
+        std::vector<std::size_t> marks;
+    } cases[] = {
+        {{0, 0, 1, 1}, "AABA", {1}},
+        {{0, 0, 1, 1}, "AAAA", {1, 3}},
+        {{0, 0, 0, 1, 1}, "ABAAA", {4}}, // a row of another type starts the count again
+        {{0, 0, 0}, "BBB", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(marked(SelectAllOfType(rowsOf(c.groups, c.types), "A")), c.marks) << c.types;
+    EXPECT_EQ(typeFromCaption("&Text Doc&ument"), "Text Document");
+}
+
+TEST(Selection, JumpsInvertAndTotals) {
+    Marks m(12, false);
+    m[2] = m[5] = m[9] = true;
+    EXPECT_EQ(JumpToPreviousMarked(m), 2u);
+    EXPECT_EQ(JumpToNextMarked(m), 5u); // again and again: the reference stays the first mark
+    EXPECT_EQ(JumpToNextMarked(Marks(3, false)), std::nullopt);
+    EXPECT_EQ(marked(InvertSelection({true, false, true})), (std::vector<std::size_t>{1}));
+
+    auto rows = rowsOf({0, 0, 1, 1, 1});
+    rows[0].FileSize = "3000000000";
+    Marks marks{true, true, true, false, true};
+    auto totals = markedTotals(rows, marks);
+    EXPECT_EQ(totals.count, 4u);
+    EXPECT_EQ(totals.bytes, 3000000030u);
+    EXPECT_EQ(fullyMarkedGroups(rows, marks), (std::unordered_set<std::int32_t>{0}));
+}
+
+} // namespace
