@@ -11,6 +11,23 @@
 namespace ui {
 
 namespace {
+// The factory key of a style ("QFusionStyle" -> "Fusion"); styles made by the
+// platform do not always carry their name.
+QString styleKey(const QStyle* style) {
+    QString key = style->name();
+    if (key.isEmpty()) {
+        key = QString::fromLatin1(style->metaObject()->className());
+        if (key.startsWith('Q')) key.remove(0, 1);
+        if (key.endsWith("Style")) key.chop(5);
+    }
+    return key;
+}
+
+QStyle* createStyle(const QString& key) {
+    QStyle* style = QStyleFactory::create(key);
+    return style ? style : QStyleFactory::create("Fusion");
+}
+
 struct SystemLook {
     QString styleName;
     QPalette palette;
@@ -18,7 +35,7 @@ struct SystemLook {
 
 // What the application looked like before any style was applied.
 const SystemLook& systemLook() {
-    static const SystemLook look{QApplication::style()->name(), QApplication::palette()};
+    static const SystemLook look{styleKey(QApplication::style()), QApplication::palette()};
     return look;
 }
 
@@ -101,10 +118,10 @@ bool applyStyle(const QString& name) {
     auto* app = qApp;
     if (index == 0) {
         app->setStyleSheet({});
-        app->setStyle(QStyleFactory::create(system.styleName));
+        app->setStyle(createStyle(system.styleName));
         app->setPalette(system.palette);
     } else {
-        app->setStyle(QStyleFactory::create("Fusion"));
+        app->setStyle(createStyle("Fusion"));
         app->setPalette(index == 1 ? lightPalette() : darkPalette());
         app->setStyleSheet(styleSheet(index == 1 ? "light.qss" : "dark.qss"));
     }
