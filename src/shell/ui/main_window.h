@@ -193,6 +193,7 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent*) override;
     void closeEvent(QCloseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

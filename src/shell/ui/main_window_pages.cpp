@@ -1,6 +1,7 @@
 // Moving between pages, the split view and the menu of the info bar.
 #include "shell/helpers.h"
 #include "shell/ui/app_windows.h"
+#include "shell/ui/glyphs.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/widgets.h"
@@ -189,6 +190,13 @@ void TMain_f::PopupCollapseExpandClick() {
     Compact1->setChecked(false);
     Collapseonly1->setChecked(false);
     syncSidePanelToSplitView();
+}
+
+void TMain_f::changeEvent(QEvent* event) {
+    // The drawn image follows the text colour of the style in force.
+    if (event->type() == QEvent::PaletteChange)
+        Image1->setPixmap(ui::menuGlyph(32, palette().color(QPalette::WindowText)));
+    QMainWindow::changeEvent(event);
 }
 
 bool TMain_f::eventFilter(QObject* watched, QEvent* event) {
