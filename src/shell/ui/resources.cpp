@@ -4,11 +4,13 @@
 #include "shell/data_folders.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -110,9 +112,18 @@ QPixmap builtInWarningIcon() {
 QPixmap groupWarningIcon(const QString& helperPath) {
     QString path = helperPath.isEmpty() ? companionPath() : helperPath;
     if (auto bytes = platform::smallFileIcon(path.toStdString())) {
-        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()));
-        if (!image.isNull())
-            return QPixmap::fromImage(image.size() == QSize(16, 16) ? image : image.scaled(16, 16));
+        // An icon file may hold several pictures: take the one with the most colours.
+        QByteArray data(bytes->data(), qsizetype(bytes->size()));
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        QImage best;
+        for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+            if (i > 0 && !reader.jumpToImage(i)) break;
+            QImage image = reader.read();
+            if (!image.isNull() && (best.isNull() || image.depth() > best.depth())) best = image;
+        }
+        if (!best.isNull())
+            return QPixmap::fromImage(best.size() == QSize(16, 16) ? best : best.scaled(16, 16));
     }
     return builtInWarningIcon();
 }

@@ -366,5 +366,7 @@ TEST_F(MainWindowTest, TheWarningIconComesFromTheCompanionOrTheBuiltInPicture) {
     QImage icon = ui::groupWarningIcon(helper).toImage();
     EXPECT_EQ(icon.size(), QSize(16, 16));
     EXPECT_NE(icon, builtIn);
+    EXPECT_TRUE(icon.hasAlphaChannel()); // the 32-bit picture with its soft edges
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
 }
 } // namespace
