@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
-cmake --build build-release --target ORV
-exec ./build-release/src/app/ORV "$@"
+cmake --build build-release --target ORV orvhelper
+exec ./build-release/bin/ORV "$@"

@@ -1,11 +1,43 @@
+// ORV: the suite's program entry.
+#include "shell/ui/app_windows.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/resources.h"
+#include "shell/ui/splash.h"
 
 #include <QApplication>
 
+namespace {
+// An error that reaches the event loop is dropped: the program goes on in the
+// state the interrupted handler left.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            return false;
+        }
+    }
+};
+} // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Verlane");
-    TMain_f window;
-    window.show();
-    return app.exec();
+    Application app(argc, argv);
+
+    Splash_f = new TSplash_f;
+    Splash_f->show();
+    Splash_f->repaint();
+    QApplication::processEvents();
+
+    QApplication::setApplicationName("Verlane for Windows");
+    ui::installDataFiles();
+    ui::createApplicationWindows();
+
+    delete Splash_f;
+    Splash_f = nullptr;
+    Main_f->show();
+    int code = app.exec();
+    ui::destroyApplicationWindows();
+    return code;
 }

@@ -1,6 +1,272 @@
+// The main window's creation, show, settings and closing steps.
 #include "shell/ui/main_window.h"
 
+#include "platform/system_info.h"
+#include "shell/data_folders.h"
+#include "shell/string_list_file.h"
+#include "shell/ui/app_windows.h"
+#include "shell/ui/form_storage.h"
+#include "shell/ui/resources.h"
+#include "shell/ui/styles.h"
+#include "shell/ui/widgets.h"
+#include "shell/ui/work_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
 TMain_f::TMain_f(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle("Verlane for Windows 10");
-    resize(1024, 700);
+    setObjectName("Main_f");
+    setWindowTitle("Verlane for Windows 10 -Brastel Technologies Inc.");
+    resize(1193, 735);
+    buildActions();
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    buildTopPanel();
+    buildInfoBar();
+    buildSplitView();
+    buildPages();
+    buildStatusBar();
+    buildPopupMenu();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(false);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TMain_f::Timer1Timer);
+    closingSteps_.set(shell::ClosingStep::EmptyTemp, [] { shell::emptyTempFolder(); });
+    formStorage_ = new ui::FormStorage(
+        this, [this] { restoreSettings(); }, [this] { saveSettings(); });
+    FormCreate();
+}
+
+TMain_f::~TMain_f() {
+    // The form storage saves when a window is destroyed without closing; it must
+    // do so while this window's members still exist.
+    delete formStorage_;
+    formStorage_ = nullptr;
+    // The busy window unlocks this window's controls when it hides: let it do so while they still exist.
+    if (Work_f && Work_f->parent() == this && Work_f->isVisible()) Work_f->hide();
+}
+
+void TMain_f::FormCreate() {
+    fApplyTheme = true;
+    fLoadZips = true;
+    cbxVCLStyles->addItems(ui::styleNames());
+    cbxVCLStyles->setCurrentIndex(-1);
+    std::filesystem::path system = shell::dataFolder(shell::DataFolder::System);
+    dbgLogFile = system.empty() ? QString() : qs((system / "dbg.txt").string());
+    fRemoveOrphans = true;
+    fillComputerInformation();
+    pgMain->tabBar()->hide();
+    pgMain->setCurrentIndex(Junkfiles);
+    fillPlaces();
+    checkAllPreviewTypes();
+    loadDeepScanTypes();
+    storage_.setFileName(shell::settingsFile());
+    if (jvArchiveLists->count() > 0 && fLoadZips) {
+        fLoadZips = false;
+        ActiveFile = jvArchiveLists->item(0)->text();
+        jvArchiveLists->setCurrentRow(0);
+        if (hooks.openArchiveList) {
+            try {
+                hooks.openArchiveList(ActiveFile);
+            } catch (...) {
+                if (hooks.archiveListFailed)
+                    hooks.archiveListFailed(
+                        "Archive list could not be loaded, please click the \"Analyze\" button to start");
+            }
+        }
+    }
+}
+
+void TMain_f::fillComputerInformation() {
+    platform::ComputerInfo info = platform::computerInfo();
+    QString os = "Operating System: " + qs(info.productName);
+    if (!info.servicePack.empty()) os += ", " + qs(info.servicePack);
+    lblOperatingSystem->setText(os);
+    QString cpu = QString("CPU %1: %2").arg(info.is64Bit ? "64 Bit" : "32 Bit", qs(info.processorName));
+    if (!info.processorVendor.empty()) cpu += ", " + qs(info.processorVendor);
+    lblCpu->setText(cpu);
+    lblComputerName->setText("Computer name: " + qs(info.computerName));
+}
+
+void TMain_f::fillPlaces() {
+    jvArchiveLists->clear();
+    std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
+    if (archives.empty()) return;
+    QDir dir(qs(archives.string()));
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : files) {
+        auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), name, jvArchiveLists);
+        item->setData(Qt::UserRole, 12); // image index of a places row
+    }
+}
+
+void TMain_f::checkAllPreviewTypes() {
+    for (int i = 0; i < jvExtPreview->count(); ++i)
+        jvExtPreview->item(i)->setCheckState(Qt::Checked);
+}
+
+void TMain_f::loadDeepScanTypes() {
+    jvDeepScanCB->clear();
+    std::filesystem::path system = shell::dataFolder(shell::DataFolder::System);
+    if (system.empty()) return;
+    std::vector<std::string> entries = shell::loadStringListFile(system / "files.include");
+    QStringList list;
+    for (const auto& e : entries)
+        if (!e.empty()) list << qs(e);
+    list.sort(Qt::CaseInsensitive);
+    for (const QString& e : list)
+        (new QListWidgetItem(e, jvDeepScanCB))->setCheckState(Qt::Checked);
+}
+
+void TMain_f::restoreSettings() {
+    storage_.load();
+    stored.load(storage_);
+    cbResearch->setChecked(stored.researchAllFolders);
+    {
+        // A stored position is not a choice of the user: it must not start the style timer.
+        QSignalBlocker block(cbxVCLStyles);
+        cbxVCLStyles->setCurrentIndex(stored.styleIndex < cbxVCLStyles->count() ? stored.styleIndex : -1);
+    }
+    cbSaveDuplicates->setChecked(stored.saveDuplicates);
+    cbLoadLists->setChecked(stored.loadLists);
+    rgHighlight->setItemIndex(stored.highlight);
+    rgPlaceGroup->setItemIndex(stored.placeGroup);
+    cbDays->setChecked(stored.keepBackupDays);
+    spBackUpLife->setValue(stored.backupLifeDays);
+    spMaxDisk->setValue(stored.maxDiskMb);
+    Compact1->setChecked(stored.menuChecks["Compact1"]);
+    ui::applyPlacement(this, stored.placement);
+    for (auto& f : afterRestore)
+        if (f) f();
+}
+
+void TMain_f::saveSettings() {
+    for (auto& f : beforeSave)
+        if (f) f();
+    stored.researchAllFolders = cbResearch->isChecked();
+    stored.styleIndex = cbxVCLStyles->currentIndex();
+    stored.saveDuplicates = cbSaveDuplicates->isChecked();
+    stored.loadLists = cbLoadLists->isChecked();
+    stored.highlight = rgHighlight->itemIndex();
+    stored.placeGroup = rgPlaceGroup->itemIndex();
+    stored.keepBackupDays = cbDays->isChecked();
+    stored.backupLifeDays = spBackUpLife->value();
+    stored.maxDiskMb = spMaxDisk->value();
+    stored.menuChecks["Compact1"] = Compact1->isChecked();
+    stored.placement = ui::capturePlacement(this);
+    stored.save(storage_);
+    std::error_code ec;
+    storage_.save(ec); // a settings file that cannot be written must not stop the closing
+}
+
+void TMain_f::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TMain_f::FormShow() {
+    bool junkVisible = hooks.junkCategoriesVisible && hooks.junkCategoriesVisible();
+    if (cbxVCLStyles->currentIndex() > 0 && fApplyTheme) {
+        if (Work_f) Work_f->Label1->setText("Applying theme...");
+        fApplyTheme = false;
+        Timer1->setInterval(1000);
+        Timer1->start();
+    } else if (!junkVisible) {
+        actCleanerExecute(kTimerTag);
+    }
+    if (Work_f && Work_f->isVisible()) Work_f->close();
+}
+
+void TMain_f::cbxVCLStylesChange() {
+    Timer1->setInterval(500);
+    if (Timer1->isActive()) {
+        // A second choice within the interval cancels the pending one.
+        Timer1->stop();
+        return;
+    }
+    Timer1->start();
+    if (hooks.resetBrowseImageLists) hooks.resetBrowseImageLists();
+    Timer1->setInterval(1000);
+}
+
+void TMain_f::Timer1Timer() {
+    fApplyTheme = false;
+    Timer1->stop();
+    if (Work_f) Work_f->showWith("Applying theme...");
+    ui::applyStyle(cbxVCLStyles->currentText());
+    if (!(hooks.junkCategoriesVisible && hooks.junkCategoriesVisible())) actCleanerExecute(kTimerTag);
+    if (hooks.pressFlatButton) hooks.pressFlatButton();
+    if (Work_f) Work_f->close();
+}
+
+void TMain_f::runClosingStep(shell::ClosingStep step) {
+    closingSteps_.run(step);
+}
+
+bool TMain_f::FormCloseQuery() {
+    if (Work_f) Work_f->showWith("House keeping...");
+    if (!ActiveFile.isEmpty() && !closingSteps_.run(shell::ClosingStep::WriteBackArchiveList) && Work_f)
+        Work_f->close();
+    runClosingStep(shell::ClosingStep::EmptyTemp);
+    if (cbSaveDuplicates->isChecked()) runClosingStep(shell::ClosingStep::SaveDuplicateLists);
+    if (cbDays->isChecked()) runClosingStep(shell::ClosingStep::ExpireRescueBackups);
+    if (Work_f) Work_f->close();
+    return true;
+}
+
+void TMain_f::closeEvent(QCloseEvent* e) {
+    if (!closing_) {
+        closing_ = true;
+        FormCloseQuery();
+    }
+    e->accept();
+    closing_ = false;
+}
+
+void TMain_f::RestoreDefaultCursor() {
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    unsetCursor();
+}
+
+bool TMain_f::importInto(QWidget* panel, const FormFactory& factory) {
+    if (!panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() || !factory) return false;
+    QWidget* form = factory();
+    if (!form) return false;
+    form->hide();
+    form->setWindowFlags(Qt::Widget);
+    form->setParent(panel);
+    panel->layout()->addWidget(form);
+    form->show();
+    return true;
+}
+
+void TMain_f::ImportStartUpForm() {
+    importInto(pnlStartForm, startUpForm_);
+}
+void TMain_f::ImportFindForm() {
+    importInto(pnlFindFiles, findForm_);
+}
+void TMain_f::ImportFormToContainer() {
+    importInto(pnlContainer, junkForm_);
 }

@@ -1,10 +1,235 @@
 #pragma once
-// The suite's main window. The application shell fills it in; for now it is
-// an empty frame with the suite's title.
+// The suite's main window: the computer-information panel, the info bar, the
+// split view with the category buttons and the side panel, the eight tool
+// pages behind hidden tabs, and the status bar. It owns the state the tools
+// share, the busy locks, the settings storage and the closing house-keeping.
+// Tools of later subsystems plug in through the hooks below.
+#include "components/settings/ini_storage.h"
+#include "shell/busy_locks.h"
+#include "shell/closing_steps.h"
+#include "shell/stored_settings.h"
+
 #include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace ui {
+class ActivityIndicator;
+class ClickLabel;
+class ColorBox;
+class FormStorage;
+class RadioGroup;
+} // namespace ui
 
 class TMain_f : public QMainWindow {
     Q_OBJECT
 public:
+    // Page index = the Tag of the action that opens it.
+    enum Page {
+        About = 0,
+        Shredder,
+        ZipManager,
+        Options,
+        Duplicates,
+        Junkfiles,
+        StartUP,
+        FindFiles,
+        PageCount
+    };
+    enum class CloseStyle { Compact, Collapse };
+    static constexpr int kTimerTag = 5; // Timer1's Tag: it opens the Junkfiles page
+
     explicit TMain_f(QWidget* parent = nullptr);
+    ~TMain_f() override;
+
+    // --- Regions
+    QWidget* pnlTop;
+    QLabel* lblOperatingSystem;
+    QLabel* lblCpu;
+    QLabel* lblComputerName;
+    ui::ActivityIndicator* iACtive;
+    QWidget* pnlInfo;
+    QLabel* lblTitle;
+    ui::ClickLabel* Image1;
+    QFrame* tbInfo;
+    QLabel* tbInfoText;
+    QLabel* pnlImage;
+    QLabel* lblWarning;
+    QFrame* svMain;
+    QWidget* btnCategories;
+    std::array<QToolButton*, PageCount> categoryButtons{}; // by page index
+    QStackedWidget* pnlHidden;                             // JvPageList1
+    QWidget* pgFilters;
+    QWidget* pgZipPlaces;
+    QListWidget* jvArchiveLists;
+    ui::ClickLabel* lblPanel8;
+    QTabWidget* pgMain;
+    std::array<QWidget*, PageCount> tabSheets{}; // by page index
+    QWidget* pnlContainer;
+    QWidget* pnlStartForm;
+    QWidget* pnlFindFiles;
+    ui::ClickLabel* lblWebLink; // About page
+    std::array<QLabel*, 3> statusPanels{};
+
+    // --- Actions and menu
+    std::array<QAction*, PageCount> pageActions{}; // actCleaner ... actFindFiles, by Tag
+    QMenu* PopupMenu1;
+    QAction* Compact1;
+    QAction* Collapseonly1;
+    QAction* CollapseExpand1;
+    std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
+    QAction* Searchforfiles1;
+    QAction* About1;
+    QTimer* Timer1;
+
+    // --- Options page
+    QComboBox* cbxVCLStyles;
+    ui::ColorBox* cbColor1;
+    ui::ColorBox* cbColor2;
+    ui::RadioGroup* rgHighlight;
+    QCheckBox* cbSaveDuplicates;
+    QCheckBox* cbLoadLists;
+    ui::RadioGroup* rgPlaceGroup;
+    QListWidget* jvExtPreview;
+    QCheckBox* cbResearch;
+    QSpinBox* spMaxDisk;
+    QCheckBox* cbDays;
+    QSpinBox* spBackUpLife;
+    QCheckBox* cbDeleteBackup;
+    QListWidget* jvDeepScanCB;
+    QPushButton* Button1;
+    QPushButton* bthHelpOptions;
+
+    // --- Shared state
+    bool fApplyTheme = false;
+    bool fLoadZips = false;
+    QString ActiveFile;
+    bool CancelListZip = false;
+    bool CancelDuplicateSearch = false;
+    bool ActiveFilters = false;
+    qint64 fItemsCount = 0;
+    qint64 fItemsSize = 0;
+    bool fRemoveOrphans = true;
+    QStringList FoldersList; // kept sorted, no duplicates
+    bool AllHintsWarnings = false;
+    QString dbgLogFile;
+
+    // --- Handlers
+    void actCleanerExecute(int tag);
+    void actSettingsExecute();
+    void pgMainChange();
+    void Image1Click();
+    void PopupCompactClick();
+    void PopupCollapseClick();
+    void PopupCollapseExpandClick();
+    void cbxVCLStylesChange();
+    void Timer1Timer();
+    void ImportStartUpForm();
+    void ImportFindForm();
+    void ImportFormToContainer();
+    // The closing house-keeping; always lets the window close.
+    bool FormCloseQuery();
+    void RestoreDefaultCursor();
+
+    // --- Split view
+    bool splitViewOpen() const { return splitOpen_; }
+    CloseStyle closeStyle() const { return closeStyle_; }
+    void setCloseStyle(CloseStyle style);
+    void openSplitView();
+    void closeSplitView();
+    bool topPanelHidden() const;
+
+    // --- Plugging in later tools
+    using FormFactory = std::function<QWidget*()>;
+    // The Startup Manager and Find files windows are created at start; the
+    // factory hands over that window. The junk page gets a new window each time
+    // its panel is empty.
+    void setStartUpForm(FormFactory factory) { startUpForm_ = std::move(factory); }
+    void setFindForm(FormFactory factory) { findForm_ = std::move(factory); }
+    void setJunkFormFactory(FormFactory factory) { junkForm_ = std::move(factory); }
+
+    struct Hooks {
+        std::function<int()> duplicateRowCount;      // rows of the duplicate list
+        std::function<void()> openLastDuplicateList; // "Open last duplicate files search"
+        std::function<QString()> currentArchiveName; // shown in tbInfo on the Zip Manager page
+        std::function<bool()> junkCategoriesVisible; // TfrmDock is visible
+        std::function<void()> pressFlatButton;       // the archive view's "Flat" button down
+        std::function<void()> resetBrowseImageLists; // the browse view gets the system image lists again
+        std::function<void(const QString&)>
+            openArchiveList; // opens an archive list at start; throws on failure
+        std::function<void(const QString&)> archiveListFailed; // shows the failure text in the archive tree
+    } hooks;
+
+    shell::BusyLocks& busyLocks() { return busyLocks_; }
+    shell::ClosingSteps& closingSteps() { return closingSteps_; }
+    settings::IniStorage& settingsStorage() { return storage_; }
+    // The stored properties. Controls of this window are copied in at saving;
+    // properties of controls other tools own pass through unchanged, and those
+    // tools read and write them here.
+    shell::MainWindowSettings stored;
+    std::vector<std::function<void()>> afterRestore;
+    std::vector<std::function<void()>> beforeSave;
+    ui::FormStorage* formStorage() { return formStorage_; }
+
+    // The text of the main window's page title for a sender's Tag.
+    static QString titleForTag(int tag);
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void changeEvent(QEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building, by area (main_window_layout.cpp, main_window_options.cpp).
+    void buildTopPanel();
+    void buildInfoBar();
+    void buildSplitView();
+    void buildPages();
+    void buildAboutPage(QWidget* page);
+    void buildOptionsPage(QWidget* page);
+    void buildStatusBar();
+    void buildActions();
+    void buildPopupMenu();
+    // Creation steps (main_window.cpp).
+    void FormCreate();
+    void FormShow();
+    void fillComputerInformation();
+    void fillPlaces();
+    void loadDeepScanTypes();
+    void checkAllPreviewTypes();
+    void restoreSettings();
+    void saveSettings();
+    void splitViewClosed();
+    void splitViewOpened();
+    void applySplitWidth();
+    void syncSidePanelToSplitView();
+    bool importInto(QWidget* panel, const FormFactory& factory);
+    void runClosingStep(shell::ClosingStep step);
+
+    bool splitOpen_ = true;
+    CloseStyle closeStyle_ = CloseStyle::Compact;
+    FormFactory startUpForm_, findForm_, junkForm_;
+    shell::BusyLocks busyLocks_;
+    shell::ClosingSteps closingSteps_;
+    settings::IniStorage storage_;
+    ui::FormStorage* formStorage_ = nullptr;
+    bool closing_ = false;
 };

@@ -1,0 +1,49 @@
+#include "shell/ui/app_windows.h"
+
+#include "shell/ui/main_window.h"
+#include "shell/ui/msg_form.h"
+#include "shell/ui/small_msg_form.h"
+#include "shell/ui/work_form.h"
+
+TMain_f* Main_f = nullptr;
+TMsgform* Msgform = nullptr;
+TWork_f* Work_f = nullptr;
+TsmMsg_f* smMsg_f = nullptr;
+
+namespace ui {
+
+void createApplicationWindows() {
+    //  1 TMain_f        main window
+    Main_f = new TMain_f;
+    //  2 TData_f        duplicate-scan dialog and shared zip component (later)
+    //  3 TSearch_f      archive discovery (later)
+    //  4 TRename_f      renaming inside archives (later)
+    //  5 TMsgform       "Messages"
+    Msgform = new TMsgform(Main_f);
+    //  6 TZipSearch_f   search inside archives (later)
+    //  7 TExtract_f     extraction (later)
+    //  8 TWork_f        busy window
+    Work_f = new TWork_f(Main_f);
+    //  9 TAddForm       adding files to archives (later)
+    // 10 TsmMsg_f       "Information"
+    smMsg_f = new TsmMsg_f(Main_f);
+    // 11 TSpan_f        spanning options (later)
+    // 12 TFolders_f     empty folders (later)
+    // 13 TRescue_f      Rescue Center (later)
+    // 14 TfrmDock       junk categories (later)
+    // 15 TExpForm       Startup Manager explanations (later)
+    // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
+    // 17 TNavigator_f   duplicates navigator (later)
+    // 18 TFindMain      Find files, embedded in the Find files page (registered by the program entry)
+}
+
+void destroyApplicationWindows() {
+    // The others are children of the main window.
+    delete Main_f;
+    Main_f = nullptr;
+    Msgform = nullptr;
+    Work_f = nullptr;
+    smMsg_f = nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,22 @@
+#pragma once
+// The windows created at start, in their fixed order, and the global
+// references the tools use to reach each other. A window that belongs to a
+// later tool joins createApplicationWindows() when it is built.
+class TMain_f;
+class TMsgform;
+class TWork_f;
+class TsmMsg_f;
+
+extern TMain_f* Main_f;
+extern TMsgform* Msgform;
+extern TWork_f* Work_f;
+extern TsmMsg_f* smMsg_f;
+
+namespace ui {
+
+// Creates every start-up window in order; the main window first. Each lives
+// until destroyApplicationWindows() (the program's end).
+void createApplicationWindows();
+void destroyApplicationWindows();
+
+} // namespace ui

@@ -1,0 +1,14 @@
+#pragma once
+// Pictures the shell draws itself, so they look the same in every style.
+#include <QIcon>
+#include <QPixmap>
+
+namespace ui {
+
+QPixmap logoPixmap(int size);
+// Three bars: the image that opens and closes the split view.
+QPixmap menuGlyph(int size, const QColor& color);
+// Icons of the category buttons by page index (0 About ... 7 Find files).
+QIcon categoryIcon(int page);
+
+} // namespace ui

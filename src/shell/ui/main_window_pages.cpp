@@ -1,0 +1,211 @@
+// Moving between pages, the split view and the menu of the info bar.
+#include "shell/helpers.h"
+#include "shell/ui/app_windows.h"
+#include "shell/ui/glyphs.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/resources.h"
+#include "shell/ui/widgets.h"
+#include "shell/ui/work_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+constexpr int kOpenWidth = 200;
+constexpr int kCompactWidth = 48;
+} // namespace
+
+void TMain_f::actCleanerExecute(int tag) {
+    if (Work_f) Work_f->Label1->setText("Working on it...");
+    pnlHidden->hide();
+    lblTitle->setText(titleForTag(tag));
+    if (tag == ZipManager) {
+        pnlHidden->setCurrentWidget(pgZipPlaces);
+        jvArchiveLists->show(); // closing the split view hid it
+        pnlHidden->setVisible(splitOpen_);
+    } else if (tag == Duplicates) {
+        auto rows = [this] { return hooks.duplicateRowCount ? hooks.duplicateRowCount() : 0; };
+        if (cbLoadLists->isChecked() && rows() == 0 && hooks.openLastDuplicateList)
+            hooks.openLastDuplicateList();
+        if (rows() > 0) {
+            pnlHidden->setCurrentWidget(pgFilters);
+            pnlHidden->setVisible(splitOpen_);
+        }
+    }
+    if (tag >= 0 && tag < PageCount) {
+        pgMain->setCurrentIndex(tag);
+        pageActions[tag]->setChecked(true);
+    }
+    if (tag == StartUP)
+        ImportStartUpForm();
+    else if (tag == Junkfiles)
+        ImportFormToContainer();
+    else if (tag == FindFiles)
+        ImportFindForm();
+    pgMainChange();
+    lblPanel8->setText(splitOpen_ ? ui::webAddress() : QString());
+}
+
+void TMain_f::actSettingsExecute() {
+    pnlHidden->hide();
+    lblTitle->setText("Settings");
+    pgMain->setCurrentIndex(Options);
+    pageActions[Options]->setChecked(true);
+}
+
+void TMain_f::pgMainChange() {
+    tbInfoText->clear();
+    pnlImage->hide();
+    lblWarning->hide();
+    statusPanels[0]->clear();
+    int page = pgMain->currentIndex();
+    if (page == ZipManager) {
+        tbInfoText->setText(hooks.currentArchiveName ? hooks.currentArchiveName() : QString());
+    } else if (page == Duplicates) {
+        int rows = hooks.duplicateRowCount ? hooks.duplicateRowCount() : 0;
+        if (rows > 0 && fItemsSize > 0)
+            tbInfoText->setText(QString::number(fItemsCount) + " files are marked for deletion. Total size " +
+                                QString::fromStdString(ConvertToDisplaySize(fItemsSize)));
+    }
+}
+
+void TMain_f::applySplitWidth() {
+    if (splitOpen_) {
+        svMain->show();
+        svMain->setFixedWidth(kOpenWidth);
+    } else if (closeStyle_ == CloseStyle::Compact) {
+        svMain->show();
+        svMain->setFixedWidth(kCompactWidth);
+    } else {
+        svMain->hide();
+    }
+    for (QToolButton* b : categoryButtons)
+        if (b) b->setToolButtonStyle(splitOpen_ ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+}
+
+void TMain_f::setCloseStyle(CloseStyle style) {
+    closeStyle_ = style;
+    applySplitWidth();
+}
+
+void TMain_f::openSplitView() {
+    if (splitOpen_) return;
+    splitOpen_ = true;
+    applySplitWidth();
+    splitViewOpened();
+}
+
+void TMain_f::closeSplitView() {
+    if (!splitOpen_) return;
+    splitOpen_ = false;
+    applySplitWidth();
+    splitViewClosed();
+}
+
+void TMain_f::splitViewClosed() {
+    pnlHidden->hide();
+    jvArchiveLists->hide();
+    lblPanel8->clear();
+    for (QAction* a : popupPageItems)
+        a->setEnabled(true);
+}
+
+void TMain_f::splitViewOpened() {
+    int page = pgMain->currentIndex();
+    if (page == ZipManager) {
+        jvArchiveLists->show();
+        pnlHidden->setCurrentWidget(pgZipPlaces);
+    }
+    if (page == ZipManager || page == Duplicates) {
+        int rows = hooks.duplicateRowCount ? hooks.duplicateRowCount() : 0;
+        if (page == ZipManager || rows > 0) pnlHidden->show();
+    }
+    lblPanel8->setText(ui::webAddress());
+    for (QAction* a : popupPageItems)
+        a->setEnabled(false);
+}
+
+void TMain_f::syncSidePanelToSplitView() {
+    if (!splitOpen_) pnlHidden->hide();
+    lblPanel8->setText(splitOpen_ ? ui::webAddress() : QString());
+}
+
+bool TMain_f::topPanelHidden() const {
+    return pnlTop->isHidden();
+}
+
+void TMain_f::Image1Click() {
+    pgMain->setEnabled(false);
+    if (splitOpen_)
+        closeSplitView();
+    else
+        openSplitView();
+    Compact1->setChecked(closeStyle_ == CloseStyle::Compact);
+    Collapseonly1->setChecked(closeStyle_ != CloseStyle::Compact);
+    CollapseExpand1->setChecked(false);
+    pgMain->setEnabled(true);
+}
+
+void TMain_f::PopupCompactClick() {
+    setCloseStyle(CloseStyle::Compact);
+    closeSplitView();
+    Compact1->setChecked(true);
+    Collapseonly1->setChecked(false);
+    CollapseExpand1->setChecked(false);
+    syncSidePanelToSplitView();
+}
+
+void TMain_f::PopupCollapseClick() {
+    setCloseStyle(CloseStyle::Collapse);
+    closeSplitView();
+    Collapseonly1->setChecked(true);
+    Compact1->setChecked(false);
+    CollapseExpand1->setChecked(false);
+    syncSidePanelToSplitView();
+}
+
+void TMain_f::PopupCollapseExpandClick() {
+    if (CollapseExpand1->data().toInt() == 0) {
+        setCloseStyle(CloseStyle::Collapse);
+        closeSplitView();
+        pnlTop->hide();
+        CollapseExpand1->setText("&Restore all views");
+        CollapseExpand1->setData(1);
+        CollapseExpand1->setChecked(true);
+    } else {
+        openSplitView();
+        pnlTop->show();
+        CollapseExpand1->setText("Col&lapse and expand view");
+        CollapseExpand1->setData(0);
+        CollapseExpand1->setChecked(false);
+    }
+    Compact1->setChecked(false);
+    Collapseonly1->setChecked(false);
+    syncSidePanelToSplitView();
+}
+
+void TMain_f::changeEvent(QEvent* event) {
+    // The drawn image follows the text colour of the style in force.
+    if (event->type() == QEvent::PaletteChange)
+        Image1->setPixmap(ui::menuGlyph(32, palette().color(QPalette::WindowText)));
+    QMainWindow::changeEvent(event);
+}
+
+bool TMain_f::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == pnlTop || w == pnlInfo || pnlTop->isAncestorOf(w) || pnlInfo->isAncestorOf(w))) {
+            PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The "Messages" window: progress and results of zip operations and failed
+// restorations. Every close clears it for the next use.
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QTreeWidget;
+
+class TMsgform : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMsgform(QWidget* parent = nullptr);
+
+    QTabWidget* PageControl1;
+    QWidget* tsSummary;
+    QWidget* tsDetails;
+    QTextEdit* RichEdit1;
+    QTreeWidget* ListView1;
+    QWidget* Panel1;
+    QLabel* FileBeingZipped;
+    QLabel* Label1;
+    QLabel* Label2;
+    QProgressBar* pB1;
+    QPushButton* Button1; // "Close"
+    QPushButton* Button2; // "Cancel"
+    QCheckBox* cbCloseAuto;
+    QProgressBar* ProgressBar2;
+
+    // "Cancel": the running zip operation's cancel request (the extraction window's flag).
+    std::function<void()> cancelRequested;
+    // Show and close drop the pending entries of the rename window.
+    std::function<void()> dropPendingRenames;
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+};

@@ -1,0 +1,131 @@
+#include "shell/ui/resources.h"
+
+#include "platform/file_icon.h"
+#include "shell/data_folders.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui {
+
+namespace {
+ExternalOpener& opener() {
+    static ExternalOpener current;
+    return current;
+}
+} // namespace
+
+QString webAddress() {
+    return QStringLiteral("https://verlane.example.org");
+}
+
+QString resourceFile(const QString& relative) {
+    QStringList roots = {QCoreApplication::applicationDirPath() + "/resources"};
+    QString source = qEnvironmentVariable("ORV_SOURCE_DIR");
+    if (!source.isEmpty()) roots << source + "/resources";
+    for (const QString& root : roots) {
+        QString path = QDir(root).filePath(relative);
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
+
+void setExternalOpener(ExternalOpener o) {
+    opener() = std::move(o);
+}
+
+bool openExternal(const QUrl& url) {
+    if (opener()) return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool openWebAddress() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = openExternal(QUrl(webAddress()));
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+QString helpPageFor(int context) {
+    switch (context) {
+    case 10:
+        return "duplicates.html";
+    case 30:
+        return "zip-manager.html";
+    case 40:
+        return "shredder.html";
+    case 60:
+        return "options.html";
+    default:
+        return "index.html";
+    }
+}
+
+bool showHelp(int context) {
+    QString page = resourceFile("help/" + helpPageFor(context));
+    if (page.isEmpty()) return false;
+    return openExternal(QUrl::fromLocalFile(page));
+}
+
+void installDataFiles() {
+    const std::pair<const char*, shell::DataFolder> files[] = {
+        {"files.include", shell::DataFolder::System},
+        {"Default.asp", shell::DataFolder::Default},
+    };
+    for (const auto& [name, folder] : files) {
+        QString source = resourceFile(name);
+        std::filesystem::path target = shell::dataFolder(folder);
+        if (source.isEmpty() || target.empty()) continue;
+        QString dest = QString::fromStdString((target / name).string());
+        if (!QFileInfo::exists(dest)) QFile::copy(source, dest);
+    }
+}
+
+QString companionPath() {
+    return QCoreApplication::applicationDirPath() + "/orvhelper";
+}
+
+QPixmap builtInWarningIcon() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tri;
+    tri.moveTo(8, 1);
+    tri.lineTo(15.5, 15);
+    tri.lineTo(0.5, 15);
+    tri.closeSubpath();
+    p.fillPath(tri, QColor(235, 80, 40));
+    p.fillRect(QRectF(7, 5, 2, 6), Qt::white);
+    p.fillRect(QRectF(7, 12, 2, 2), Qt::white);
+    return pm;
+}
+
+QPixmap groupWarningIcon(const QString& helperPath) {
+    QString path = helperPath.isEmpty() ? companionPath() : helperPath;
+    if (auto bytes = platform::smallFileIcon(path.toStdString())) {
+        // An icon file may hold several pictures: take the one with the most colours.
+        QByteArray data(bytes->data(), qsizetype(bytes->size()));
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        QImage best;
+        for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+            if (i > 0 && !reader.jumpToImage(i)) break;
+            QImage image = reader.read();
+            if (!image.isNull() && (best.isNull() || image.depth() > best.depth())) best = image;
+        }
+        if (!best.isNull())
+            return QPixmap::fromImage(best.size() == QSize(16, 16) ? best : best.scaled(16, 16));
+    }
+    return builtInWarningIcon();
+}
+
+} // namespace ui

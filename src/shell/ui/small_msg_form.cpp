@@ -1,0 +1,75 @@
+#include "shell/ui/small_msg_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// A label whose text ends with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        elide();
+    }
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        elide();
+    }
+
+private:
+    void elide() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(10, width()))); }
+    QString full_;
+};
+} // namespace
+
+TsmMsg_f::TsmMsg_f(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("smMsg_f");
+    setWindowTitle("Information");
+    setFixedSize(380, 110);
+    auto* v = new QVBoxLayout(this);
+    lblInfo = new ElidedLabel(this);
+    lblInfo->setObjectName("lblInfo");
+    lblInfo->hide();
+    v->addWidget(lblInfo);
+    ProgressBar1 = new QProgressBar(this);
+    v->addWidget(ProgressBar1);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    Button1 = new QPushButton("Cancel", this);
+    row->addWidget(Button1);
+    v->addLayout(row);
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        fCancel = true;
+        close();
+    });
+}
+
+void TsmMsg_f::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (parentWidget()) {
+        QRect m = parentWidget()->window()->geometry();
+        move(m.center() - QPoint(width() / 2, height() / 2));
+    }
+    Button1->setText("Cancel");
+    static_cast<ElidedLabel*>(lblInfo)->setFullText({});
+    lblInfo->show();
+}
+
+void TsmMsg_f::zipProgress(int totalPercent, const QString& itemName) {
+    ProgressBar1->setValue(totalPercent);
+    static_cast<ElidedLabel*>(lblInfo)->setFullText(itemName);
+    if (totalPercent >= 100) Button1->setText("Close");
+    if (fCancel) {
+        if (stopRequested) stopRequested();
+        fCancel = false;
+    }
+}

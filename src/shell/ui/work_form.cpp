@@ -1,0 +1,130 @@
+#include "shell/ui/work_form.h"
+
+#include "shell/ui/main_window.h"
+#include "shell/ui/widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+const char* kWorking = "Working on it...";
+}
+
+TWork_f::TWork_f(TMain_f* main)
+    : QWidget(main, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), main_(main) {
+    setObjectName("Work_f");
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(158, 53);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QFrame(this);
+    box->setObjectName("workBox");
+    box->setFrameShape(QFrame::Box);
+    box->setAutoFillBackground(true);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Window, QColor(0x2f, 0x4f, 0x7f));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    box->setPalette(pal);
+    outer->addWidget(box);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(8, 4, 8, 4);
+    v->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    iActive = new ui::ActivityIndicator(Qt::white, 24, box);
+    Label1 = new QLabel(kWorking, box);
+    Label1->setObjectName("Label1");
+    row->addWidget(iActive);
+    row->addWidget(Label1, 1);
+    v->addLayout(row);
+    pb1 = new QProgressBar(box);
+    pb1->setFixedHeight(6);
+    pb1->setTextVisible(false);
+    pb1->hide();
+    v->addWidget(pb1);
+}
+
+void TWork_f::showWith(const QString& text) {
+    Label1->setText(text);
+    show();
+    raise();
+    repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TWork_f::centreOnMain() {
+    if (!main_) return;
+    QRect m = main_->geometry();
+    move(m.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TWork_f::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    centreOnMain();
+    if (main_) {
+        main_->CancelListZip = true;
+        main_->iACtive->start();
+        main_->busyLocks().lock();
+        for (QLabel* panel : main_->statusPanels)
+            panel->clear();
+    }
+    iActive->start();
+    pb1->setValue(0);
+    if (!cursorSet_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorSet_ = true;
+    }
+}
+
+void TWork_f::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (e->spontaneous()) return;
+    Label1->setText(kWorking);
+    pb1->hide();
+    iActive->stop();
+    if (main_) {
+        main_->CancelListZip = false;
+        main_->iACtive->stop();
+        main_->busyLocks().unlock();
+    }
+    for (auto& f : onClosed)
+        if (f) f();
+    if (cursorSet_) {
+        QApplication::restoreOverrideCursor();
+        cursorSet_ = false;
+    }
+}
+
+namespace ui {
+
+void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
+                   shell::BusyLocks::Kind kind) {
+    QPointer<QWidget> w(widget);
+    shell::ControlSwitch control;
+    control.alive = [w] { return !w.isNull(); };
+    if (kind == shell::BusyLocks::Kind::KeepDownState) {
+        control.get = [w] {
+            auto* b = qobject_cast<QAbstractButton*>(w.data());
+            return b && b->isChecked();
+        };
+        control.set = [w](bool down) {
+            if (auto* b = qobject_cast<QAbstractButton*>(w.data())) b->setChecked(down);
+        };
+    } else {
+        // isEnabled() would also report a disabled parent; the widget's own flag is what we change.
+        control.get = [w] { return w && !w->testAttribute(Qt::WA_ForceDisabled); };
+        control.set = [w](bool enabled) {
+            if (w) w->setEnabled(enabled);
+        };
+    }
+    locks.add(name.toStdString(), kind, std::move(control));
+}
+
+} // namespace ui

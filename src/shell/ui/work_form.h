@@ -1,0 +1,55 @@
+#pragma once
+// The busy window: a small box that says what is going on while a long
+// operation runs. Showing it locks the controls registered in the main window's
+// busy locks; closing it puts them back exactly as they were. It never blocks
+// its caller.
+#include "shell/busy_locks.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class TMain_f;
+
+namespace ui {
+class ActivityIndicator;
+}
+
+class TWork_f : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWork_f(TMain_f* main);
+
+    QLabel* Label1;
+    ui::ActivityIndicator* iActive;
+    QProgressBar* pb1;
+    // The Zip Manager's "Flat" button state while shown (kept by the busy locks).
+    bool WasDown = false;
+
+    // Shows the window with a text and paints it at once.
+    void showWith(const QString& text);
+    // Extra work when the window closes (e.g. hiding the Duplicates page's progress bar).
+    std::vector<std::function<void()>> onClosed;
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void centreOnMain();
+    TMain_f* main_;
+    bool cursorSet_ = false;
+};
+
+namespace ui {
+
+// Registers a widget with the busy locks: Disable and Enable act on its enabled
+// state; KeepDownState on a checkable button's down state. The entry is ignored
+// once the widget is gone.
+void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
+                   shell::BusyLocks::Kind kind = shell::BusyLocks::Kind::Disable);
+
+} // namespace ui

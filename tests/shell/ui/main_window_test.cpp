@@ -1,0 +1,372 @@
+// The main window as a person uses it: pages, side panel, menu, embedded tools,
+// styles, settings and closing.
+#include "main_window_fixture.h"
+
+#include "shell/data_folders.h"
+#include "shell/stored_settings.h"
+#include "shell/ui/styles.h"
+#include "shell/ui/widgets.h"
+#include "shell/ui/work_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+using orvtest::MainWindowTest;
+
+void click(QWidget* w) {
+    QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+// What a user sees as the current page: its title and which button is down.
+int shownPage(TMain_f* w) {
+    return w->pgMain->currentIndex();
+}
+
+void chooseStyle(TMain_f* w, int index) {
+    w->cbxVCLStyles->setCurrentIndex(index);
+    emit w->cbxVCLStyles->activated(index);
+}
+
+TEST_F(MainWindowTest, EightPagesWithTheirTitlesAndButtonsInOrderStartingOnJunkfiles) {
+    TMain_f* w = start();
+    EXPECT_EQ(w->windowTitle(), "Verlane for Windows 10 -Brastel Technologies Inc.");
+    EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
+    EXPECT_EQ(w->lblTitle->text(), "Cleaner and optimizer");
+    EXPECT_FALSE(w->pgMain->tabBar()->isVisible());
+
+    QStringList order;
+    QLayout* buttons = w->btnCategories->layout();
+    for (int i = 0; i < buttons->count(); ++i)
+        order << static_cast<QToolButton*>(buttons->itemAt(i)->widget())->text();
+    EXPECT_EQ(order, QStringList({"Cleaner and Optimizer", "Zip file Manager", "Duplicate files Manager",
+                                  "Startup Manager", "File Shredder", "Find Files", "Settings", "About"}));
+
+    const char* titles[] = {"About ORV",
+                            "File shedder",
+                            "Zip file manager",
+                            "Settings",
+                            "Duplicate files manager",
+                            "Cleaner and optimizer",
+                            "Startup manager",
+                            "Search for files"};
+    ASSERT_EQ(w->pgMain->count(), 8);
+    for (int page = 0; page < TMain_f::PageCount; ++page) {
+        click(w->categoryButtons[page]);
+        EXPECT_EQ(shownPage(w), page);
+        EXPECT_EQ(w->lblTitle->text(), titles[page]);
+        EXPECT_TRUE(w->categoryButtons[page]->isChecked());
+        // The side panel shows the archive places on the Zip Manager page only (no duplicate list yet).
+        EXPECT_EQ(w->pnlHidden->isVisible(), page == TMain_f::ZipManager) << page;
+    }
+    EXPECT_EQ(TMain_f::titleForTag(42), "Verlane for Windows");
+}
+
+TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
+    TMain_f* w = start();
+    auto pageItemsEnabled = [w] {
+        int n = 0;
+        for (QAction* a : w->popupPageItems)
+            n += a->isEnabled();
+        return n;
+    };
+    ASSERT_TRUE(w->splitViewOpen());
+    EXPECT_EQ(pageItemsEnabled(), 0);
+    EXPECT_FALSE(w->lblPanel8->text().isEmpty());
+
+    click(w->Image1);
+    EXPECT_FALSE(w->splitViewOpen());
+    EXPECT_EQ(pageItemsEnabled(), 6);
+    EXPECT_TRUE(w->Compact1->isChecked()); // close style compact: icons stay visible
+    EXPECT_TRUE(w->svMain->isVisible());
+    EXPECT_TRUE(w->lblPanel8->text().isEmpty());
+    w->popupPageItems[1]->trigger(); // "Zip file Manager"
+    EXPECT_EQ(shownPage(w), TMain_f::ZipManager);
+    EXPECT_FALSE(w->pnlHidden->isVisible());
+
+    w->Collapseonly1->trigger();
+    EXPECT_FALSE(w->svMain->isVisible());
+    EXPECT_TRUE(w->Collapseonly1->isChecked());
+    EXPECT_FALSE(w->Compact1->isChecked());
+
+    click(w->Image1);
+    EXPECT_TRUE(w->splitViewOpen());
+    EXPECT_EQ(pageItemsEnabled(), 0);
+    EXPECT_TRUE(w->pnlHidden->isVisible()); // on the Zip Manager page the places come back
+    EXPECT_TRUE(w->jvArchiveLists->isVisible());
+
+    // Collapse and expand view hides everything but the page, and its second use brings it back.
+    w->CollapseExpand1->trigger();
+    EXPECT_FALSE(w->pnlTop->isVisible());
+    EXPECT_FALSE(w->svMain->isVisible());
+    EXPECT_EQ(w->CollapseExpand1->text(), "&Restore all views");
+    EXPECT_EQ(pageItemsEnabled(), 6);
+    w->CollapseExpand1->trigger();
+    EXPECT_TRUE(w->pnlTop->isVisible());
+    EXPECT_TRUE(w->splitViewOpen());
+    EXPECT_EQ(w->CollapseExpand1->text(), "Col&lapse and expand view");
+    EXPECT_EQ(pageItemsEnabled(), 0);
+}
+
+TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited) {
+    ui::createApplicationWindows();
+    TMain_f* w = Main_f;
+    int startUpMade = 0, findMade = 0, junkMade = 0;
+    auto* startUp = new QWidget(nullptr, Qt::Window);
+    auto* find = new QWidget(nullptr, Qt::Window);
+    w->setStartUpForm([&] { return ++startUpMade, startUp; });
+    w->setFindForm([&] { return ++findMade, find; });
+    w->setJunkFormFactory([&] { return ++junkMade, new QWidget; });
+    w->show();
+    for (int round = 0; round < 3; ++round)
+        for (int page : {TMain_f::StartUP, TMain_f::FindFiles, TMain_f::Junkfiles, TMain_f::About})
+            w->pageActions[page]->trigger();
+    EXPECT_EQ(startUpMade, 1);
+    EXPECT_EQ(findMade, 1);
+    EXPECT_EQ(junkMade, 1);
+    for (QWidget* panel : {w->pnlStartForm, w->pnlFindFiles, w->pnlContainer})
+        EXPECT_EQ(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(startUp->parentWidget(), w->pnlStartForm);
+    EXPECT_FALSE(startUp->isWindow()); // borderless inside its page
+    w->pageActions[TMain_f::StartUP]->trigger();
+    EXPECT_TRUE(startUp->isVisible());
+}
+
+TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoiceCancels) {
+    TMain_f* w = start();
+    w->pageActions[TMain_f::Options]->trigger();
+    chooseStyle(w, 2);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 1000);
+    chooseStyle(w, 1); // within the interval: the pending change is dropped
+    EXPECT_FALSE(w->Timer1->isActive());
+    pump(1300);
+    EXPECT_EQ(ui::currentStyleName(), "System");
+    EXPECT_EQ(shownPage(w), TMain_f::Options);
+
+    chooseStyle(w, 2);
+    ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "Verlane Dark"; }));
+    EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 100); // dark
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    EXPECT_FALSE(Work_f->isVisible());
+
+    chooseStyle(w, 0); // the system look
+    ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "System"; }));
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_GT(QApplication::palette().color(QPalette::Window).lightness(), 100);
+}
+
+TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
+    {
+        TMain_f* w = start();
+        EXPECT_FALSE(w->Timer1->isActive()); // no stored style: Junkfiles at once
+        EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
+        // Defaults of a first start.
+        EXPECT_EQ(w->cbxVCLStyles->currentIndex(), -1);
+        EXPECT_EQ(w->cbxVCLStyles->itemText(0), "System");
+        EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
+        EXPECT_EQ(w->cbColor2->selectedColor(), QColor(Qt::white));
+        EXPECT_EQ(w->rgHighlight->itemIndex(), 0);
+        EXPECT_EQ(w->rgPlaceGroup->itemIndex(), 1);
+        EXPECT_TRUE(w->cbSaveDuplicates->isChecked());
+        EXPECT_TRUE(w->cbLoadLists->isChecked());
+        EXPECT_TRUE(w->cbResearch->isChecked());
+        EXPECT_FALSE(w->cbResearch->isVisible());
+        EXPECT_EQ(w->spMaxDisk->value(), 500);
+        EXPECT_FALSE(w->cbDays->isChecked());
+        EXPECT_EQ(w->spBackUpLife->value(), 30);
+        EXPECT_TRUE(w->cbDeleteBackup->isChecked());
+        EXPECT_EQ(w->jvExtPreview->count(), 14);
+
+        w->cbxVCLStyles->setCurrentIndex(1);
+        w->cbDays->setChecked(true);
+        w->spMaxDisk->setValue(800);
+        w->cbDeleteBackup->setChecked(false); // not stored
+        w->cbColor1->setCurrentIndex(5);      // not stored
+        w->close();
+        ui::destroyApplicationWindows();
+    }
+    TMain_f* w = start();
+    EXPECT_TRUE(w->cbDays->isChecked());
+    EXPECT_EQ(w->spMaxDisk->value(), 800);
+    EXPECT_TRUE(w->cbDeleteBackup->isChecked());
+    EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
+    EXPECT_EQ(w->cbxVCLStyles->currentIndex(), 1);
+    EXPECT_TRUE(w->Timer1->isActive()); // the stored style waits for the timer
+    ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "Verlane Light"; }));
+    EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
+    ui::applyStyle("System");
+}
+
+TEST_F(MainWindowTest, ClosingWithTheTempFolderMissingCreatesItAndRunsEveryStep) {
+    TMain_f* w = start();
+    std::filesystem::path temp = sandbox.dataRoot() / "ORV10" / "Temp";
+    std::filesystem::remove_all(temp);
+    std::string log;
+    w->closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [&] {
+        log += "archive ";
+        throw std::runtime_error("disk full");
+    });
+    w->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [&] { log += "lists "; });
+    w->closingSteps().set(shell::ClosingStep::ExpireRescueBackups, [&] { log += "expire "; });
+    w->ActiveFile = "Archives.zal";
+    w->cbDays->setChecked(false);
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(std::filesystem::is_directory(temp));
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    EXPECT_EQ(log, "archive lists ");
+    EXPECT_FALSE(Work_f->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(sandbox.dataRoot() / "ORV10" / "System" / "ORV10.cfg"));
+}
+
+TEST_F(MainWindowTest, ClosingEmptiesTempAndSkipsTheArchiveWithoutAnActiveList) {
+    TMain_f* w = start();
+    std::filesystem::path temp = shell::dataFolder(shell::DataFolder::Temp);
+    sandbox.writeFile(temp / "clist.cln", "x");
+    std::filesystem::create_directories(temp / "preview" / "sub");
+    bool archiveWritten = false;
+    w->closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [&] { archiveWritten = true; });
+    w->cbSaveDuplicates->setChecked(false);
+    bool saved = false;
+    w->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [&] { saved = true; });
+    w->close();
+    EXPECT_FALSE(archiveWritten);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWhatItChanged) {
+    TMain_f* w = start();
+    QWidget page;
+    auto* analyze = new QPushButton("Analyze", &page);
+    auto* alreadyOff = new QPushButton("Open", &page);
+    alreadyOff->setEnabled(false);
+    auto* cancel = new QPushButton("Cancel", &page);
+    cancel->setEnabled(false);
+    auto* flat = new QToolButton(&page);
+    flat->setCheckable(true);
+    flat->setChecked(true);
+    using Kind = shell::BusyLocks::Kind;
+    ui::lockWhileBusy(w->busyLocks(), "analyze", analyze);
+    ui::lockWhileBusy(w->busyLocks(), "open", alreadyOff);
+    ui::lockWhileBusy(w->busyLocks(), "cancel", cancel, Kind::Enable);
+    ui::lockWhileBusy(w->busyLocks(), "flat", flat);
+    ui::lockWhileBusy(w->busyLocks(), "flat.down", flat, Kind::KeepDownState);
+    w->statusPanels[0]->setText("Directory: /home");
+
+    Work_f->showWith("Scanning...");
+    EXPECT_TRUE(Work_f->isVisible());
+    EXPECT_EQ(Work_f->size(), QSize(158, 53));
+    EXPECT_TRUE(w->CancelListZip);
+    EXPECT_TRUE(w->iACtive->animating());
+    for (QToolButton* b : w->categoryButtons)
+        EXPECT_FALSE(b->isEnabled());
+    EXPECT_FALSE(analyze->isEnabled());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_FALSE(flat->isEnabled());
+    EXPECT_TRUE(w->statusPanels[0]->text().isEmpty());
+    EXPECT_TRUE(QApplication::overrideCursor());
+    flat->setChecked(false); // the scan switched views meanwhile
+
+    Work_f->close();
+    EXPECT_EQ(Work_f->Label1->text(), "Working on it...");
+    EXPECT_FALSE(w->CancelListZip);
+    EXPECT_FALSE(w->iACtive->animating());
+    for (QToolButton* b : w->categoryButtons)
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(analyze->isEnabled());
+    EXPECT_FALSE(alreadyOff->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_TRUE(flat->isEnabled());
+    EXPECT_TRUE(flat->isChecked());
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
+    TMain_f* w = start();
+    w->pageActions[TMain_f::Options]->trigger();
+    click(w->bthHelpOptions);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("help/options.html"));
+    EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
+    for (int context : {10, 30, 40, 60, 0})
+        EXPECT_FALSE(ui::resourceFile("help/" + ui::helpPageFor(context)).isEmpty()) << context;
+
+    w->pageActions[TMain_f::About]->trigger();
+    click(w->lblWebLink);
+    click(w->lblPanel8);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1], QUrl(ui::webAddress()));
+    EXPECT_EQ(opened[2], QUrl(ui::webAddress()));
+
+    // The Duplicates page sums up the marked files once a list has rows.
+    w->hooks.duplicateRowCount = [] { return 12; };
+    w->fItemsCount = 3;
+    w->fItemsSize = 2048;
+    w->pageActions[TMain_f::Duplicates]->trigger();
+    EXPECT_EQ(w->tbInfoText->text(), "3 files are marked for deletion. Total size 2 KB");
+    EXPECT_TRUE(w->pnlHidden->isVisible());
+    EXPECT_EQ(w->pnlHidden->currentWidget(), w->pgFilters);
+    w->pageActions[TMain_f::Shredder]->trigger();
+    EXPECT_TRUE(w->tbInfoText->text().isEmpty());
+    EXPECT_EQ(w->lblWarning->text(), "This duplicate group has all files marked for deletion");
+}
+
+TEST_F(MainWindowTest, TheDeepScanListAndPlacesComeFromTheDataFolders) {
+    ui::installDataFiles();
+    std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
+    for (const char* name : {"b.zal", "a.zal"})
+        sandbox.writeFile(archives / name, "");
+    ui::createApplicationWindows();
+    TMain_f* w = Main_f;
+    EXPECT_EQ(w->ActiveFile, "a.zal"); // the first list becomes the active one
+    ASSERT_EQ(w->jvArchiveLists->count(), 2);
+    EXPECT_EQ(w->jvArchiveLists->item(0)->text(), "a.zal");
+    ASSERT_GT(w->jvDeepScanCB->count(), 5);
+    QStringList entries;
+    for (int i = 0; i < w->jvDeepScanCB->count(); ++i) {
+        entries << w->jvDeepScanCB->item(i)->text();
+        EXPECT_EQ(w->jvDeepScanCB->item(i)->checkState(), Qt::Checked);
+    }
+    QStringList sorted = entries;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(entries, sorted);
+    EXPECT_TRUE(entries.contains("*.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(shell::dataFolder(shell::DataFolder::Default) / "Default.asp"));
+}
+
+TEST_F(MainWindowTest, TheWarningIconComesFromTheCompanionOrTheBuiltInPicture) {
+    QImage builtIn = ui::builtInWarningIcon().toImage();
+    EXPECT_EQ(ui::groupWarningIcon(QString::fromStdString((sandbox.work() / "missing").string())).toImage(),
+              builtIn);
+    QString helper = qEnvironmentVariable("ORV_BIN_DIR") + "/orvhelper";
+    if (!QFileInfo::exists(helper)) GTEST_SKIP() << "orvhelper is not built";
+    QImage icon = ui::groupWarningIcon(helper).toImage();
+    EXPECT_EQ(icon.size(), QSize(16, 16));
+    EXPECT_NE(icon, builtIn);
+    EXPECT_TRUE(icon.hasAlphaChannel()); // the 32-bit picture with its soft edges
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+}
+} // namespace
