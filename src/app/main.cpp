@@ -1,5 +1,5 @@
 // ORV: the suite's program entry.
-#include "shell/ui/app_windows.h"
+#include "app/app_windows.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/splash.h"

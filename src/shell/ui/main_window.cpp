@@ -4,7 +4,7 @@
 #include "platform/system_info.h"
 #include "shell/data_folders.h"
 #include "shell/string_list_file.h"
-#include "shell/ui/app_windows.h"
+#include "app/app_windows.h"
 #include "shell/ui/form_storage.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/styles.h"

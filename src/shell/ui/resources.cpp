@@ -1,11 +1,12 @@
 #include "shell/ui/resources.h"
 
+#include "platform/desktop.h"
+
 #include "platform/file_icon.h"
 #include "shell/data_folders.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,13 +16,6 @@
 #include <QPainterPath>
 
 namespace ui {
-
-namespace {
-ExternalOpener& opener() {
-    static ExternalOpener current;
-    return current;
-}
-} // namespace
 
 QString webAddress() {
     return QStringLiteral("https://verlane.example.org");
@@ -38,13 +32,9 @@ QString resourceFile(const QString& relative) {
     return {};
 }
 
-void setExternalOpener(ExternalOpener o) {
-    opener() = std::move(o);
-}
-
 bool openExternal(const QUrl& url) {
-    if (opener()) return opener()(url);
-    return QDesktopServices::openUrl(url);
+    if (url.isLocalFile()) return platform::desktop().openPath(QFile::encodeName(url.toLocalFile()).toStdString());
+    return platform::desktop().openUrl(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
 bool openWebAddress() {

@@ -17,10 +17,8 @@ QString webAddress();
 // copies resources/ beside the program; tests find it through $ORV_SOURCE_DIR.
 QString resourceFile(const QString& relative);
 
-// Opens a web address or a local file outside the suite. Tests replace the
-// opener so nothing is launched; the real one asks the desktop.
-using ExternalOpener = std::function<bool(const QUrl&)>;
-void setExternalOpener(ExternalOpener opener); // nullptr restores the real one
+// Opens a web address or a local file outside the suite, through the platform's
+// desktop services (tests install the recording fakes).
 bool openExternal(const QUrl& url);
 
 // Web links: hourglass while the browser is asked.

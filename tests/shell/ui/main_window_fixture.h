@@ -1,7 +1,8 @@
 #pragma once
 // A started suite for window tests: the start-up windows inside a sandbox, with
-// scripted dialogs and a recording opener so nothing leaves the test.
-#include "shell/ui/app_windows.h"
+// scripted dialogs and recording desktop services so nothing leaves the test.
+#include "platform/fakes.h"
+#include "app/app_windows.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "support/sandbox.h"
@@ -18,15 +19,15 @@ namespace orvtest {
 
 class MainWindowTest : public SandboxTest {
 protected:
-    void SetUp() override {
-        ui::setExternalOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override {
-        ui::destroyApplicationWindows();
-        ui::setExternalOpener(nullptr);
+    void TearDown() override { ui::destroyApplicationWindows(); }
+    // What the suite asked the desktop to open, as addresses.
+    std::vector<QUrl> opened() {
+        std::vector<QUrl> out;
+        for (const auto& call : services.desktop().calls) {
+            if (call.action == "openPath") out.push_back(QUrl::fromLocalFile(QString::fromStdString(call.argument)));
+            if (call.action == "openUrl") out.push_back(QUrl(QString::fromStdString(call.argument)));
+        }
+        return out;
     }
     // Creates the windows (optionally after preparing the data folders) and shows the main window.
     TMain_f* start(bool show = true) {
@@ -49,8 +50,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
+    platform::FakeServicesGuard services;
     DialogScript dialogs;
-    std::vector<QUrl> opened;
 };
 
 } // namespace orvtest

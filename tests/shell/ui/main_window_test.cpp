@@ -307,19 +307,19 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     TMain_f* w = start();
     w->pageActions[TMain_f::Options]->trigger();
     click(w->bthHelpOptions);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_TRUE(opened[0].toLocalFile().endsWith("help/options.html"));
-    EXPECT_TRUE(std::filesystem::exists(opened[0].toLocalFile().toStdString()));
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_TRUE(opened()[0].isLocalFile());
+    EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/options.html"));
+    EXPECT_TRUE(std::filesystem::exists(opened()[0].toLocalFile().toStdString()));
     for (int context : {10, 30, 40, 60, 0})
         EXPECT_FALSE(ui::resourceFile("help/" + ui::helpPageFor(context)).isEmpty()) << context;
 
     w->pageActions[TMain_f::About]->trigger();
     click(w->lblWebLink);
     click(w->lblPanel8);
-    ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[1], QUrl(ui::webAddress()));
-    EXPECT_EQ(opened[2], QUrl(ui::webAddress()));
+    ASSERT_EQ(opened().size(), 3u);
+    EXPECT_EQ(opened()[1], QUrl(ui::webAddress()));
+    EXPECT_EQ(opened()[2], QUrl(ui::webAddress()));
 
     // The Duplicates page sums up the marked files once a list has rows.
     w->hooks.duplicateRowCount = [] { return 12; };

@@ -1,4 +1,6 @@
-#include "shell/ui/app_windows.h"
+#include "app/app_windows.h"
+
+#include "findui/find_main.h"
 
 #include "shell/ui/main_window.h"
 #include "shell/ui/msg_form.h"
@@ -34,7 +36,8 @@ void createApplicationWindows() {
     // 15 TExpForm       Startup Manager explanations (later)
     // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
     // 17 TNavigator_f   duplicates navigator (later)
-    // 18 TFindMain      Find files, embedded in the Find files page (registered by the program entry)
+    // 18 TFindMain      Find files, embedded in the Find files page at its first visit
+    Main_f->setFindForm([] { return new TFindMain; });
 }
 
 void destroyApplicationWindows() {

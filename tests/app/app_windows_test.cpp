@@ -1,0 +1,28 @@
+// The started suite as a person meets it: the real tool windows sit in their pages.
+#include "findui/find_main.h"
+#include "findui/found_files_model.h"
+#include "shell/ui/main_window_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using SuiteTest = orvtest::MainWindowTest;
+
+TEST_F(SuiteTest, FindFilesPageHoldsTheFindWindowThatSearches) {
+    TMain_f* w = start();
+    sandbox.writeFile("docs/letter.txt", "hello");
+    w->pageActions[TMain_f::FindFiles]->trigger();
+    w->pageActions[TMain_f::About]->trigger();
+    w->pageActions[TMain_f::FindFiles]->trigger();
+    auto finders = w->findChildren<TFindMain*>();
+    ASSERT_EQ(finders.size(), 1);
+    TFindMain* find = finders.front();
+    EXPECT_EQ(find->parentWidget(), w->pnlFindFiles);
+    EXPECT_TRUE(find->isVisible());
+
+    find->findChild<QLineEdit*>("FileName")->setText("*.txt");
+    find->findChild<QLineEdit*>("Location")->setText(QString::fromStdString(sandbox.work().string()));
+    find->findChild<QPushButton*>("FindButton")->click();
+    EXPECT_TRUE(waitFor([&] { return find->findChild<QPushButton*>("FindButton")->isEnabled(); }));
+    EXPECT_EQ(find->results().rowCount(), 1);
+}
