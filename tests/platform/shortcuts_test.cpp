@@ -26,7 +26,7 @@ std::string wide(const std::string& ascii) {
     return out;
 }
 
-struct LinkSpec {
+struct LinkParts {
     std::string localBase{};                           // LinkInfo with a local base path (ANSI)
     std::string shareName{};                           // LinkInfo with a network share instead
     std::string suffix{};                              // common path suffix
@@ -35,53 +35,53 @@ struct LinkSpec {
     bool idList = true;
 };
 
-std::string buildLink(const LinkSpec& spec) {
+std::string buildLink(const LinkParts& parts) {
     std::uint32_t flags = 0x80; // IsUnicode
-    bool info = !spec.localBase.empty() || !spec.shareName.empty();
-    flags |= (spec.idList ? 0x01 : 0) | (info ? 0x02 : 0) | (!spec.relative.empty() ? 0x08 : 0) |
-             (!spec.workingDir.empty() ? 0x10 : 0) | (!spec.arguments.empty() ? 0x20 : 0) |
-             (!spec.environmentTarget.empty() ? 0x200 : 0);
+    bool info = !parts.localBase.empty() || !parts.shareName.empty();
+    flags |= (parts.idList ? 0x01 : 0) | (info ? 0x02 : 0) | (!parts.relative.empty() ? 0x08 : 0) |
+             (!parts.workingDir.empty() ? 0x10 : 0) | (!parts.arguments.empty() ? 0x20 : 0) |
+             (!parts.environmentTarget.empty() ? 0x200 : 0);
     std::string out;
     put32(out, 0x4C);
     out += std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
     put32(out, flags);
     out += std::string(0x4C - out.size(), '\0');
-    if (spec.idList) {
+    if (parts.idList) {
         put16(out, 4);
         out += std::string("\x02\x00\x00\x00", 4); // one two-byte item, then the terminator
     }
     if (info) {
         std::string body; // everything after the 0x1C-byte header
         std::uint32_t linkFlags = 0, volumeOff = 0, localOff = 0, netOff = 0;
-        if (!spec.localBase.empty()) {
+        if (!parts.localBase.empty()) {
             linkFlags = 1;
             volumeOff = 0x1C;
             put32(body, 0x11), put32(body, 3), put32(body, 0x1234), put32(body, 0x10), body += '\0';
             localOff = 0x1C + std::uint32_t(body.size());
-            body += spec.localBase + '\0';
+            body += parts.localBase + '\0';
         } else {
             linkFlags = 2;
             netOff = 0x1C;
             std::string net;
-            put32(net, 0x14 + std::uint32_t(spec.shareName.size()) + 1), put32(net, 0), put32(net, 0x14),
+            put32(net, 0x14 + std::uint32_t(parts.shareName.size()) + 1), put32(net, 0), put32(net, 0x14),
                 put32(net, 0), put32(net, 0);
-            body += net + spec.shareName + '\0';
+            body += net + parts.shareName + '\0';
         }
         std::uint32_t suffixOff = 0x1C + std::uint32_t(body.size());
-        body += spec.suffix + '\0';
+        body += parts.suffix + '\0';
         std::string head;
         put32(head, 0x1C + std::uint32_t(body.size())), put32(head, 0x1C), put32(head, linkFlags),
             put32(head, volumeOff), put32(head, localOff), put32(head, netOff), put32(head, suffixOff);
         out += head + body;
     }
-    for (const std::string* s : {&spec.relative, &spec.workingDir, &spec.arguments})
+    for (const std::string* s : {&parts.relative, &parts.workingDir, &parts.arguments})
         if (!s->empty()) put16(out, std::uint32_t(s->size())), out += wide(*s);
-    if (!spec.environmentTarget.empty()) {
+    if (!parts.environmentTarget.empty()) {
         std::string block;
         put32(block, 0x314), put32(block, 0xA0000001);
-        std::string ansi = spec.environmentTarget;
+        std::string ansi = parts.environmentTarget;
         ansi.resize(260, '\0');
-        std::string uni = wide(spec.environmentTarget);
+        std::string uni = wide(parts.environmentTarget);
         uni.resize(520, '\0');
         out += block + ansi + uni;
     }
@@ -92,7 +92,7 @@ std::string buildLink(const LinkSpec& spec) {
 TEST(ShellLink, ReadsTheTargetFromEachPlaceALinkCanHoldIt) {
     struct Case {
         const char* what;
-        LinkSpec spec;
+        LinkParts parts;
         std::string target, arguments, workingDir;
     };
     const Case cases[] = {
@@ -116,7 +116,7 @@ TEST(ShellLink, ReadsTheTargetFromEachPlaceALinkCanHoldIt) {
         {"no target at all", {}, "", "", ""},
     };
     for (const Case& c : cases) {
-        platform::ShortcutInfo info = platform::parseShellLink(buildLink(c.spec));
+        platform::ShortcutInfo info = platform::parseShellLink(buildLink(c.parts));
         EXPECT_EQ(info.kind, Kind::Lnk) << c.what;
         EXPECT_EQ(info.status, Status::Loaded) << c.what;
         EXPECT_EQ(info.target, c.target) << c.what;

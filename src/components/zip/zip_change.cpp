@@ -53,30 +53,30 @@ class Collector {
 public:
     Collector(const ZipMaster& z, Operation& op) : z_(z), op_(op) {}
 
-    void addSpec(const std::string& rawSpec) {
-        std::string spec = trimmed(rawSpec);
-        if (spec.empty()) return;
-        std::string name = platform::fileNamePart(spec);
+    void addSpec(const std::string& rawItem) {
+        std::string item = trimmed(rawItem);
+        if (item.empty()) return;
+        std::string name = platform::fileNamePart(item);
         bool mask = name.find_first_of("*?") != std::string::npos;
         std::error_code ec;
         if (!mask) {
-            auto details = platform::fileDetails(spec, ec, true);
+            auto details = platform::fileDetails(item, ec, true);
             if (!details) {
-                missing(spec, ec);
+                missing(item, ec);
                 return;
             }
             if (details->kind == platform::FileKind::Directory) {
-                addFolder(absolute(spec), *details);
-                walkFolder(absolute(spec), "*");
+                addFolder(absolute(item), *details);
+                walkFolder(absolute(item), "*");
             } else if (details->kind == platform::FileKind::Regular) {
-                addFile(absolute(spec), *details);
+                addFile(absolute(item), *details);
             } else {
-                op_.message({ErrorCode::OpenFailed, "Skipped " + spec + ": it is not a regular file."});
+                op_.message({ErrorCode::OpenFailed, "Skipped " + item + ": it is not a regular file."});
             }
             return;
         }
-        std::string folder = platform::withoutTrailingSeparator(platform::folderPart(spec));
-        if (folder.empty()) folder = platform::folderPart(spec).empty() ? "." : platform::folderPart(spec);
+        std::string folder = platform::withoutTrailingSeparator(platform::folderPart(item));
+        if (folder.empty()) folder = platform::folderPart(item).empty() ? "." : platform::folderPart(item);
         walkFolder(absolute(folder), name);
     }
 
@@ -90,9 +90,9 @@ private:
         return p.size() > 1 ? platform::withoutTrailingSeparator(p) : p;
     }
 
-    void missing(const std::string& spec, const std::error_code& ec) {
+    void missing(const std::string& item, const std::error_code& ec) {
         ++failures;
-        op_.message({ErrorCode::NotFound, "Cannot add " + spec + ": " + ec.message() + "."});
+        op_.message({ErrorCode::NotFound, "Cannot add " + item + ": " + ec.message() + "."});
     }
 
     std::string storedName(const std::string& path, bool folder) const {
@@ -188,8 +188,8 @@ Error ZipMaster::Add() {
     if (Error e = readCurrent(fileName_, in, old, exists)) return e;
 
     Collector collector(*this, op);
-    for (const auto& spec : fSpecArgs)
-        collector.addSpec(spec);
+    for (const auto& item : fSpecArgs)
+        collector.addSpec(item);
     if (op.cancelled()) return op.cancelError();
 
     std::unordered_map<std::string, std::size_t> existing;
