@@ -26,6 +26,9 @@ double timeShell(const std::string& command, std::string* output = nullptr);
 
 bool haveTool(const std::string& name);
 
+// A path or word as one single-quoted shell argument, whatever it holds.
+std::string shellQuote(const std::string& text);
+
 // "ours 0.41 s | find 0.40 s | ratio 1.03" lines, in one place so all benches agree.
 void printFigure(const std::string& label, double seconds, const std::string& detail = "");
 void printComparison(double ours, const std::string& peer, double theirs);

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Notes when each step starts, to print where the time goes.
 struct StepClock : duplicates::DuplicateScanObserver {
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> steps;
@@ -63,7 +56,7 @@ int runDuplicates(const bench::Args& args) {
 
     std::string dirs;
     for (const auto& f : settings.folders)
-        dirs += " " + quoted(f);
+        dirs += " " + bench::shellQuote(f);
     const bool jdupes = bench::haveTool("jdupes"), fdupes = bench::haveTool("fdupes");
     if (jdupes) // one untimed run, so that both sides read from a warm cache
         bench::timeShell("jdupes -r -q" + dirs + " >/dev/null 2>&1");

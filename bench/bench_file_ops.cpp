@@ -28,10 +28,6 @@ std::vector<std::string> makeTree(const fs::path& root, int files) {
     return paths;
 }
 
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
-
 int run(const bench::Args& args) {
     int files = args.empty() ? 3000 : std::atoi(args[0].c_str());
     std::string pattern = (fs::temp_directory_path() / "orv-bench-fileops-XXXXXX").string();
@@ -48,7 +44,7 @@ int run(const bench::Args& args) {
     bench::printFigure("ours", oursTime, result.succeeded ? "" : "(failures!)");
     if (bench::haveTool("trash-put")) {
         makeTree(base / "peer", files);
-        double peer = bench::timeShell("find " + quoted((base / "peer").string()) +
+        double peer = bench::timeShell("find " + bench::shellQuote((base / "peer").string()) +
                                        " -type f -print0 | xargs -0 trash-put");
         bench::printComparison(oursTime, "trash-put", peer);
     } else {
@@ -64,7 +60,7 @@ int run(const bench::Args& args) {
         bench::timeIt([&] { ok = platform::deletePermanently((base / "tree-ours").string(), failure); });
     bench::printFigure("ours", oursTime, ok ? "" : failure.reason);
     bench::printComparison(oursTime, "rm -rf",
-                           bench::timeShell("rm -rf " + quoted((base / "tree-peer").string())));
+                           bench::timeShell("rm -rf " + bench::shellQuote((base / "tree-peer").string())));
 
     if (oldData.empty())
         unsetenv("XDG_DATA_HOME");

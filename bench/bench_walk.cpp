@@ -32,7 +32,7 @@ int runWalk(const bench::Args& args) {
 
     double namesOnly = bench::timeIt([&] { count(false, nullptr); });
     bench::printFigure("ours names", namesOnly);
-    std::string quoted = "'" + root + "'";
+    std::string quoted = bench::shellQuote(root);
     double findNames = bench::timeShell("find " + quoted + " | wc -l >/dev/null");
     bench::printComparison(namesOnly, "find", findNames);
 

@@ -44,6 +44,13 @@ bool haveTool(const std::string& name) {
     return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string shellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 void printFigure(const std::string& label, double seconds, const std::string& detail) {
     std::printf("%-12s %8.3f s  %s\n", label.c_str(), seconds, detail.c_str());
 }
