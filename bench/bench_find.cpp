@@ -54,25 +54,29 @@ int runFind(const bench::Args& args) {
     figure("ours", ours, matches);
     std::string peerOut;
     if (phrase.empty()) {
-        double t = bench::timeShell("find " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask), &peerOut);
+        double t = bench::timeShell("find " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask),
+                                    &peerOut);
         figure("find", t, lineCount(peerOut));
         if (t > 0)
             std::fprintf(stderr, "%-12s %8.2f   (ours / find; below 1 means we are faster)\n", "ratio",
                          ours / t);
         // The same search reading each match's size and time, as ours must for the list.
-        t = bench::timeShell("find " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask) + " -printf '%p %s %T@\\n'",
+        t = bench::timeShell("find " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask) +
+                                 " -printf '%p %s %T@\\n'",
                              &peerOut);
         figure("find+stat", t, lineCount(peerOut));
         if (bench::haveTool("bfs")) {
-            t = bench::timeShell("bfs " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask), &peerOut);
+            t = bench::timeShell("bfs " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask),
+                                 &peerOut);
             figure("bfs", t, lineCount(peerOut));
             if (t > 0) std::fprintf(stderr, "%-12s %8.2f   (ours / bfs)\n", "ratio", ours / t);
         }
     } else {
         // grep exits 1 when nothing matched; count that as a run, not a failure.
-        double t = bench::timeShell("grep -rliF --include=" + bench::shellQuote(mask) + " -e " + bench::shellQuote(phrase) + " " +
-                                        bench::shellQuote(dir) + "; test $? -le 1",
-                                    &peerOut);
+        double t =
+            bench::timeShell("grep -rliF --include=" + bench::shellQuote(mask) + " -e " +
+                                 bench::shellQuote(phrase) + " " + bench::shellQuote(dir) + "; test $? -le 1",
+                             &peerOut);
         figure("grep -rl", t, lineCount(peerOut));
         if (t > 0)
             std::fprintf(stderr, "%-12s %8.2f   (ours / grep -rl; below 1 means we are faster)\n", "ratio",

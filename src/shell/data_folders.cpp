@@ -5,21 +5,34 @@
 namespace shell {
 namespace fs = std::filesystem;
 
-fs::path dataRoot() { return platform::knownFolder(platform::KnownFolder::DataRoot); }
+fs::path dataRoot() {
+    return platform::knownFolder(platform::KnownFolder::DataRoot);
+}
 
 fs::path dataFolder(DataFolder folder) {
     fs::path root = dataRoot();
-    if (root.empty())
-        return {};
+    if (root.empty()) return {};
     fs::path base = root / "ORV10";
     fs::path path;
     switch (folder) {
-    case DataFolder::System: path = base / "System"; break;
-    case DataFolder::Duplicates: path = base / "System" / "Duplicates"; break;
-    case DataFolder::Rescue: path = base / "System" / "Rescue"; break;
-    case DataFolder::Archives: path = base / "Archives"; break;
-    case DataFolder::Temp: path = base / "Temp"; break;
-    case DataFolder::Default: path = base / "Default"; break;
+    case DataFolder::System:
+        path = base / "System";
+        break;
+    case DataFolder::Duplicates:
+        path = base / "System" / "Duplicates";
+        break;
+    case DataFolder::Rescue:
+        path = base / "System" / "Rescue";
+        break;
+    case DataFolder::Archives:
+        path = base / "Archives";
+        break;
+    case DataFolder::Temp:
+        path = base / "Temp";
+        break;
+    case DataFolder::Default:
+        path = base / "Default";
+        break;
     }
     platform::ensureFolder(path);
     return path;
@@ -32,16 +45,14 @@ fs::path settingsFile() {
 
 int emptyTempFolder() {
     fs::path temp = dataFolder(DataFolder::Temp);
-    if (temp.empty())
-        return 0;
+    if (temp.empty()) return 0;
     int left = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(temp, ec)) {
         std::error_code removeError;
         // remove_all never follows symlinks, so a link in Temp cannot reach outside it.
         fs::remove_all(entry.path(), removeError);
-        if (removeError)
-            ++left;
+        if (removeError) ++left;
     }
     return left;
 }

@@ -7,15 +7,21 @@ namespace shell {
 namespace {
 constexpr const char* S = kStorageSection;
 
-int clampInt(long long v, int lo, int hi, int def) { return v < lo || v > hi ? def : static_cast<int>(v); }
+int clampInt(long long v, int lo, int hi, int def) {
+    return v < lo || v > hi ? def : static_cast<int>(v);
+}
 } // namespace
 
 const std::vector<std::string>& MainWindowSettings::storedMenuItems() {
-    static const std::vector<std::string> items = {
-        "CollapseAll1",   "CommaseparatedvaluesCSV1", "Compact1",        "Delete1",       "Delete2",
-        "Deletefilesfromarchive1", "DeleteP",         "DeleteSelected",  "Deleteselected1", "delListDrive",
-        "Deselectall1",   "DeselectAll2",             "Deselectall3",    "Display1",      "MoveSelected",
-        "lvZipDelete",    "Moveselectedfiles1"};
+    static const std::vector<std::string> items = {"CollapseAll1",      "CommaseparatedvaluesCSV1",
+                                                   "Compact1",          "Delete1",
+                                                   "Delete2",           "Deletefilesfromarchive1",
+                                                   "DeleteP",           "DeleteSelected",
+                                                   "Deleteselected1",   "delListDrive",
+                                                   "Deselectall1",      "DeselectAll2",
+                                                   "Deselectall3",      "Display1",
+                                                   "MoveSelected",      "lvZipDelete",
+                                                   "Moveselectedfiles1"};
     return items;
 }
 
@@ -33,7 +39,8 @@ void MainWindowSettings::load(const settings::IniStorage& st) {
     highlight = clampInt(st.readInt(S, "rgHighlight.ItemIndex", d.highlight), 0, 1, d.highlight);
     placeGroup = clampInt(st.readInt(S, "rgPlaceGroup.ItemIndex", d.placeGroup), 0, 2, d.placeGroup);
     keepBackupDays = st.readBool(S, "cbDays.Checked", d.keepBackupDays);
-    backupLifeDays = clampInt(st.readInt(S, "spBackUpLife.Value", d.backupLifeDays), 0, 365, d.backupLifeDays);
+    backupLifeDays =
+        clampInt(st.readInt(S, "spBackUpLife.Value", d.backupLifeDays), 0, 365, d.backupLifeDays);
     maxDiskMb = clampInt(st.readInt(S, "spMaxDisk.Value", d.maxDiskMb), 50, 10000, d.maxDiskMb);
     menuChecks.clear();
     for (const auto& item : storedMenuItems())

@@ -15,9 +15,12 @@ TEST_F(ShellSettings, DataFoldersAreCreatedOnFirstUse) {
     struct Case {
         DataFolder folder;
         const char* relative;
-    } cases[] = {{DataFolder::System, "ORV10/System"},   {DataFolder::Duplicates, "ORV10/System/Duplicates"},
-                 {DataFolder::Rescue, "ORV10/System/Rescue"}, {DataFolder::Archives, "ORV10/Archives"},
-                 {DataFolder::Temp, "ORV10/Temp"},       {DataFolder::Default, "ORV10/Default"}};
+    } cases[] = {{DataFolder::System, "ORV10/System"},
+                 {DataFolder::Duplicates, "ORV10/System/Duplicates"},
+                 {DataFolder::Rescue, "ORV10/System/Rescue"},
+                 {DataFolder::Archives, "ORV10/Archives"},
+                 {DataFolder::Temp, "ORV10/Temp"},
+                 {DataFolder::Default, "ORV10/Default"}};
     for (const auto& c : cases) {
         EXPECT_EQ(dataFolder(c.folder), sandbox.dataRoot() / c.relative);
         EXPECT_TRUE(fs::is_directory(sandbox.dataRoot() / c.relative)) << c.relative;
@@ -80,8 +83,9 @@ TEST_F(ShellSettings, MainWindowSettingsDefaultsAndRoundTrip) {
 
 TEST_F(ShellSettings, OutOfRangeStoredValuesGiveDefaults) {
     auto file = settingsFile();
-    std::ofstream(file) << "[System]\nSpinEdit1.Value=99\nspMaxDisk.Value=10\nrgPlaceGroup.ItemIndex=abc\n"
-                           "cbPath.Items.Count=2\ncbPath.Items.Item0=/home\ncbPath.Items.Item1=/tmp\ncbPath.ItemIndex=5\n";
+    std::ofstream(file)
+        << "[System]\nSpinEdit1.Value=99\nspMaxDisk.Value=10\nrgPlaceGroup.ItemIndex=abc\n"
+           "cbPath.Items.Count=2\ncbPath.Items.Item0=/home\ncbPath.Items.Item1=/tmp\ncbPath.ItemIndex=5\n";
     settings::IniStorage st(file);
     st.load();
     MainWindowSettings s;

@@ -14,23 +14,30 @@ std::shared_ptr<DialogService>& current() {
 
 QMessageBox::Icon toQt(Icon icon) {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 constexpr std::pair<Button, QMessageBox::StandardButton> kButtons[] = {
-    {Ok, QMessageBox::Ok},       {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-    {No, QMessageBox::No},       {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
+    {Ok, QMessageBox::Ok},         {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
+    {No, QMessageBox::No},         {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
     {Ignore, QMessageBox::Ignore},
 };
 } // namespace
 
-DialogService& dialogs() { return *current(); }
+DialogService& dialogs() {
+    return *current();
+}
 
 void setDialogService(std::shared_ptr<DialogService> service) {
     current() = service ? std::move(service) : std::make_shared<QtDialogService>();
@@ -41,12 +48,10 @@ Button QtDialogService::ask(QWidget* parent, const QString& caption, const QStri
     QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     for (auto [ours, theirs] : kButtons)
-        if (buttons & ours)
-            box.addButton(theirs);
+        if (buttons & ours) box.addButton(theirs);
     int pressed = box.exec();
     for (auto [ours, theirs] : kButtons)
-        if (pressed == theirs)
-            return ours;
+        if (pressed == theirs) return ours;
     return (buttons & Cancel) ? Cancel : No;
 }
 
@@ -55,13 +60,14 @@ void QtDialogService::inform(QWidget* parent, const QString& caption, const QStr
     box.exec();
 }
 
-std::optional<QString> QtDialogService::chooseFolder(QWidget* parent, const QString& caption, const QString& start) {
+std::optional<QString> QtDialogService::chooseFolder(QWidget* parent, const QString& caption,
+                                                     const QString& start) {
     QString folder = QFileDialog::getExistingDirectory(parent, caption, start);
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
 
-std::optional<QString> QtDialogService::openFile(QWidget* parent, const QString& caption, const QString& folder,
-                                                 const QString& filter) {
+std::optional<QString> QtDialogService::openFile(QWidget* parent, const QString& caption,
+                                                 const QString& folder, const QString& filter) {
     QString file = QFileDialog::getOpenFileName(parent, caption, folder, filter);
     return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
 }
@@ -72,16 +78,14 @@ std::optional<QStringList> QtDialogService::openFiles(QWidget* parent, const QSt
     return files.isEmpty() ? std::nullopt : std::optional<QStringList>(files);
 }
 
-std::optional<QString> QtDialogService::saveFile(QWidget* parent, const QString& caption, const QString& folder,
-                                                 const QString& filter, const QString& defaultSuffix,
-                                                 bool askOverwrite) {
+std::optional<QString> QtDialogService::saveFile(QWidget* parent, const QString& caption,
+                                                 const QString& folder, const QString& filter,
+                                                 const QString& defaultSuffix, bool askOverwrite) {
     QFileDialog dialog(parent, caption, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix.startsWith('.') ? defaultSuffix.mid(1) : defaultSuffix);
-    if (!askOverwrite)
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
+    if (!askOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
 

@@ -36,11 +36,12 @@ public:
     virtual void inform(QWidget* parent, const QString& caption, const QString& text,
                         Icon icon = Icon::Information) = 0;
     // Folder and file choosers; nullopt when the user cancels.
-    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
+                                                const QString& start) = 0;
     virtual std::optional<QString> openFile(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter) = 0;
-    virtual std::optional<QStringList> openFiles(QWidget* parent, const QString& caption, const QString& folder,
-                                                 const QString& filter) = 0;
+    virtual std::optional<QStringList> openFiles(QWidget* parent, const QString& caption,
+                                                 const QString& folder, const QString& filter) = 0;
     // askOverwrite: the system's "replace the existing file?" prompt is shown by the chooser.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& caption, const QString& folder,
                                             const QString& filter, const QString& defaultSuffix,
@@ -58,15 +59,18 @@ void setDialogService(std::shared_ptr<DialogService> service);
 // The real dialogs (task-modal message boxes and Qt's file dialogs).
 class QtDialogService : public DialogService {
 public:
-    Button ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons, Icon icon) override;
+    Button ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons,
+               Icon icon) override;
     void inform(QWidget* parent, const QString& caption, const QString& text, Icon icon) override;
-    std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
+                                        const QString& start) override;
     std::optional<QString> openFile(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) override;
     std::optional<QStringList> openFiles(QWidget* parent, const QString& caption, const QString& folder,
                                          const QString& filter) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& caption, const QString& folder,
-                                    const QString& filter, const QString& defaultSuffix, bool askOverwrite) override;
+                                    const QString& filter, const QString& defaultSuffix,
+                                    bool askOverwrite) override;
     std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label,
                                    const QString& initial) override;
 };

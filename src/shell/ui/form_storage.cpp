@@ -14,22 +14,18 @@ FormStorage::FormStorage(QWidget* form, std::function<void()> restore, std::func
 
 FormStorage::~FormStorage() {
     // The form is being destroyed (we are its child): save if its close never did.
-    if (restored_ && !savedSinceShow_ && save_)
-        save_();
+    if (restored_ && !savedSinceShow_ && save_) save_();
 }
 
 void FormStorage::restoreNow() {
-    if (restored_)
-        return;
+    if (restored_) return;
     restored_ = true;
-    if (restore_)
-        restore_();
+    if (restore_) restore_();
 }
 
 void FormStorage::saveNow() {
     savedSinceShow_ = true;
-    if (save_)
-        save_();
+    if (save_) save_();
 }
 
 bool FormStorage::eventFilter(QObject* watched, QEvent* event) {
@@ -45,8 +41,7 @@ bool FormStorage::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Hide:
             // A hide that follows a close means the close was allowed.
-            if (closing_ && !form_->isVisible())
-                saveNow();
+            if (closing_ && !form_->isVisible()) saveNow();
             closing_ = false;
             break;
         default:
@@ -69,18 +64,15 @@ shell::WindowPlacement capturePlacement(const QWidget* window) {
 }
 
 void applyPlacement(QWidget* window, const shell::WindowPlacement& placement) {
-    if (!placement.stored)
-        return;
+    if (!placement.stored) return;
     QRect g(placement.left, placement.top, placement.width, placement.height);
     // Keep the window reachable when the screen it was on is gone.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableVirtualGeometry();
-        if (!area.intersects(g))
-            g.moveTopLeft(area.topLeft());
+        if (!area.intersects(g)) g.moveTopLeft(area.topLeft());
     }
     window->setGeometry(g);
-    if (placement.state == 2)
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    if (placement.state == 2) window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 } // namespace ui

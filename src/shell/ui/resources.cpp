@@ -33,7 +33,8 @@ QString resourceFile(const QString& relative) {
 }
 
 bool openExternal(const QUrl& url) {
-    if (url.isLocalFile()) return platform::desktop().openPath(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (url.isLocalFile())
+        return platform::desktop().openPath(QFile::encodeName(url.toLocalFile()).toStdString());
     return platform::desktop().openUrl(url.toString(QUrl::FullyEncoded).toStdString());
 }
 

@@ -23,7 +23,13 @@ protected:
 TEST(FormStorage, RestoresBeforeTheFirstShowAndSavesOnClose) {
     int restores = 0, saves = 0;
     auto* window = new Probe;
-    new ui::FormStorage(window, [&] { ++restores; window->storedValue = 7; }, [&] { ++saves; });
+    new ui::FormStorage(
+        window,
+        [&] {
+            ++restores;
+            window->storedValue = 7;
+        },
+        [&] { ++saves; });
     EXPECT_EQ(restores, 0);
     window->show();
     EXPECT_EQ(window->seenAtShow, 7);
@@ -43,7 +49,8 @@ TEST(FormStorage, SavesOnDestructionWhenNeverClosedAndNotWhenCloseRefused) {
         void closeEvent(QCloseEvent* e) override { e->ignore(); }
     };
     auto* window = new Refusing;
-    new ui::FormStorage(window, [] {}, [&] { ++saves; });
+    new ui::FormStorage(
+        window, [] {}, [&] { ++saves; });
     window->show();
     window->close();
     EXPECT_EQ(saves, 0);

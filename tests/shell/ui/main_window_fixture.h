@@ -1,8 +1,8 @@
 #pragma once
 // A started suite for window tests: the start-up windows inside a sandbox, with
 // scripted dialogs and recording desktop services so nothing leaves the test.
-#include "platform/fakes.h"
 #include "app/app_windows.h"
+#include "platform/fakes.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "support/sandbox.h"
@@ -24,7 +24,8 @@ protected:
     std::vector<QUrl> opened() {
         std::vector<QUrl> out;
         for (const auto& call : services.desktop().calls) {
-            if (call.action == "openPath") out.push_back(QUrl::fromLocalFile(QString::fromStdString(call.argument)));
+            if (call.action == "openPath")
+                out.push_back(QUrl::fromLocalFile(QString::fromStdString(call.argument)));
             if (call.action == "openUrl") out.push_back(QUrl(QString::fromStdString(call.argument)));
         }
         return out;
