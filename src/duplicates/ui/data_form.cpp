@@ -109,6 +109,7 @@ void TData_f::build() {
     for (QDateTimeEdit* d : {dtPickerFrom, dtPickerTo}) {
         d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         d->setCalendarPopup(true);
+        d->setMinimumWidth(120);
         d->setEnabled(false);
     }
     cbMinSz = check("cbMinSz", "Minimum size (KB)", true, filters);
@@ -191,8 +192,8 @@ void TData_f::build() {
     al->addStretch();
     pages->addTab(attributes, "Attributes");
     grid->addWidget(pages, 0, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
 
     auto* bottom = new QHBoxLayout;
     cbSub = check("cbSub", "Included subdirectories", true, this);

@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -65,6 +66,18 @@ long long folderBytes(const QString& folder) {
     }
     return total;
 }
+
+// Paths lose their middle, not their file name, when the column is narrow.
+class MiddleElideDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
 
 } // namespace
 
@@ -184,9 +197,10 @@ void DuplicatesPage::buildPage() {
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    int widths[] = {400, 100, 100, 100, 100, 100};
+    int widths[] = {400, 100, 100, 130, 100, 100};
     for (int c = 0; c < 6; ++c)
         ListView1->setColumnWidth(c, widths[c]);
+    ListView1->setItemDelegateForColumn(0, new MiddleElideDelegate(ListView1));
     clones = new CloneListModel(this);
     clones->setRows(&FIDListB, false);
     clones->setIcons(&imClones, warningIcon_);
@@ -203,9 +217,13 @@ void DuplicatesPage::buildPage() {
     lvClones->verticalHeader()->setDefaultSectionSize(lvClones->fontMetrics().height() + 6);
     lvClones->horizontalHeader()->setSectionsClickable(false);
     lvClones->horizontalHeader()->setHighlightSections(false);
-    int cw[] = {500, 100, 100, 100, 100};
+    int cw[] = {500, 110, 80, 130, 100}; // the date and time need a little more room
     for (int c = 0; c < CloneListModel::ColumnCount; ++c)
         lvClones->setColumnWidth(c, cw[c]);
+    // Long paths keep their file name in view; the other columns keep their widths.
+    lvClones->setItemDelegateForColumn(CloneListModel::File, new MiddleElideDelegate(lvClones));
+    lvClones->horizontalHeader()->setSectionResizeMode(CloneListModel::File, QHeaderView::Stretch);
+    lvClones->horizontalHeader()->setMinimumSectionSize(60);
     auto* hidden = new QWidget(pgClones); // the disposal commands' work list
     hidden->setObjectName("lvHidden");
     pgClones->addWidget(ListView1);
@@ -263,7 +281,14 @@ void DuplicatesPage::buildPage() {
     ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
 }
 
+bool DuplicatesPage::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the window during a scan ends the scan instead of waiting for it.
+    if (watched == main_ && event->type() == QEvent::Close && scanning_) main_->CancelDuplicateSearch = true;
+    return QObject::eventFilter(watched, event);
+}
+
 void DuplicatesPage::connectMain() {
+    main_->installEventFilter(this);
     main_->hooks.duplicateRowCount = [this] { return clones->rowCount(); };
     main_->hooks.openLastDuplicateList = [this] { lblOpenLastClick(); };
     main_->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [this] {

@@ -131,6 +131,9 @@ public:
     int checkedGroupedRows() const;
     QStringList typeEntries() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class PageScanObserver;
     void buildPage();

@@ -263,7 +263,7 @@ void DuplicatesPage::buildFilterPage() {
     dtDateTo->setObjectName("dtDateTo");
     for (QDateTimeEdit* d : {dtDateFrom, dtDateTo}) {
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        d->setDisplayFormat("dd/MM/yy");
         d->setEnabled(false);
     }
     cbSizeFilter = new QCheckBox("Filter by size", box);
@@ -289,24 +289,29 @@ void DuplicatesPage::buildFilterPage() {
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setText("x");
     SpeedButton1->setAutoRaise(true);
+    // The side panel is narrow: one control per line, labels beside their boxes.
+    g->setColumnStretch(1, 1);
     int r = 0;
-    g->addWidget(cbDateFilter, r, 0, 1, 2);
-    g->addWidget(SpeedButton1, r++, 2, Qt::AlignRight);
+    g->addWidget(SpeedButton1, r++, 1, Qt::AlignRight);
+    g->addWidget(cbDateFilter, r++, 0, 1, 2);
     g->addWidget(new QLabel("From", box), r, 0);
-    g->addWidget(dtDateFrom, r++, 1, 1, 2);
+    g->addWidget(dtDateFrom, r++, 1);
     g->addWidget(new QLabel("To", box), r, 0);
-    g->addWidget(dtDateTo, r++, 1, 1, 2);
-    g->addWidget(cbSizeFilter, r++, 0, 1, 3);
+    g->addWidget(dtDateTo, r++, 1);
+    g->addWidget(cbSizeFilter, r++, 0, 1, 2);
     g->addWidget(new QLabel("Min (kb)", box), r, 0);
-    g->addWidget(edMinSz, r++, 1, 1, 2);
+    g->addWidget(edMinSz, r++, 1);
     g->addWidget(new QLabel("Max (kb)", box), r, 0);
-    g->addWidget(edMaxSz, r++, 1, 1, 2);
-    g->addWidget(cbTypeFilter, r++, 0, 1, 3);
-    g->addWidget(cbFilter, r++, 0, 1, 3);
+    g->addWidget(edMaxSz, r++, 1);
+    g->addWidget(cbTypeFilter, r++, 0, 1, 2);
+    g->addWidget(cbFilter, r++, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnApply);
     buttons->addWidget(btnClearFilter);
-    g->addLayout(buttons, r++, 0, 1, 3);
+    g->addLayout(buttons, r++, 0, 1, 2);
+    g->setContentsMargins(6, 4, 6, 6);
+    for (QWidget* w : std::initializer_list<QWidget*>{dtDateFrom, dtDateTo, edMinSz, edMaxSz, cbFilter})
+        w->setMinimumWidth(60);
     page->layout()->addWidget(box);
     static_cast<QVBoxLayout*>(page->layout())->addStretch();
 
