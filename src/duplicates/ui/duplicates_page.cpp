@@ -262,6 +262,7 @@ void DuplicatesPage::buildPage() {
     v->addWidget(bottom);
 
     connect(btnAnalyze, &QToolButton::clicked, this, [this] { btnSearchClick(); });
+    connect(data_, &QDialog::finished, this, [this](int result) { scanDialogFinished(result); });
     connect(btnAnalyzeTop, &QToolButton::clicked, this, [this] { btnSearchClick(); });
     connect(btnDupScanCancel, &QToolButton::clicked, this, [this] { btnDupScanCancelClick(); });
     connect(btnHelp, &QToolButton::clicked, this, [] { ui::showHelp(10); });
@@ -344,7 +345,18 @@ void DuplicatesPage::btnSearchClick() {
     }
     main_->pnlImage->hide();
     main_->tbInfoText->clear();
-    if (data_->exec() == QDialog::Accepted) ExecuteSearchForDuplicates();
+    // Modal for the user, but the caller does not wait: the scan starts when
+    // Start closes the dialog, and nothing else is held up meanwhile.
+    if (!data_->isVisible()) data_->open();
+}
+
+void DuplicatesPage::scanDialogFinished(int result) {
+    if (result == QDialog::Accepted) {
+        reopenScanDialog_ = false;
+        ExecuteSearchForDuplicates();
+    } else if (std::exchange(reopenScanDialog_, false) && FIDListB.empty()) {
+        btnSearchClick();
+    }
 }
 
 void DuplicatesPage::ExecuteSearchForDuplicates() {
@@ -578,9 +590,10 @@ void DuplicatesPage::OpenSavedCloneList() {
 void DuplicatesPage::lblOpenLastClick() {
     pgClones->setCurrentIndex(1);
     OpenSavedCloneList();
-    jvdupNodesClick();
+    jvdupNodesClick(); // with nothing loaded this opens the scan dialog
     if (FIDListB.empty()) {
-        btnSearchClick();
+        // Closing that dialog without a scan offers it once more.
+        reopenScanDialog_ = true;
     } else {
         navigator_->lblOpenLast->hide();
         navigator_->setStatusText(duplicates::kStatusDone);

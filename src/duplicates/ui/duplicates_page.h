@@ -96,6 +96,7 @@ public:
     // --- Commands
     void btnSearchClick(); // Analyze
     void ExecuteSearchForDuplicates();
+    void scanDialogFinished(int result);
     void btnDupScanCancelClick();
     void jvdupNodesClick();
     void vVNodesNodeClick(int row);
@@ -166,6 +167,7 @@ private:
     QIcon warningIcon_;
     bool settingMarks_ = false;
     bool scanning_ = false;
+    bool reopenScanDialog_ = false;
 
 public:
     // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).

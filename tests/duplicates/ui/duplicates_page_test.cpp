@@ -69,14 +69,13 @@ protected:
     // Analyze: pick the folder with the chooser, allow small files, Start.
     void scan() {
         dialogs->answerPath(work());
-        QTimer::singleShot(0, [] {
-            Data_f->btnAdd->click();
-            Data_f->cbMinSz->setChecked(false);
-            Data_f->cbMaxSz->setChecked(true);
-            Data_f->edMax->setValue(10);
-            Data_f->btnStart->click();
-        });
         page->btnAnalyze->click();
+        ASSERT_TRUE(Data_f->isVisible());
+        Data_f->btnAdd->click();
+        Data_f->cbMinSz->setChecked(false);
+        Data_f->cbMaxSz->setChecked(true);
+        Data_f->edMax->setValue(10);
+        Data_f->btnStart->click();
     }
 
     QString cell(int row, int column) const { return page->clones->index(row, column).data().toString(); }
@@ -333,26 +332,41 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
 }
 
 TEST_F(DuplicatesPageTest, ScanDialogRules) {
-    // No folder: the message, and the dialog stays open.
-    QTimer::singleShot(0, [&] {
-        Data_f->btnStart->click();
-        EXPECT_EQ(dialogs->lastText(), "Please specify a location to continue");
-        EXPECT_TRUE(Data_f->isVisible());
-        dialogs->answer(ui::No);
-        Data_f->cbSub->click(); // unchecking asks nothing
-        Data_f->cbSub->click(); // checking asks; No leaves it unchecked
-        EXPECT_FALSE(Data_f->cbSub->isChecked());
-        EXPECT_FALSE(Data_f->jvDepth->isEnabled());
-        Data_f->btnDelete->click();
-        EXPECT_EQ(dialogs->lastText(), "Select and item in the list fist");
-        Data_f->rgFileContent->setItemIndex(0);
-        EXPECT_TRUE(Data_f->cbCompare->isEnabled());
-        Data_f->btnCancel->click();
-    });
     page->btnAnalyze->click();
-    EXPECT_EQ(page->clones->rowCount(), 0);
-    EXPECT_EQ(dialogs->calls()[1].text,
+    // No folder: the message, and the dialog stays open.
+    Data_f->btnStart->click();
+    EXPECT_EQ(dialogs->lastText(), "Please specify a location to continue");
+    EXPECT_TRUE(Data_f->isVisible());
+    dialogs->answer(ui::No);
+    Data_f->cbSub->click(); // unchecking asks nothing
+    Data_f->cbSub->click(); // checking asks; No leaves it unchecked
+    EXPECT_EQ(dialogs->lastText(),
               "On large drives selecting scanning all directories may significantly increase scan time.");
+    EXPECT_FALSE(Data_f->cbSub->isChecked());
+    EXPECT_FALSE(Data_f->jvDepth->isEnabled());
+    Data_f->btnDelete->click();
+    EXPECT_EQ(dialogs->lastText(), "Select and item in the list fist");
+    Data_f->rgFileContent->setItemIndex(0);
+    EXPECT_TRUE(Data_f->cbCompare->isEnabled());
+    Data_f->btnCancel->click();
+    EXPECT_FALSE(Data_f->isVisible());
+    EXPECT_EQ(page->clones->rowCount(), 0);
+    // Shown again, the content choice is back to "Ignore contents of files".
+    page->btnAnalyze->click();
+    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
+    Data_f->btnCancel->click();
+}
+
+TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
+    Main_f->cbLoadLists->setChecked(true);
+    Main_f->pageActions[TMain_f::Shredder]->trigger();
+    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    EXPECT_EQ(dialogs->lastText(), "File not found, exiting.");
+    ASSERT_TRUE(Data_f->isVisible());
+    Data_f->btnCancel->click();
+    EXPECT_TRUE(Data_f->isVisible());
+    Data_f->btnCancel->click();
+    EXPECT_FALSE(Data_f->isVisible());
 }
 
 TEST_F(DuplicatesPageTest, Screenshot) {
@@ -369,12 +383,10 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     Navigator_f->entryClicked(1);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
-    QTimer::singleShot(0, [&] {
-        pump(100);
-        EXPECT_TRUE(Data_f->grab().save(dir + "/duplicates-dialog.png"));
-        Data_f->btnCancel->click();
-    });
     page->btnAnalyze->click();
+    pump(100);
+    EXPECT_TRUE(Data_f->grab().save(dir + "/duplicates-dialog.png"));
+    Data_f->btnCancel->click();
 }
 
 } // namespace
