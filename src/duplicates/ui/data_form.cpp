@@ -121,19 +121,22 @@ void TData_f::build() {
     cbMasks->setObjectName("cbMasks");
     cbMasks->setEditable(true);
     cbMasks->addItems({"*.*", "*.pdf", "*.docx;*.doc;*.xls;*.xlsx", "*.txt;*.text"});
+    // One condition per line: the page is narrow beside the folder list.
     fl->addWidget(cbDateFrom, 0, 0);
     fl->addWidget(dtPickerFrom, 0, 1);
-    fl->addWidget(cbMinSz, 0, 2);
-    fl->addWidget(edMin, 0, 3);
-    fl->addWidget(new QLabel("MB", filters), 0, 4);
     fl->addWidget(cbDateTo, 1, 0);
     fl->addWidget(dtPickerTo, 1, 1);
-    fl->addWidget(cbMaxSz, 1, 2);
-    fl->addWidget(edMax, 1, 3);
-    fl->addWidget(new QLabel("MB", filters), 1, 4);
-    fl->addWidget(new QLabel("File masks", filters), 2, 0);
-    fl->addWidget(cbMasks, 2, 1, 1, 4);
-    fl->setRowStretch(3, 1);
+    fl->addWidget(cbMinSz, 2, 0);
+    fl->addWidget(edMin, 2, 1);
+    fl->addWidget(new QLabel("MB", filters), 2, 2);
+    fl->addWidget(cbMaxSz, 3, 0);
+    fl->addWidget(edMax, 3, 1);
+    fl->addWidget(new QLabel("MB", filters), 3, 2);
+    fl->addWidget(new QLabel("File masks", filters), 4, 0);
+    fl->addWidget(cbMasks, 4, 1, 1, 2);
+    fl->setColumnStretch(2, 1);
+    fl->setVerticalSpacing(2);
+    fl->setRowStretch(5, 1);
     pages->addTab(filters, "Filters");
     // Duplicate criteria.
     auto* criteria = new QWidget;
@@ -213,6 +216,10 @@ void TData_f::build() {
     bottom->addWidget(btnStart);
     bottom->addWidget(btnCancel);
     grid->addLayout(bottom, 1, 0, 1, 2);
+    // Paths need the room more than the spins do.
+    lbPaths->setMinimumWidth(230);
+    for (QSpinBox* sp : {edMin, edMax})
+        sp->setMaximumWidth(120);
     setFixedSize(752, 273);
     // Enter confirms a typed folder; it never starts a scan.
     for (QPushButton* b : {btnDelete, btnStart, btnCancel, addFolder, RemoveFolder})
