@@ -1,5 +1,8 @@
 #include "app/app_windows.h"
 
+#include "duplicates/ui/data_form.h"
+#include "duplicates/ui/duplicates_page.h"
+#include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
 
 #include "shell/ui/main_window.h"
@@ -11,13 +14,17 @@ TMain_f* Main_f = nullptr;
 TMsgform* Msgform = nullptr;
 TWork_f* Work_f = nullptr;
 TsmMsg_f* smMsg_f = nullptr;
+TData_f* Data_f = nullptr;
+TNavigator_f* Navigator_f = nullptr;
+DuplicatesPage* Duplicates_p = nullptr;
 
 namespace ui {
 
 void createApplicationWindows() {
     //  1 TMain_f        main window
     Main_f = new TMain_f;
-    //  2 TData_f        duplicate-scan dialog and shared zip component (later)
+    //  2 TData_f        duplicate-scan dialog (the shared zip component comes later)
+    Data_f = new TData_f(Main_f);
     //  3 TSearch_f      archive discovery (later)
     //  4 TRename_f      renaming inside archives (later)
     //  5 TMsgform       "Messages"
@@ -35,7 +42,10 @@ void createApplicationWindows() {
     // 14 TfrmDock       junk categories (later)
     // 15 TExpForm       Startup Manager explanations (later)
     // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
-    // 17 TNavigator_f   duplicates navigator (later)
+    // 17 TNavigator_f   duplicates navigator, docked into the Duplicates page
+    Navigator_f = new TNavigator_f(Main_f);
+    Duplicates_p = new DuplicatesPage(Main_f, Data_f, Navigator_f);
+    Data_f->setSearchSettings(&Duplicates_p->Search1);
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->setFindForm([] { return new TFindMain; });
 }
@@ -47,6 +57,9 @@ void destroyApplicationWindows() {
     Msgform = nullptr;
     Work_f = nullptr;
     smMsg_f = nullptr;
+    Data_f = nullptr;
+    Navigator_f = nullptr;
+    Duplicates_p = nullptr;
 }
 
 } // namespace ui

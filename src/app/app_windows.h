@@ -6,11 +6,17 @@ class TMain_f;
 class TMsgform;
 class TWork_f;
 class TsmMsg_f;
+class TData_f;
+class TNavigator_f;
+class DuplicatesPage;
 
 extern TMain_f* Main_f;
 extern TMsgform* Msgform;
 extern TWork_f* Work_f;
 extern TsmMsg_f* smMsg_f;
+extern TData_f* Data_f;
+extern TNavigator_f* Navigator_f;
+extern DuplicatesPage* Duplicates_p; // the Duplicates page and its lists
 
 namespace ui {
 

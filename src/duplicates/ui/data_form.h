@@ -1,0 +1,87 @@
+#pragma once
+// The duplicate scan dialog ("Options"): the folders to search, the filters a
+// file must pass and the duplicate criteria. Start writes its choices into the
+// scan settings it was given; the folder box's entries and the exclusion list
+// are kept in the settings file.
+#include "duplicates/scan_settings.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class TMain_f;
+
+namespace ui {
+class FormStorage;
+class RadioGroup;
+} // namespace ui
+
+class TData_f : public QDialog {
+    Q_OBJECT
+public:
+    explicit TData_f(TMain_f* main);
+    // The duplicate search's settings that Start writes (the Duplicates page's Search1).
+    void setSearchSettings(duplicates::DuplicateScanSettings* search) { search_ = search; }
+
+    QComboBox* cbPath;
+    QToolButton* btnAdd;
+    QListWidget* lbPaths;
+    QPushButton* btnDelete;
+    QTabWidget* pages;
+    QCheckBox* cbDateFrom;
+    QDateTimeEdit* dtPickerFrom;
+    QCheckBox* cbDateTo;
+    QDateTimeEdit* dtPickerTo;
+    QCheckBox* cbMinSz;
+    QSpinBox* edMin;
+    QCheckBox* cbMaxSz;
+    QSpinBox* edMax;
+    QComboBox* cbMasks;
+    QCheckBox* cbSameName;
+    QCheckBox* cbSize;
+    QCheckBox* cbSameCreateDate;
+    QCheckBox* cbSameModDate;
+    ui::RadioGroup* rgFileContent;
+    QLabel* lblCompare;
+    QComboBox* cbCompare;
+    QListWidget* ListBox1;
+    QPushButton* addFolder;
+    QPushButton* RemoveFolder;
+    QCheckBox* cbSystem;
+    QCheckBox* cbHidden;
+    QCheckBox* cbReadOnly;
+    QCheckBox* cb0Bytes;
+    QCheckBox* cbSub;
+    QLabel* Label4;
+    QSpinBox* jvDepth;
+    QPushButton* btnStart;
+    QPushButton* btnCancel;
+
+    void btnAddClick();
+    void ClearAllClick();
+    void btnDeleteClick();
+    void btnStartClick();
+    void cbSubClick();
+    // The criteria the comparison reads while the scan runs.
+    void copyCriteria(duplicates::DuplicateScanSettings& settings) const;
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    void build();
+    void addSelectedPath(const QString& path);
+    void restoreStored();
+    void saveStored();
+    TMain_f* main_;
+    duplicates::DuplicateScanSettings* search_ = nullptr;
+    duplicates::DuplicateScanSettings own_; // until the page hands over its settings
+    ui::FormStorage* storage_;
+};

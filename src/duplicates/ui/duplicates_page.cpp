@@ -1,0 +1,601 @@
+// Building the Duplicates page, the scan, the marks and totals, the saved lists.
+#include "duplicates/ui/duplicates_page.h"
+
+#include "app/app_windows.h"
+#include "duplicates/list_files.h"
+#include "duplicates/scan.h"
+#include "duplicates/ui/clone_model.h"
+#include "duplicates/ui/data_form.h"
+#include "duplicates/ui/navigator.h"
+#include "shell/helpers.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/resources.h"
+#include "shell/ui/widgets.h"
+#include "shell/ui/work_form.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+// Hourglass for the lifetime of the object.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QToolButton* toolButton(const QString& name, const QString& text, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    return b;
+}
+
+// Total size of the files below a folder; -1 when it is gone.
+long long folderBytes(const QString& folder) {
+    std::error_code ec;
+    std::filesystem::path p = folder.toStdString();
+    if (!std::filesystem::is_directory(p, ec)) return -1;
+    long long total = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             p, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) total += static_cast<long long>(it->file_size(ec));
+    }
+    return total;
+}
+
+// Paths lose their middle, not their file name, when the column is narrow.
+class MiddleElideDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+} // namespace
+
+// Keeps the window alive while the scan runs: events run at most every few
+// milliseconds, and the page's cancel flag ends the scan at the next check.
+class PageScanObserver : public duplicates::DuplicateScanObserver {
+public:
+    explicit PageScanObserver(DuplicatesPage* page) : page_(page) {}
+    void statusChanged(const std::string& text) override {
+        page_->navigator_->setStatusText(QString::fromStdString(text));
+        letEventsRun(true);
+    }
+    void folderEntered(const std::string& folder) override {
+        page_->main_->statusPanels[0]->setText("Directory: " + QString::fromStdString(folder));
+        letEventsRun(false);
+    }
+    void progressStarted(std::size_t maximum) override {
+        page_->PB2->setRange(0, int(std::min<std::size_t>(maximum, INT_MAX)));
+        page_->PB2->setValue(0);
+        page_->PB2->setVisible(true);
+    }
+    void progressed(std::size_t position) override {
+        if (letEventsRun(false)) page_->PB2->setValue(int(std::min<std::size_t>(position, INT_MAX)));
+    }
+    bool cancelled() override {
+        letEventsRun(false);
+        return page_->main_->CancelDuplicateSearch;
+    }
+    std::int32_t imageIndex(const std::string& path, duplicates::IconList list) override {
+        return page_->iconFor(path, list == duplicates::IconList::Nodes);
+    }
+
+private:
+    bool letEventsRun(bool now) {
+        if (!now && started_ && clock_.elapsed() < 5) return false;
+        QCoreApplication::processEvents();
+        clock_.start();
+        started_ = true;
+        return true;
+    }
+    DuplicatesPage* page_;
+    QElapsedTimer clock_;
+    bool started_ = false;
+};
+
+DuplicatesPage::DuplicatesPage(TMain_f* main, TData_f* data, TNavigator_f* navigator)
+    : QObject(main), main_(main), data_(data), navigator_(navigator) {
+    setObjectName("DuplicatesPage");
+    warningIcon_ = QIcon(ui::groupWarningIcon());
+    buildPage();
+    buildMenus();
+    buildFilterPage();
+    connectMain();
+    applyLook();
+}
+
+void DuplicatesPage::buildPage() {
+    QWidget* sheet = main_->tabSheets[TMain_f::Duplicates];
+    auto* v = new QVBoxLayout(sheet);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    Splitter2 = new QSplitter(Qt::Horizontal, sheet);
+    Splitter2->setObjectName("Splitter2");
+    Splitter2->setChildrenCollapsible(false);
+    pnlDockLeft = new QWidget(Splitter2);
+    pnlDockLeft->setObjectName("pnlDockLeft");
+    auto* dock = new QVBoxLayout(pnlDockLeft);
+    dock->setContentsMargins(0, 0, 0, 0);
+    navigator_->setParent(pnlDockLeft, Qt::Widget);
+    dock->addWidget(navigator_);
+    navigator_->show();
+
+    pnlDuplicates = new QWidget(Splitter2);
+    pnlDuplicates->setObjectName("pnlDuplicates");
+    auto* dv = new QVBoxLayout(pnlDuplicates);
+    dv->setContentsMargins(0, 0, 0, 0);
+    dv->setSpacing(0);
+    pnlClonesTop = new QWidget(pnlDuplicates);
+    pnlClonesTop->setObjectName("pnlClonesTop");
+    auto* top = new QHBoxLayout(pnlClonesTop);
+    top->setContentsMargins(2, 2, 2, 2);
+    QStyle* st = sheet->style();
+    btnAnalyzeTop = toolButton("btnAnalyzeTop", "Analyze", pnlClonesTop);
+    btnAnalyzeTop->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    btnSelect = toolButton("btnSelect", "Select", pnlClonesTop);
+    btnSelect->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
+    btnSelect->setPopupMode(QToolButton::InstantPopup);
+    btnManage = toolButton("btnManage", "Manage", pnlClonesTop);
+    btnManage->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnManage->setPopupMode(QToolButton::MenuButtonPopup);
+    btnEmptyFolders = toolButton("btnEmptyFolders", "Empty Folders", pnlClonesTop);
+    btnEmptyFolders->setIcon(st->standardIcon(QStyle::SP_DirIcon));
+    btnRescue = toolButton("btnRescueCenter", "Rescue Center", pnlClonesTop);
+    btnRescue->setIcon(st->standardIcon(QStyle::SP_DriveHDIcon));
+    btnSaveClones = toolButton("btnSaveClones", "Save ", pnlClonesTop);
+    btnSaveClones->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    btnOpen = toolButton("btnOpen", "Load", pnlClonesTop);
+    btnOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    btnSaveClones->setEnabled(false);
+    btnOpen->setEnabled(false);
+    for (QToolButton* b :
+         {btnAnalyzeTop, btnSelect, btnManage, btnEmptyFolders, btnRescue, btnSaveClones, btnOpen})
+        top->addWidget(b);
+    top->addStretch();
+    auto* closeTop = toolButton("btnCloseToolbar", "x", pnlClonesTop);
+    top->addWidget(closeTop);
+    connect(closeTop, &QToolButton::clicked, pnlClonesTop, &QWidget::hide);
+    dv->addWidget(pnlClonesTop);
+
+    pgClones = new QStackedWidget(pnlDuplicates);
+    pgClones->setObjectName("pgClones");
+    groups = new QStandardItemModel(0, 6, this);
+    groups->setHorizontalHeaderLabels({"File", "Type", "Size", "Date", "Group ID", "Duplicate ID"});
+    ListView1 = new QTreeView(pgClones);
+    ListView1->setObjectName("ListView1");
+    ListView1->setModel(groups);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    int widths[] = {400, 100, 100, 130, 100, 100};
+    for (int c = 0; c < 6; ++c)
+        ListView1->setColumnWidth(c, widths[c]);
+    ListView1->setItemDelegateForColumn(0, new MiddleElideDelegate(ListView1));
+    clones = new CloneListModel(this);
+    clones->setRows(&FIDListB, false);
+    clones->setIcons(&imClones, warningIcon_);
+    lvClones = new QTableView(pgClones);
+    lvClones->setObjectName("lvClones");
+    lvClones->setModel(clones);
+    lvClones->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvClones->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvClones->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvClones->setShowGrid(false);
+    lvClones->setWordWrap(false);
+    lvClones->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvClones->verticalHeader()->hide();
+    lvClones->verticalHeader()->setDefaultSectionSize(lvClones->fontMetrics().height() + 6);
+    lvClones->horizontalHeader()->setSectionsClickable(false);
+    lvClones->horizontalHeader()->setHighlightSections(false);
+    int cw[] = {500, 110, 80, 130, 100}; // the date and time need a little more room
+    for (int c = 0; c < CloneListModel::ColumnCount; ++c)
+        lvClones->setColumnWidth(c, cw[c]);
+    // Long paths keep their file name in view; the other columns keep their widths.
+    lvClones->setItemDelegateForColumn(CloneListModel::File, new MiddleElideDelegate(lvClones));
+    lvClones->horizontalHeader()->setSectionResizeMode(CloneListModel::File, QHeaderView::Stretch);
+    lvClones->horizontalHeader()->setMinimumSectionSize(60);
+    auto* hidden = new QWidget(pgClones); // the disposal commands' work list
+    hidden->setObjectName("lvHidden");
+    pgClones->addWidget(ListView1);
+    pgClones->addWidget(lvClones);
+    pgClones->addWidget(hidden);
+    pgClones->setCurrentIndex(1);
+    dv->addWidget(pgClones, 1);
+    pnlDuplicates->hide();
+    Splitter2->addWidget(pnlDockLeft);
+    Splitter2->addWidget(pnlDuplicates);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->setSizes({295, 800});
+    v->addWidget(Splitter2, 1);
+
+    auto* bottom = new QWidget(sheet);
+    bottom->setObjectName("pnlDupBottom");
+    auto* b = new QHBoxLayout(bottom);
+    b->setContentsMargins(2, 2, 2, 2);
+    btnAnalyze = toolButton("btnAnalyze", "Analyze", bottom);
+    btnAnalyze->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+    btnDupScanCancel = toolButton("btnDupScanCancel", "Cancel", bottom);
+    btnDupScanCancel->setIcon(st->standardIcon(QStyle::SP_MediaStop));
+    btnDupScanCancel->setEnabled(false);
+    btnHelp = toolButton("btnDupHelp", "Help", bottom);
+    btnHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    PB2 = new QProgressBar(bottom);
+    PB2->setObjectName("PB2");
+    PB2->setTextVisible(false);
+    PB2->setMaximumHeight(14);
+    PB2->hide();
+    b->addWidget(btnAnalyze);
+    b->addWidget(btnDupScanCancel);
+    b->addWidget(btnHelp);
+    b->addWidget(PB2, 1);
+    b->addStretch();
+    v->addWidget(bottom);
+
+    connect(btnAnalyze, &QToolButton::clicked, this, [this] { btnSearchClick(); });
+    connect(data_, &QDialog::finished, this, [this](int result) { scanDialogFinished(result); });
+    connect(btnAnalyzeTop, &QToolButton::clicked, this, [this] { btnSearchClick(); });
+    connect(btnDupScanCancel, &QToolButton::clicked, this, [this] { btnDupScanCancelClick(); });
+    connect(btnHelp, &QToolButton::clicked, this, [] { ui::showHelp(10); });
+    connect(btnSaveClones, &QToolButton::clicked, this, [this] { btnSaveClonesClick(); });
+    connect(btnOpen, &QToolButton::clicked, this, [this] { btnOpenClick(); });
+    connect(lvClones->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!settingMarks_) markedChanged();
+    });
+    connect(navigator_, &TNavigator_f::statusNodeClicked, this, [this] { jvdupNodesClick(); });
+    connect(navigator_, &TNavigator_f::entryClicked, this, [this](int row) { vVNodesNodeClick(row); });
+    connect(navigator_, &TNavigator_f::openLastClicked, this, [this] { lblOpenLastClick(); });
+
+    auto& locks = main_->busyLocks();
+    ui::lockWhileBusy(locks, "jvDupNodes", navigator_->jvDupNodes);
+    ui::lockWhileBusy(locks, "lblOpenLast", navigator_->lblOpenLast);
+    ui::lockWhileBusy(locks, "btnAnalyze", btnAnalyze);
+    ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
+}
+
+bool DuplicatesPage::eventFilter(QObject* watched, QEvent* event) {
+    // Closing the window during a scan ends the scan instead of waiting for it.
+    if (watched == main_ && event->type() == QEvent::Close && scanning_) main_->CancelDuplicateSearch = true;
+    return QObject::eventFilter(watched, event);
+}
+
+void DuplicatesPage::connectMain() {
+    main_->installEventFilter(this);
+    main_->hooks.duplicateRowCount = [this] { return clones->rowCount(); };
+    main_->hooks.openLastDuplicateList = [this] { lblOpenLastClick(); };
+    main_->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [this] {
+        if (!FIDListB.empty()) duplicates::SaveCloneLists(FIDListB, FIDListN);
+    });
+    auto relook = [this] { applyLook(); };
+    connect(main_->cbColor1, &QComboBox::currentIndexChanged, this, relook);
+    connect(main_->cbColor2, &QComboBox::currentIndexChanged, this, relook);
+    connect(main_->rgHighlight, &ui::RadioGroup::itemIndexChanged, this, relook);
+    main_->afterRestore.push_back(relook);
+}
+
+void DuplicatesPage::applyLook() {
+    clones->setLook(main_->cbColor1->selectedColor(), main_->cbColor2->selectedColor(),
+                    main_->rgHighlight->itemIndex());
+}
+
+std::int32_t DuplicatesPage::iconFor(const std::string& path, bool nodes) {
+    static QMimeDatabase mime;
+    QMimeType type = mime.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
+    auto& cache = nodes ? nodeIconCache_ : cloneIconCache_;
+    auto& list = nodes ? imNodes : imClones;
+    auto it = cache.find(type.name());
+    if (it != cache.end()) return it->second;
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    list.push_back(icon);
+    auto index = std::int32_t(list.size() - 1);
+    cache.emplace(type.name(), index);
+    return index;
+}
+
+// --- The scan
+
+void DuplicatesPage::btnSearchClick() {
+    if (main_->ActiveFilters) {
+        refuseUnderFilter();
+        return;
+    }
+    int empty = 0;
+    for (const QString& folder : main_->FoldersList)
+        if (folderBytes(folder) == 0) ++empty;
+    if (empty > 0) {
+        QString q =
+            QString("There are \"%1 empty folders\". Conducting a new scan will clear this list, do you "
+                    "want to explore them, before you continue?")
+                .arg(empty);
+        if (ui::dialogs().ask(main_, "Confirm", q, ui::Yes | ui::No) == ui::Yes) {
+            if (showEmptyFolders) showEmptyFolders();
+            return;
+        }
+        main_->FoldersList.clear();
+    }
+    main_->pnlImage->hide();
+    main_->tbInfoText->clear();
+    // Modal for the user, but the caller does not wait: the scan starts when
+    // Start closes the dialog, and nothing else is held up meanwhile.
+    if (!data_->isVisible()) data_->open();
+}
+
+void DuplicatesPage::scanDialogFinished(int result) {
+    if (result == QDialog::Accepted) {
+        reopenScanDialog_ = false;
+        ExecuteSearchForDuplicates();
+    } else if (std::exchange(reopenScanDialog_, false) && FIDListB.empty()) {
+        btnSearchClick();
+    }
+}
+
+void DuplicatesPage::ExecuteSearchForDuplicates() {
+    if (scanning_) return;
+    scanning_ = true;
+    btnAnalyze->setEnabled(false);
+    btnAnalyzeTop->setEnabled(false);
+    WaitCursor wait;
+    if (Work_f) Work_f->showWith("Working on it...");
+    btnDupScanCancel->setEnabled(true); // after the busy window's locks
+    main_->tbInfoText->clear();
+    main_->fItemsSize = 0;
+    main_->fItemsCount = 0;
+    btnClearFilterClick();
+    main_->tbInfo->show();
+    cbFilter->clear();
+    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
+    pgClones->setCurrentIndex(1);
+    main_->FoldersList.clear();
+    clearResult();
+    navigator_->setStatusText(duplicates::kStatusSearching);
+    pnlDuplicates->hide();
+
+    data_->copyCriteria(Search1);
+    PageScanObserver observer(this);
+    duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
+    PB2->hide();
+    navigator_->lblOpenLast->hide();
+    main_->statusPanels[0]->clear();
+    main_->statusPanels[1]->clear();
+    if (result.cancelled || main_->CancelDuplicateSearch) {
+        clearResult();
+        main_->CancelDuplicateSearch = false;
+        // An empty result is no list to click for.
+        navigator_->setStatusText(duplicates::kStatusIdle);
+    } else {
+        showResultLists(std::move(result.clones), std::move(result.nodes), result.types);
+        navigator_->setStatusText(duplicates::kStatusDone);
+    }
+    pnlDuplicates->show();
+    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
+    main_->pnlHidden->setVisible(main_->splitViewOpen());
+    if (cbFilter->count() > 0) cbFilter->setCurrentIndex(0);
+    btnDupScanCancel->setEnabled(false);
+    if (Work_f) Work_f->close();
+    btnAnalyze->setEnabled(true);
+    btnAnalyzeTop->setEnabled(true);
+    scanning_ = false;
+}
+
+void DuplicatesPage::btnDupScanCancelClick() {
+    main_->pnlImage->hide();
+    if (Work_f) {
+        Work_f->Label1->setText("Cancelling...");
+        Work_f->repaint();
+    }
+    main_->tbInfoText->clear();
+    main_->CancelDuplicateSearch = true;
+    main_->statusPanels[1]->clear();
+    main_->statusPanels[0]->clear();
+    if (FIDListB.empty()) navigator_->setStatusText(duplicates::kStatusIdle);
+}
+
+void DuplicatesPage::clearResult() {
+    FIDListB.clear();
+    FIDListN.clear();
+    FFilterList.clear();
+    imClones.clear();
+    imNodes.clear();
+    cloneIconCache_.clear();
+    nodeIconCache_.clear();
+    clones->setRows(&FIDListB, false);
+    navigator_->nodes->setNodes(&FIDListN, &imNodes);
+    groups->removeRows(0, groups->rowCount());
+}
+
+void DuplicatesPage::showResultLists(std::vector<duplicates::TCloneRecord> list,
+                                     std::vector<duplicates::TNodeRecord> nodes,
+                                     const std::vector<std::string>& types) {
+    FIDListB = std::move(list);
+    FIDListN = std::move(nodes);
+    clones->setRows(&FIDListB, false);
+    navigator_->nodes->setNodes(&FIDListN, &imNodes);
+    setTypeEntries(types);
+    pgClones->setCurrentIndex(1);
+}
+
+void DuplicatesPage::setTypeEntries(const std::vector<std::string>& types) {
+    cbFilter->clear();
+    for (const std::string& t : types)
+        cbFilter->addItem(QString::fromStdString(t));
+    if (cbFilter->count() > 0) cbFilter->setCurrentIndex(0);
+}
+
+QStringList DuplicatesPage::typeEntries() const {
+    QStringList out;
+    for (int i = 0; i < cbFilter->count(); ++i)
+        out << cbFilter->itemText(i);
+    return out;
+}
+
+// --- Marks and totals
+
+bool DuplicatesPage::filtered() const {
+    return main_->ActiveFilters;
+}
+
+const std::vector<duplicates::TCloneRecord>& DuplicatesPage::shownRows() const {
+    return clones->rows();
+}
+
+bool DuplicatesPage::fullListShown() const {
+    return pgClones->currentIndex() == 1;
+}
+
+duplicates::Marks DuplicatesPage::marks() const {
+    duplicates::Marks m(shownRows().size(), false);
+    for (const QModelIndex& i : lvClones->selectionModel()->selectedRows())
+        if (i.row() < int(m.size())) m[i.row()] = true;
+    return m;
+}
+
+void DuplicatesPage::setMarks(const duplicates::Marks& marks) {
+    QItemSelection selection;
+    int cols = CloneListModel::ColumnCount - 1;
+    for (std::size_t i = 0; i < marks.size();) {
+        if (!marks[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < marks.size() && marks[end + 1])
+            ++end;
+        selection.select(clones->index(int(i), 0), clones->index(int(end), cols));
+        i = end + 1;
+    }
+    settingMarks_ = true;
+    lvClones->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    settingMarks_ = false;
+    markedChanged();
+}
+
+void DuplicatesPage::markedChanged() {
+    duplicates::Marks m = marks();
+    clones->setMarks(m);
+    // The total is always the sum over the marked rows, so a range or walk shows
+    // the size of everything it marked, and a Ctrl+click adds to what was marked.
+    duplicates::MarkTotals t = duplicates::markedTotals(shownRows(), m);
+    main_->fItemsCount = qint64(t.count);
+    main_->fItemsSize = qint64(t.bytes);
+    updateTotalsText();
+    updateWarning(clones->anyGroupFullyMarked());
+}
+
+void DuplicatesPage::updateTotalsText() {
+    if (main_->fItemsCount == 0) {
+        main_->pnlImage->hide();
+        main_->tbInfoText->clear();
+        return;
+    }
+    main_->tbInfoText->setText(QString::number(main_->fItemsCount) +
+                               " files are marked for deletion. Total size " +
+                               QString::fromStdString(ConvertToDisplaySize(main_->fItemsSize)));
+}
+
+void DuplicatesPage::updateWarning(bool show) {
+    main_->pnlImage->setVisible(show);
+    main_->lblWarning->setVisible(show);
+}
+
+// --- Saved lists
+
+void DuplicatesPage::btnSaveClonesClick() {
+    if (refuseUnderFilter()) return;
+    if (ui::dialogs().ask(main_, "Confirm", "Any previous saved list will be overwritten. Continue?",
+                          ui::Yes | ui::No) == ui::Yes)
+        SaveCloneLists();
+}
+
+void DuplicatesPage::btnOpenClick() {
+    if (refuseUnderFilter()) return;
+    if (ui::dialogs().ask(main_, "Confirm", "Any active duplicate files list will be cleared. Continue?",
+                          ui::Yes | ui::No) == ui::Yes)
+        OpenSavedCloneList();
+}
+
+void DuplicatesPage::SaveCloneLists() {
+    WaitCursor wait;
+    if (Work_f) Work_f->showWith("Working on it...");
+    duplicates::SaveCloneLists(FIDListB, FIDListN); // a failing save shows nothing
+    if (Work_f) Work_f->close();
+}
+
+void DuplicatesPage::OpenSavedCloneList() {
+    WaitCursor wait;
+    if (Work_f) Work_f->showWith("Opening list...");
+    PageScanObserver observer(this);
+    // Fresh icon lists for the loaded records; the old ones stay when nothing is loaded.
+    auto oldClones = std::exchange(imClones, {});
+    auto oldNodes = std::exchange(imNodes, {});
+    auto oldCloneCache = std::exchange(cloneIconCache_, {});
+    auto oldNodeCache = std::exchange(nodeIconCache_, {});
+    duplicates::LoadOutcome out = duplicates::OpenSavedCloneList(&observer);
+    if (out.status == duplicates::LoadStatus::NotFound) {
+        imClones = std::move(oldClones);
+        imNodes = std::move(oldNodes);
+        cloneIconCache_ = std::move(oldCloneCache);
+        nodeIconCache_ = std::move(oldNodeCache);
+        if (Work_f) Work_f->close();
+        ui::dialogs().inform(main_, "Information", "File not found, exiting.");
+    } else if (out.status == duplicates::LoadStatus::Damaged) {
+        if (Work_f) Work_f->close();
+        clearResult();
+        main_->tbInfo->hide();
+        main_->lblWarning->hide();
+        ui::dialogs().inform(
+            main_, "Information",
+            "An error occurred loading duplicates list, current list is invalid. Start a new scan.");
+    } else {
+        btnClearFilterClick();
+        showResultLists(std::move(out.clones), std::move(out.nodes), out.types);
+        main_->tbInfo->show();
+        pnlDuplicates->show();
+    }
+    if (Work_f) {
+        Work_f->Label1->setText("Working on it...");
+        Work_f->close();
+    }
+}
+
+void DuplicatesPage::lblOpenLastClick() {
+    pgClones->setCurrentIndex(1);
+    OpenSavedCloneList();
+    jvdupNodesClick(); // with nothing loaded this opens the scan dialog
+    if (FIDListB.empty()) {
+        // Closing that dialog without a scan offers it once more.
+        reopenScanDialog_ = true;
+    } else {
+        navigator_->lblOpenLast->hide();
+        navigator_->setStatusText(duplicates::kStatusDone);
+    }
+}

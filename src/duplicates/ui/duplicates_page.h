@@ -1,0 +1,175 @@
+#pragma once
+// The Duplicates page of the main window: the scan (Analyze, Cancel, the busy
+// window and the status bar), the full list lvClones with its marks and totals,
+// the grouped view ListView1, the Select, Manage and context menus, the filter
+// page of the side panel, the navigator docked at the left, and the saved lists.
+// It owns the duplicate result list and the navigator list.
+#include "duplicates/records.h"
+#include "duplicates/scan_settings.h"
+#include "duplicates/selection.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class CloneListModel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class TData_f;
+class TMain_f;
+class TNavigator_f;
+
+class DuplicatesPage : public QObject {
+    Q_OBJECT
+public:
+    DuplicatesPage(TMain_f* main, TData_f* data, TNavigator_f* navigator);
+
+    // --- Page parts
+    QSplitter* Splitter2;
+    QWidget* pnlDockLeft;
+    QWidget* pnlDuplicates;
+    QWidget* pnlClonesTop;
+    QStackedWidget* pgClones; // 0 grouped view, 1 full list, 2 hidden list (disposal)
+    QTreeView* ListView1;
+    QStandardItemModel* groups;
+    QTableView* lvClones;
+    CloneListModel* clones;
+    QToolButton* btnAnalyzeTop; // the toolbar's "Analyze"
+    QToolButton* btnSelect;
+    QToolButton* btnManage;
+    QToolButton* btnEmptyFolders;
+    QToolButton* btnRescue;
+    QToolButton* btnSaveClones;
+    QToolButton* btnOpen;
+    QToolButton* btnAnalyze; // bottom toolbar
+    QToolButton* btnDupScanCancel;
+    QToolButton* btnHelp;
+    QProgressBar* PB2;
+    // --- Menus
+    QMenu* popClones;
+    QMenu* popSelect;
+    QMenu* popManage;
+    QMenu* popListView;
+    QMenu* selectTypeMenu;
+    QAction* Addgroups1;
+    QAction* selectOfTypeAction;         // "Select all duplicates of type: " + type
+    std::vector<QAction*> disposalItems; // the six items a filter disables
+    // --- Filter page
+    QCheckBox* cbDateFilter;
+    QDateTimeEdit* dtDateFrom;
+    QDateTimeEdit* dtDateTo;
+    QCheckBox* cbSizeFilter;
+    QLineEdit* edMinSz;
+    QLineEdit* edMaxSz;
+    QCheckBox* cbTypeFilter;
+    QComboBox* cbFilter;
+    QPushButton* btnApply;
+    QPushButton* btnClearFilter;
+    QToolButton* SpeedButton1;
+
+    // --- State
+    duplicates::DuplicateScanSettings Search1;
+    std::vector<duplicates::TCloneRecord> FIDListB;
+    std::vector<duplicates::TNodeRecord> FIDListN;
+    std::vector<duplicates::TCloneRecord> FFilterList;
+    bool isOdd = false;
+    QString AType;
+
+    // --- Commands
+    void btnSearchClick(); // Analyze
+    void ExecuteSearchForDuplicates();
+    void scanDialogFinished(int result);
+    void btnDupScanCancelClick();
+    void jvdupNodesClick();
+    void vVNodesNodeClick(int row);
+    void ShowNameGroups(const QString& name);
+    void btnSaveClonesClick();
+    void btnOpenClick();
+    void SaveCloneLists();
+    void OpenSavedCloneList();
+    void lblOpenLastClick();
+    void btnApplyClick();
+    void btnClearFilterClick();
+    void ClearSelectionsClick();
+    void selectOneInEachGroup();
+    void selectAllInEachGroup();
+    void selectAllOfType(const QString& type, bool fromSubMenu);
+    void invertSelection();
+    void deselectAll();
+    void jumpToPreviousMarked();
+    void jumpToNextMarked();
+    void groupedInvert();
+    void groupedDeselectAll();
+    void setGroupsExpanded(bool expanded);
+    void toggleNavigator();
+    void toggleFiltersPanel();
+    void toggleToolbar();
+
+    // --- What the page shows
+    bool filtered() const;
+    const std::vector<duplicates::TCloneRecord>& shownRows() const;
+    duplicates::Marks marks() const;
+    void setMarks(const duplicates::Marks& marks);
+    bool fullListShown() const;
+    int checkedGroupedRows() const;
+    QStringList typeEntries() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class PageScanObserver;
+    void buildPage();
+    void buildMenus();
+    void buildFilterPage();
+    void connectMain();
+    void markedChanged();
+    void updateTotalsText();
+    void updateWarning(bool show);
+    void updateGroupWarnings();
+    void showResultLists(std::vector<duplicates::TCloneRecord> clones,
+                         std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
+    void clearResult();
+    void setTypeEntries(const std::vector<std::string>& types);
+    void applyLook();
+    void finishWalk(const duplicates::Marks& marks, bool resetTotals);
+    void popClonesPopup();
+    void popListViewPopup();
+    bool popSelectPopup();
+    bool refuseUnderFilter(const QString& text = {});
+    void placeGroupTexts();
+    std::int32_t iconFor(const std::string& path, bool nodes);
+    QStandardItem* groupItemFor(std::int32_t groupIndex, const QString& name);
+
+    TMain_f* main_;
+    TData_f* data_;
+    TNavigator_f* navigator_;
+    std::vector<QIcon> imClones, imNodes;
+    std::map<QString, std::int32_t> cloneIconCache_, nodeIconCache_;
+    QIcon warningIcon_;
+    bool settingMarks_ = false;
+    bool scanning_ = false;
+    bool reopenScanDialog_ = false;
+
+public:
+    // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).
+    std::function<void()> showEmptyFolders;
+};

@@ -1,0 +1,432 @@
+// The Select, Manage and context menus, and the selection walks.
+#include "app/app_windows.h"
+#include "duplicates/ui/clone_model.h"
+#include "duplicates/ui/duplicates_page.h"
+#include "duplicates/ui/navigator.h"
+#include "platform/desktop.h"
+#include "shell/helpers.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/work_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+const char* kFilterRefusal = "Not available with filters active, disable filters to continue";
+
+QString panelCaption(bool visible, const QString& what) {
+    return (visible ? "Hide " : "Show ") + what;
+}
+
+} // namespace
+
+void DuplicatesPage::buildMenus() {
+    QWidget* owner = main_;
+    // Select.
+    popSelect = new QMenu(owner);
+    popSelect->setObjectName("popSelect");
+    popSelect->addAction("Clear selections", this, [this] { ClearSelectionsClick(); });
+    popSelect->addAction("Select one duplicate in each group", this, [this] {
+        if (!fullListShown()) {
+            ClearSelectionsClick();
+            for (int r = 0; r < groups->rowCount(); ++r)
+                if (QStandardItem* first = groups->item(r, 0)->child(0, 0); first && first->isCheckable())
+                    first->setCheckState(Qt::Checked);
+        } else if (!refuseUnderFilter(
+                       "Not available with filters active. Please disable filters to contiue")) {
+            selectOneInEachGroup();
+        }
+    });
+    popSelect->addAction("Select All duplicates in each group", this, [this] {
+        if (fullListShown()) {
+            if (!refuseUnderFilter("Not available with filters active. Please diable filters to continue"))
+                selectAllInEachGroup();
+            return;
+        }
+        ClearSelectionsClick();
+        for (int r = 0; r < groups->rowCount(); ++r) {
+            QStandardItem* g = groups->item(r, 0);
+            for (int c = 1; c < g->rowCount(); ++c)
+                if (g->child(c, 0)->isCheckable()) g->child(c, 0)->setCheckState(Qt::Checked);
+        }
+    });
+    selectTypeMenu = popSelect->addMenu("Select all duplicates of type ");
+    selectTypeMenu->setObjectName("selectTypeMenu");
+    btnSelect->setMenu(popSelect);
+    connect(popSelect, &QMenu::aboutToShow, this, [this] {
+        if (!popSelectPopup()) QMetaObject::invokeMethod(popSelect, &QMenu::close, Qt::QueuedConnection);
+    });
+
+    auto toggles = [this](QMenu* m, bool withNavigator) {
+        m->addAction("Hide Filters panel", this, [this] {
+             toggleFiltersPanel();
+         })->setObjectName("filtersItem");
+        QAction* nav = m->addAction("Hide Duplicates Navigator", this, [this] { toggleNavigator(); });
+        nav->setObjectName("navigatorItem");
+        nav->setVisible(withNavigator);
+        m->addAction("Hide Toolbar", this, [this] { toggleToolbar(); })->setObjectName("toolbarItem");
+    };
+    auto orphans = [this](QMenu* m) {
+        QAction* a = m->addAction("Automatically remove group orphans");
+        a->setObjectName("orphansItem");
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this](bool on) { main_->fRemoveOrphans = on; });
+        connect(m, &QMenu::aboutToShow, a, [this, a] { a->setChecked(main_->fRemoveOrphans); });
+    };
+    auto openItems = [this](QMenu* m, const QString& locationCaption, auto pathOf) {
+        m->addAction("Open (external)", this, [pathOf] {
+            QString p = pathOf();
+            if (p.isEmpty()) return;
+            if (Work_f) Work_f->showWith("Working on it...");
+            platform::desktop().openPath(p.toStdString());
+            if (Work_f) Work_f->close();
+        });
+        m->addAction(locationCaption, this, [pathOf] {
+            QString p = pathOf();
+            if (p.isEmpty()) return;
+            if (Work_f) Work_f->showWith("Working on it...");
+            platform::desktop().revealInFileManager(p.toStdString());
+            if (Work_f) Work_f->close();
+        });
+        m->addAction("Properties", this, [this, pathOf] {
+            QString p = pathOf();
+            if (p.isEmpty()) return;
+            QFileInfo info(p);
+            ui::dialogs().inform(main_, "Properties",
+                                 p + "\n" + QString::fromStdString(ConvertToDisplaySize(info.size())) + "\n" +
+                                     QLocale().toString(info.lastModified(), QLocale::ShortFormat));
+        });
+    };
+
+    // Full list.
+    popClones = new QMenu(owner);
+    popClones->setObjectName("popClones");
+    openItems(popClones, "Open file location in Windows Explorer...", [this] {
+        duplicates::Marks m = marks();
+        for (std::size_t i = 0; i < m.size(); ++i)
+            if (m[i]) return QString::fromStdString(shownRows()[i].FileName);
+        return QString();
+    });
+    popClones->addSeparator();
+    toggles(popClones, true);
+    popClones->addSeparator();
+    popClones->addAction("Invert selection", this, [this] { invertSelection(); });
+    popClones->addAction("Deselect all", this, [this] { deselectAll(); });
+    popClones->addAction("Jump to previous marked file", this, [this] { jumpToPreviousMarked(); });
+    popClones->addAction("Jump to next marked file", this, [this] { jumpToNextMarked(); });
+    popClones->addAction("Select one duplicate in each group", this, [this] { selectOneInEachGroup(); });
+    popClones->addAction("Select all duplicates in each group", this, [this] { selectAllInEachGroup(); });
+    selectOfTypeAction = popClones->addAction("Select all duplicates of type: ", this, [this] {
+        if (!filtered()) selectAllOfType(AType, false);
+    });
+    QMenu* byDate = popClones->addMenu("Select duplicates by modification date");
+    byDate->addAction("Earliest duplicate");
+    byDate->addAction("Latest duplicate");
+    byDate->menuAction()->setVisible(false);
+    popClones->addSeparator();
+    // Disposal commands: their handlers come with the disposal tool.
+    for (const char* caption : {"Move selected files Rescue Center", "Delete selected files to Recycle Bin",
+                                "Zip and delete files..."})
+        disposalItems.push_back(popClones->addAction(caption));
+    orphans(popClones);
+    popClones->addAction("Open Rescue Center...");
+    popClones->addSeparator();
+    popClones->addAction("Find Files...", this,
+                         [this] { main_->pageActions[TMain_f::FindFiles]->trigger(); });
+    connect(lvClones, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        popClonesPopup();
+        popClones->popup(lvClones->viewport()->mapToGlobal(p));
+    });
+    connect(lvClones, &QAbstractItemView::doubleClicked, this, [this] {
+        if (!marks().empty() && main_->fItemsCount > 0) popClones->actions().first()->trigger();
+    });
+
+    // Grouped view (also the navigator's entry tree).
+    popListView = new QMenu(owner);
+    popListView->setObjectName("popListView");
+    openItems(popListView, "Open file location in Windows Explorer", [this] {
+        QModelIndex i = ListView1->currentIndex();
+        if (!i.isValid() || !i.parent().isValid()) return QString();
+        QStandardItem* g = groups->itemFromIndex(i.parent());
+        QStandardItem* c = g->child(i.row(), 0);
+        return c && c->isCheckable() ? c->text() : QString();
+    });
+    QAction* audio = popListView->addAction("Audio file properties");
+    audio->setVisible(false);
+    audio->setEnabled(false);
+    popListView->addSeparator();
+    toggles(popListView, false);
+    popListView->addSeparator();
+    popListView->addAction("Invert selection", this, [this] { groupedInvert(); });
+    popListView->addAction("Deselect all", this, [this] { groupedDeselectAll(); })
+        ->setObjectName("lvDeselect");
+    popListView->addAction("Collapse all groups", this, [this] { setGroupsExpanded(false); });
+    popListView->addAction("Expand all groups", this, [this] { setGroupsExpanded(true); });
+    popListView->addSeparator();
+    Addgroups1 = popListView->addAction("Allow multiple groups in lists");
+    Addgroups1->setObjectName("Addgroups1");
+    Addgroups1->setCheckable(true);
+    popListView->addSeparator();
+    for (const char* caption : {"Move selected files to Rescue vault", "Delete selected files to Recycle Bin",
+                                "Zip and delete to Recycle Bin"}) {
+        QAction* a = popListView->addAction(caption);
+        a->setObjectName("lvDisposal");
+        disposalItems.push_back(a);
+    }
+    popListView->addAction("Clear all (no files are deleted)");
+    popListView->addAction("Remove selected files from list (no files are deleted)")
+        ->setObjectName("RemoveFiles1");
+    popListView->addAction("Remove selected groups from list (no files are deleted)")
+        ->setObjectName("RemoveGP1");
+    orphans(popListView);
+    popListView->addAction("Open Rescue Center...");
+    connect(popListView, &QMenu::aboutToShow, this, [this] { popListViewPopup(); });
+    for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{ListView1, navigator_->vVNodes}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [this, v](const QPoint& p) { popListView->popup(v->viewport()->mapToGlobal(p)); });
+    }
+
+    // Manage.
+    popManage = new QMenu(owner);
+    popManage->setObjectName("popManage");
+    popManage->addAction("&List all duplicate files", this, [this] { jvdupNodesClick(); });
+    popManage->addAction("Search for duplicates", this, [this] { btnSearchClick(); });
+    popManage->addAction("Clear &All");
+    popManage->addSeparator();
+    for (const char* caption :
+         {"Move selected duplicates to Rescue Center", "&Delete selected duplicates to Recycle Bin",
+          "Zip and delete selected duplicates to Recycle Bin",
+          "Zip and delete selected duplicates permanently", "Delete selected files permanently"})
+        popManage->addAction(caption);
+    popManage->addSeparator();
+    orphans(popManage);
+    btnManage->setMenu(popManage);
+    connect(btnManage, &QToolButton::clicked, this, [this] {
+        if (filtered()) ui::dialogs().inform(main_, "Information", "Not available with filters active.");
+    });
+    connect(popManage, &QMenu::aboutToShow, this, [this] {
+        if (filtered()) {
+            ui::dialogs().inform(main_, "Information", kFilterRefusal);
+            QMetaObject::invokeMethod(popManage, &QMenu::close, Qt::QueuedConnection);
+            return;
+        }
+        QList<QAction*> items = popManage->actions();
+        items[0]->setEnabled(pgClones->currentIndex() == 0);
+        bool anyMark = fullListShown() ? main_->fItemsCount > 0 : checkedGroupedRows() > 0;
+        for (int i = 3; i < items.size(); ++i)
+            items[i]->setEnabled(anyMark);
+        bool fullMarked = fullListShown() && !lvClones->selectionModel()->selectedRows().isEmpty();
+        for (QAction* a : items)
+            if (a->text().endsWith("permanently")) a->setEnabled(fullMarked);
+    });
+}
+
+bool DuplicatesPage::popSelectPopup() {
+    if (filtered()) {
+        ui::dialogs().inform(main_, "Information", kFilterRefusal);
+        return false;
+    }
+    selectTypeMenu->clear();
+    QStringList types = typeEntries();
+    selectTypeMenu->menuAction()->setVisible(!types.isEmpty());
+    selectTypeMenu->setEnabled(fullListShown());
+    for (int i = 0; i < types.size(); ++i) {
+        QAction* a = selectTypeMenu->addAction(types[i]);
+        a->setData(i);
+        connect(a, &QAction::triggered, this, [this, a] {
+            selectAllOfType(QString::fromStdString(duplicates::typeFromCaption(a->text().toStdString())),
+                            true);
+        });
+    }
+    return true;
+}
+
+void DuplicatesPage::popClonesPopup() {
+    duplicates::Marks m = marks();
+    auto first = std::find(m.begin(), m.end(), true);
+    selectOfTypeAction->setVisible(first != m.end());
+    if (first != m.end()) {
+        AType = QString::fromStdString(shownRows()[first - m.begin()].FileType);
+        selectOfTypeAction->setText("Select all duplicates of type: " + AType);
+    }
+    for (QAction* a : popClones->actions()) {
+        if (a->objectName() == "filtersItem")
+            a->setText(panelCaption(main_->pnlHidden->isVisible(), "Filters Panel"));
+        if (a->objectName() == "navigatorItem")
+            a->setText(panelCaption(pnlDockLeft->isVisible(), "Duplicates Navigator"));
+        if (a->objectName() == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
+    }
+}
+
+void DuplicatesPage::popListViewPopup() {
+    bool grouped = pgClones->currentIndex() == 0;
+    QList<QAction*> items = popListView->actions();
+    for (int i = 0; i + 1 < items.size(); ++i)
+        items[i]->setEnabled(grouped);
+    int checked = checkedGroupedRows();
+    for (QAction* a : items) {
+        const QString n = a->objectName();
+        if (n == "filtersItem") a->setText(panelCaption(main_->pnlHidden->isVisible(), "Filters Panel"));
+        if (n == "navigatorItem") a->setText(panelCaption(pnlDockLeft->isVisible(), "Duplicates Navigator"));
+        if (n == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
+        if (grouped && (n == "lvDeselect" || n == "lvDisposal" || n == "RemoveFiles1"))
+            a->setEnabled(checked > 0);
+    }
+    QModelIndex cur = ListView1->currentIndex();
+    if (grouped && cur.isValid() && cur.parent().isValid()) {
+        for (QAction* a : items) {
+            if (a->objectName() == "RemoveFiles1") {
+                a->setText(QString("Remove the selected\"%1%2\" from the list (no files are deleted)")
+                               .arg(checked)
+                               .arg(checked < 2 ? " file" : " files"));
+                a->setEnabled(checked > 0);
+            }
+            if (a->objectName() == "RemoveGP1") {
+                a->setEnabled(true);
+                a->setText("Remove group \"" + groups->itemFromIndex(cur.parent())->text() +
+                           "\" from the list (no files are deleted)");
+            }
+        }
+    }
+}
+
+// --- Walks of the full list
+
+void DuplicatesPage::finishWalk(const duplicates::Marks& m, bool resetTotals) {
+    if (resetTotals) {
+        main_->fItemsCount = 0;
+        main_->fItemsSize = 0;
+    }
+    setMarks(m);
+    int n = int(std::count(m.begin(), m.end(), true));
+    main_->statusPanels[2]->setText(QString::number(n) + " duplicates selected");
+}
+
+namespace {
+// The busy window and hourglass around a walk.
+struct WalkBusy {
+    WalkBusy() {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (Work_f) Work_f->showWith("Working on it...");
+    }
+    ~WalkBusy() {
+        if (Work_f) Work_f->close();
+        QApplication::restoreOverrideCursor();
+    }
+};
+} // namespace
+
+void DuplicatesPage::selectOneInEachGroup() {
+    WalkBusy busy;
+    finishWalk(duplicates::SelectOneInEachGroup(shownRows()), true);
+}
+
+void DuplicatesPage::selectAllInEachGroup() {
+    WalkBusy busy;
+    finishWalk(duplicates::SelectAllButOneInEachGroup(shownRows()), true);
+}
+
+void DuplicatesPage::selectAllOfType(const QString& type, bool fromSubMenu) {
+    if (fromSubMenu && filtered()) return;
+    WalkBusy busy;
+    duplicates::Marks m = duplicates::SelectAllOfType(shownRows(), type.toStdString());
+    finishWalk(m, fromSubMenu);
+    if (fromSubMenu) {
+        auto last = std::find(m.rbegin(), m.rend(), true);
+        if (last != m.rend()) lvClones->scrollTo(clones->index(int(m.rend() - last - 1), 0));
+    }
+}
+
+void DuplicatesPage::invertSelection() {
+    finishWalk(duplicates::InvertSelection(marks()), false);
+}
+
+void DuplicatesPage::deselectAll() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    finishWalk(duplicates::Marks(shownRows().size(), false), false);
+    QApplication::restoreOverrideCursor();
+}
+
+void DuplicatesPage::jumpToPreviousMarked() {
+    if (auto row = duplicates::JumpToPreviousMarked(marks())) lvClones->scrollTo(clones->index(int(*row), 0));
+}
+
+void DuplicatesPage::jumpToNextMarked() {
+    if (auto row = duplicates::JumpToNextMarked(marks())) lvClones->scrollTo(clones->index(int(*row), 0));
+}
+
+void DuplicatesPage::ClearSelectionsClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    main_->statusPanels[2]->clear();
+    if (pgClones->currentIndex() == 0)
+        groupedDeselectAll();
+    else if (fullListShown()) {
+        settingMarks_ = true;
+        lvClones->clearSelection();
+        settingMarks_ = false;
+        clones->setMarks({});
+    }
+    main_->pnlImage->hide();
+    main_->tbInfoText->clear();
+    main_->fItemsCount = 0;
+    main_->fItemsSize = 0;
+    QApplication::restoreOverrideCursor();
+}
+
+// --- Grouped view commands
+
+void DuplicatesPage::groupedInvert() {
+    for (int r = 0; r < groups->rowCount(); ++r) {
+        QStandardItem* g = groups->item(r, 0);
+        for (int c = 0; c < g->rowCount(); ++c)
+            if (QStandardItem* it = g->child(c, 0); it->isCheckable())
+                it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void DuplicatesPage::groupedDeselectAll() {
+    for (int r = 0; r < groups->rowCount(); ++r) {
+        QStandardItem* g = groups->item(r, 0);
+        for (int c = 0; c < g->rowCount(); ++c)
+            if (QStandardItem* it = g->child(c, 0); it->isCheckable()) it->setCheckState(Qt::Unchecked);
+    }
+}
+
+void DuplicatesPage::setGroupsExpanded(bool expanded) {
+    ListView1->setUpdatesEnabled(false);
+    if (expanded)
+        ListView1->expandAll();
+    else
+        ListView1->collapseAll();
+    ListView1->setUpdatesEnabled(true);
+}
+
+// --- Panels
+
+void DuplicatesPage::toggleNavigator() {
+    bool show = !pnlDockLeft->isVisible();
+    pnlDockLeft->setVisible(show);
+    navigator_->setVisible(show);
+    if (show) Splitter2->setSizes({std::max(navigator_->width(), 295), Splitter2->width()});
+}
+
+void DuplicatesPage::toggleFiltersPanel() {
+    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
+    main_->pnlHidden->setVisible(!main_->pnlHidden->isVisible());
+}
+
+void DuplicatesPage::toggleToolbar() {
+    pnlClonesTop->setVisible(!pnlClonesTop->isVisible());
+}

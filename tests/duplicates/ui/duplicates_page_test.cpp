@@ -1,0 +1,392 @@
+// The Duplicates page as a person uses it: a scan over a small tree, the full
+// list's rows, colours, marks and totals, the Select walks, a filter, the
+// navigator and the grouped view, saved lists, and Cancel at every step.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "duplicates/list_files.h"
+#include "duplicates/scan.h"
+#include "duplicates/ui/clone_model.h"
+#include "duplicates/ui/data_form.h"
+#include "duplicates/ui/duplicates_page.h"
+#include "duplicates/ui/navigator.h"
+#include "platform/known_folders.h"
+#include "shell/helpers.h"
+#include "shell/ui/widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace {
+
+using orvtest::MainWindowTest;
+
+QString size(std::int64_t bytes) {
+    return QString::fromStdString(ConvertToDisplaySize(bytes));
+}
+
+class DuplicatesPageTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Three photo.jpg of 3000 bytes (group 0), report.txt twice at 5 bytes (group 1)
+        // and twice at 2100 bytes (group 2), and a file of its own.
+        for (const char* d : {"a", "b", "c"})
+            sandbox.writeFile(std::string(d) + "/photo.jpg", std::string(3000, 'p'));
+        sandbox.writeFile("a/report.txt", "hello");
+        sandbox.writeFile("b/report.txt", "hello");
+        sandbox.writeFile("c/report.txt", std::string(2100, 'r'));
+        sandbox.writeFile("d/report.txt", std::string(2100, 'r'));
+        sandbox.writeFile("a/single.txt", "alone");
+        start();
+        Main_f->cbLoadLists->setChecked(false);
+        Main_f->cbColor1->selectColor(QColor(200, 230, 255));
+        Main_f->cbColor2->selectColor(QColor(255, 240, 200));
+        Main_f->pageActions[TMain_f::Duplicates]->trigger();
+        page = Duplicates_p;
+    }
+
+    QString work() const { return QString::fromStdString(sandbox.work().string()); }
+
+    // Analyze: pick the folder with the chooser, allow small files, Start.
+    void scan() {
+        dialogs->answerPath(work());
+        page->btnAnalyze->click();
+        ASSERT_TRUE(Data_f->isVisible());
+        Data_f->btnAdd->click();
+        Data_f->cbMinSz->setChecked(false);
+        Data_f->cbMaxSz->setChecked(true);
+        Data_f->edMax->setValue(10);
+        Data_f->btnStart->click();
+    }
+
+    QString cell(int row, int column) const { return page->clones->index(row, column).data().toString(); }
+
+    // A mouse click on a row of the full list, as the view receives it.
+    void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTableView* v = page->lvClones;
+        QPoint at = v->visualRect(page->clones->index(row, 1)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, modifiers);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, modifiers);
+        QApplication::sendEvent(v->viewport(), &press);
+        QApplication::sendEvent(v->viewport(), &release);
+    }
+
+    std::vector<int> markedRows() const {
+        std::vector<int> out;
+        duplicates::Marks m = page->marks();
+        for (std::size_t i = 0; i < m.size(); ++i)
+            if (m[i]) out.push_back(int(i));
+        return out;
+    }
+
+    QAction* item(QMenu* menu, const QString& caption) const {
+        for (QAction* a : menu->actions())
+            if (a->text() == caption) return a;
+        ADD_FAILURE() << "no menu item " << caption.toStdString();
+        return nullptr;
+    }
+
+    DuplicatesPage* page = nullptr;
+};
+
+TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
+    scan();
+    ASSERT_EQ(page->clones->rowCount(), 7);
+    EXPECT_EQ(Data_f->windowTitle(), "Options");
+    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
+    EXPECT_TRUE(page->pnlDuplicates->isVisible());
+    EXPECT_TRUE(page->lvClones->isVisible());
+    EXPECT_EQ(Navigator_f->statusText(), "List all duplicate files. Click here");
+    EXPECT_FALSE(page->btnDupScanCancel->isEnabled());
+    EXPECT_TRUE(page->btnAnalyze->isEnabled());
+    EXPECT_TRUE(Main_f->tbInfo->isVisible());
+    // Rows: path, type, display size, date, "Group n"; background by group colour.
+    const char* expectedGroups[] = {"Group 0", "Group 0", "Group 0", "Group 1",
+                                    "Group 1", "Group 2", "Group 2"};
+    QColor c1(200, 230, 255), c2(255, 240, 200);
+    QColor expectedColours[] = {c1, c1, c1, c2, c2, c1, c1};
+    for (int r = 0; r < 7; ++r) {
+        EXPECT_EQ(cell(r, CloneListModel::Grouping), expectedGroups[r]) << r;
+        EXPECT_EQ(page->clones->index(r, 0).data(Qt::BackgroundRole).value<QColor>(), expectedColours[r])
+            << r;
+    }
+    EXPECT_EQ(cell(0, CloneListModel::File), work() + "/a/photo.jpg");
+    EXPECT_EQ(cell(0, CloneListModel::Size), size(3000));
+    EXPECT_EQ(cell(3, CloneListModel::Size), size(5));
+    EXPECT_FALSE(cell(0, CloneListModel::Type).isEmpty());
+    EXPECT_FALSE(cell(0, CloneListModel::DateModified).isEmpty());
+    // One navigator entry per name, with its summary over every group of that name.
+    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    ASSERT_EQ(nodes->rowCount(), 2);
+    EXPECT_EQ(nodes->index(0, 0).data().toString(), "photo.jpg");
+    EXPECT_EQ(nodes->index(0, 0).data(NodeListModel::SummaryRole).toString(),
+              "(" + size(9000) + " in 3 files.)");
+    EXPECT_EQ(nodes->index(1, 0).data(NodeListModel::SummaryRole).toString(),
+              "(" + size(4210) + " in 4 files.)");
+    EXPECT_EQ(page->typeEntries().size(), 2);
+    // The chosen folder is kept for the next run.
+    EXPECT_EQ(Data_f->cbPath->itemText(0), work());
+}
+
+TEST_F(DuplicatesPageTest, MarksTotalsWarningAndHighlight) {
+    scan();
+    click(0);
+    EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
+    click(3, Qt::ControlModifier);
+    click(5, Qt::ControlModifier);
+    EXPECT_EQ(Main_f->tbInfoText->text(), "3 files are marked for deletion. Total size " + size(5105));
+    EXPECT_TRUE(page->clones->index(3, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(page->clones->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    // The whole of group 2 marked: the warning icon in its Grouping cells and the label.
+    click(6, Qt::ControlModifier);
+    EXPECT_TRUE(Main_f->lblWarning->isVisible());
+    EXPECT_EQ(Main_f->lblWarning->text(), "This duplicate group has all files marked for deletion");
+    EXPECT_FALSE(
+        page->clones->index(6, CloneListModel::Grouping).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(page->clones->index(3, CloneListModel::Grouping).data(Qt::DecorationRole).isNull());
+    click(6, Qt::ControlModifier);
+    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    // A plain click starts a new total; strike-out when chosen in the options.
+    Main_f->rgHighlight->setItemIndex(1);
+    click(1);
+    EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
+    QFont f = page->clones->index(1, 0).data(Qt::FontRole).value<QFont>();
+    EXPECT_TRUE(f.strikeOut());
+    EXPECT_FALSE(f.bold());
+}
+
+TEST_F(DuplicatesPageTest, SelectWalksMarkTheRowsTheirRulesName) {
+    scan();
+    QString photoType = cell(0, CloneListModel::Type);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> marked;
+    } cases[] = {
+        {"one per group",
+         [&] { item(page->popSelect, "Select one duplicate in each group")->trigger(); },
+         {0, 3, 5}},
+        {"all but one",
+         [&] { item(page->popSelect, "Select All duplicates in each group")->trigger(); },
+         {1, 2, 4, 6}},
+        {"of the photo type", [&] { page->selectAllOfType(photoType, true); }, {1, 2}},
+        {"invert", [&] { item(page->popClones, "Invert selection")->trigger(); }, {0, 3, 4, 5, 6}},
+        {"clear", [&] { item(page->popSelect, "Clear selections")->trigger(); }, {}},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(markedRows(), c.marked) << c.name;
+    }
+    item(page->popSelect, "Select All duplicates in each group")->trigger();
+    EXPECT_EQ(Main_f->statusPanels[2]->text(), "4 duplicates selected");
+    EXPECT_EQ(Main_f->tbInfoText->text(), "4 files are marked for deletion. Total size " + size(8105));
+    // The full list's menu offers the first marked row's type.
+    emit page->lvClones->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(item(page->popClones, "Select all duplicates of type: " + photoType)->isVisible());
+    page->popClones->close();
+}
+
+TEST_F(DuplicatesPageTest, FilterNarrowsTheListAndRefusesTheSelectMenu) {
+    scan();
+    QString textType = cell(3, CloneListModel::Type);
+    page->cbTypeFilter->setChecked(true);
+    page->cbFilter->setCurrentText(textType.toUpper()); // letters in another case still match
+    page->cbFilter->setCurrentIndex(page->cbFilter->findText(textType));
+    page->btnApply->click();
+    ASSERT_EQ(page->clones->rowCount(), 4);
+    EXPECT_EQ(cell(0, CloneListModel::File), work() + "/a/report.txt");
+    EXPECT_TRUE(page->clones->index(0, 0).data(Qt::BackgroundRole).isNull());
+    EXPECT_FALSE(page->btnSelect->isEnabled());
+    // Save and the Select menu are refused while filtered.
+    page->btnSaveClonesClick();
+    EXPECT_EQ(dialogs->lastText(), "Not available with filters active, disable filters to continue");
+    page->popSelect->aboutToShow();
+    EXPECT_EQ(dialogs->calls().size(), 3u); // the chooser, then two refusals
+    // A size filter with the type: 1..1 lets through 1023..2045 bytes only, none here.
+    page->cbSizeFilter->setChecked(true);
+    page->edMinSz->setText("1");
+    page->edMaxSz->setText("1");
+    page->btnApply->click();
+    EXPECT_EQ(page->clones->rowCount(), 0);
+    page->btnClearFilter->click();
+    EXPECT_EQ(page->clones->rowCount(), 7);
+    EXPECT_FALSE(Main_f->ActiveFilters);
+    EXPECT_TRUE(page->btnSelect->isEnabled());
+}
+
+TEST_F(DuplicatesPageTest, NavigatorEntryShowsGroupsWithFootersAndStatusNodeBringsBackTheList) {
+    scan();
+    Main_f->rgPlaceGroup->setItemIndex(0); // alternating
+    Navigator_f->entryClicked(1);          // report.txt
+    EXPECT_EQ(page->pgClones->currentIndex(), 0);
+    EXPECT_FALSE(page->btnSaveClones->isEnabled());
+    QStandardItemModel* g = page->groups;
+    ASSERT_EQ(g->rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        QStandardItem* group = g->item(r, 0);
+        EXPECT_EQ(group->text(), "report.txt");
+        ASSERT_EQ(group->rowCount(), 3); // two files and the footer
+        std::int64_t bytes = r == 0 ? 10 : 4200;
+        EXPECT_EQ(group->child(2, 0)->text(), size(bytes) + " found in 2 duplicate files.");
+        EXPECT_EQ(group->child(0, 4)->text(), QString::number(r + 1));
+        EXPECT_EQ(group->child(0, 1)->text(), ".txt");
+    }
+    EXPECT_EQ(g->item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(g->item(1, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    // Checking both files of a group shows the warning.
+    g->item(0, 0)->child(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    g->item(0, 0)->child(1, 0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(g->item(0, 0)->child(1, 4)->icon().isNull());
+    // With multiple groups allowed, a second name adds its group; the first again adds nothing.
+    page->Addgroups1->setChecked(true);
+    Navigator_f->entryClicked(0);
+    EXPECT_EQ(g->rowCount(), 3);
+    Navigator_f->entryClicked(1);
+    EXPECT_EQ(g->rowCount(), 3);
+    // The status node shows the full list again.
+    Navigator_f->statusNodeClicked();
+    EXPECT_EQ(page->pgClones->currentIndex(), 1);
+    EXPECT_EQ(g->rowCount(), 0);
+    EXPECT_TRUE(page->btnSaveClones->isEnabled());
+    EXPECT_TRUE(page->btnOpen->isEnabled());
+    // The navigator cannot be closed.
+    Navigator_f->close();
+    EXPECT_TRUE(Navigator_f->isVisible());
+}
+
+TEST_F(DuplicatesPageTest, SaveLoadAndTheAutomaticSaveAtClosing) {
+    scan();
+    dialogs->answer(ui::Yes);
+    page->btnSaveClonesClick();
+    EXPECT_EQ(dialogs->calls().back().text, "Any previous saved list will be overwritten. Continue?");
+    std::filesystem::remove(sandbox.work() / "b" / "photo.jpg");
+    dialogs->answer(ui::Yes);
+    page->btnOpenClick();
+    EXPECT_EQ(dialogs->calls().back().text, "Any active duplicate files list will be cleared. Continue?");
+    ASSERT_EQ(page->clones->rowCount(), 6);
+    EXPECT_EQ(cell(1, CloneListModel::File), work() + "/c/photo.jpg");
+    EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 2);
+    // Closing the window saves the list again (automatic save is on by default).
+    auto folder = std::filesystem::path(sandbox.dataRoot()) / "ORV10" / "System" / "Duplicates";
+    std::filesystem::remove_all(folder);
+    Main_f->close();
+    EXPECT_EQ(std::filesystem::file_size(folder / duplicates::kCloneListFile),
+              6 * duplicates::kCloneRecordSize);
+}
+
+TEST_F(DuplicatesPageTest, LoadWithoutASavedListLeavesTheResult) {
+    scan();
+    dialogs->answer(ui::Yes);
+    page->btnOpenClick();
+    EXPECT_EQ(dialogs->lastText(), "File not found, exiting.");
+    EXPECT_EQ(page->clones->rowCount(), 7);
+}
+
+TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRuns) {
+    for (const char* step : {duplicates::kStatusSearching, duplicates::kStatusChecking,
+                             duplicates::kStatusCreating, duplicates::kStatusIndexing}) {
+        QTimer watcher;
+        bool pressed = false;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (!pressed && Navigator_f->statusText() == step && page->btnDupScanCancel->isEnabled()) {
+                pressed = true;
+                page->btnDupScanCancel->click();
+            }
+        });
+        watcher.start(0);
+        scan();
+        watcher.stop();
+        EXPECT_TRUE(pressed) << step;
+        EXPECT_EQ(page->clones->rowCount(), 0) << step;
+        EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 0) << step;
+        EXPECT_EQ(Navigator_f->statusText(), duplicates::kStatusIdle) << step;
+        EXPECT_FALSE(Main_f->CancelDuplicateSearch) << step;
+        EXPECT_TRUE(page->btnAnalyze->isEnabled()) << step;
+    }
+    scan();
+    EXPECT_EQ(page->clones->rowCount(), 7);
+}
+
+TEST_F(DuplicatesPageTest, ScanDialogRules) {
+    page->btnAnalyze->click();
+    // No folder: the message, and the dialog stays open.
+    Data_f->btnStart->click();
+    EXPECT_EQ(dialogs->lastText(), "Please specify a location to continue");
+    EXPECT_TRUE(Data_f->isVisible());
+    dialogs->answer(ui::No);
+    Data_f->cbSub->click(); // unchecking asks nothing
+    Data_f->cbSub->click(); // checking asks; No leaves it unchecked
+    EXPECT_EQ(dialogs->lastText(),
+              "On large drives selecting scanning all directories may significantly increase scan time.");
+    EXPECT_FALSE(Data_f->cbSub->isChecked());
+    EXPECT_FALSE(Data_f->jvDepth->isEnabled());
+    Data_f->btnDelete->click();
+    EXPECT_EQ(dialogs->lastText(), "Select and item in the list fist");
+    Data_f->rgFileContent->setItemIndex(0);
+    EXPECT_TRUE(Data_f->cbCompare->isEnabled());
+    Data_f->btnCancel->click();
+    EXPECT_FALSE(Data_f->isVisible());
+    EXPECT_EQ(page->clones->rowCount(), 0);
+    // Shown again, the content choice is back to "Ignore contents of files".
+    page->btnAnalyze->click();
+    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
+    Data_f->btnCancel->click();
+}
+
+TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
+    Main_f->cbLoadLists->setChecked(true);
+    Main_f->pageActions[TMain_f::Shredder]->trigger();
+    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    EXPECT_EQ(dialogs->lastText(), "File not found, exiting.");
+    ASSERT_TRUE(Data_f->isVisible());
+    Data_f->btnCancel->click();
+    EXPECT_TRUE(Data_f->isVisible());
+    Data_f->btnCancel->click();
+    EXPECT_FALSE(Data_f->isVisible());
+}
+
+TEST_F(DuplicatesPageTest, Screenshot) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    Main_f->resize(1280, 760);
+    scan();
+    click(0);
+    click(1, Qt::ControlModifier);
+    click(2, Qt::ControlModifier);
+    pump(100);
+    ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-list.png"));
+    Navigator_f->entryClicked(1);
+    pump(100);
+    ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
+    page->btnAnalyze->click();
+    pump(100);
+    EXPECT_TRUE(Data_f->grab().save(dir + "/duplicates-dialog.png"));
+    Data_f->btnCancel->click();
+}
+
+} // namespace
