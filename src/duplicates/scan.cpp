@@ -420,6 +420,18 @@ private:
             finished.notify_one();
         };
         std::vector<std::thread> threads;
+        // Whatever leaves this function, no worker outlives what it reads.
+        struct Joiner {
+            std::atomic<bool>& stop;
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                for (auto& t : threads)
+                    if (t.joinable()) {
+                        stop = true;
+                        t.join();
+                    }
+            }
+        } joiner{stop, threads};
         for (auto& check : checks) {
             {
                 std::lock_guard lock(mutex);
