@@ -326,12 +326,12 @@ TEST_F(ScanTest, ContentWorkersGiveTheSameResultAsOne) {
             write("d" + std::to_string(copy) + "/" + name, content);
         }
     }
+    write("d0/gone.bin", "same");
+    write("d2/gone.bin", "same");
     for (ContentCompare compare : {ContentCompare::MD5, ContentCompare::ByteToByte}) {
         std::vector<DuplicateScanResult> results;
         for (unsigned workers : {1u, 4u}) {
-            write("d0/gone.bin", "same");
-            write("d1/gone.bin", "same");
-            write("d2/gone.bin", "same");
+            write("d1/gone.bin", "same"); // rewritten each time: its date is never listed
             Observer o;
             o.onStatus = [&](const std::string& text) {
                 if (text == kStatusChecking) fs::remove(sandbox.work() / "d1/gone.bin");
