@@ -1,6 +1,7 @@
-// orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N]
+// orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] [--workers N]
 // Our duplicate scan with the scan dialog's defaults (depth 3, at least 1,000,000
-// bytes, contents ignored) unless an option says otherwise. Prints the groups it
+// bytes, contents ignored) unless an option says otherwise; --workers sets the
+// threads that read contents (default one per core). Prints the groups it
 // found (group, size in bytes, path) and its time, then the time of `jdupes -r`
 // (and `fdupes -r`) on the same folders. The peers compare every file by content
 // whatever its name; we compare only files that share an exact name and size.
@@ -37,6 +38,8 @@ int runDuplicates(const bench::Args& args) {
             settings.minSize = std::strtoull(args[++i].c_str(), nullptr, 10);
         } else if (a == "--depth" && hasValue) {
             settings.recurseDepth = std::atoi(args[++i].c_str());
+        } else if (a == "--workers" && hasValue) {
+            settings.contentWorkers = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
         } else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -47,7 +50,7 @@ int runDuplicates(const bench::Args& args) {
     if (settings.folders.empty()) {
         std::fprintf(stderr,
                      "usage: orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] "
-                     "[--depth N]\n");
+                     "[--depth N] [--workers N]\n");
         return 2;
     }
     // The work files go to a private folder, not the user's data folder.
@@ -94,6 +97,7 @@ int runDuplicates(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("duplicates", "DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N]",
+ORV_BENCH_COMMAND("duplicates",
+                  "DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] [--workers N]",
                   runDuplicates);
 ORV_BENCH_COMMAND("dups", "DIR... (same as duplicates)", runDuplicates);

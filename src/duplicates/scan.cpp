@@ -9,8 +9,16 @@
 #include "shell/helpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -86,6 +94,124 @@ private:
     bool ok_ = false;
 };
 
+// Confirms classes of files that agree on everything but their contents. Each
+// worker has its own, so it shares nothing writable with the others; what it
+// learns is merged on the calling thread once all have stopped.
+class ContentCheck {
+public:
+    ContentCheck(const DuplicateScanSettings& settings, const std::vector<Found>& found,
+                 const std::atomic<bool>& stop)
+        : settings_(settings), found_(found), stop_(stop) {}
+    ContentCheck(const ContentCheck&) = delete;
+    ContentCheck& operator=(const ContentCheck&) = delete;
+
+    std::vector<std::uint32_t> matched; // files found equal to another of their class
+    std::size_t filesRead = 0, unreadable = 0;
+    std::exception_ptr error;
+    ContentReader reader;
+
+    // Each file is read for its digest at most once; "Byte-to-Byte" then confirms
+    // equal digests byte by byte. False when the scan was cancelled.
+    bool confirm(std::span<const std::uint32_t> members) {
+        const bool bytes = settings_.compare == ContentCompare::ByteToByte;
+        if (bytes && members.size() == 2) { // one pass over both beats hashing them first
+            filesRead += 2;
+            switch (reader.compare(found_[members[0]].path, found_[members[1]].path, cancelCheck_)) {
+            case ContentResult::Equal:
+                matched.push_back(members[0]);
+                matched.push_back(members[1]);
+                break;
+            case ContentResult::Unreadable:
+                ++unreadable;
+                break;
+            case ContentResult::Different:
+                break;
+            case ContentResult::Cancelled:
+                return false;
+            }
+            return !stopped();
+        }
+        // First blocks first: a file whose first block matches no other's differs
+        // from all of them and is not read further.
+        std::vector<std::pair<PartialMd5, std::uint32_t>> partials;
+        for (auto i : members) {
+            if (stopped()) return false;
+            ++filesRead;
+            if (auto p = reader.startMd5(found_[i].path))
+                partials.emplace_back(std::move(*p), i);
+            else
+                ++unreadable; // matches nothing; the scan goes on
+        }
+        std::stable_sort(partials.begin(), partials.end(), [](const auto& a, const auto& b) {
+            return a.first.firstBlock < b.first.firstBlock;
+        });
+        std::vector<std::pair<Md5Digest, std::uint32_t>> digests;
+        for (std::size_t i = 0; i < partials.size();) {
+            std::size_t j = i + 1;
+            while (j < partials.size() && partials[j].first.firstBlock == partials[i].first.firstBlock)
+                ++j;
+            for (std::size_t k = i; j - i >= 2 && k < j; ++k) {
+                auto& [partial, file] = partials[k];
+                if (auto d = reader.finishMd5(found_[file].path, partial, cancelCheck_))
+                    digests.emplace_back(*d, file);
+                else if (stopped())
+                    return false;
+                else
+                    ++unreadable;
+            }
+            i = j;
+        }
+        std::stable_sort(digests.begin(), digests.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < digests.size();) {
+            std::size_t j = i + 1;
+            while (j < digests.size() && digests[j].first == digests[i].first)
+                ++j;
+            if (j - i >= 2) {
+                if (!bytes) {
+                    for (std::size_t k = i; k < j; ++k)
+                        matched.push_back(digests[k].second);
+                } else if (!confirmByBytes(digests, i, j)) {
+                    return false;
+                }
+            }
+            i = j;
+        }
+        return true;
+    }
+
+private:
+    bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    bool confirmByBytes(const std::vector<std::pair<Md5Digest, std::uint32_t>>& digests, std::size_t from,
+                        std::size_t to) {
+        std::vector<std::vector<std::uint32_t>> classes; // first member is the one compared against
+        for (std::size_t k = from; k < to; ++k) {
+            std::uint32_t file = digests[k].second;
+            bool placed = false;
+            for (auto& c : classes) {
+                ContentResult r = reader.compare(found_[c.front()].path, found_[file].path, cancelCheck_);
+                if (r == ContentResult::Cancelled) return false;
+                if (r == ContentResult::Unreadable) ++unreadable;
+                if (r != ContentResult::Different) {
+                    if (r == ContentResult::Equal) c.push_back(file);
+                    placed = true;
+                    break;
+                }
+            }
+            if (!placed) classes.push_back({file});
+        }
+        for (const auto& c : classes)
+            if (c.size() >= 2) matched.insert(matched.end(), c.begin(), c.end());
+        return true;
+    }
+
+    const DuplicateScanSettings& settings_;
+    const std::vector<Found>& found_;
+    const std::atomic<bool>& stop_;
+    CancelCheck cancelCheck_ = [this] { return stopped(); };
+};
+
 class Scan {
 public:
     Scan(const DuplicateScanSettings& settings, DuplicateScanObserver& observer, fs::path workFolder)
@@ -94,7 +220,7 @@ public:
     DuplicateScanResult run() {
         bool done = search() && checkDuplicates() && createGroupLists();
         observer_.statusChanged(kStatusDone);
-        result_.counts.bytesRead = reader_.bytesRead();
+        result_.counts.bytesRead = bytesRead_;
         if (!done) {
             result_.cancelled = true;
             result_.clones.clear();
@@ -209,30 +335,26 @@ private:
         result_.counts.candidates = candidates;
         observer_.progressStarted(candidates);
         matched_.assign(found_.size(), false);
-        std::size_t position = 0;
         for (std::size_t i = 0; i < order.size();) {
             std::size_t j = runEnd(i, false);
-            if (j - i >= 2) {
-                for (std::size_t k = i; k < j;) {
-                    std::size_t m = runEnd(k, true);
-                    if (m - k >= 2 && !confirmByDates({order.begin() + k, order.begin() + m})) return false;
-                    k = m;
-                }
-                position += j - i;
-                observer_.progressed(position);
-                if (cancelled()) return false;
+            for (std::size_t k = i; j - i >= 2 && k < j;) {
+                std::size_t m = runEnd(k, true);
+                if (m - k >= 2) splitByDates({order.begin() + k, order.begin() + m});
+                k = m;
             }
             i = j;
         }
+        if (cancelled() || !checkContents(candidates)) return false;
+        observer_.progressed(candidates);
         for (std::uint32_t index : order)
             if (matched_[index]) pairs_.push_back(index);
         return true;
     }
 
     // Files of one name and size (in path order), split by the chosen date tests.
-    bool confirmByDates(std::vector<std::uint32_t> members) {
+    void splitByDates(std::vector<std::uint32_t> members) {
         const bool creation = settings_.sameCreationDate, modified = settings_.sameModifiedDate;
-        if (!creation && !modified) return confirmByContent(members);
+        if (!creation && !modified) return addClass(members);
         // "Same creation date" compares last-write times as local date-times (to the
         // millisecond); "Same modified date" compares the upper 32 bits of the file times.
         auto key = [&](std::uint32_t i) {
@@ -246,109 +368,110 @@ private:
             std::size_t j = i + 1;
             while (j < members.size() && key(members[j]) == key(members[i]))
                 ++j;
-            if (j - i >= 2 && !confirmByContent({members.begin() + i, members.begin() + j})) return false;
+            if (j - i >= 2) addClass({members.begin() + i, members.begin() + j});
             i = j;
         }
-        return true;
     }
 
-    // Files that agree on everything but their contents. Each file is read for its
-    // digest at most once; "Byte-to-Byte" then confirms equal digests byte by byte.
-    bool confirmByContent(const std::vector<std::uint32_t>& members) {
+    // Files that agree on everything but their contents: matched at once, or kept
+    // for the content check.
+    void addClass(std::span<const std::uint32_t> members) {
         if (!settings_.compareContent) {
             for (auto i : members)
                 matched_[i] = true;
-            return true;
+            return;
         }
-        const bool bytes = settings_.compare == ContentCompare::ByteToByte;
-        if (bytes && members.size() == 2) { // one pass over both beats hashing them first
-            result_.counts.filesRead += 2;
-            switch (reader_.compare(found_[members[0]].path, found_[members[1]].path, cancelCheck_)) {
-            case ContentResult::Equal:
-                matched_[members[0]] = matched_[members[1]] = true;
-                break;
-            case ContentResult::Unreadable:
-                ++result_.counts.unreadable;
-                break;
-            case ContentResult::Different:
-                break;
-            case ContentResult::Cancelled:
-                return false;
-            }
-            return !cancelled();
-        }
-        // First blocks first: a file whose first block matches no other's differs
-        // from all of them and is not read further.
-        std::vector<std::pair<PartialMd5, std::uint32_t>> partials;
-        for (auto i : members) {
-            if (cancelled()) return false;
-            ++result_.counts.filesRead;
-            if (auto p = reader_.startMd5(found_[i].path))
-                partials.emplace_back(std::move(*p), i);
-            else
-                ++result_.counts.unreadable; // matches nothing; the scan goes on
-        }
-        std::stable_sort(partials.begin(), partials.end(), [](const auto& a, const auto& b) {
-            return a.first.firstBlock < b.first.firstBlock;
-        });
-        std::vector<std::pair<Md5Digest, std::uint32_t>> digests;
-        for (std::size_t i = 0; i < partials.size();) {
-            std::size_t j = i + 1;
-            while (j < partials.size() && partials[j].first.firstBlock == partials[i].first.firstBlock)
-                ++j;
-            for (std::size_t k = i; j - i >= 2 && k < j; ++k) {
-                auto& [partial, file] = partials[k];
-                if (auto d = reader_.finishMd5(found_[file].path, partial, cancelCheck_))
-                    digests.emplace_back(*d, file);
-                else if (cancelled())
-                    return false;
-                else
-                    ++result_.counts.unreadable;
-            }
-            i = j;
-        }
-        std::stable_sort(digests.begin(), digests.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < digests.size();) {
-            std::size_t j = i + 1;
-            while (j < digests.size() && digests[j].first == digests[i].first)
-                ++j;
-            if (j - i >= 2) {
-                if (!bytes) {
-                    for (std::size_t k = i; k < j; ++k)
-                        matched_[digests[k].second] = true;
-                } else if (!confirmByBytes(digests, i, j)) {
-                    return false;
-                }
-            }
-            i = j;
-        }
-        return true;
+        classes_.push_back({classMembers_.size(), members.size(), found_[members[0]].size * members.size()});
+        classMembers_.insert(classMembers_.end(), members.begin(), members.end());
     }
 
-    bool confirmByBytes(const std::vector<std::pair<Md5Digest, std::uint32_t>>& digests, std::size_t from,
-                        std::size_t to) {
-        std::vector<std::vector<std::uint32_t>> classes; // first member is the one compared against
-        for (std::size_t k = from; k < to; ++k) {
-            std::uint32_t file = digests[k].second;
-            bool placed = false;
-            for (auto& c : classes) {
-                ContentResult r = reader_.compare(found_[c.front()].path, found_[file].path, cancelCheck_);
-                if (r == ContentResult::Cancelled) return false;
-                if (r == ContentResult::Unreadable) ++result_.counts.unreadable;
-                if (r != ContentResult::Different) {
-                    if (r == ContentResult::Equal) c.push_back(file);
-                    placed = true;
-                    break;
+    // Reads the kept classes on one thread per core, largest first so that no long
+    // class starts last. Only this thread talks to the observer: it waits in short
+    // slices, reporting progress and passing a cancel on to the workers.
+    bool checkContents(std::size_t candidates) {
+        if (classes_.empty()) return true;
+        std::stable_sort(classes_.begin(), classes_.end(),
+                         [](const ContentClass& a, const ContentClass& b) { return a.bytes > b.bytes; });
+        unsigned workers =
+            settings_.contentWorkers ? settings_.contentWorkers : std::thread::hardware_concurrency();
+        workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, classes_.size()));
+
+        std::atomic<bool> stop{false};
+        std::atomic<std::size_t> next{0}, filesDone{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        unsigned running = 0;
+        std::vector<std::unique_ptr<ContentCheck>> checks;
+        for (unsigned w = 0; w < workers; ++w)
+            checks.push_back(std::make_unique<ContentCheck>(settings_, found_, stop));
+        auto work = [&](ContentCheck& check) {
+            try {
+                for (std::size_t c; !stop.load() && (c = next.fetch_add(1)) < classes_.size();) {
+                    const ContentClass& k = classes_[c];
+                    if (!check.confirm({classMembers_.data() + k.first, k.count})) break;
+                    filesDone.fetch_add(k.count);
                 }
+            } catch (...) {
+                check.error = std::current_exception();
+                stop = true;
             }
-            if (!placed) classes.push_back({file});
+            std::lock_guard lock(mutex);
+            --running;
+            finished.notify_one();
+        };
+        std::vector<std::thread> threads;
+        // Whatever leaves this function, no worker outlives what it reads.
+        struct Joiner {
+            std::atomic<bool>& stop;
+            std::vector<std::thread>& threads;
+            ~Joiner() {
+                for (auto& t : threads)
+                    if (t.joinable()) {
+                        stop = true;
+                        t.join();
+                    }
+            }
+        } joiner{stop, threads};
+        for (auto& check : checks) {
+            {
+                std::lock_guard lock(mutex);
+                ++running;
+            }
+            try {
+                threads.emplace_back(work, std::ref(*check));
+            } catch (const std::system_error&) { // no more threads: go on with those there are
+                std::lock_guard lock(mutex);
+                --running;
+                break;
+            }
         }
-        for (const auto& c : classes)
-            if (c.size() >= 2)
-                for (auto i : c)
-                    matched_[i] = true;
-        return true;
+        if (threads.empty()) {
+            ++running;
+            work(*checks.front());
+        }
+
+        const std::size_t before = candidates - classMembers_.size();
+        for (bool done = false; !done;) {
+            {
+                std::unique_lock lock(mutex);
+                done = finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; });
+            }
+            observer_.progressed(before + filesDone.load());
+            if (cancelled()) stop = true;
+            done = done || stop.load();
+        }
+        for (auto& t : threads)
+            t.join();
+
+        for (const auto& check : checks) {
+            if (check->error) std::rethrow_exception(check->error);
+            for (auto i : check->matched)
+                matched_[i] = true;
+            result_.counts.filesRead += check->filesRead;
+            result_.counts.unreadable += check->unreadable;
+            bytesRead_ += check->reader.bytesRead();
+        }
+        return !cancel_;
     }
 
     const std::string& typeOf(const Found& f) { return types_.of(f.path); }
@@ -479,11 +602,16 @@ private:
     fs::path workFolder_;
     DuplicateScanResult result_;
     bool cancel_ = false;
-    CancelCheck cancelCheck_ = [this] { return cancelled(); };
-    ContentReader reader_;
+    std::uint64_t bytesRead_ = 0;
     std::vector<std::string> exclusions_;
     std::vector<Found> found_;
     std::vector<bool> matched_;
+    struct ContentClass {
+        std::size_t first, count; // in classMembers_
+        std::uint64_t bytes;
+    };
+    std::vector<ContentClass> classes_; // classes that need their contents read
+    std::vector<std::uint32_t> classMembers_;
     std::vector<std::uint32_t> pairs_;                               // the pair list, in its order
     std::vector<std::pair<std::uint32_t, std::uint64_t>> nodeFiles_; // first file of each name, its size
     TypeNames types_;

@@ -35,6 +35,9 @@ struct DuplicateScanSettings {
     bool sameModifiedDate = false; // last-write times in the same 2^32 x 100 ns window
     bool compareContent = false;   // "Files must have same content (slower)"
     ContentCompare compare = ContentCompare::MD5;
+
+    // Not one of the dialog's choices: threads that read contents, 0 for one per core.
+    unsigned contentWorkers = 0;
 };
 
 // The scan dialog's filter boxes and values as Start reads them.

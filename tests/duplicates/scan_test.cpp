@@ -27,6 +27,10 @@ struct Observer : DuplicateScanObserver {
         statuses.push_back(text);
         if (onStatus) onStatus(text);
     }
+    std::function<void()> onProgress;
+    void progressed(std::size_t) override {
+        if (onProgress) onProgress();
+    }
     bool cancelled() override { return cancel; }
     std::int32_t imageIndex(const std::string&, IconList list) override {
         return list == IconList::Clones ? 7 : 8;
@@ -305,6 +309,71 @@ TEST_F(ScanTest, CancelAtEveryStepThenRescan) {
         auto again = scan(settingsFor());
         EXPECT_FALSE(again.cancelled);
         EXPECT_EQ(again.clones.size(), 2u);
+    }
+}
+
+TEST_F(ScanTest, ContentWorkersGiveTheSameResultAsOne) {
+    // Many small classes, so that four workers interleave: equal copies, copies
+    // differing only in their last byte (inside and past the first block read on
+    // its own), and one file gone before its contents are read.
+    for (int n = 0; n < 60; ++n) {
+        std::string body(n % 3 == 0 ? 70000 + n : 100 + n, static_cast<char>('a' + n % 26));
+        const std::string name = "f" + std::to_string(n) + ".bin";
+        for (int copy = 0; copy < 2 + n % 3; ++copy) {
+            std::string content = body;
+            if ((n % 4 == 1 && copy == 0) || (n % 4 == 2 && copy > 0)) content.back() = 'z';
+            if (n % 5 == 4) content.back() = static_cast<char>('0' + copy);
+            write("d" + std::to_string(copy) + "/" + name, content);
+        }
+    }
+    write("d0/gone.bin", "same");
+    write("d2/gone.bin", "same");
+    for (ContentCompare compare : {ContentCompare::MD5, ContentCompare::ByteToByte}) {
+        std::vector<DuplicateScanResult> results;
+        for (unsigned workers : {1u, 4u}) {
+            write("d1/gone.bin", "same"); // rewritten each time: its date is never listed
+            Observer o;
+            o.onStatus = [&](const std::string& text) {
+                if (text == kStatusChecking) fs::remove(sandbox.work() / "d1/gone.bin");
+            };
+            auto s = settingsFor();
+            s.compareContent = true;
+            s.compare = compare;
+            s.contentWorkers = workers;
+            results.push_back(scanForDuplicates(s, o));
+        }
+        const auto &one = results[0], &four = results[1];
+        SCOPED_TRACE(compare == ContentCompare::MD5 ? "MD5" : "bytes");
+        EXPECT_FALSE(four.cancelled);
+        EXPECT_GT(one.clones.size(), 60u);
+        EXPECT_EQ(one.counts.unreadable, 1u);
+        EXPECT_EQ(four.clones, one.clones);
+        EXPECT_EQ(four.nodes, one.nodes);
+        EXPECT_EQ(four.types, one.types);
+        EXPECT_EQ(four.counts.candidates, one.counts.candidates);
+        EXPECT_EQ(four.counts.filesRead, one.counts.filesRead);
+        EXPECT_EQ(four.counts.unreadable, one.counts.unreadable);
+        EXPECT_EQ(four.counts.vanished, one.counts.vanished);
+        EXPECT_EQ(four.counts.bytesRead, one.counts.bytesRead);
+    }
+}
+
+TEST_F(ScanTest, CancelWhileContentsAreRead) {
+    // Sparse files take no disk but are long to read: the workers must stop early.
+    for (const char* name : {"a.img", "b.img", "c.img", "d.img"})
+        for (const char* d : {"1", "2"})
+            fs::resize_file(sandbox.writeFile(std::string(d) + "/" + name, ""), 1000000000ull);
+    for (unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        Observer o;
+        o.onProgress = [&] { o.cancel = o.cancel || o.statuses.back() == kStatusChecking; };
+        auto s = settingsFor();
+        s.compareContent = true;
+        s.contentWorkers = workers;
+        auto result = scanForDuplicates(s, o);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(result.clones.empty());
+        EXPECT_LT(result.counts.bytesRead, 8000000000ull);
     }
 }
 
