@@ -1,10 +1,10 @@
 // The main window's creation, show, settings and closing steps.
 #include "shell/ui/main_window.h"
 
+#include "app/app_windows.h"
 #include "platform/system_info.h"
 #include "shell/data_folders.h"
 #include "shell/string_list_file.h"
-#include "app/app_windows.h"
 #include "shell/ui/form_storage.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/styles.h"

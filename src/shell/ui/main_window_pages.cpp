@@ -1,6 +1,6 @@
 // Moving between pages, the split view and the menu of the info bar.
-#include "shell/helpers.h"
 #include "app/app_windows.h"
+#include "shell/helpers.h"
 #include "shell/ui/glyphs.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
