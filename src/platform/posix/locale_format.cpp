@@ -1,5 +1,6 @@
 // Dates and times in the user's locale. Qt's QLocale is the well-kept library
-// for this on Linux (it reads LC_TIME / LANG the way desktop programs do).
+// for this on Linux (it reads LC_TIME / LANG the way desktop programs do). The
+// default locale is the system's unless the program (or a test) chose another.
 #include "platform/locale_format.h"
 
 #include <QDateTime>
@@ -27,25 +28,25 @@ std::string str(const QString& s) {
 
 // Short formats with two-digit years cannot be read back unambiguously; widen them.
 QString shortDateFormat() {
-    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
     if (!f.contains("yyyy")) f.replace("yy", "yyyy");
     return f;
 }
 
 QString longTimeFormat() {
-    return QLocale::system().timeFormat(QLocale::LongFormat).remove(" t").remove("t").trimmed();
+    return QLocale().timeFormat(QLocale::LongFormat).remove(" t").remove("t").trimmed();
 }
 
 } // namespace
 
 std::string formatDate(FileTime t, DateStyle style) {
-    QLocale loc = QLocale::system();
+    QLocale loc = QLocale();
     return style == DateStyle::Short ? str(loc.toString(toQt(t).date(), shortDateFormat()))
                                      : str(loc.toString(toQt(t).date(), QLocale::LongFormat));
 }
 
 std::string formatTime(FileTime t, DateStyle style) {
-    QLocale loc = QLocale::system();
+    QLocale loc = QLocale();
     return style == DateStyle::Long ? str(loc.toString(toQt(t).time(), longTimeFormat()))
                                     : str(loc.toString(toQt(t).time(), QLocale::ShortFormat));
 }
@@ -55,14 +56,14 @@ std::string formatDateTime(FileTime t) {
 }
 
 std::optional<FileTime> parseDate(const std::string& text) {
-    QLocale loc = QLocale::system();
+    QLocale loc = QLocale();
     QDate d = loc.toDate(QString::fromUtf8(text).trimmed(), shortDateFormat());
     if (!d.isValid()) return std::nullopt;
     return fromQt(d.startOfDay(Qt::LocalTime));
 }
 
 std::optional<FileTime> parseDateTime(const std::string& text) {
-    QLocale loc = QLocale::system();
+    QLocale loc = QLocale();
     QString s = QString::fromUtf8(text).trimmed();
     QDateTime dt = loc.toDateTime(s, shortDateFormat() + " " + longTimeFormat());
     if (dt.isValid()) return fromQt(dt);
@@ -77,7 +78,7 @@ std::string longTimePattern() {
 }
 
 std::string formatCount(long long value) {
-    return str(QLocale::system().toString(value));
+    return str(QLocale().toString(value));
 }
 
 } // namespace platform
