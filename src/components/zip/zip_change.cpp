@@ -28,12 +28,15 @@ std::string nameKey(std::string name) {
     return name;
 }
 
-// The archive as it is on disk now (it may have changed since it was opened).
-// A missing archive is an empty one; an unreadable one is an error, never overwritten.
-Error readCurrent(const std::string& path, VolumeReader& in, Directory& dir, bool& exists) {
+// The open archive as it is on disk now (it may have changed since it was opened).
+// A missing archive is an empty one unless it must exist; an unreadable one is an
+// error, never overwritten.
+Error readCurrent(const std::string& path, VolumeReader& in, Directory& dir, bool& exists, bool mustExist) {
+    if (path.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
     struct stat st {};
     exists = ::stat(path.c_str(), &st) == 0;
-    if (!exists) return {};
+    if (!exists)
+        return mustExist ? Error{ErrorCode::NotFound, "The archive " + path + " does not exist."} : Error{};
     if (Error e = in.open(path)) return e;
     return readDirectory(in, dir);
 }
@@ -181,11 +184,10 @@ struct ZipMaster::Impl {
 Error ZipMaster::Add() {
     Operation op(*this);
     if (op.refused()) return op.busyError();
-    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
     VolumeReader in;
     Directory old;
     bool exists = false;
-    if (Error e = readCurrent(fileName_, in, old, exists)) return e;
+    if (Error e = readCurrent(fileName_, in, old, exists, false)) return e;
 
     Collector collector(*this, op);
     for (const auto& item : fSpecArgs)
@@ -273,12 +275,10 @@ Error ZipMaster::Add() {
 Error ZipMaster::Delete() {
     Operation op(*this);
     if (op.refused()) return op.busyError();
-    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
     VolumeReader in;
     Directory old;
     bool exists = false;
-    if (Error e = readCurrent(fileName_, in, old, exists)) return e;
-    if (!exists) return {ErrorCode::NotFound, "The archive " + fileName_ + " does not exist."};
+    if (Error e = readCurrent(fileName_, in, old, exists, true)) return e;
     std::vector<PlanItem> plan;
     int removed = 0;
     for (std::size_t i = 0; i < old.raw.size(); ++i) {
@@ -304,12 +304,10 @@ Error ZipMaster::Delete() {
 Error ZipMaster::Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime) {
     Operation op(*this);
     if (op.refused()) return op.busyError();
-    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
     VolumeReader in;
     Directory old;
     bool exists = false;
-    if (Error e = readCurrent(fileName_, in, old, exists)) return e;
-    if (!exists) return {ErrorCode::NotFound, "The archive " + fileName_ + " does not exist."};
+    if (Error e = readCurrent(fileName_, in, old, exists, true)) return e;
 
     std::vector<PlanItem> plan(old.raw.size());
     std::unordered_map<std::string, std::size_t> byName;
