@@ -18,6 +18,7 @@ TsmMsg_f* smMsg_f = nullptr;
 TData_f* Data_f = nullptr;
 TNavigator_f* Navigator_f = nullptr;
 DuplicatesPage* Duplicates_p = nullptr;
+TSplash_f* Splash_f = nullptr;
 
 namespace ui {
 
