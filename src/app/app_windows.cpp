@@ -4,6 +4,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
+#include "shredder/ui/shredder_page.h"
 
 #include "shell/ui/main_window.h"
 #include "shell/ui/msg_form.h"
@@ -23,6 +24,7 @@ namespace ui {
 void createApplicationWindows() {
     //  1 TMain_f        main window
     Main_f = new TMain_f;
+    Main_f->registerPage(ui::PageId::Shredder, new ShredderPage(*Main_f));
     //  2 TData_f        duplicate-scan dialog (the shared zip component comes later)
     Data_f = new TData_f(Main_f);
     //  3 TSearch_f      archive discovery (later)
@@ -33,6 +35,7 @@ void createApplicationWindows() {
     //  7 TExtract_f     extraction (later)
     //  8 TWork_f        busy window
     Work_f = new TWork_f(Main_f);
+    Main_f->setBusyWindow(Work_f);
     //  9 TAddForm       adding files to archives (later)
     // 10 TsmMsg_f       "Information"
     smMsg_f = new TsmMsg_f(Main_f);

@@ -3,10 +3,9 @@
 // stopped overwrite leaves behind.
 #include "shredder/shredder.h"
 #include "support/sandbox.h"
+#include "support/write_limit.h"
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -191,16 +190,12 @@ TEST_F(ShredderTest, SizesBeyond32BitsAreShreddedNotRefused) {
 TEST_F(ShredderTest, AWriteErrorKeepsTheFileAndOnlyConsentRemovesIt) {
     const auto file = sandbox.writeFile("limited.bin", std::string(100000, 'L'));
     const auto check = shredder::checkFile(file.string());
-    // Writes beyond 4096 bytes fail for this process while the limit holds.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tight = old;
-    tight.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const auto result = shredder::overwriteAndDeleteFile(file.string(), {2, check.identity, false});
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    shredder::ShredResult result;
+    {
+        orvtest::WriteLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        result = shredder::overwriteAndDeleteFile(file.string(), {2, check.identity, false});
+    }
     EXPECT_EQ(result.outcome, Outcome::Failed);
     EXPECT_NE(result.message.find("could not be overwritten"), std::string::npos) << result.message;
     EXPECT_TRUE(fs::exists(file));
