@@ -166,6 +166,7 @@ void ShredderPage::buildWidgets() {
     lvShredder->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvShredder->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvShredder->setUniformRowHeights(true);
+    lvShredder->setTextElideMode(Qt::ElideMiddle); // the file name at the end stays readable
     lvShredder->setColumnWidth(ColName, 400);
     lvShredder->setColumnWidth(ColType, 160);
     lvShredder->setColumnWidth(ColSize, 90);

@@ -4,10 +4,12 @@
 #include "../../shell/ui/main_window_fixture.h"
 
 #include "shell/helpers.h"
+#include "shell/ui/styles.h"
 #include "shell/ui/work_form.h"
 #include "shredder/ui/shredder_page.h"
 #include "support/write_limit.h"
 
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -275,3 +277,28 @@ TEST_F(ShredderPageTest, AFailedOverwriteIsDeletedOnlyWhenTheUserSaysSo) {
 }
 
 } // namespace
+
+// Pictures of the page with files listed, one per style: set ORV_SCREENSHOT_DIR.
+TEST_F(ShredderPageTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    ui::installDataFiles();
+    Main_f->resize(1280, 760);
+    const QString statement = file("Documents/bank statement 2025-11.pdf", std::string(184000, 'p'));
+    const QString letter = file("Documents/letter to the landlord.odt", std::string(23000, 'l'));
+    const QString photo = file("Pictures/passport scan.jpg", std::string(2400000, 'j'));
+    const QString notes = file("notes/passwords.txt", std::string(900, 't'));
+    add({statement, letter, photo, notes});
+    check(statement);
+    check(photo);
+    check(notes);
+    page->btnSettings->click();
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(100);
+        const QString suffix = style.section(' ', -1).toLower();
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/shredder-list-%2.png").arg(dir, suffix)));
+    }
+    ui::applyStyle(ui::styleNames().first());
+}
