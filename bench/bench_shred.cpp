@@ -91,12 +91,8 @@ int run(const bench::Args& args) {
     }
 
     std::uint64_t bytes = 0;
-    std::vector<std::string> copies;
-    const bool peer = bench::haveTool("shred");
-    for (const auto& [file, check] : ready) {
-        bytes += check.size * static_cast<std::uint64_t>(passes);
-        if (peer) copies.push_back(makeSameSizedCopy(file, check.size));
-    }
+    for (const auto& entry : ready)
+        bytes += entry.second.size * static_cast<std::uint64_t>(passes);
     std::printf("shred %zu file(s), %d passes, %.1f MiB written\n", ready.size(), passes, mib(bytes));
     std::system("sync");
 
@@ -112,20 +108,26 @@ int run(const bench::Args& args) {
     });
     bench::printFigure("ours", ours, rate(bytes, ours));
 
-    const std::string peerName = "shred -n " + std::to_string(passes);
-    double theirs = -1;
-    if (peer && !copies.empty()) {
-        std::string command = "shred -n " + std::to_string(passes);
-        for (const auto& copy : copies)
-            command += " " + bench::shellQuote(copy);
-        std::system("sync");
-        theirs = bench::timeShell(command);
-        for (const auto& copy : copies) {
-            std::error_code ec;
-            fs::remove(copy, ec);
+    // shred -n alone overwrites; with -u it also removes the name, as we do.
+    for (const std::string flags : {"", " -u"}) {
+        const std::string peer = "shred -n " + std::to_string(passes) + flags;
+        double theirs = -1;
+        if (bench::haveTool("shred") && !ready.empty()) {
+            std::string command = peer;
+            std::vector<std::string> copies;
+            for (const auto& [file, check] : ready) {
+                copies.push_back(makeSameSizedCopy(file, check.size));
+                command += " " + bench::shellQuote(copies.back());
+            }
+            std::system("sync");
+            theirs = bench::timeShell(command);
+            for (const auto& copy : copies) {
+                std::error_code ec;
+                fs::remove(copy, ec);
+            }
         }
+        bench::printComparison(ours, peer, theirs, rate(bytes, theirs));
     }
-    bench::printComparison(ours, peerName, theirs, rate(bytes, theirs));
     return refused || failed ? 1 : 0;
 }
 

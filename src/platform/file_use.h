@@ -1,5 +1,6 @@
 #pragma once
-// Whether an open file is open anywhere else too, where the system can tell.
+// More about an open file than File itself offers: whether it is open anywhere
+// else too (where the system can tell), and pushing only its contents to the disk.
 #include "platform/file.h"
 
 namespace platform {
@@ -13,5 +14,9 @@ enum class OpenElsewhere {
 // Asks without waiting and without changing the file. On Linux a write lease
 // is granted only when no other handle has the file open; it is let go at once.
 OpenElsewhere openElsewhere(const File& file);
+
+// Pushes the file's contents to the disk, with its size but not its times
+// (cheaper than File::flush when the same bytes are overwritten again and again).
+bool flushData(File& file, FileError& error);
 
 } // namespace platform

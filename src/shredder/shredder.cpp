@@ -235,14 +235,15 @@ ShredResult overwriteAndDeleteFile(const std::string& path, const ShredOptions& 
             result.bytesWritten += count;
             if (observer) observer->written(result.bytesWritten, total);
         }
-        if (!opened->file.flush(error)) {
+        if (!platform::flushData(opened->file, error)) {
             result.message = inQuotes(path) + " could not be written to the disk: " + errorText(error) +
                              ". It was not removed.";
             return result;
         }
     }
-    // Cut to nothing so the old length is not kept with the name either.
-    if (opened->file.truncate(0, error)) opened->file.flush(error);
+    // Cut to nothing so the old length is not kept with the name either; the
+    // folder's flush after the rename makes it durable.
+    opened->file.truncate(0, error);
     error.clear();
     opened->file.close(error);
     return removeName(*opened, path, result);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -20,6 +22,15 @@ OpenElsewhere openElsewhere(const File& file) {
     const int error = errno;
     ::fcntl(fd, F_SETSIG, 0);
     return error == EAGAIN || error == EBUSY ? OpenElsewhere::Yes : OpenElsewhere::Unknown;
+}
+
+bool flushData(File& file, FileError& error) {
+    const int fd = static_cast<int>(file.nativeHandle());
+    if (::fdatasync(fd) == 0) return true;
+    const int err = errno;
+    error = {std::error_code(err, std::generic_category()),
+             "Cannot write " + file.path() + ": " + std::strerror(err) + "."};
+    return false;
 }
 
 } // namespace platform
