@@ -1,5 +1,6 @@
 #include "shredder/shredder.h"
 
+#include "platform/failure.h"
 #include "platform/file_use.h"
 #include "platform/storage_facts.h"
 #include "shredder/passes.h"
@@ -104,27 +105,35 @@ std::optional<Opened> openTarget(const std::string& path, ShredResult& result) {
 
 // Takes the name away: a random name of the same length, then removed, with
 // the folder flushed after each so the old name does not linger in its journal.
-ShredResult removeName(Opened& target, const std::string& path, ShredResult result) {
+ShredResult removeName(Opened& target, const std::string& path, ShredResult result, bool overwritten) {
     platform::FileError error;
     std::string current = target.name;
+    // What goes wrong here still removes the file: it is only noted in the debug log.
+    const auto note = [&] {
+        if (error) platform::debugLog("shredder", errorText(error) + " (" + path + ")");
+        error.clear();
+    };
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string fresh = randomName(target.name.size());
         if (target.folder.rename(current, target.folder, fresh, /*replace=*/false, error)) {
             current = fresh;
             target.folder.flush(error);
+            note();
             break;
         }
         if (error.code != std::errc::file_exists) break; // keep the name; the removal still goes on
     }
-    error.clear();
+    note();
     if (!target.folder.removeFile(current, error)) {
         result.outcome = Outcome::NotRemoved;
-        result.message = inQuotes(path) + " was overwritten but could not be removed" +
+        result.message = inQuotes(path) + (overwritten ? " was overwritten but" : "") +
+                         " could not be removed" +
                          (current != target.name ? " (it is now named " + inQuotes(current) + ")" : "") +
                          ": " + errorText(error);
         return result;
     }
     target.folder.flush(error);
+    note();
     result.outcome = Outcome::Shredded;
     return result;
 }
@@ -243,10 +252,11 @@ ShredResult overwriteAndDeleteFile(const std::string& path, const ShredOptions& 
     }
     // Cut to nothing so the old length is not kept with the name either; the
     // folder's flush after the rename makes it durable.
-    opened->file.truncate(0, error);
+    if (!opened->file.truncate(0, error))
+        platform::debugLog("shredder", errorText(error) + " (" + path + ")");
     error.clear();
     opened->file.close(error);
-    return removeName(*opened, path, result);
+    return removeName(*opened, path, result, true);
 }
 
 ShredResult deleteWithoutOverwrite(const std::string& path,
@@ -261,7 +271,7 @@ ShredResult deleteWithoutOverwrite(const std::string& path,
     }
     platform::FileError error;
     opened->file.close(error);
-    return removeName(*opened, path, result);
+    return removeName(*opened, path, result, false);
 }
 
 } // namespace shredder
