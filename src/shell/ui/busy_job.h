@@ -8,10 +8,14 @@
 //     ui::BusyJob job(host(), "Working on it...");
 //     MyObserver observer(job);             // observer.cancelled() returns job.cancelled()
 //     auto result = engine::run(settings, observer);
+#include "shell/busy_locks.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
+
+class QWidget;
 
 namespace ui {
 
@@ -42,6 +46,21 @@ private:
     std::atomic<bool> cancelled_{false};
     QElapsedTimer lastRun_;
     int intervalMs_ = 5;
+};
+
+// Registers a widget with the busy locks: Disable and Enable act on its enabled
+// state; KeepDownState on a checkable button's down state. The entry is ignored
+// once the widget is gone.
+void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
+                   shell::BusyLocks::Kind kind = shell::BusyLocks::Kind::Disable);
+
+// The hourglass for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace ui

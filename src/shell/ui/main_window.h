@@ -1,9 +1,9 @@
 #pragma once
 // The suite's main window: the computer-information panel, the info bar, the
 // split view with the category buttons and the side panel, the eight tool
-// pages behind hidden tabs, and the status bar. It owns the state the tools
-// share, the busy locks, the settings storage and the closing house-keeping.
-// Tools of later subsystems plug in through the hooks below.
+// pages behind hidden tabs, and the status bar. It owns the busy locks, the
+// settings storage and the closing house-keeping. Tool pages plug in through
+// ShellServices (registerPage), which it implements.
 #include "components/settings/ini_storage.h"
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
@@ -84,10 +84,7 @@ public:
     ui::ClickLabel* lblPanel8;
     QTabWidget* pgMain;
     std::array<QWidget*, PageCount> tabSheets{}; // by page index
-    QWidget* pnlContainer;
-    QWidget* pnlStartForm;
-    QWidget* pnlFindFiles;
-    ui::ClickLabel* lblWebLink; // About page
+    ui::ClickLabel* lblWebLink;                  // About page
     std::array<QLabel*, 3> statusPanels{};
 
     // --- Actions and menu
@@ -123,13 +120,6 @@ public:
     bool fApplyTheme = false;
     bool fLoadZips = false;
     QString ActiveFile;
-    bool CancelListZip = false;
-    bool CancelDuplicateSearch = false;
-    bool ActiveFilters = false;
-    qint64 fItemsCount = 0;
-    qint64 fItemsSize = 0;
-    bool fRemoveOrphans = true;
-    QStringList FoldersList; // kept sorted, no duplicates
     bool AllHintsWarnings = false;
     QString dbgLogFile;
 
@@ -143,9 +133,6 @@ public:
     void PopupCollapseExpandClick();
     void cbxVCLStylesChange();
     void Timer1Timer();
-    void ImportStartUpForm();
-    void ImportFindForm();
-    void ImportFormToContainer();
     // The closing house-keeping; always lets the window close.
     bool FormCloseQuery();
     void RestoreDefaultCursor();
@@ -157,26 +144,8 @@ public:
     void closeSplitView();
     bool topPanelHidden() const;
 
-    // --- Plugging in later tools
-    using FormFactory = std::function<QWidget*()>;
-    // The Startup Manager and Find files windows are created at start; the
-    // factory hands over that window. The junk page gets a new window each time
-    // its panel is empty.
-    void setStartUpForm(FormFactory factory) { startUpForm_ = std::move(factory); }
-    void setFindForm(FormFactory factory) { findForm_ = std::move(factory); }
-    void setJunkFormFactory(FormFactory factory) { junkForm_ = std::move(factory); }
-
-    struct Hooks {
-        std::function<int()> duplicateRowCount;      // rows of the duplicate list
-        std::function<void()> openLastDuplicateList; // "Open last duplicate files search"
-        std::function<QString()> currentArchiveName; // shown in tbInfo on the Zip Manager page
-        std::function<bool()> junkCategoriesVisible; // TfrmDock is visible
-        std::function<void()> pressFlatButton;       // the archive view's "Flat" button down
-        std::function<void()> resetBrowseImageLists; // the browse view gets the system image lists again
-        std::function<void(const QString&)>
-            openArchiveList; // opens an archive list at start; throws on failure
-        std::function<void(const QString&)> archiveListFailed; // shows the failure text in the archive tree
-    } hooks;
+    // Every page is registered: lets each open what it opens at start (src/app calls it).
+    void startPages();
 
     // --- ShellServices (main_window_host.cpp)
     void registerPage(ui::PageId id, ui::ToolPage* page) override;
@@ -216,8 +185,6 @@ public:
     // properties of controls other tools own pass through unchanged, and those
     // tools read and write them here.
     shell::MainWindowSettings stored;
-    std::vector<std::function<void()>> afterRestore;
-    std::vector<std::function<void()>> beforeSave;
     ui::FormStorage* formStorage() { return formStorage_; }
 
     // The text of the main window's page title for a sender's Tag.
@@ -253,12 +220,11 @@ private:
     void splitViewOpened();
     void applySplitWidth();
     void syncSidePanelToSplitView();
-    bool importInto(QWidget* panel, const FormFactory& factory);
-    void runClosingStep(shell::ClosingStep step);
+    bool junkKeepsItsWindow() const;
+    void connectOptionsToPages();
 
     bool splitOpen_ = true;
     CloseStyle closeStyle_ = CloseStyle::Compact;
-    FormFactory startUpForm_, findForm_, junkForm_;
     std::array<ui::ToolPage*, PageCount> pages_{};
     std::vector<ui::BusyJob*> jobs_; // running jobs, outermost first
     TWork_f* busyWindow_ = nullptr;
