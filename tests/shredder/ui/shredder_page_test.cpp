@@ -127,7 +127,7 @@ TEST_F(ShredderPageTest, ToggleAndClearWorkOnCheckMarksAndNeverTouchFiles) {
     EXPECT_FALSE(page->btnShred->isEnabled());
 }
 
-TEST_F(ShredderPageTest, SettingsPanelShowsTheStoredRounds) {
+TEST_F(ShredderPageTest, SettingsPanelShowsTheRoundsKeptFromTheLastRun) {
     EXPECT_FALSE(page->pnlSettings->isVisible());
     page->btnSettings->click();
     EXPECT_TRUE(page->pnlSettings->isVisible());
@@ -135,13 +135,15 @@ TEST_F(ShredderPageTest, SettingsPanelShowsTheStoredRounds) {
     EXPECT_EQ(page->SpinEdit1->minimum(), 1);
     EXPECT_EQ(page->SpinEdit1->maximum(), 10);
     page->SpinEdit1->setValue(5);
-    EXPECT_EQ(Main_f->storedSettings().shredPasses, 5);
     page->btnCloseSettings->click();
     EXPECT_FALSE(page->pnlSettings->isVisible());
     EXPECT_FALSE(page->btnSettings->isChecked());
-    Main_f->storedSettings().shredPasses = 7;
-    page->restoreState();
-    EXPECT_EQ(page->SpinEdit1->value(), 7);
+    // The rounds come back after a restart.
+    Main_f->close();
+    ui::destroyApplicationWindows();
+    start();
+    page = static_cast<ShredderPage*>(Main_f->page(ui::PageId::Shredder));
+    EXPECT_EQ(page->SpinEdit1->value(), 5);
 }
 
 TEST_F(ShredderPageTest, ShredDestroysTheCheckedFilesAndTheirRowsGo) {
