@@ -35,7 +35,7 @@ std::string inUseText(const std::string& path) {
 
 std::string otherNamesText(const std::string& path, std::uint64_t links) {
     return inQuotes(path) + " has " + std::to_string(links - 1) +
-           " other name(s) (hard links): they would stay, holding the overwritten contents.";
+           " other name(s) (hard links): they would stay, as empty files.";
 }
 
 struct Location {

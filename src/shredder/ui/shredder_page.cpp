@@ -341,8 +341,8 @@ std::optional<std::vector<ShredderPage::Planned>> ShredderPage::plan(const QList
             if (check.linkCount > 1) {
                 const auto answer = host().dialogs().ask(
                     host().window(), "Confirm",
-                    QString("\"%1\" has %2 other name(s) (hard links). Shredding destroys its contents under "
-                            "every name, but the other names stay. Shred it anyway?")
+                    QString("\"%1\" has %2 other name(s) (hard links). Shredding overwrites and empties the "
+                            "file under every name; the other names stay. Shred it anyway?")
                         .arg(path)
                         .arg(check.linkCount - 1),
                     ui::Yes | ui::No | ui::Cancel, ui::Icon::Warning);
@@ -377,7 +377,7 @@ void ShredderPage::showProgress(int fileIndex, int fileCount, std::uint64_t done
 
 void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStringList& notes) {
     if (planned.empty()) return;
-    ui::BusyJob job(host(), "Shredding files...");
+    ui::BusyJob job(host(), "Working on it...");
     job_ = &job;
     updateButtons();
     lvShredder->setEnabled(false);
