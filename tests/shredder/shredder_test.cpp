@@ -2,6 +2,7 @@
 // length, name), what is refused and left untouched, and what a failed or
 // stopped overwrite leaves behind.
 #include "shredder/shredder.h"
+#include "support/leases.h"
 #include "support/sandbox.h"
 #include "support/write_limit.h"
 
@@ -135,6 +136,7 @@ TEST_F(ShredderTest, AFileWithOtherNamesNeedsConsentAndTheOtherNamesLoseTheConte
 
 TEST_F(ShredderTest, AFileOpenElsewhereIsRefusedUntouched) {
     const auto file = sandbox.writeFile("open.txt", "in use");
+    if (!orvtest::openElsewhereIsKnown(file)) GTEST_SKIP() << "write leases are not available here";
     {
         std::ifstream holder(file);
         ASSERT_TRUE(holder.is_open());

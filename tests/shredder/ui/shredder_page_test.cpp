@@ -7,6 +7,7 @@
 #include "shell/ui/styles.h"
 #include "shell/ui/work_form.h"
 #include "shredder/ui/shredder_page.h"
+#include "support/leases.h"
 #include "support/write_limit.h"
 
 #include <QDir>
@@ -177,6 +178,8 @@ TEST_F(ShredderPageTest, ShredDestroysTheCheckedFilesAndTheirRowsGo) {
 TEST_F(ShredderPageTest, FailuresAreListedAndThePageIsUsableAfterwards) {
     const QString busy = file("busy.txt"), swapped = file("swapped.txt"), fine = file("fine.txt");
     const QString gone = file("gone.txt");
+    if (!orvtest::openElsewhereIsKnown(busy.toStdString()))
+        GTEST_SKIP() << "write leases are not available here";
     add({busy, swapped, fine, gone});
     for (const QString& p : {busy, swapped, fine, gone})
         check(p);
