@@ -379,6 +379,17 @@ void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStr
     if (planned.empty()) return;
     ui::BusyJob job(host(), "Working on it...");
     job_ = &job;
+    // The page is usable again on every way out, exceptions included.
+    struct Restore {
+        ShredderPage* page;
+        ~Restore() {
+            page->host().setStatusText(0, QString());
+            page->pbShred->hide();
+            page->lvShredder->setEnabled(true);
+            page->job_ = nullptr;
+            page->updateButtons();
+        }
+    } restore{this};
     updateButtons();
     lvShredder->setEnabled(false);
     pbShred->setValue(0);
@@ -418,10 +429,6 @@ void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStr
         showProgress(i + 1, count, 0, 1);
         job.letEventsRun(true);
     }
-    host().setStatusText(0, QString());
-    pbShred->hide();
-    lvShredder->setEnabled(true);
-    job_ = nullptr;
 }
 
 // Files dropped on the page join the list as if chosen in the open dialog.
