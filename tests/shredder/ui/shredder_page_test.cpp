@@ -28,6 +28,11 @@ using orvtest::MainWindowTest;
 
 class ShredderPageTest : public MainWindowTest {
 protected:
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::Shredder, new ShredderPage(*Main_f));
+        Main_f->startPages();
+    }
     void SetUp() override {
         MainWindowTest::SetUp();
         start();
@@ -141,7 +146,7 @@ TEST_F(ShredderPageTest, SettingsPanelShowsTheRoundsKeptFromTheLastRun) {
     EXPECT_FALSE(page->btnSettings->isChecked());
     // The rounds come back after a restart.
     Main_f->close();
-    ui::destroyApplicationWindows();
+    destroyWindows();
     start();
     page = static_cast<ShredderPage*>(Main_f->page(ui::PageId::Shredder));
     EXPECT_EQ(page->SpinEdit1->value(), 5);
