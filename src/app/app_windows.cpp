@@ -4,6 +4,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
+#include "shredder/ui/shredder_page.h"
 
 #include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
@@ -25,6 +26,7 @@ namespace ui {
 void createApplicationWindows() {
     //  1 TMain_f        main window
     Main_f = new TMain_f;
+    Main_f->registerPage(ui::PageId::Shredder, new ShredderPage(*Main_f));
     //  2 TData_f        duplicate-scan dialog (the shared zip component comes later)
     Data_f = new TData_f(Main_f);
     //  3 TSearch_f      archive discovery (later)
