@@ -7,6 +7,7 @@
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/file_icons.h"
 #include "shell/ui/job_runner.h"
 #include "shell/ui/resources.h"
 #include "shredder/passes.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -50,14 +50,7 @@ QToolButton* toolButton(const char* name, const QString& text, QStyle::StandardP
 }
 
 QIcon iconFor(const QString& path) {
-    static QMimeDatabase mime;
-    static std::map<QString, QIcon> cache;
-    const QMimeType type = mime.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    auto it = cache.find(type.name());
-    if (it != cache.end()) return it->second;
-    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    return cache.emplace(type.name(), icon).first->second;
+    return ui::fileIcons().iconFor(path);
 }
 
 platform::FileIdentity identityOf(const QTreeWidgetItem* row) {

@@ -28,11 +28,13 @@ using orvtest::MainWindowTest;
 
 class ShredderPageTest : public MainWindowTest {
 protected:
+    // The shell and the Shredder page, as src/app creates them.
     void createWindows() override {
         createShell();
         Main_f->registerPage(ui::PageId::Shredder, new ShredderPage(*Main_f));
         Main_f->startPages();
     }
+
     void SetUp() override {
         MainWindowTest::SetUp();
         start();
