@@ -5,6 +5,7 @@
 #include "platform/system_info.h"
 #include "shell/data_folders.h"
 #include "shell/string_list_file.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/form_storage.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/styles.h"
@@ -235,6 +236,9 @@ bool TMain_f::FormCloseQuery() {
 }
 
 void TMain_f::closeEvent(QCloseEvent* e) {
+    // Closing the window during a long job ends the job instead of waiting for it.
+    for (ui::BusyJob* job : jobs_)
+        job->cancel();
     if (!closing_) {
         closing_ = true;
         FormCloseQuery();

@@ -8,6 +8,7 @@
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
 #include "shell/stored_settings.h"
+#include "shell/ui/shell_services.h"
 
 #include <QMainWindow>
 
@@ -29,6 +30,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TWork_f;
 
 namespace ui {
 class ActivityIndicator;
@@ -38,7 +40,7 @@ class FormStorage;
 class RadioGroup;
 } // namespace ui
 
-class TMain_f : public QMainWindow {
+class TMain_f : public QMainWindow, public ui::ShellServices {
     Q_OBJECT
 public:
     // Page index = the Tag of the action that opens it.
@@ -149,7 +151,6 @@ public:
     void RestoreDefaultCursor();
 
     // --- Split view
-    bool splitViewOpen() const { return splitOpen_; }
     CloseStyle closeStyle() const { return closeStyle_; }
     void setCloseStyle(CloseStyle style);
     void openSplitView();
@@ -177,9 +178,40 @@ public:
         std::function<void(const QString&)> archiveListFailed; // shows the failure text in the archive tree
     } hooks;
 
-    shell::BusyLocks& busyLocks() { return busyLocks_; }
-    shell::ClosingSteps& closingSteps() { return closingSteps_; }
-    settings::IniStorage& settingsStorage() { return storage_; }
+    // --- ShellServices (main_window_host.cpp)
+    void registerPage(ui::PageId id, ui::ToolPage* page) override;
+    ui::ToolPage* page(ui::PageId id) const override;
+    void showPage(ui::PageId id) override;
+    ui::PageId currentPage() const override;
+    QWidget* window() override { return this; }
+    void setInfoText(const QString& text) override;
+    QString infoText() const override;
+    void setInfoBarVisible(bool visible) override;
+    void setWarningVisible(bool visible) override;
+    bool warningVisible() const override;
+    void setStatusText(int panel, const QString& text) override;
+    QString statusText(int panel) const override;
+    QWidget* sidePanelPage(ui::SidePanel which) override;
+    void showSidePanel(ui::SidePanel which, bool visible) override;
+    bool sidePanelVisible() const override;
+    bool splitViewOpen() const override { return splitOpen_; }
+    ui::ListLook listLook() const override;
+    bool loadListsAtStart() const override;
+    void beginBusy(ui::BusyJob& job, const QString& text) override;
+    void setBusyText(const QString& text) override;
+    void endBusy(ui::BusyJob& job) override;
+    bool busy() const override;
+    shell::BusyLocks& busyLocks() override { return busyLocks_; }
+    settings::IniStorage& settingsStorage() override { return storage_; }
+    shell::MainWindowSettings& storedSettings() override { return stored; }
+    ui::DialogService& dialogs() override;
+    shell::ClosingSteps& closingSteps() override { return closingSteps_; }
+    QString activeArchiveList() const override { return ActiveFile; }
+    void setActiveArchiveList(const QString& name) override { ActiveFile = name; }
+
+    // The busy window the host shows for BusyJob (created by src/app).
+    void setBusyWindow(TWork_f* window) { busyWindow_ = window; }
+    TWork_f* busyWindow() const { return busyWindow_; }
     // The stored properties. Controls of this window are copied in at saving;
     // properties of controls other tools own pass through unchanged, and those
     // tools read and write them here.
@@ -227,6 +259,9 @@ private:
     bool splitOpen_ = true;
     CloseStyle closeStyle_ = CloseStyle::Compact;
     FormFactory startUpForm_, findForm_, junkForm_;
+    std::array<ui::ToolPage*, PageCount> pages_{};
+    std::vector<ui::BusyJob*> jobs_; // running jobs, outermost first
+    TWork_f* busyWindow_ = nullptr;
     shell::BusyLocks busyLocks_;
     shell::ClosingSteps closingSteps_;
     settings::IniStorage storage_;
