@@ -4,6 +4,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
+#include "startup/ui/startup_form.h"
 
 #include "shell/ui/main_window.h"
 #include "shell/ui/msg_form.h"
@@ -40,8 +41,11 @@ void createApplicationWindows() {
     // 12 TFolders_f     empty folders (later)
     // 13 TRescue_f      Rescue Center (later)
     // 14 TfrmDock       junk categories (later)
-    // 15 TExpForm       Startup Manager explanations (later)
-    // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
+    // 15 TExpForm       Startup Manager details, owned by the Startup Manager
+    // 16 TfrmMain       Startup Manager, embedded in the StartUP page at its first visit
+    auto* startUpForm = new TfrmMain(*Main_f, Main_f);
+    startUpForm->hide();
+    Main_f->setStartUpForm([startUpForm] { return startUpForm; });
     // 17 TNavigator_f   duplicates navigator, docked into the Duplicates page
     Navigator_f = new TNavigator_f(Main_f);
     Duplicates_p = new DuplicatesPage(Main_f, Data_f, Navigator_f);
