@@ -125,6 +125,8 @@ TExpForm::TExpForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessW
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(false);
+    // The pop-up keeps its own colours whatever style the suite wears.
+    setStyleSheet("QLabel { color: black; background: transparent; }");
     QFont f("Arial");
     f.setPixelSize(13);
     setFont(f);
@@ -134,7 +136,7 @@ TExpForm::TExpForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessW
     for (int i = 0; i < 6; ++i) {
         captions_[i] = new QLabel(captions[i], this);
         captions_[i]->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        captions_[i]->setGeometry(4, 4 + 16 * i, 90, 16);
+        captions_[i]->setGeometry(4, 4 + 16 * i, 74, 16);
         *values[i] = new QLabel(this);
         (*values[i])->setObjectName(names[i]);
         (*values[i])->setTextFormat(Qt::PlainText);

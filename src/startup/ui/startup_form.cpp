@@ -85,10 +85,9 @@ TfrmMain::TfrmMain(ui::ShellServices& host, QWidget* parent) : ui::ToolPage(host
     auto* strip = new QWidget(this);
     strip->setObjectName("pnlStrip");
     strip->setFixedHeight(17);
+    // White in the light looks; the list's base colour in a dark style.
     strip->setAutoFillBackground(true);
-    QPalette white = strip->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    strip->setPalette(white);
+    strip->setBackgroundRole(QPalette::Base);
     layout->addWidget(strip);
     pgStartup = new QTabWidget(this);
     pgStartup->setObjectName("pgStartup");
