@@ -80,13 +80,18 @@ struct DesktopLines {
     }
 
     void set(std::string_view key, std::string_view value) {
-        std::string line = std::string(key) + "=" + std::string(value);
+        // A file with CR LF line ends keeps them on the lines we write.
+        bool crlf =
+            std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with('\r'); });
+        std::string line = std::string(key) + "=" + std::string(value) + (crlf ? "\r" : "");
         if (auto i = find(key)) {
             lines[*i] = line;
             return;
         }
         if (groupStart == lines.size()) {
-            lines.insert(lines.begin(), std::string(kGroup));
+            // At the end, so lines that belonged to no group stay outside it.
+            if (!finalNewline && !lines.empty()) finalNewline = true;
+            lines.emplace_back(kGroup);
             locate();
         }
         // After the group's last key, so blank lines before the next group stay where they were.

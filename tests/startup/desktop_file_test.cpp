@@ -42,6 +42,7 @@ TEST(DesktopFile, HideThenUnhideRoundTrips) {
         "[Desktop Entry]\nName=A\nExec=a\n\n[Desktop Action x]\nExec=b\n",
         "[Desktop Entry]\nExec=a\nHidden=false\n# comment\n",
         "# leading comment\n[Desktop Entry]\r\nExec=a\r\n",
+        "[Desktop Entry]\r\nExec=a\r\nHidden=false\r\n",
         "[Desktop Entry]\nExec=a", // no final line break
     };
     for (const char* text : texts) {
