@@ -59,6 +59,10 @@ bool isBreak(QChar c) {
 
 } // namespace
 
+QString plainToolTip(const QString& text) {
+    return text.isEmpty() ? text : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
+}
+
 QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* label,
                       const QFontMetrics& metrics, int lookBack) {
     QString result;
@@ -107,7 +111,7 @@ QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* lab
             remaining.remove(0, n);
         }
         shown = kept;
-        label->setToolTip(text);
+        label->setToolTip(plainToolTip(text));
         measured.setHeight(maxHeight);
     } else {
         label->setToolTip(QString());

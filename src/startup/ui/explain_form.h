@@ -19,6 +19,9 @@ class QLabel;
 QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* label,
                       const QFontMetrics& metrics, int lookBack);
 
+// A tooltip that shows outside text exactly as written, never as markup.
+QString plainToolTip(const QString& text);
+
 class TExpForm : public QWidget {
     Q_OBJECT
 public:

@@ -322,7 +322,7 @@ void TfrmMain::fillRows() {
         if (e.duplicate)
             tip += "\n(the same name is listed above; Apply merges it only when the command is the same)";
         if (e.readOnly) tip += "\n(cannot be changed here)";
-        item->setToolTip(0, tip);
+        item->setToolTip(0, plainToolTip(tip));
         lvProgs->addTopLevelItem(item);
         refreshRow(int(i));
     }
@@ -445,8 +445,9 @@ void TfrmMain::fillRestoreMenu() {
     auto records = startup::removedRecords();
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         QString section = fromStd(it->section);
-        QAction* a = mnuRestoreRemoved->addAction(fromStd(it->caption) + "  (" + fromStd(it->date) + ")");
-        a->setToolTip(fromStd(it->command));
+        QString caption = fromStd(it->caption).replace("&", "&&");
+        QAction* a = mnuRestoreRemoved->addAction(caption + "  (" + fromStd(it->date) + ")");
+        a->setToolTip(plainToolTip(fromStd(it->command)));
         connect(a, &QAction::triggered, this, [this, section] { restoreRemovedItem(section); });
     }
     mnuRestoreRemoved->setEnabled(!records.empty());

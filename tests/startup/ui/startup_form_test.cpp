@@ -243,10 +243,13 @@ TEST(WrapLabelText, OddWidthsAndLongTexts) {
             QString shown = WrapLabelText(text, width, 64, &label, metrics, 8);
             EXPECT_LE(label.height(), 64);
             if (shown.remove(' ') != QString(text).remove(' ')) {
-                EXPECT_EQ(label.toolTip(), text);
+                EXPECT_EQ(label.toolTip(), plainToolTip(text));
             }
         }
     }
+    WrapLabelText("<b>not bold</b>" + QString(300, 'x'), 100, 20, &label, metrics, 8);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label.toolTip().contains("&lt;b&gt;not bold&lt;/b&gt;"));
     WrapLabelText("C:\\Program Files\\Tool\\tool.exe", 60, 200, &label, metrics, 8);
     EXPECT_TRUE(label.text().contains("\\ ")) << "breaks after a separator: " << label.text().toStdString();
 }
