@@ -241,7 +241,6 @@ void TfrmMain::buildListPage(QWidget* page) {
     pnlLid->setToolTip("The Delete button will be revealed when a packed and tested item is selected");
     pnlLid->setGeometry(pnlHid->x() + pnlHid->width() + 23, pnlHid->y() + 2, 28, 26);
     pnlLid->raise();
-    lidCovering_ = false;
     row->addWidget(lidArea);
 
     btnExplain = new QPushButton(acExplain->text(), pnlStartup);
@@ -472,7 +471,6 @@ bool TfrmMain::lidMoving() const {
 }
 
 void TfrmMain::startLid(bool opening) {
-    if (Opening != opening) lidStep_ = 0;
     Opening = opening;
     Timer1->start();
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -231,6 +233,14 @@ TEST_F(StartupFormTest, DetailsShowTheEntryAndClose) {
             .remove(' '));
     typeKey(pop, Qt::Key_Escape);
     EXPECT_FALSE(pop->isVisible());
+
+    // A row near the bottom of the screen gets its pop-up above it, inside the work area.
+    QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    pop->SetItem(*form->selectedEntry(), QPoint(area.right() - 20, area.bottom() - 10), 18);
+    EXPECT_LT(pop->geometry().bottom(), area.bottom() - 10);
+    EXPECT_LE(pop->geometry().right(), area.right() - 4);
+    EXPECT_GE(pop->x(), area.left() + 4);
+    EXPECT_EQ((pop->width() + pop->height()) % 2, 1) << "the shadow's checkerboard lines up";
 }
 
 // Wrapping never loops or divides by zero, and cut text keeps the whole in its tooltip.
