@@ -367,7 +367,8 @@ ChangeResult applyEntryChange(StartupEntry& e) {
     return failed(e, "This entry cannot be changed here.");
 }
 
-ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& settings) {
+ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& settings,
+                         const ApplyProgress& progress) {
     ApplyReport report;
     report.newlyPacked = countNewlyPacked(entries);
     // A tested entry that is no longer packed loses its record.
@@ -380,8 +381,11 @@ ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& se
     std::string error;
     if (pruned && !settings.save(&error)) report.results.push_back({"ORV10.ini", false, error});
 
-    for (StartupEntry& e : entries)
-        if (e.pending()) report.results.push_back(applyEntryChange(e));
+    for (StartupEntry& e : entries) {
+        if (!e.pending()) continue;
+        if (progress) progress(e);
+        report.results.push_back(applyEntryChange(e));
+    }
 
     // Identical copies of an entry that stays are merged into it, after a backup.
     for (std::size_t i = 0; i < entries.size(); ++i) {

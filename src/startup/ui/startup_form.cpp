@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/failure.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/resources.h"
 #include "startup/startup_list.h"
@@ -418,7 +419,13 @@ bool TfrmMain::applyPending(bool warnings, startup::ApplyReport* out) {
             return false;
     }
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
-    startup::ApplyReport report = startup::applyChanges(entries_, settings_);
+    startup::ApplyReport report;
+    {
+        // Each change is written to disk before the next; the window keeps painting meanwhile.
+        ui::BusyJob job(host(), "Applying changes...");
+        report = startup::applyChanges(entries_, settings_,
+                                       [&job](const startup::StartupEntry&) { job.letEventsRun(); });
+    }
     reportResults(report, !warnings);
     if (warnings && report.newlyPacked > 0) {
         QApplication::beep();
