@@ -8,15 +8,36 @@
 //     ui::BusyJob job(host(), "Working on it...");
 //     MyObserver observer(job);             // observer.cancelled() returns job.cancelled()
 //     auto result = engine::run(settings, observer);
+#include "shell/busy_locks.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
 #include <atomic>
 
+class QWidget;
+
 namespace ui {
 
 class ShellServices;
 
+// Lets pending events run on the UI thread at most once per interval.
+class EventThrottle {
+public:
+    explicit EventThrottle(int intervalMs = 5) : intervalMs_(intervalMs) {}
+    // True when events ran.
+    bool run(bool now = false);
+    // Whether run() would let events run now.
+    bool due() const { return !last_.isValid() || last_.elapsed() >= intervalMs_; }
+    // The next run() lets events run whatever the interval.
+    void reset() { last_.invalidate(); }
+
+private:
+    int intervalMs_;
+    QElapsedTimer last_;
+};
+
+// The long operation itself (see the top of this file).
 class BusyJob {
 public:
     BusyJob(ShellServices& host, const QString& text);
@@ -34,14 +55,28 @@ public:
 
     // For a job run on the UI thread: lets pending events run (repaint, the
     // Cancel button), at most once per interval unless `now`. True when they ran.
-    bool letEventsRun(bool now = false);
-    void setEventInterval(int milliseconds) { intervalMs_ = milliseconds; }
+    bool letEventsRun(bool now = false) { return events_.run(now); }
+    void setEventInterval(int milliseconds) { events_ = EventThrottle(milliseconds); }
 
 private:
     ShellServices& host_;
     std::atomic<bool> cancelled_{false};
-    QElapsedTimer lastRun_;
-    int intervalMs_ = 5;
+    EventThrottle events_{5};
+};
+
+// Registers a widget with the busy locks: Disable and Enable act on its enabled
+// state; KeepDownState on a checkable button's down state. The entry is ignored
+// once the widget is gone.
+void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
+                   shell::BusyLocks::Kind kind = shell::BusyLocks::Kind::Disable);
+
+// The hourglass for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace ui

@@ -1,9 +1,9 @@
 #pragma once
 // The suite's main window: the computer-information panel, the info bar, the
 // split view with the category buttons and the side panel, the eight tool
-// pages behind hidden tabs, and the status bar. It owns the state the tools
-// share, the busy locks, the settings storage and the closing house-keeping.
-// Tools of later subsystems plug in through the hooks below.
+// pages behind hidden tabs, and the status bar. It owns the busy locks, the
+// settings storage and the closing house-keeping. Tool pages plug in through
+// ShellServices (registerPage), which it implements.
 #include "components/settings/ini_storage.h"
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
@@ -56,23 +56,20 @@ public:
         PageCount
     };
     enum class CloseStyle { Compact, Collapse };
-    static constexpr int kTimerTag = 5; // Timer1's Tag: it opens the Junkfiles page
+    static constexpr int kTimerTag = 5; // styleTimer's Tag: it opens the Junkfiles page
 
     explicit TMain_f(QWidget* parent = nullptr);
     ~TMain_f() override;
 
+    // The controls below are public for tests and screenshots only; pages reach
+    // the window through ShellServices.
     // --- Regions
     QWidget* pnlTop;
-    QLabel* lblOperatingSystem;
-    QLabel* lblCpu;
-    QLabel* lblComputerName;
     ui::ActivityIndicator* iACtive;
-    QWidget* pnlInfo;
     QLabel* lblTitle;
-    ui::ClickLabel* Image1;
+    ui::ClickLabel* splitViewImage;
     QFrame* tbInfo;
     QLabel* tbInfoText;
-    QLabel* pnlImage;
     QLabel* lblWarning;
     QFrame* svMain;
     QWidget* btnCategories;
@@ -83,23 +80,16 @@ public:
     QListWidget* jvArchiveLists;
     ui::ClickLabel* lblPanel8;
     QTabWidget* pgMain;
-    std::array<QWidget*, PageCount> tabSheets{}; // by page index
-    QWidget* pnlContainer;
-    QWidget* pnlStartForm;
-    QWidget* pnlFindFiles;
     ui::ClickLabel* lblWebLink; // About page
     std::array<QLabel*, 3> statusPanels{};
 
     // --- Actions and menu
     std::array<QAction*, PageCount> pageActions{}; // actCleaner ... actFindFiles, by Tag
-    QMenu* PopupMenu1;
     QAction* Compact1;
     QAction* Collapseonly1;
     QAction* CollapseExpand1;
     std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
-    QAction* Searchforfiles1;
-    QAction* About1;
-    QTimer* Timer1;
+    QTimer* styleTimer;
 
     // --- Options page
     QComboBox* cbxVCLStyles;
@@ -116,39 +106,7 @@ public:
     QSpinBox* spBackUpLife;
     QCheckBox* cbDeleteBackup;
     QListWidget* jvDeepScanCB;
-    QPushButton* Button1;
     QPushButton* bthHelpOptions;
-
-    // --- Shared state
-    bool fApplyTheme = false;
-    bool fLoadZips = false;
-    QString ActiveFile;
-    bool CancelListZip = false;
-    bool CancelDuplicateSearch = false;
-    bool ActiveFilters = false;
-    qint64 fItemsCount = 0;
-    qint64 fItemsSize = 0;
-    bool fRemoveOrphans = true;
-    QStringList FoldersList; // kept sorted, no duplicates
-    bool AllHintsWarnings = false;
-    QString dbgLogFile;
-
-    // --- Handlers
-    void actCleanerExecute(int tag);
-    void actSettingsExecute();
-    void pgMainChange();
-    void Image1Click();
-    void PopupCompactClick();
-    void PopupCollapseClick();
-    void PopupCollapseExpandClick();
-    void cbxVCLStylesChange();
-    void Timer1Timer();
-    void ImportStartUpForm();
-    void ImportFindForm();
-    void ImportFormToContainer();
-    // The closing house-keeping; always lets the window close.
-    bool FormCloseQuery();
-    void RestoreDefaultCursor();
 
     // --- Split view
     CloseStyle closeStyle() const { return closeStyle_; }
@@ -157,26 +115,8 @@ public:
     void closeSplitView();
     bool topPanelHidden() const;
 
-    // --- Plugging in later tools
-    using FormFactory = std::function<QWidget*()>;
-    // The Startup Manager and Find files windows are created at start; the
-    // factory hands over that window. The junk page gets a new window each time
-    // its panel is empty.
-    void setStartUpForm(FormFactory factory) { startUpForm_ = std::move(factory); }
-    void setFindForm(FormFactory factory) { findForm_ = std::move(factory); }
-    void setJunkFormFactory(FormFactory factory) { junkForm_ = std::move(factory); }
-
-    struct Hooks {
-        std::function<int()> duplicateRowCount;      // rows of the duplicate list
-        std::function<void()> openLastDuplicateList; // "Open last duplicate files search"
-        std::function<QString()> currentArchiveName; // shown in tbInfo on the Zip Manager page
-        std::function<bool()> junkCategoriesVisible; // TfrmDock is visible
-        std::function<void()> pressFlatButton;       // the archive view's "Flat" button down
-        std::function<void()> resetBrowseImageLists; // the browse view gets the system image lists again
-        std::function<void(const QString&)>
-            openArchiveList; // opens an archive list at start; throws on failure
-        std::function<void(const QString&)> archiveListFailed; // shows the failure text in the archive tree
-    } hooks;
+    // Every page is registered: lets each open what it opens at start (src/app calls it).
+    void startPages();
 
     // --- ShellServices (main_window_host.cpp)
     void registerPage(ui::PageId id, ui::ToolPage* page) override;
@@ -212,14 +152,6 @@ public:
     // The busy window the host shows for BusyJob (created by src/app).
     void setBusyWindow(TWork_f* window) { busyWindow_ = window; }
     TWork_f* busyWindow() const { return busyWindow_; }
-    // The stored properties. Controls of this window are copied in at saving;
-    // properties of controls other tools own pass through unchanged, and those
-    // tools read and write them here.
-    shell::MainWindowSettings stored;
-    std::vector<std::function<void()>> afterRestore;
-    std::vector<std::function<void()>> beforeSave;
-    ui::FormStorage* formStorage() { return formStorage_; }
-
     // The text of the main window's page title for a sender's Tag.
     static QString titleForTag(int tag);
 
@@ -230,6 +162,41 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // --- Handlers
+    void actCleanerExecute(int tag);
+    void actSettingsExecute();
+    void pgMainChange();
+    void Image1Click();
+    void PopupCompactClick();
+    void PopupCollapseClick();
+    void PopupCollapseExpandClick();
+    void cbxVCLStylesChange();
+    void Timer1Timer();
+    // The closing house-keeping: the pages' canClose, then the closing steps.
+    bool FormCloseQuery();
+    void RestoreDefaultCursor();
+
+    // --- Controls only this window uses
+    QLabel* lblOperatingSystem;
+    QLabel* lblCpu;
+    QLabel* lblComputerName;
+    QWidget* pnlInfo;
+    QLabel* pnlImage;
+    std::array<QWidget*, PageCount> tabSheets{}; // by page index
+    QMenu* PopupMenu1;
+    QAction* Searchforfiles1;
+    QAction* About1;
+    QPushButton* restoreHintsButton;
+
+    // --- State
+    bool fApplyTheme = false;
+    bool fLoadZips = false;
+    QString ActiveFile; // the active archive list
+    bool AllHintsWarnings = false;
+    // The stored properties. Controls of this window are copied in at saving;
+    // properties of controls other tools own pass through unchanged (storedSettings()).
+    shell::MainWindowSettings stored;
+
     // Building, by area (main_window_layout.cpp, main_window_options.cpp).
     void buildTopPanel();
     void buildInfoBar();
@@ -253,12 +220,11 @@ private:
     void splitViewOpened();
     void applySplitWidth();
     void syncSidePanelToSplitView();
-    bool importInto(QWidget* panel, const FormFactory& factory);
-    void runClosingStep(shell::ClosingStep step);
+    bool junkKeepsItsWindow() const;
+    void connectOptionsToPages();
 
     bool splitOpen_ = true;
     CloseStyle closeStyle_ = CloseStyle::Compact;
-    FormFactory startUpForm_, findForm_, junkForm_;
     std::array<ui::ToolPage*, PageCount> pages_{};
     std::vector<ui::BusyJob*> jobs_; // running jobs, outermost first
     TWork_f* busyWindow_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -26,7 +27,18 @@ void TMain_f::registerPage(ui::PageId id, ui::ToolPage* page) {
     }
     page->setParent(sheet);
     layout->addWidget(page);
+    page->show();
     pages_[index] = page;
+}
+
+void TMain_f::connectOptionsToPages() {
+    auto changed = [this] {
+        for (ui::ToolPage* page : pages_)
+            if (page) page->optionsChanged();
+    };
+    connect(cbColor1, &QComboBox::currentIndexChanged, this, changed);
+    connect(cbColor2, &QComboBox::currentIndexChanged, this, changed);
+    connect(rgHighlight, &ui::RadioGroup::itemIndexChanged, this, changed);
 }
 
 ui::ToolPage* TMain_f::page(ui::PageId id) const {
@@ -103,7 +115,7 @@ void TMain_f::beginBusy(ui::BusyJob& job, const QString& text) {
 
 void TMain_f::setBusyText(const QString& text) {
     if (!busyWindow_) return;
-    busyWindow_->Label1->setText(text);
+    busyWindow_->messageLabel->setText(text);
     busyWindow_->repaint();
 }
 

@@ -31,8 +31,17 @@ public:
     // The stored settings were read (before the window first shows) / are about to be written.
     virtual void restoreState() {}
     virtual void saveState() {}
-    // The colours or highlight of the Options page changed (ShellServices::listLook()).
+    // The colours or highlight of the Options page changed (ShellServices::listLook()),
+    // and once after the stored settings were restored.
     virtual void optionsChanged() {}
+    // Every page is registered: open what the page opens at start (the Zip
+    // Manager its active archive list, ShellServices::activeArchiveList()).
+    virtual void started() {}
+    // A style (theme) was chosen and applied.
+    virtual void styleChanged() {}
+    // True while the page shows a window of its own that the switch to this page
+    // at start and after a style change must leave alone (the junk categories).
+    virtual bool keepsItsWindow() const { return false; }
 
 private:
     ShellServices& host_;

@@ -1,9 +1,9 @@
 // Pictures of the Startup Manager for the README and for looking at a change:
 // set ORV_SCREENSHOT_DIR to write them; without it the test is skipped.
-#include "app/app_windows.h"
 #include "platform/fakes.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/styles.h"
 #include "startup/startup_places.h"
@@ -64,15 +64,20 @@ TEST_F(StartupScreenshots, ListAndDetailsInEveryStyle) {
             "[Desktop Entry]\nExec=/usr/bin/syncthing serve --no-browser --logfile=default\n");
     writeIn(startup::userFolder(3), "old-tray.desktop", "[Desktop Entry]\nExec=/opt/old/tray\n");
 
-    ui::createApplicationWindows();
-    Main_f->resize(1193, 735);
-    Main_f->show();
+    // The main window with the Startup Manager on its page, as the program builds it.
+    TMain_f main;
+    auto* form = new TfrmMain(main, &main);
+    form->hide();
+    main.registerPage(ui::PageId::StartUP,
+                      new ui::EmbeddedFormPage(main, "pnlStartForm", [form] { return form; }));
+    main.startPages();
+    main.resize(1193, 735);
+    main.show();
+    TMain_f* Main_f = &main;
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
         Main_f->pageActions[TMain_f::StartUP]->trigger();
-        auto* form = Main_f->findChild<TfrmMain*>("frmMain");
-        ASSERT_NE(form, nullptr);
         auto items = form->lvProgs->findItems("syncthing", Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         form->lvProgs->setCurrentItem(items[0]);
@@ -94,7 +99,6 @@ TEST_F(StartupScreenshots, ListAndDetailsInEveryStyle) {
         form->acReset->trigger();
     }
     ui::applyStyle(ui::styleNames().first());
-    ui::destroyApplicationWindows();
 }
 
 } // namespace
