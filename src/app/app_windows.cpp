@@ -5,6 +5,7 @@
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
 #include "shredder/ui/shredder_page.h"
+#include "startup/ui/startup_form.h"
 
 #include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
@@ -45,8 +46,10 @@ void createApplicationWindows() {
     // 12 TFolders_f     empty folders (later)
     // 13 TRescue_f      Rescue Center (later)
     // 14 TfrmDock       junk categories (later)
-    // 15 TExpForm       Startup Manager explanations (later)
-    // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
+    // 15 TExpForm       Startup Manager details, owned by the Startup Manager
+    // 16 TfrmMain       Startup Manager, embedded in the StartUP page at its first visit
+    auto* startUpForm = new TfrmMain(*Main_f, Main_f);
+    startUpForm->hide();
     // 17 TNavigator_f   duplicates navigator, docked into the Duplicates page
     Navigator_f = new TNavigator_f(Main_f);
     Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
@@ -55,9 +58,11 @@ void createApplicationWindows() {
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->registerPage(ui::PageId::FindFiles,
                          new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
-    // The junk categories and the Startup Manager come with their tools.
+    // The junk categories come with their tool.
     Main_f->registerPage(ui::PageId::Junkfiles, new ui::EmbeddedFormPage(*Main_f, "pnlContainer", nullptr));
-    Main_f->registerPage(ui::PageId::StartUP, new ui::EmbeddedFormPage(*Main_f, "pnlStartForm", nullptr));
+    Main_f->registerPage(
+        ui::PageId::StartUP,
+        new ui::EmbeddedFormPage(*Main_f, "pnlStartForm", [startUpForm] { return startUpForm; }));
     // Every page is registered before the settings are restored (at the first show).
     Main_f->startPages();
 }

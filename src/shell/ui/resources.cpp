@@ -53,6 +53,8 @@ QString helpPageFor(int context) {
         return "zip-manager.html";
     case 40:
         return "shredder.html";
+    case 50:
+        return "startup-manager.html";
     case 60:
         return "options.html";
     default:

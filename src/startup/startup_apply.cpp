@@ -1,0 +1,409 @@
+#include "startup/startup_apply.h"
+
+#include "platform/atomic_file.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "startup/desktop_file.h"
+#include "startup/startup_files.h"
+#include "startup/startup_list.h"
+#include "startup/startup_places.h"
+#include "startup/startup_removed.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace startup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string format(const char* pattern, const std::string& a, const std::string& b = {},
+                   const std::string& c = {}) {
+    std::string out;
+    const std::string* args[] = {&a, &b, &c};
+    int next = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && next < 3) {
+            out += *args[next++];
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+const char* doneText(int state) {
+    switch (state) {
+    case StateEnabled:
+        return "Enabled";
+    case StateDisabled:
+        return "Disabled";
+    case StateRemove:
+        return "Removed; it can be restored";
+    default:
+        return "Packed for removal";
+    }
+}
+
+ChangeResult done(const StartupEntry& e, std::string extra = {}) {
+    return {e.caption, true, doneText(e.state) + (extra.empty() ? std::string() : "; " + extra)};
+}
+
+ChangeResult failed(const StartupEntry& e, std::string message) {
+    return {e.caption, false, std::move(message)};
+}
+
+std::string renamedNote(const std::string& wanted, const std::string& got) {
+    return got == wanted ? std::string() : "kept as \"" + got + "\" because \"" + wanted + "\" was taken";
+}
+
+// ---- registry ----
+
+bool hasValueNamed(const platform::RegistryKey& key, std::string_view name) {
+    auto names = key.valueNames();
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return equalsIgnoreCase(n, name); });
+}
+
+ChangeResult applyRegistry(StartupEntry& e) {
+    platform::RegistryHive hive =
+        isMachineHive(e.type) ? platform::RegistryHive::LocalMachine : platform::RegistryHive::CurrentUser;
+    std::string fromPath = registryPath(e.type, e.loadedState);
+    std::string root = isMachineHive(e.type) ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\";
+    auto from = platform::RegistryKey::open(hive, fromPath);
+    if (!from || from->readString(e.name) != e.command)
+        return failed(
+            e, format("The %s key does notcontain a value named %s. The Registry must have been modified "
+                      "while Startup Manager was running.",
+                      root + fromPath, e.name));
+    std::string note;
+    if (e.state == StateRemove) {
+        std::string message;
+        if (!recordRemoval(e, message)) return failed(e, message);
+    } else {
+        auto to = platform::RegistryKey::create(hive, registryPath(e.type, e.state));
+        if (!to) return failed(e, "Cannot create the key " + root + registryPath(e.type, e.state) + ".");
+        std::string name = e.name;
+        for (int n = 2; hasValueNamed(*to, name); ++n)
+            name = e.name + " (" + std::to_string(n) + ")";
+        if (!to->writeString(name, e.command) || to->readString(name) != e.command)
+            return failed(e, "Cannot write the value " + name + " into " + root + to->path() + ".");
+        note = renamedNote(e.name, name);
+    }
+    if (!from->deleteValue(e.name))
+        return failed(e, "The value was copied, but the old value " + e.name + " in " + root + fromPath +
+                             " could not be removed.");
+    if (placeIndex(e.loadedState) != 0 && from->valueCount() == 0)
+        platform::deleteRegistryKey(hive, fromPath);
+    return done(e, note);
+}
+
+// ---- WIN.INI ----
+
+std::string joinParts(const std::vector<std::string>& parts) {
+    std::string line;
+    for (const std::string& p : parts)
+        line += (line.empty() ? "" : ";") + p;
+    return line;
+}
+
+std::ptrdiff_t findPart(const std::vector<std::string>& parts, const std::string& command) {
+    auto exact = std::find(parts.begin(), parts.end(), command);
+    if (exact != parts.end()) return exact - parts.begin();
+    auto folded = std::find_if(parts.begin(), parts.end(),
+                               [&](const std::string& p) { return equalsIgnoreCase(p, command); });
+    return folded == parts.end() ? -1 : folded - parts.begin();
+}
+
+ChangeResult applyIni(StartupEntry& e) {
+    std::string fromKey = iniKey(e.type, e.loadedState);
+    platform::flushProfile();
+    std::vector<std::string> parts =
+        splitIniLine(platform::readProfileString("windows", fromKey).value_or(""));
+    std::ptrdiff_t at = findPart(parts, e.command);
+    if (at < 0)
+        return failed(
+            e, format("The WIN.INI %s= entry does not contain the command \"%s\". WIN.INI must have been "
+                      "modified while Startup Manager was running.",
+                      fromKey, e.command));
+    if (e.state == StateRemove) {
+        std::string message;
+        if (!recordRemoval(e, message)) return failed(e, message);
+    } else {
+        std::string toKey = iniKey(e.type, e.state);
+        std::vector<std::string> target =
+            splitIniLine(platform::readProfileString("windows", toKey).value_or(""));
+        if (findPart(target, e.command) < 0) {
+            target.push_back(e.command);
+            platform::flushProfile();
+            if (!platform::writeProfileString("windows", toKey, joinParts(target)) ||
+                findPart(splitIniLine(platform::readProfileString("windows", toKey).value_or("")),
+                         e.command) < 0)
+                return failed(e, "Cannot write the WIN.INI " + toKey + "= entry.");
+        }
+    }
+    parts.erase(parts.begin() + at);
+    bool written = parts.empty() && placeIndex(e.loadedState) != 0
+                       ? platform::deleteProfileKey("windows", fromKey)
+                       : platform::writeProfileString("windows", fromKey, joinParts(parts));
+    if (!written)
+        return failed(e, "The command was copied, but the WIN.INI " + fromKey +
+                             "= entry could not be rewritten.");
+    return done(e);
+}
+
+// ---- folders ----
+
+bool isDesktopEntry(const StartupEntry& e) {
+    return e.extension == kDesktopExtension;
+}
+
+bool writeChecked(const fs::path& path, const std::string& text, std::string& message) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (!platform::writeFileAtomically(path, text, ec)) {
+        message = "Cannot write " + path.string() + ": " + ec.message();
+        return false;
+    }
+    if (readStartupFile(path) != text) {
+        message = "Wrote " + path.string() + ", but it does not read back the same.";
+        return false;
+    }
+    return true;
+}
+
+// Moves the file into folder under a free name; the name it got goes to newName.
+bool moveInto(const fs::path& from, const fs::path& folder, std::string& newName, std::string& message) {
+    platform::FileOpFailure failure;
+    if (!platform::createFolderTree(folder.string(), failure)) {
+        message = failure.reason;
+        return false;
+    }
+    newName = freeName(folder, from.filename().string());
+    if (!platform::moveItem(from.string(), (folder / newName).string(), failure)) {
+        message = failure.reason.empty() ? "Cannot move " + from.string() : failure.reason;
+        return false;
+    }
+    return true;
+}
+
+// Removes a companion folder that an entry just left, when nothing else is in it.
+void dropEmptyCompanion(const fs::path& folder) {
+    if (folder != userFolder(StateDisabled) && folder != userFolder(StatePacked)) return;
+    std::error_code ec;
+    if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+}
+
+bool discard(const fs::path& path, std::string& message) {
+    platform::FileOpFailure failure;
+    if (platform::moveToTrash(path.string(), failure)) return true;
+    message = "Cannot move " + path.string() + " to the Trash: " + failure.reason;
+    return false;
+}
+
+// The enabled copy of a .desktop entry, made to start: unhidden in place, or
+// gone when it then says nothing the system file does not.
+bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& message) {
+    bool exists = entryExists(copy);
+    // Without a user copy the system file itself is what keeps it from starting.
+    auto text = readStartupFile(exists || !e.systemCopy ? copy : fs::path(e.systemPath));
+    if (!text) {
+        if (!exists) return true;
+        message = "Cannot read " + copy.string();
+        return false;
+    }
+    std::string shown = unhideDesktopText(*text);
+    if (e.systemCopy) {
+        auto system = readStartupFile(e.systemPath);
+        if (system && shown == *system) {
+            std::error_code ec;
+            if (!exists || fs::remove(copy, ec)) return true;
+        }
+    }
+    return (exists && shown == *text) || writeChecked(copy, shown, message);
+}
+
+ChangeResult applyFolder(StartupEntry& e) {
+    fs::path from = e.path;
+    fs::path autostart = userFolder(StateEnabled);
+    fs::path userCopy = autostart / e.name;
+    if (!entryExists(from))
+        return failed(
+            e, format("The shortcut %sdoes not exist. It must have been deleted or renamed while Startup "
+                      "Manager was running.",
+                      from.string()));
+    std::string message, newName;
+    bool desktop = isDesktopEntry(e);
+    bool inEnabledPlace = e.loadedState == StateEnabled || e.hiddenInPlace;
+    // The system file cannot be moved: a system entry changes through a user copy
+    // and a copy in the packed place.
+    bool throughCopy = e.systemCopy && desktop && (inEnabledPlace || e.loadedState >= StatePacked);
+
+    if (e.state == StateRemove) {
+        if (!recordRemoval(e, message) || !discard(from, message)) return failed(e, message);
+        dropEmptyCompanion(from.parent_path());
+        return done(e);
+    }
+    if (placeIndex(e.state) == placeIndex(e.loadedState) && !e.hiddenInPlace) return done(e);
+
+    if (throughCopy) {
+        auto text = readStartupFile(inEnabledPlace ? from : userCopy);
+        if (!text && inEnabledPlace) return failed(e, "Cannot read " + from.string());
+        if (e.state == StateEnabled) {
+            if (!unhideUserCopy(e, userCopy, message)) return failed(e, message);
+        } else if (e.state == StateDisabled || inEnabledPlace) {
+            if (inEnabledPlace && e.state >= StatePacked) {
+                fs::path packedFolder = userFolder(StatePacked);
+                newName = freeName(packedFolder, e.name);
+                if (!writeChecked(packedFolder / newName, withoutOurChanges(*text), message))
+                    return failed(e, message);
+            }
+            std::string base = text ? *text : readStartupFile(e.systemPath).value_or("");
+            if (!readDesktopFacts(base).disabled && !writeChecked(userCopy, hideDesktopText(base), message))
+                return failed(e, message);
+        }
+        if (e.loadedState >= StatePacked && e.state < StatePacked) {
+            if (!discard(from, message)) return failed(e, "The entry was changed, but " + message);
+            dropEmptyCompanion(from.parent_path());
+        }
+        return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
+    }
+
+    if (e.state == StateEnabled) {
+        if (!e.hiddenInPlace) {
+            if (!moveInto(from, autostart, newName, message)) return failed(e, message);
+            dropEmptyCompanion(from.parent_path());
+            from = autostart / newName;
+        }
+        if (desktop && !unhideUserCopy(e, from, message)) return failed(e, message);
+    } else if (e.state == StateDisabled) {
+        if (desktop && e.loadedState != StateEnabled) {
+            // A .desktop entry is disabled by its keys in the enabled place.
+            auto text = readStartupFile(from);
+            if (!text) return failed(e, "Cannot read " + from.string());
+            newName = freeName(autostart, e.name);
+            if (!writeChecked(autostart / newName, hideDesktopText(*text), message))
+                return failed(e, message);
+            platform::FileOpFailure failure;
+            if (!platform::deletePermanently(from.string(), failure))
+                return failed(e, "The entry was copied, but " + failure.reason);
+            dropEmptyCompanion(from.parent_path());
+        } else if (desktop) {
+            auto text = readStartupFile(from);
+            if (!text || !writeChecked(from, hideDesktopText(*text), message))
+                return failed(e, message.empty() ? "Cannot read " + from.string() : message);
+        } else {
+            if (!moveInto(from, userFolder(StateDisabled), newName, message)) return failed(e, message);
+            dropEmptyCompanion(from.parent_path());
+        }
+    } else {
+        if (!moveInto(from, userFolder(StatePacked), newName, message)) return failed(e, message);
+        dropEmptyCompanion(from.parent_path());
+    }
+    return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
+}
+
+} // namespace
+
+int ApplyReport::failures() const {
+    return static_cast<int>(
+        std::count_if(results.begin(), results.end(), [](const auto& r) { return !r.ok; }));
+}
+
+std::string permanentRemovalWarning(int r) {
+    bool one = r == 1;
+    return "You have marked " + std::to_string(r) + " startup item" + (one ? "" : "s") +
+           " for permanent removal.\r\n\r\nThis action is not reversible. If you remove th" +
+           (one ? "is item" : "ese items") + ", you will not be able to restore " + (one ? "it" : "them") +
+           " using Startup Manager. \r\n\r\nYou should only remove entries corresponding to programs that "
+           "you have "
+           "uninstalled from your system.\r\n\r\nDo you want to proceed?";
+}
+
+std::string packedInformation(int p) {
+    bool one = p == 1;
+    return std::to_string(p) + " startup item" + (one ? " has" : "s have") +
+           " been \"packed\" for removal.\r\n\r\nAfter you restart Windows and confirm that everything still "
+           "works, "
+           "you will find th" +
+           (one ? "is item" : "ese items") +
+           " marked with a red-light and question-mark icon.\r\n\r\nWhen you select such an item, you will "
+           "be "
+           "permitted to remove the item permanently.";
+}
+
+int countNewlyPacked(const std::vector<StartupEntry>& entries) {
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const StartupEntry& e) {
+        return e.state == StatePacked && e.loadedState < StatePacked;
+    }));
+}
+
+int countMarkedForRemoval(const std::vector<StartupEntry>& entries) {
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                          [](const StartupEntry& e) { return e.state == StateRemove; }));
+}
+
+ChangeResult applyEntryChange(StartupEntry& e) {
+    if (!e.pending()) return {e.caption, true, "No change"};
+    if (!isChangeable(e)) return failed(e, "This entry cannot be changed here.");
+    switch (e.type) {
+    case EntryType::IniLoad:
+    case EntryType::IniRun:
+        return applyIni(e);
+    case EntryType::MachineServices:
+    case EntryType::MachineRun:
+    case EntryType::UserRun:
+        return applyRegistry(e);
+    case EntryType::UserFolder:
+    case EntryType::CommonFolder:
+        return applyFolder(e);
+    case EntryType::UserUnit:
+        break;
+    }
+    return failed(e, "This entry cannot be changed here.");
+}
+
+ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& settings,
+                         const ApplyProgress& progress) {
+    ApplyReport report;
+    report.newlyPacked = countNewlyPacked(entries);
+    // A tested entry that is no longer packed loses its record.
+    bool pruned = false;
+    for (const StartupEntry& e : entries) {
+        if (e.loadedState != StateTested || e.state == StateTested) continue;
+        if (settings.value(kRemovalsSection, entryKey(e)) == e.command)
+            pruned = settings.removeKey(kRemovalsSection, entryKey(e)) || pruned;
+    }
+    std::string error;
+    if (pruned && !settings.save(&error)) report.results.push_back({"ORV10.ini", false, error});
+
+    for (StartupEntry& e : entries) {
+        if (!e.pending()) continue;
+        if (progress) progress(e);
+        report.results.push_back(applyEntryChange(e));
+    }
+
+    // Identical copies of an entry that stays are merged into it, after a backup.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        StartupEntry& copy = entries[i];
+        if (!copy.duplicate || copy.pending() || !isChangeable(copy) || copy.loadedState >= StatePacked)
+            continue;
+        bool sameAsKept = std::any_of(
+            entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i), [&](const StartupEntry& kept) {
+                return !kept.duplicate && kept.type == copy.type &&
+                       equalsIgnoreCase(kept.caption, copy.caption) && kept.command == copy.command;
+            });
+        if (!sameAsKept || (copy.systemCopy && copy.path == copy.systemPath)) continue;
+        copy.state = StateRemove;
+        ChangeResult r = applyEntryChange(copy);
+        if (r.ok) r.message = "A second copy with the same command was merged; it can be restored";
+        report.results.push_back(std::move(r));
+    }
+    return report;
+}
+
+} // namespace startup

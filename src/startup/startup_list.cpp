@@ -1,0 +1,320 @@
+#include "startup/startup_list.h"
+
+#include "platform/file_info.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/session.h"
+#include "platform/shortcuts.h"
+#include "startup/desktop_file.h"
+#include "startup/startup_files.h"
+#include "startup/startup_places.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace startup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWithIgnoreCase(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && lowerAscii(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+std::vector<platform::DirEntry> sortedEntries(const fs::path& folder, std::vector<std::string>* warnings) {
+    std::vector<platform::DirEntry> entries;
+    std::error_code ec;
+    if (folder.empty() || !entryExists(folder)) return entries;
+    if (!platform::listDirectory(folder, entries, ec) && warnings)
+        warnings->push_back("Cannot read " + folder.string() + ": " + ec.message());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return entries;
+}
+
+// One file of a startup folder by the folder-entry rules, with .desktop files
+// read by their keys. The state is the folder's; a .desktop file hidden by its
+// keys reads as disabled.
+StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName, EntryType type, int state) {
+    StartupEntry e;
+    e.type = type;
+    e.name = fileName;
+    e.state = e.loadedState = state;
+    e.path = (folder / fileName).string();
+    e.location = folder.string();
+    std::string exact = "*" + fileName;
+    if (endsWithIgnoreCase(fileName, kDesktopExtension)) {
+        auto text = readStartupFile(e.path);
+        DesktopFacts facts = text ? readDesktopFacts(*text) : DesktopFacts{};
+        if (text && !facts.command.empty()) {
+            e.caption = fileName.substr(0, fileName.size() - 8);
+            e.extension = fileName.substr(fileName.size() - 8);
+            e.command = facts.command;
+            e.conditions = facts.conditions;
+            if (facts.disabled && state == StateEnabled) {
+                e.state = e.loadedState = StateDisabled;
+                e.hiddenInPlace = true;
+            }
+            return e;
+        }
+    } else if (endsWithIgnoreCase(fileName, ".url") || endsWithIgnoreCase(fileName, ".lnk")) {
+        platform::ShortcutInfo info = platform::readShortcut(e.path);
+        bool url = endsWithIgnoreCase(fileName, ".url");
+        bool loaded = info.status == platform::ShortcutInfo::Status::Loaded ||
+                      (!url && info.status == platform::ShortcutInfo::Status::Broken);
+        if (loaded && (!url || !info.target.empty())) {
+            e.caption = fileName.substr(0, fileName.size() - 4);
+            e.extension = url ? ".url" : ".lnk";
+            e.command = info.target;
+            return e;
+        }
+    }
+    e.caption = exact;
+    e.command = e.path;
+    return e;
+}
+
+void readRegistryGroup(EntryType type, std::vector<StartupEntry>& out, std::vector<std::string>* warnings) {
+    platform::RegistryHive hive =
+        isMachineHive(type) ? platform::RegistryHive::LocalMachine : platform::RegistryHive::CurrentUser;
+    for (int state : {StateEnabled, StateDisabled, StatePacked}) {
+        auto key = platform::RegistryKey::open(hive, registryPath(type, state));
+        if (!key) continue;
+        for (const std::string& value : key->valueNames()) {
+            auto data = key->readString(value);
+            if (!data) {
+                // Numbers and binary data are no commands; say so rather than end the listing.
+                if (warnings)
+                    warnings->push_back("Skipped the value \"" + value + "\" of " +
+                                        locationText(type, state) + ": it is not text.");
+                continue;
+            }
+            StartupEntry e;
+            e.type = type;
+            e.name = value;
+            e.caption = data->empty() ? "*" + value : value;
+            e.command = *data;
+            e.state = e.loadedState = state;
+            e.location = locationText(type, state);
+            out.push_back(std::move(e));
+        }
+    }
+}
+
+void readIniGroup(EntryType type, std::vector<StartupEntry>& out) {
+    for (int state : {StateEnabled, StateDisabled, StatePacked}) {
+        auto line = platform::readProfileString("windows", iniKey(type, state));
+        if (!line) continue;
+        for (const std::string& part : splitIniLine(*line)) {
+            StartupEntry e;
+            e.type = type;
+            e.name = part;
+            e.caption = iniCaption(part);
+            if (e.caption.empty()) e.caption = "*" + part;
+            e.command = part;
+            e.state = e.loadedState = state;
+            e.location = locationText(type, state);
+            out.push_back(std::move(e));
+        }
+    }
+}
+
+// The autostart folders: system files first (shadowed by a user file of the
+// same name, which then gives the entry its command and state), then the
+// user's own files, each group read enabled place, disabled place, packed place.
+void readFolderGroups(std::vector<StartupEntry>& common, std::vector<StartupEntry>& user,
+                      std::vector<std::string>* warnings) {
+    std::map<std::string, fs::path> systemFiles; // file name -> the file that wins
+    std::vector<std::string> systemOrder;
+    for (const fs::path& folder : commonFolders()) {
+        for (const auto& item : sortedEntries(folder, warnings)) {
+            if (systemFiles.count(item.name)) continue;
+            systemFiles[item.name] = folder / item.name;
+            systemOrder.push_back(item.name);
+        }
+    }
+    std::sort(systemOrder.begin(), systemOrder.end());
+    std::set<std::string> packedNames;
+    for (const auto& item : sortedEntries(userFolder(StatePacked), warnings))
+        packedNames.insert(item.name);
+
+    fs::path autostart = userFolder(StateEnabled);
+    for (const std::string& name : systemOrder) {
+        fs::path system = systemFiles[name];
+        bool userCopy = entryExists(autostart / name);
+        StartupEntry e = readFolderEntry(userCopy ? autostart : system.parent_path(), name,
+                                         EntryType::CommonFolder, StateEnabled);
+        e.systemCopy = true;
+        e.systemPath = system.string();
+        if (!userCopy && !endsWithIgnoreCase(name, kDesktopExtension)) e.readOnly = true;
+        // A hidden copy beside a packed copy is the packed entry's way of not starting.
+        if (packedNames.count(name) && e.state == StateDisabled) continue;
+        common.push_back(std::move(e));
+    }
+    for (int state : {StateEnabled, StateDisabled, StatePacked}) {
+        fs::path folder = userFolder(state);
+        for (const auto& item : sortedEntries(folder, warnings)) {
+            bool system = systemFiles.count(item.name) > 0;
+            if (system && state == StateEnabled) continue; // shown above as the system entry
+            StartupEntry e = readFolderEntry(folder, item.name,
+                                             system ? EntryType::CommonFolder : EntryType::UserFolder, state);
+            if (system) {
+                e.systemCopy = true;
+                e.systemPath = systemFiles[item.name].string();
+            }
+            (system ? common : user).push_back(std::move(e));
+        }
+    }
+}
+
+std::string unitExec(const fs::path& unit) {
+    auto text = readStartupFile(unit);
+    if (!text) return {};
+    std::size_t at = 0;
+    while (at < text->size()) {
+        auto end = text->find('\n', at);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(at, end - at);
+        if (line.rfind("ExecStart=", 0) == 0) return line.substr(10);
+        at = end + 1;
+    }
+    return {};
+}
+
+bool unitInstallable(const fs::path& unit) {
+    auto text = readStartupFile(unit);
+    return text && (text->find("\nWantedBy=") != std::string::npos ||
+                    text->find("\nRequiredBy=") != std::string::npos);
+}
+
+void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warnings) {
+    fs::path folder = userUnitFolder();
+    std::set<std::string> enabled;
+    for (const auto& item : sortedEntries(folder, warnings)) {
+        if (item.details.kind != platform::FileKind::Directory || !endsWithIgnoreCase(item.name, ".wants"))
+            continue;
+        for (const auto& unit : sortedEntries(folder / item.name, warnings)) {
+            if (!enabled.insert(unit.name).second) continue;
+            StartupEntry e;
+            e.type = EntryType::UserUnit;
+            e.name = e.caption = unit.name;
+            e.path = (folder / item.name / unit.name).string();
+            e.command = unitExec(e.path);
+            if (e.command.empty()) e.caption = "*" + unit.name;
+            e.location = (folder / item.name).string();
+            e.readOnly = true;
+            out.push_back(std::move(e));
+        }
+    }
+    for (const auto& item : sortedEntries(folder, warnings)) {
+        if (item.details.kind != platform::FileKind::Regular || enabled.count(item.name) ||
+            !unitInstallable(folder / item.name))
+            continue;
+        StartupEntry e;
+        e.type = EntryType::UserUnit;
+        e.name = e.caption = item.name;
+        e.path = (folder / item.name).string();
+        e.command = unitExec(e.path);
+        e.state = e.loadedState = StateDisabled;
+        e.location = folder.string();
+        e.readOnly = true;
+        out.push_back(std::move(e));
+    }
+}
+
+// Later entries of a group whose caption was met before are flagged.
+void flagDuplicates(std::vector<StartupEntry>& group) {
+    std::set<std::string> seen;
+    for (StartupEntry& e : group)
+        if (!seen.insert(lowerAscii(e.caption)).second) e.duplicate = true;
+}
+
+} // namespace
+
+std::vector<std::string> splitIniLine(std::string_view line) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+        auto end = line.find(';', at);
+        if (end == std::string_view::npos) end = line.size();
+        std::string_view part = line.substr(at, end - at);
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
+            part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\r'))
+            part.remove_suffix(1);
+        if (!part.empty()) parts.emplace_back(part);
+        at = end + 1;
+    }
+    return parts;
+}
+
+std::string iniCaption(std::string_view command) {
+    auto at = command.find_last_of("\\:/");
+    return std::string(at == std::string_view::npos ? command : command.substr(at + 1));
+}
+
+std::vector<StartupEntry> listStartupItems(StartupSettings& settings, const ListOptions& options,
+                                           std::vector<std::string>* warnings) {
+    std::vector<StartupEntry> all;
+    auto addGroup = [&](std::vector<StartupEntry> group) {
+        flagDuplicates(group);
+        for (StartupEntry& e : group)
+            all.push_back(std::move(e));
+    };
+    auto registryGroup = [&](EntryType type) {
+        std::vector<StartupEntry> group;
+        readRegistryGroup(type, group, warnings);
+        addGroup(std::move(group));
+    };
+    auto iniGroup = [&](EntryType type) {
+        std::vector<StartupEntry> group;
+        readIniGroup(type, group);
+        addGroup(std::move(group));
+    };
+    registryGroup(EntryType::MachineServices);
+    iniGroup(EntryType::IniLoad);
+    iniGroup(EntryType::IniRun);
+    registryGroup(EntryType::MachineRun);
+    registryGroup(EntryType::UserRun);
+    std::vector<StartupEntry> common, user;
+    readFolderGroups(common, user, warnings);
+    addGroup(std::move(common));
+    addGroup(std::move(user));
+    if (options.includeUnits) {
+        std::vector<StartupEntry> units;
+        readUnits(units, warnings);
+        addGroup(std::move(units));
+    }
+    if (options.markTested) markTestedRemovals(all, settings, warnings);
+    return all;
+}
+
+void markTestedRemovals(std::vector<StartupEntry>& entries, StartupSettings& settings,
+                        std::vector<std::string>* warnings) {
+    bool changed = false;
+    if (platform::bootMarkerExists(kBootMarkerName)) {
+        for (StartupEntry& e : entries) {
+            if (e.loadedState < StatePacked) continue;
+            auto recorded = settings.value(kRemovalsSection, entryKey(e));
+            if (recorded && *recorded == e.command) e.state = e.loadedState = StateTested;
+        }
+        return;
+    }
+    // The first listing since the system started: whatever is still packed went through a restart.
+    if (!platform::setBootMarker(kBootMarkerName) && warnings)
+        warnings->push_back(
+            "Cannot set the marker of this session; packed items count as tested at every listing.");
+    settings.eraseSection(kRemovalsSection);
+    changed = true;
+    for (StartupEntry& e : entries) {
+        if (e.loadedState != StatePacked) continue;
+        settings.setValue(kRemovalsSection, entryKey(e), e.command);
+        e.state = e.loadedState = StateTested;
+    }
+    std::string error;
+    if (changed && !settings.save(&error) && warnings) warnings->push_back(error);
+}
+
+} // namespace startup

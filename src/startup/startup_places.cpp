@@ -1,0 +1,90 @@
+#include "startup/startup_places.h"
+
+#include "platform/known_folders.h"
+#include "platform/profile.h"
+
+#include <cstdlib>
+
+namespace startup {
+
+int placeIndex(int state) {
+    return state <= StateEnabled ? 0 : state == StateDisabled ? 1 : 2;
+}
+
+std::string iniKey(EntryType type, int state) {
+    static const char* load[] = {"Load", "NoLoad", "RemLoad"};
+    static const char* run[] = {"Run", "NoRun", "RemRun"};
+    return (type == EntryType::IniLoad ? load : run)[placeIndex(state)];
+}
+
+std::string registryPath(EntryType type, int state) {
+    static const char* suffix[] = {"", "-", "X"};
+    std::string base = type == EntryType::MachineServices
+                           ? "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServices"
+                           : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    return base + suffix[placeIndex(state)];
+}
+
+bool isMachineHive(EntryType type) {
+    return type == EntryType::MachineServices || type == EntryType::MachineRun;
+}
+
+std::filesystem::path userFolder(int state) {
+    std::filesystem::path autostart = platform::knownFolder(platform::KnownFolder::UserStartup);
+    if (autostart.empty()) return {};
+    switch (placeIndex(state)) {
+    case 0:
+        return autostart;
+    case 1:
+        return autostart.parent_path() / kDisabledFolderName;
+    default:
+        return autostart.parent_path() / kRemovalsFolderName;
+    }
+}
+
+std::vector<std::filesystem::path> commonFolders() {
+    const char* fixed = std::getenv("ORV_COMMON_AUTOSTART");
+    if (fixed && *fixed) return {platform::knownFolder(platform::KnownFolder::CommonStartup)};
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+    std::vector<std::filesystem::path> out;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        auto end = list.find(':', at);
+        if (end == std::string::npos) end = list.size();
+        std::string dir = list.substr(at, end - at);
+        // Relative entries are invalid by the XDG rules and would depend on the current folder.
+        if (!dir.empty() && dir.front() == '/') out.push_back(std::filesystem::path(dir) / "autostart");
+        at = end + 1;
+    }
+    return out;
+}
+
+std::filesystem::path userUnitFolder() {
+    std::filesystem::path config = platform::knownFolder(platform::KnownFolder::RoamingAppData);
+    return config.empty() ? config : config / "systemd" / "user";
+}
+
+std::string locationText(EntryType type, int state) {
+    static const char* emulated = " (kept from a Windows profile; nothing on this system runs it)";
+    switch (type) {
+    case EntryType::IniLoad:
+    case EntryType::IniRun: {
+        std::string key = lowerAscii(iniKey(type, state));
+        return platform::winIniPath().string() + " (" + key + "= line)" + emulated;
+    }
+    case EntryType::MachineServices:
+    case EntryType::MachineRun:
+    case EntryType::UserRun:
+        return std::string(isMachineHive(type) ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
+               registryPath(type, state) + emulated;
+    case EntryType::UserFolder:
+    case EntryType::CommonFolder:
+        return userFolder(state).string();
+    case EntryType::UserUnit:
+        return userUnitFolder().string();
+    }
+    return {};
+}
+
+} // namespace startup

@@ -1,0 +1,212 @@
+#include "startup/startup_removed.h"
+
+#include "platform/atomic_file.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "shell/data_folders.h"
+#include "startup/startup_files.h"
+#include "startup/startup_list.h"
+#include "startup/startup_places.h"
+#include "startup/startup_settings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace startup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSectionPrefix = "removed ";
+
+fs::path backupFolder() {
+    fs::path system = shell::dataFolder(shell::DataFolder::System);
+    return system.empty() ? system : system / "Startup Removed";
+}
+
+std::string nowText() {
+    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
+}
+
+bool putBackInRegistry(const RemovedRecord& r, std::string& message) {
+    platform::RegistryHive hive =
+        isMachineHive(r.type) ? platform::RegistryHive::LocalMachine : platform::RegistryHive::CurrentUser;
+    auto key = platform::RegistryKey::create(hive, registryPath(r.type, r.state));
+    if (!key) {
+        message = "Cannot create the key " + registryPath(r.type, r.state) + ".";
+        return false;
+    }
+    std::string name = r.name;
+    auto names = key->valueNames();
+    for (int n = 2; std::any_of(names.begin(), names.end(),
+                                [&](const std::string& v) { return equalsIgnoreCase(v, name); });
+         ++n)
+        name = r.name + " (" + std::to_string(n) + ")";
+    if (!key->writeString(name, r.command) || key->readString(name) != r.command) {
+        message = "Cannot write the value " + name + ".";
+        return false;
+    }
+    message = "Restored into " + locationText(r.type, r.state);
+    return true;
+}
+
+bool putBackInIni(const RemovedRecord& r, std::string& message) {
+    std::string key = iniKey(r.type, r.state);
+    std::vector<std::string> parts = splitIniLine(platform::readProfileString("windows", key).value_or(""));
+    if (std::find(parts.begin(), parts.end(), r.command) == parts.end()) {
+        parts.push_back(r.command);
+        std::string line;
+        for (const auto& p : parts)
+            line += (line.empty() ? "" : ";") + p;
+        if (!platform::writeProfileString("windows", key, line)) {
+            message = "Cannot write the WIN.INI " + key + "= entry.";
+            return false;
+        }
+    }
+    message = "Restored into the WIN.INI " + key + "= entry";
+    return true;
+}
+
+bool putBackFile(const RemovedRecord& r, std::string& message) {
+    if (r.backup.empty()) {
+        message = "No copy of " + r.original + " was kept; it is in the Trash.";
+        return false;
+    }
+    auto text = readStartupFile(r.backup);
+    if (!text) {
+        message = "The copy " + r.backup + " cannot be read.";
+        return false;
+    }
+    fs::path folder = userFolder(r.state);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::string name = freeName(folder, fs::path(r.original).filename().string());
+    if (!platform::writeFileAtomically(folder / name, *text, ec)) {
+        message = "Cannot write " + (folder / name).string() + ": " + ec.message();
+        return false;
+    }
+    fs::remove(r.backup, ec);
+    message = "Restored as " + (folder / name).string();
+    return true;
+}
+
+} // namespace
+
+fs::path removedRecordsPath() {
+    fs::path system = shell::dataFolder(shell::DataFolder::System);
+    return system.empty() ? system : system / "Startup Removed.ini";
+}
+
+bool recordRemoval(const StartupEntry& e, std::string& message) {
+    std::string error;
+    StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
+    if (!error.empty()) {
+        message = error;
+        return false;
+    }
+    int n = 1;
+    while (records.hasSection(kSectionPrefix + std::to_string(n)))
+        ++n;
+    std::string section = kSectionPrefix + std::to_string(n);
+    std::string backup;
+    if (!e.path.empty()) {
+        auto text = readStartupFile(e.path);
+        if (!text) {
+            message = "Cannot read " + e.path + " to keep a copy, so it was not removed.";
+            return false;
+        }
+        fs::path folder = backupFolder();
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        backup = (folder / freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string()))
+                     .string();
+        if (!platform::writeFileAtomically(backup, *text, ec)) {
+            message = "Cannot keep a copy in " + backup + ": " + ec.message();
+            return false;
+        }
+    }
+    int state = e.loadedState == StateTested ? StatePacked : e.loadedState;
+    records.setValue(section, "Type", std::to_string(typeDigit(e.type)));
+    records.setValue(section, "State", std::to_string(state));
+    records.setValue(section, "Caption", e.caption);
+    records.setValue(section, "Name", e.name);
+    records.setValue(section, "Command", e.command);
+    records.setValue(section, "Extension", e.extension);
+    records.setValue(section, "Date", nowText());
+    records.setValue(section, "Original", e.path);
+    records.setValue(section, "Backup", backup);
+    records.setValue(section, "System", e.systemCopy ? "1" : "0");
+    if (!records.save(&message)) return false;
+    return true;
+}
+
+std::vector<RemovedRecord> removedRecords() {
+    StartupSettings records = StartupSettings::load(removedRecordsPath());
+    std::vector<RemovedRecord> out;
+    for (const std::string& section : records.sectionNames()) {
+        if (section.rfind(kSectionPrefix, 0) != 0) continue;
+        RemovedRecord r;
+        r.section = section;
+        int type = std::atoi(records.value(section, "Type").value_or("-1").c_str());
+        if (type < 0 || type >= kEntryTypeCount) continue;
+        r.type = static_cast<EntryType>(type);
+        r.state = std::clamp(std::atoi(records.value(section, "State").value_or("3").c_str()), 1, 3);
+        r.caption = records.value(section, "Caption").value_or("");
+        r.name = records.value(section, "Name").value_or("");
+        r.command = records.value(section, "Command").value_or("");
+        r.extension = records.value(section, "Extension").value_or("");
+        r.date = records.value(section, "Date").value_or("");
+        r.backup = records.value(section, "Backup").value_or("");
+        r.original = records.value(section, "Original").value_or("");
+        r.systemCopy = records.value(section, "System").value_or("0") == "1";
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+bool restoreRemoved(std::string_view caption, int type, std::string& message) {
+    std::vector<RemovedRecord> all = removedRecords();
+    const RemovedRecord* found = nullptr;
+    for (const RemovedRecord& r : all) {
+        if (type >= 0 && typeDigit(r.type) != type) continue;
+        if (r.caption == caption || (!found && equalsIgnoreCase(r.caption, caption))) found = &r;
+    }
+    if (!found) {
+        message = "No removed entry is called \"" + std::string(caption) + "\".";
+        return false;
+    }
+    bool ok = false;
+    switch (found->type) {
+    case EntryType::IniLoad:
+    case EntryType::IniRun:
+        ok = putBackInIni(*found, message);
+        break;
+    case EntryType::MachineServices:
+    case EntryType::MachineRun:
+    case EntryType::UserRun:
+        ok = putBackInRegistry(*found, message);
+        break;
+    case EntryType::UserFolder:
+    case EntryType::CommonFolder:
+        ok = putBackFile(*found, message);
+        break;
+    case EntryType::UserUnit:
+        message = "Units are never removed here.";
+        break;
+    }
+    if (!ok) return false;
+    std::string error;
+    StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
+    records.eraseSection(found->section);
+    if (!records.save(&error)) message += " (the record could not be cleared: " + error + ")";
+    return true;
+}
+
+} // namespace startup

@@ -1,0 +1,40 @@
+#pragma once
+// Records of entries removed for good, so that a removal can be undone: the
+// command, the place and the date, and a copy of a removed file (the file
+// itself goes to the Trash). Kept in "Startup Removed.ini" beside ORV10.ini,
+// the copies in "Startup Removed" beside it.
+#include "startup/startup_entry.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace startup {
+
+struct RemovedRecord {
+    std::string section; // the record's section in the file
+    EntryType type = EntryType::UserRun;
+    int state = StatePacked; // the place it was removed from
+    std::string caption;
+    std::string name;
+    std::string command;
+    std::string extension;
+    std::string date;     // ISO 8601, UTC
+    std::string backup;   // copy of a removed file; empty for registry and WIN.INI entries
+    std::string original; // the file's path when it was removed
+    bool systemCopy = false;
+};
+
+std::filesystem::path removedRecordsPath();
+
+// Writes the record (and the file's copy) before anything is removed. False
+// with a message when the record could not be kept: then nothing may be removed.
+bool recordRemoval(const StartupEntry& entry, std::string& message);
+
+std::vector<RemovedRecord> removedRecords();
+
+// Puts the newest removed entry with this caption (type -1: any) back in the
+// place it was removed from, under a free name. The record goes when it worked.
+bool restoreRemoved(std::string_view caption, int type, std::string& message);
+
+} // namespace startup

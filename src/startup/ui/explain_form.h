@@ -1,0 +1,53 @@
+#pragma once
+// The details pop-up of the Startup Manager: name, command, state, pending
+// action, kind of place and exact location of one entry, on a pale yellow
+// body with a half-tone shadow. Closes at the first click, key or loss of focus.
+// Every text is shown as plain text; text cut off at the height limit is
+// elided, and the full text is in the label's tooltip.
+#include "startup/startup_entry.h"
+
+#include <QFontMetrics>
+#include <QRegion>
+#include <QWidget>
+
+class QLabel;
+
+// Breaks text at a blank, ",", "-", ".", "/", ":", ";" or "\" near the end of
+// each piece that fits width, so the label's own wrapping can break paths.
+// Fills label (word wrap on) and returns the text given to it. Never divides by
+// zero and always moves on by at least one character.
+QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* label,
+                      const QFontMetrics& metrics, int lookBack);
+
+// A tooltip that shows outside text exactly as written, never as markup.
+QString plainToolTip(const QString& text);
+
+class TExpForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TExpForm(QWidget* parent = nullptr);
+
+    // Fills, sizes and places the pop-up for an entry whose row has its top-left at rowTopLeft (screen).
+    void SetItem(const startup::StartupEntry& entry, QPoint rowTopLeft, int rowHeight);
+
+    QLabel* lblName;
+    QLabel* lblCmd;
+    QLabel* lblState;
+    QLabel* lblAction;
+    QLabel* lblFrom;
+    QLabel* lblLocation;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int statIdx = 0;
+    int actnIdx = 0;
+    QRect MainR;
+    QRegion bShadow, sShadow;
+    QLabel* captions_[6];
+};

@@ -1,0 +1,222 @@
+#include "startup_fixture.h"
+
+#include "platform/profile.h"
+#include "startup/startup_removed.h"
+
+namespace startuptest {
+namespace {
+
+using platform::RegistryHive;
+using platform::RegistryKey;
+using Apply = StartupTest;
+
+std::optional<std::string> runValue(const std::string& suffix, const std::string& name) {
+    auto key = RegistryKey::open(RegistryHive::CurrentUser, std::string(kRun) + suffix);
+    return key ? key->readString(name) : std::nullopt;
+}
+
+// The change commands of the list, as the window's actions call them.
+void change(StartupEntry& e, int state) {
+    bool ok = state == startup::StateEnabled    ? startup::enableEntry(e)
+              : state == startup::StateDisabled ? startup::disableEntry(e)
+              : state == startup::StateRemove   ? startup::markForRemoval(e)
+                                                : startup::packEntry(e);
+    ASSERT_TRUE(ok);
+}
+
+TEST_F(Apply, RegistryEntriesMoveBetweenTheirKeys) {
+    setValue(kRun, "Tool", "tool.exe");
+    auto entries = list();
+    change(entry(entries, "Tool", EntryType::UserRun), startup::StateDisabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(runValue("", "Tool"), std::nullopt);
+    EXPECT_EQ(runValue("-", "Tool"), "tool.exe");
+
+    entries = list();
+    change(entry(entries, "Tool", EntryType::UserRun), startup::StateEnabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(runValue("", "Tool"), "tool.exe");
+    EXPECT_FALSE(RegistryKey::open(RegistryHive::CurrentUser, std::string(kRun) + "-"))
+        << "the emptied companion key goes";
+}
+
+// A companion place that already holds the name keeps it: the moved entry takes a free name.
+TEST_F(Apply, AnEntryOfTheSameNameIsNeverOverwritten) {
+    setValue(kRun, "Tool", "new.exe");
+    setValue(std::string(kRun) + "-", "Tool", "old.exe");
+    writeIn(autostart(), "x.sh", "new");
+    writeIn(disabledFolder(), "x.sh", "old");
+    auto entries = list();
+    // The enabled ones come first in the list; their disabled namesakes are flagged duplicates.
+    change(entries[startup::findEntries(entries, "Tool")[0]], startup::StateDisabled);
+    change(entries[startup::findEntries(entries, "*x.sh")[0]], startup::StateDisabled);
+    auto report = apply(entries);
+    EXPECT_EQ(report.failures(), 0);
+    EXPECT_EQ(runValue("-", "Tool"), "old.exe");
+    EXPECT_EQ(runValue("-", "Tool (2)"), "new.exe");
+    EXPECT_EQ(orvtest::readFile(disabledFolder() / "x.sh"), "old");
+    EXPECT_EQ(orvtest::readFile(disabledFolder() / "x (2).sh"), "new");
+    EXPECT_NE(report.results[0].message.find("Tool (2)"), std::string::npos);
+}
+
+// WIN.INI lists are compared part by part: a command that is part of a longer one stays.
+TEST_F(Apply, WinIniPartsAreMatchedWhole) {
+    platform::writeProfileString("windows", "Run", "aa.exe; a.exe;b.exe");
+    auto entries = list();
+    change(entry(entries, "a.exe", EntryType::IniRun), startup::StateDisabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(platform::readProfileString("windows", "Run"), "aa.exe;b.exe");
+    EXPECT_EQ(platform::readProfileString("windows", "NoRun"), "a.exe");
+
+    entries = list();
+    change(entry(entries, "a.exe", EntryType::IniRun), startup::StateEnabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(platform::readProfileString("windows", "Run"), "aa.exe;b.exe;a.exe");
+    EXPECT_EQ(platform::readProfileString("windows", "NoRun"), std::nullopt) << "an empty companion key goes";
+}
+
+// A place changed behind the list's back is reported; the other changes still happen.
+TEST_F(Apply, ChangesMadeMeanwhileAreReportedAndTheRestApplied) {
+    setValue(kRun, "Gone", "gone.exe");
+    setValue(kRun, "Stays", "stays.exe");
+    platform::writeProfileString("windows", "Load", "load.exe");
+    writeIn(autostart(), "vanish.desktop", desktop("v"));
+    auto entries = list();
+    for (auto& e : entries)
+        change(e, startup::StateDisabled);
+    RegistryKey::open(RegistryHive::CurrentUser, kRun)->deleteValue("Gone");
+    platform::writeProfileString("windows", "Load", "other.exe");
+    fs::remove(autostart() / "vanish.desktop");
+
+    auto report = apply(entries);
+    ASSERT_EQ(report.results.size(), 4u);
+    EXPECT_EQ(report.failures(), 3);
+    EXPECT_EQ(
+        report.results[0].message,
+        "The WIN.INI Load= entry does not contain the command \"load.exe\". WIN.INI must have been modified "
+        "while Startup Manager was running.");
+    EXPECT_EQ(report.results[1].message,
+              "The HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run key does notcontain "
+              "a value "
+              "named Gone. The Registry must have been modified while Startup Manager was running.");
+    EXPECT_TRUE(report.results[2].ok);
+    EXPECT_EQ(runValue("-", "Stays"), "stays.exe");
+    EXPECT_NE(report.results[3].message.find("does not exist"), std::string::npos);
+    EXPECT_EQ(platform::readProfileString("windows", "Load"), "other.exe");
+}
+
+// A system entry is disabled through a user copy that keeps its lines; enabling takes the copy back.
+TEST_F(Apply, SystemEntriesChangeThroughAUserCopy) {
+    std::string text = desktop("daemon --quiet", "X-GNOME-Autostart-Phase=Initialization\n");
+    writeIn(common(), "daemon.desktop", text);
+    auto entries = list();
+    change(entry(entries, "daemon", EntryType::CommonFolder), startup::StateDisabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(orvtest::readFile(common() / "daemon.desktop"), text);
+    std::string copy = orvtest::readFile(autostart() / "daemon.desktop");
+    EXPECT_EQ(copy.substr(0, text.size()), text);
+    EXPECT_NE(copy.find("Hidden=true"), std::string::npos);
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"6 2 daemon"}));
+
+    entries = list();
+    change(entry(entries, "daemon", EntryType::CommonFolder), startup::StateEnabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_FALSE(fs::exists(autostart() / "daemon.desktop"));
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"6 1 daemon"}));
+}
+
+// A user's own override of a system entry survives disabling and enabling it.
+TEST_F(Apply, AUserOverrideIsKeptThroughDisableAndEnable) {
+    writeIn(common(), "daemon.desktop", desktop("daemon"));
+    std::string own = desktop("daemon --my-flag", "Hidden=false\n");
+    writeIn(autostart(), "daemon.desktop", own);
+    auto entries = list();
+    change(entry(entries, "daemon", EntryType::CommonFolder), startup::StateDisabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    entries = list();
+    change(entry(entries, "daemon", EntryType::CommonFolder), startup::StateEnabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(orvtest::readFile(autostart() / "daemon.desktop"), own);
+}
+
+// Pack, restart, remove and restore: the entry comes back where it was removed from.
+TEST_F(Apply, RemovedEntriesCanBeRestored) {
+    setValue(kRun, "Reg", "reg.exe");
+    writeIn(autostart(), "own.desktop", desktop("own"));
+    writeIn(common(), "sys.desktop", desktop("sys"));
+    list();
+    auto entries = list();
+    for (auto& e : entries)
+        change(e, startup::StatePacked);
+    auto report = apply(entries);
+    EXPECT_EQ(report.failures(), 0);
+    EXPECT_EQ(report.newlyPacked, 3);
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 3 Reg", "6 3 sys", "5 3 own"}));
+    EXPECT_FALSE(startup::markForRemoval(entries[0])) << "not before a restart";
+
+    restart();
+    entries = list();
+    EXPECT_EQ(summary(entries), (std::vector<std::string>{"4 4 Reg", "6 4 sys", "5 4 own"}));
+    for (auto& e : entries)
+        change(e, startup::StateRemove);
+    EXPECT_EQ(startup::countMarkedForRemoval(entries), 3);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    // The system file cannot go; its user copy keeps it from starting.
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"6 2 sys"}));
+    EXPECT_EQ(startup::removedRecords().size(), 3u);
+    EXPECT_TRUE(fs::exists(sandbox.home() / ".local/share/Trash/files/own.desktop"));
+
+    for (auto* caption : {"Reg", "own", "sys"}) {
+        std::string message;
+        EXPECT_TRUE(startup::restoreRemoved(caption, -1, message)) << message;
+    }
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 3 Reg", "6 3 sys", "5 3 own"}));
+    EXPECT_TRUE(startup::removedRecords().empty());
+    std::string message;
+    EXPECT_FALSE(startup::restoreRemoved("Reg", -1, message));
+}
+
+// Re-enabling a tested entry drops its Removals record.
+TEST_F(Apply, EnablingATestedEntryPrunesItsRecord) {
+    setValue(std::string(kRun) + "X", "Old", "old.exe");
+    auto entries = list();
+    ASSERT_EQ(settings().value(startup::kRemovalsSection, "4Old"), "old.exe");
+    change(entry(entries, "Old", EntryType::UserRun), startup::StateEnabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(settings().value(startup::kRemovalsSection, "4Old"), std::nullopt);
+    EXPECT_EQ(runValue("", "Old"), "old.exe");
+    EXPECT_FALSE(RegistryKey::open(RegistryHive::CurrentUser, std::string(kRun) + "X"));
+}
+
+// Apply merges a flagged copy only when its command is the same as the entry that stays.
+TEST_F(Apply, IdenticalDuplicatesAreMergedAfterABackup) {
+    setValue(kRun, "Same", "same.exe");
+    setValue(std::string(kRun) + "-", "Same", "same.exe");
+    setValue(kRun, "Diff", "one.exe");
+    setValue(std::string(kRun) + "-", "Diff", "two.exe");
+    auto entries = list();
+    auto report = apply(entries);
+    ASSERT_EQ(report.results.size(), 1u);
+    EXPECT_TRUE(report.results[0].ok);
+    EXPECT_EQ(runValue("-", "Same"), std::nullopt);
+    EXPECT_EQ(runValue("-", "Diff"), "two.exe");
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 1 Same", "4 1 Diff", "4 2 Diff (duplicate)"}));
+    std::string message;
+    EXPECT_TRUE(startup::restoreRemoved("Same", 4, message)) << message;
+    EXPECT_EQ(runValue("-", "Same"), "same.exe");
+}
+
+TEST_F(Apply, MessagesCountTheirItems) {
+    EXPECT_EQ(startup::packedInformation(1).rfind(
+                  "1 startup item has been \"packed\" for removal.\r\n\r\nAfter", 0),
+              0u);
+    EXPECT_NE(startup::packedInformation(2).find("2 startup items have been"), std::string::npos);
+    EXPECT_NE(startup::permanentRemovalWarning(1).find(
+                  "If you remove this item, you will not be able to restore it "),
+              std::string::npos);
+    EXPECT_NE(startup::permanentRemovalWarning(3).find("3 startup items for permanent removal"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace startuptest

@@ -1,0 +1,267 @@
+#include "platform/fakes.h"
+#include "platform/registry.h"
+#include "platform/session.h"
+#include "shell/ui/main_window.h"
+#include "startup/startup_places.h"
+#include "startup/startup_removed.h"
+#include "startup/ui/explain_form.h"
+#include "startup/ui/startup_form.h"
+#include "support/sandbox.h"
+#include "support/scripted_dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void doubleClick(QWidget* w) {
+    QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent event(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void typeKey(QWidget* w, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text)
+        typeKey(w, 0, QString(c));
+}
+
+class StartupFormTest : public orvtest::SandboxTest {
+protected:
+    void writeIn(const fs::path& folder, const std::string& name, const std::string& text) {
+        fs::create_directories(folder);
+        std::ofstream(folder / name) << text;
+    }
+    void setRun(const std::string& suffix, const std::string& name, const std::string& data) {
+        platform::RegistryKey::create(platform::RegistryHive::CurrentUser,
+                                      std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run") +
+                                          suffix)
+            ->writeString(name, data);
+    }
+    std::unique_ptr<TfrmMain> open() {
+        auto form = std::make_unique<TfrmMain>(host);
+        form->show();
+        return form;
+    }
+    // What a person reads in the list: caption, then the state the row's image shows.
+    static std::vector<std::string> rows(TfrmMain& form) {
+        std::vector<std::string> out;
+        for (int i = 0; i < form.lvProgs->topLevelItemCount(); ++i) {
+            auto* item = form.lvProgs->topLevelItem(i);
+            const auto& e = form.entries()[item->data(0, Qt::UserRole).toULongLong()];
+            out.push_back(item->text(0).toStdString() + " " + std::to_string(e.state) + " " +
+                          item->text(2).toStdString());
+        }
+        return out;
+    }
+    static void select(TfrmMain& form, const QString& caption) {
+        auto items = form.lvProgs->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << caption.toStdString();
+        form.lvProgs->setCurrentItem(items[0]);
+    }
+    static void settleLid(TfrmMain& form) {
+        QElapsedTimer t;
+        t.start();
+        while (form.lidMoving() && t.elapsed() < 10000)
+            wait(20);
+    }
+
+    platform::FakeServicesGuard services;
+    orvtest::DialogScript dialogs;
+    TMain_f host;
+};
+
+TEST_F(StartupFormTest, ListsEntriesAndFollowsTheSelection) {
+    setRun("", "Tool", "tool.exe");
+    writeIn(startup::commonFolders().front(), "daemon.desktop", "[Desktop Entry]\nExec=daemon\n");
+    auto form = open();
+    EXPECT_EQ(form->windowTitle(), "Startup Manager");
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 1 Current user only", "daemon 1 All users"}));
+    EXPECT_FALSE(form->acPack->isEnabled()) << "nothing selected";
+    EXPECT_FALSE(form->rbEnable->isChecked() || form->rbDisable->isChecked() || form->rbRemove->isChecked());
+
+    select(*form, "daemon");
+    EXPECT_TRUE(form->acDisable->isEnabled());
+    EXPECT_TRUE(form->rbEnable->isChecked());
+    EXPECT_FALSE(form->btnDelete->isEnabled());
+    EXPECT_FALSE(form->acApply->isEnabled());
+}
+
+// Disabling a system entry through the yellow light and Apply, then enabling it with the radio button.
+TEST_F(StartupFormTest, DisableAndEnableASystemEntry) {
+    fs::path common = startup::commonFolders().front();
+    writeIn(common, "daemon.desktop", "[Desktop Entry]\nExec=daemon\n");
+    auto form = open();
+    select(*form, "daemon");
+    doubleClick(form->lblYel);
+    EXPECT_TRUE(form->rbDisable->isChecked());
+    EXPECT_TRUE(form->acApply->isEnabled());
+    form->btnApply->click();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"daemon 2 All users"}));
+    EXPECT_TRUE(fs::exists(startup::userFolder(1) / "daemon.desktop"));
+    EXPECT_TRUE(form->rbDisable->isChecked()) << "the selection is kept by entry";
+
+    form->rbEnable->click();
+    form->btnApply->click();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"daemon 1 All users"}));
+    EXPECT_FALSE(fs::exists(startup::userFolder(1) / "daemon.desktop"));
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
+// Pack, restart, remove under the lid, and restore from the list's menu.
+TEST_F(StartupFormTest, RemoveAndRestore) {
+    setRun("", "Tool", "tool.exe");
+    auto form = open();
+    select(*form, "Tool");
+    form->acPack->trigger();
+    form->btnApply->click();
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_TRUE(dialogs->calls()[0].text.startsWith("1 startup item has been \"packed\" for removal.\n\n"));
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 3 Current user only"}));
+    EXPECT_FALSE(form->btnDelete->isEnabled()) << "not before a restart";
+
+    platform::removeBootMarker("Brastel Technologies Inc");
+    form->btnReset->click();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 4 Current user only"}));
+    select(*form, "Tool");
+    EXPECT_TRUE(form->btnDelete->isEnabled());
+    settleLid(*form);
+    EXPECT_TRUE(form->lidOpen());
+    form->btnDelete->click();
+    dialogs->answer(ui::Yes);
+    form->btnApply->click();
+    EXPECT_EQ(dialogs->calls().back().caption, "Startup Manager Warning");
+    EXPECT_TRUE(
+        dialogs->calls().back().text.startsWith("You have marked 1 startup item for permanent removal."));
+    EXPECT_EQ(rows(*form), std::vector<std::string>{});
+    settleLid(*form);
+    EXPECT_FALSE(form->lidOpen());
+
+    form->pmProgs->popup(QPoint(0, 0));
+    ASSERT_EQ(form->mnuRestoreRemoved->actions().size(), 1);
+    form->mnuRestoreRemoved->actions()[0]->trigger();
+    form->pmProgs->close();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 3 Current user only"}));
+}
+
+TEST_F(StartupFormTest, ProfilesSaveAndRestore) {
+    setRun("", "A", "a.exe");
+    setRun("", "B", "b.exe");
+    auto form = open();
+    form->pgStartup->setCurrentIndex(1);
+    EXPECT_FALSE(form->btnSaveEna->isEnabled()) << "no name yet";
+    typeText(form->ebSave, "My/set#1");
+    EXPECT_EQ(form->ebSave->text(), "Myset1");
+    select(*form, "B");
+    form->acDisable->trigger();
+    form->btnSaveEna->click();
+    ASSERT_EQ(form->lbProfs->count(), 1);
+    EXPECT_EQ(form->lblItems->text(), "Items to be enabled");
+    EXPECT_EQ(form->lbItems->count(), 1);
+    EXPECT_EQ(form->lbItems->item(0)->text(), "A");
+
+    form->acReset->trigger();
+    form->ebSave->setText("MYSET1");
+    dialogs->answer(ui::No);
+    form->btnSaveEna->click();
+    EXPECT_EQ(dialogs->lastText(), "The profile MYSET1 already exists. Do you want to overwrite it?");
+
+    form->pgStartup->setCurrentIndex(2);
+    form->lbProfs->setCurrentRow(0);
+    form->btnRestore->click();
+    EXPECT_EQ(form->pgStartup->currentIndex(), 0);
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"A 1 Current user only", "B 2 Current user only"}));
+    EXPECT_TRUE(form->acApply->isEnabled());
+
+    form->pgStartup->setCurrentIndex(2);
+    form->lbProfs->setCurrentRow(0);
+    form->btnLogoff->click();
+    EXPECT_EQ(services.session().logOffCalls, 1);
+    EXPECT_EQ(services.session().restartCalls, 0);
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"A 1 Current user only", "B 2 Current user only"}));
+}
+
+TEST_F(StartupFormTest, DetailsShowTheEntryAndClose) {
+    setRun("", "Long",
+           "C:\\Program Files\\A very long folder name\\and another one\\tool.exe /with /arguments");
+    auto form = open();
+    select(*form, "Long");
+    form->acDisable->trigger();
+    form->acExplain->trigger();
+    TExpForm* pop = form->explainForm();
+    ASSERT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->lblName->text(), "Long");
+    EXPECT_EQ(pop->lblState->text(), "Enabled");
+    EXPECT_EQ(pop->lblAction->text(), "To be disabled");
+    EXPECT_EQ(pop->lblFrom->text(), "Registry (Per-User Run)");
+    EXPECT_TRUE(pop->lblLocation->text().contains("HKEY_CURRENT_USER"));
+    EXPECT_EQ(pop->lblCmd->textFormat(), Qt::PlainText);
+    EXPECT_EQ(
+        QString(pop->lblCmd->text()).remove(' '),
+        QString("C:\\Program Files\\A very long folder name\\and another one\\tool.exe /with /arguments")
+            .remove(' '));
+    typeKey(pop, Qt::Key_Escape);
+    EXPECT_FALSE(pop->isVisible());
+
+    // A row near the bottom of the screen gets its pop-up above it, inside the work area.
+    QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    pop->SetItem(*form->selectedEntry(), QPoint(area.right() - 20, area.bottom() - 10), 18);
+    EXPECT_LT(pop->geometry().bottom(), area.bottom() - 10);
+    EXPECT_LE(pop->geometry().right(), area.right() - 4);
+    EXPECT_GE(pop->x(), area.left() + 4);
+    EXPECT_EQ((pop->width() + pop->height()) % 2, 1) << "the shadow's checkerboard lines up";
+}
+
+// Wrapping never loops or divides by zero, and cut text keeps the whole in its tooltip.
+TEST(WrapLabelText, OddWidthsAndLongTexts) {
+    QLabel label;
+    QFontMetrics metrics(label.font());
+    const QString texts[] = {"", "x", QString(500, 'a'), QString("C:\\dir\\").repeated(60)};
+    for (int width : {0, 1, 5, 320}) {
+        for (const QString& text : texts) {
+            QString shown = WrapLabelText(text, width, 64, &label, metrics, 8);
+            EXPECT_LE(label.height(), 64);
+            if (shown.remove(' ') != QString(text).remove(' ')) {
+                EXPECT_EQ(label.toolTip(), plainToolTip(text));
+            }
+        }
+    }
+    WrapLabelText("<b>not bold</b>" + QString(300, 'x'), 100, 20, &label, metrics, 8);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label.toolTip().contains("&lt;b&gt;not bold&lt;/b&gt;"));
+    WrapLabelText("C:\\Program Files\\Tool\\tool.exe", 60, 200, &label, metrics, 8);
+    EXPECT_TRUE(label.text().contains("\\ ")) << "breaks after a separator: " << label.text().toStdString();
+}
+
+} // namespace
