@@ -22,6 +22,11 @@ std::string trimmed(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// Moves record i down to position out (a self-move would empty the record).
+void keepAt(std::vector<TCloneRecord>& records, std::size_t out, std::size_t i) {
+    if (out != i) records[out] = std::move(records[i]);
+}
+
 } // namespace
 
 RemovalEffects removeRecordsByPath(std::vector<TCloneRecord>& records,
@@ -44,7 +49,7 @@ RemovalEffects removeRecordsByPath(std::vector<TCloneRecord>& records,
     }
     std::size_t out = 0;
     for (std::size_t i = 0; i < records.size(); ++i)
-        if (!drop[i]) records[out++] = std::move(records[i]);
+        if (!drop[i]) keepAt(records, out++, i);
     records.resize(out);
     effects.groups.assign(groups.begin(), groups.end());
     effects.folders.assign(folders.begin(), folders.end());
@@ -67,7 +72,7 @@ std::vector<std::string> removeGroupOrphans(std::vector<TCloneRecord>& records,
             removed.push_back(records[i].FileName);
             continue;
         }
-        records[out++] = std::move(records[i]);
+        keepAt(records, out++, i);
     }
     records.resize(out);
     // A single record left over is no duplicate of anything.
