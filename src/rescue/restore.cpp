@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <random>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -181,25 +182,46 @@ bool sameContents(const std::string& path, const zip::ZipEntry& entry) {
     return crc && *crc == entry.CRC32;
 }
 
-// Extracts one entry into a private folder beside target, checks it and renames it into place.
-bool extractInto(zip::ZipMaster& zip, const zip::ZipEntry& entry, const std::string& target, bool replace,
-                 std::string& why, bool& cancelled) {
-    std::string folder = platform::withoutTrailingSeparator(platform::folderPart(target));
-    std::string staging = platform::joinPath(folder, ".orv-restore-" + randomHex());
-    std::error_code error;
-    if (!fs::create_directory(staging, error)) {
-        why = "cannot write in " + folder + ": " + error.message();
-        return false;
-    }
-    struct Cleanup {
-        std::string path;
-        ~Cleanup() {
+// Private folders beside the targets, one per target folder, where entries are
+// extracted before they are checked and renamed into place. All go at the end.
+class Staging {
+public:
+    ~Staging() {
+        for (const auto& [folder, path] : made_) {
             std::error_code ignored;
             fs::remove_all(path, ignored);
         }
-    } cleanup{staging};
+    }
+    // The staging folder for target's folder, empty; "" with why set when it cannot be made.
+    std::string forTarget(const std::string& target, std::string& why) {
+        std::string folder = platform::withoutTrailingSeparator(platform::folderPart(target));
+        auto found = made_.find(folder);
+        if (found != made_.end()) {
+            std::error_code error;
+            for (const auto& left : fs::directory_iterator(found->second, error))
+                fs::remove_all(left.path(), error);
+            return found->second;
+        }
+        std::string path = platform::joinPath(folder, ".orv-restore-" + randomHex());
+        std::error_code error;
+        if (!fs::create_directory(path, error)) {
+            why = "cannot write in " + folder + ": " + (error ? error.message() : "the name is taken");
+            return {};
+        }
+        made_.emplace(folder, path);
+        return path;
+    }
 
-    zip.extrBaseDir = staging;
+private:
+    std::unordered_map<std::string, std::string> made_;
+};
+
+// Extracts one entry into its staging folder, checks it and renames it into place.
+bool extractInto(zip::ZipMaster& zip, Staging& staging, const zip::ZipEntry& entry, const std::string& target,
+                 bool replace, std::string& why, bool& cancelled) {
+    std::string folder = staging.forTarget(target, why);
+    if (folder.empty()) return false;
+    zip.extrBaseDir = folder;
     zip.extrOptions = 0;
     zip.fSpecArgs = {entry.FileName};
     zip::Error e = zip.Extract();
@@ -208,12 +230,12 @@ bool extractInto(zip::ZipMaster& zip, const zip::ZipEntry& entry, const std::str
         why = "cancelled";
         return false;
     }
-    std::string staged =
-        platform::joinPath(staging, platform::fileNamePart(safeRelativeName(entry.FileName)));
+    std::string staged = platform::joinPath(folder, platform::fileNamePart(safeRelativeName(entry.FileName)));
     if (!sameContents(staged, entry)) {
         why = e ? e.message : "the extracted file did not match the backup";
         return false;
     }
+    std::error_code error;
     if (replace) {
         fs::rename(staged, target, error);
         if (error) {
@@ -247,6 +269,7 @@ RestoreResult restoreBackup(const std::string& archive, const std::string& root,
     result.entryCount = zip.count();
     const std::string base = root.empty() ? std::string("/") : root;
     Folders folders(base);
+    Staging staging;
     // A copy: each extract reloads the component's directory.
     const std::vector<zip::ZipEntry> entries = zip.entries();
     int number = 0;
@@ -315,7 +338,7 @@ RestoreResult restoreBackup(const std::string& archive, const std::string& root,
                 replace = true;
         }
         bool cancelled = false;
-        if (extractInto(zip, entry, report.target, replace, why, cancelled)) {
+        if (extractInto(zip, staging, entry, report.target, replace, why, cancelled)) {
             finish(EntryOutcome::Restored, {}, true);
         } else if (cancelled) {
             result.cancelled = true;
