@@ -2,9 +2,11 @@
 // overlapping entries, huge declared directories, impossible part numbers.
 #include "zip_support.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ziptest;
@@ -111,6 +113,103 @@ with open(path, 'wb') as f:
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Raw entries: (name, data, unix mode or None), written with names kept as given.
+const char* kPutHelper = R"(
+def build(entries):
+    with zipfile.ZipFile(path, 'w') as z:
+        for name, data, mode in entries:
+            zi = zipfile.ZipInfo('x'); zi.filename = name
+            if mode: zi.create_system = 3; zi.external_attr = mode << 16
+            z.writestr(zi, data)
+)";
+
+class ZipExtractEscapeTest : public ZipHostileTest {
+protected:
+    void SetUp() override {
+        ZipHostileTest::SetUp();
+        target = sandbox.work() / "target";
+        fs::create_directories(target);
+        z.setObserver(&rec);
+    }
+    zip::Error extract() {
+        EXPECT_FALSE(z.setZipFileName(archive.string()));
+        z.extrBaseDir = target.string();
+        z.extrOptions = zip::ExtrDirNames | zip::ExtrOverWrite;
+        return z.Extract();
+    }
+    // Every link below target must resolve inside it.
+    void linksStayInside() {
+        std::string root = fs::canonical(target).string();
+        for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator();
+             ++it) {
+            if (!it->is_symlink()) continue;
+            std::error_code ec;
+            fs::path real = fs::weakly_canonical(it->path(), ec);
+            EXPECT_EQ(real.string().rfind(root, 0), 0u) << it->path() << " -> " << real;
+            if (it->is_directory()) it.disable_recursion_pending();
+        }
+    }
+    fs::path target;
+    zip::ZipMaster z;
+    Recorder rec;
+};
+
+TEST_F(ZipExtractEscapeTest, LinksThroughEarlierLinksCannotLeave) {
+    // Each text stays inside when read alone; through `d -> .` they lead out.
+    for (const char* entries : {"('d', '.', 0o120777), ('e', 'd/..', 0o120777)",
+                                "('d', '.', 0o120777), ('d/d/d/x', '../../..', 0o120777)",
+                                "('d', '.', 0o120777), ('f', 'd/d/../../..', 0o120777)"}) {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        build(std::string(kPutHelper) + "build([" + entries +
+              ", ('ok.txt', 'fine', None), ('in', 'ok.txt', 0o120777)])\n");
+        EXPECT_TRUE(extract()) << entries;
+        linksStayInside();
+        EXPECT_EQ(orvtest::readFile(target / "ok.txt"), "fine");
+        EXPECT_EQ(fs::read_symlink(target / "in"), "ok.txt");
+    }
+}
+
+TEST_F(ZipExtractEscapeTest, FolderSwappedForALinkWhileExtractingKeepsEverythingInside) {
+    std::string entries = "build([";
+    for (int i = 0; i < 400; ++i)
+        entries += "('sub/f" + std::to_string(i) + ".txt', 'data', None),";
+    build(std::string(kPutHelper) + entries + "])\n");
+    fs::path outside = sandbox.work() / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(target / "sub");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            std::error_code ec;
+            fs::rename(target / "sub", target / "real", ec);
+            fs::create_directory_symlink(outside, target / "sub", ec);
+            std::this_thread::yield();
+            fs::remove(target / "sub", ec);
+            fs::rename(target / "real", target / "sub", ec);
+        }
+    });
+    (void)extract();
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(fs::is_empty(outside)) << fs::begin(fs::directory_iterator(outside))->path();
+}
+
+TEST_F(ZipExtractEscapeTest, NamesAreShownEscapedAndLinkTemporariesAreUnpredictable) {
+    build(std::string(kPutHelper) + R"(
+build([('../evil\n\x1b[2Jname.txt', 'bad', None), ('ok/in', 'fine.txt', 0o120777), ('ok/fine.txt', 'f', None)])
+)");
+    fs::create_directories(target / "ok");
+    sandbox.writeFile("target/ok/in.orvzip-link", "keep");
+    EXPECT_TRUE(extract());
+    std::string messages = rec.allMessages();
+    EXPECT_NE(messages.find("evil\\n\\x1b[2Jname.txt"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find('\x1b'), std::string::npos);
+    EXPECT_EQ(messages.find("\n\x1b"), std::string::npos);
+    EXPECT_EQ(orvtest::readFile(target / "ok/in.orvzip-link"), "keep");
+    EXPECT_EQ(fs::read_symlink(target / "ok/in"), "fine.txt");
 }
 
 } // namespace
