@@ -7,7 +7,6 @@
 #include "platform/paths.h"
 
 #include <filesystem>
-#include <random>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -155,13 +154,6 @@ private:
     std::unordered_set<std::string> ready_;
 };
 
-std::string randomHex() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return text;
-}
-
 // "name (2).ext", "name (3).ext" ...: the first that nothing holds.
 std::string freeNameBeside(const std::string& target) {
     std::string ext = platform::extensionPart(target);
@@ -182,76 +174,6 @@ bool sameContents(const std::string& path, const zip::ZipEntry& entry) {
     return crc && *crc == entry.CRC32;
 }
 
-// Private folders beside the targets, one per target folder, where entries are
-// extracted before they are checked and renamed into place. All go at the end.
-class Staging {
-public:
-    ~Staging() {
-        for (const auto& [folder, path] : made_) {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    }
-    // The staging folder for target's folder, empty; "" with why set when it cannot be made.
-    std::string forTarget(const std::string& target, std::string& why) {
-        std::string folder = platform::withoutTrailingSeparator(platform::folderPart(target));
-        auto found = made_.find(folder);
-        if (found != made_.end()) {
-            std::error_code error;
-            for (const auto& left : fs::directory_iterator(found->second, error))
-                fs::remove_all(left.path(), error);
-            return found->second;
-        }
-        std::string path = platform::joinPath(folder, ".orv-restore-" + randomHex());
-        std::error_code error;
-        if (!fs::create_directory(path, error)) {
-            why = "cannot write in " + folder + ": " + (error ? error.message() : "the name is taken");
-            return {};
-        }
-        made_.emplace(folder, path);
-        return path;
-    }
-
-private:
-    std::unordered_map<std::string, std::string> made_;
-};
-
-// Extracts one entry into its staging folder, checks it and renames it into place.
-bool extractInto(zip::ZipMaster& zip, Staging& staging, const zip::ZipEntry& entry, const std::string& target,
-                 bool replace, std::string& why, bool& cancelled) {
-    std::string folder = staging.forTarget(target, why);
-    if (folder.empty()) return false;
-    zip.extrBaseDir = folder;
-    zip.extrOptions = 0;
-    zip.fSpecArgs = {entry.FileName};
-    zip::Error e = zip.Extract();
-    if (e.code == zip::ErrorCode::Cancelled) {
-        cancelled = true;
-        why = "cancelled";
-        return false;
-    }
-    std::string staged = platform::joinPath(folder, platform::fileNamePart(safeRelativeName(entry.FileName)));
-    if (!sameContents(staged, entry)) {
-        why = e ? e.message : "the extracted file did not match the backup";
-        return false;
-    }
-    std::error_code error;
-    if (replace) {
-        fs::rename(staged, target, error);
-        if (error) {
-            why = "cannot replace " + target + ": " + error.message();
-            return false;
-        }
-        return true;
-    }
-    platform::FileOpFailure failure;
-    if (!platform::moveItem(staged, target, failure)) {
-        why = "cannot write " + target + ": " + failure.reason;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 RestoreResult restoreBackup(const std::string& archive, const std::string& root, RestoreObserver& observer,
@@ -267,87 +189,122 @@ RestoreResult restoreBackup(const std::string& archive, const std::string& root,
     }
     result.opened = true;
     result.entryCount = zip.count();
-    const std::string base = root.empty() ? std::string("/") : root;
-    Folders folders(base);
-    Staging staging;
-    // A copy: each extract reloads the component's directory.
+    Folders folders(root.empty() ? std::string("/") : root);
+    // A copy: extracting reloads the component's directory.
     const std::vector<zip::ZipEntry> entries = zip.entries();
-    int number = 0;
-    for (const auto& entry : entries) {
+    std::vector<EntryReport> reports(entries.size());
+    std::vector<bool> decided(entries.size(), false);
+    // Entries whose place is free, by target folder: each folder's lot is extracted in one run.
+    std::vector<std::pair<std::string, std::vector<int>>> lots;
+    std::unordered_map<std::string, std::size_t> lotOf;
+    std::vector<std::pair<int, bool>> single; // entry and replace, for places taken by another file
+
+    auto finish = [&](std::size_t i, EntryOutcome outcome, std::string reason, bool intact) {
+        reports[i].outcome = outcome;
+        reports[i].reason = std::move(reason);
+        reports[i].intact = intact;
+        decided[i] = true;
+    };
+    // First every entry's place is checked and, where another file holds it, the question asked.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (observer.cancelled()) {
             result.cancelled = true;
             break;
         }
-        observer.entryStarted(entry.FileName, ++number, result.entryCount);
-        EntryReport report;
+        const zip::ZipEntry& entry = entries[i];
+        EntryReport& report = reports[i];
         report.storedName = entry.FileName;
         std::string rel = safeRelativeName(entry.FileName);
         report.target = rel.empty() ? entry.FileName : folders.pathOf(rel);
-        auto finish = [&](EntryOutcome outcome, std::string reason, bool intact) {
-            report.outcome = outcome;
-            report.reason = std::move(reason);
-            report.intact = intact;
-            result.entries.push_back(report);
-        };
         if (rel.empty()) {
-            finish(EntryOutcome::Failed, "its name would place it outside the target folder", false);
+            finish(i, EntryOutcome::Failed, "its name would place it outside the target folder", false);
             continue;
         }
         if (entry.isSymlink()) {
-            finish(EntryOutcome::Failed, "a symbolic link is not restored", false);
+            finish(i, EntryOutcome::Failed, "a symbolic link is not restored", false);
             continue;
         }
         if (entry.Encrypted) {
-            finish(EntryOutcome::Failed, "it is encrypted", false);
+            finish(i, EntryOutcome::Failed, "it is encrypted", false);
             continue;
         }
         std::string why;
         std::string folderRel =
             entry.isFolder() ? rel : platform::withoutTrailingSeparator(platform::folderPart(rel));
         if (!folders.ensure(folderRel, why, report.unmounted)) {
-            finish(report.unmounted ? EntryOutcome::Skipped : EntryOutcome::Failed, why, false);
+            finish(i, report.unmounted ? EntryOutcome::Skipped : EntryOutcome::Failed, why, false);
             continue;
         }
         if (entry.isFolder()) {
-            finish(EntryOutcome::Restored, {}, true);
+            finish(i, EntryOutcome::Restored, {}, true);
             continue;
         }
-        bool replace = false;
-        if (auto existing = detailsOf(report.target)) {
-            if (existing->kind == platform::FileKind::Symlink) {
-                finish(EntryOutcome::Failed, "a symbolic link is in its place and is not written through",
-                       false);
-                continue;
-            }
-            if (existing->kind != platform::FileKind::Regular) {
-                finish(EntryOutcome::Failed, "something other than a file is in its place", false);
-                continue;
-            }
-            if (sameContents(report.target, entry)) {
-                finish(EntryOutcome::Skipped, "already there with the same contents", true);
-                continue;
-            }
-            ConflictAnswer answer = unattended ? ConflictAnswer::Skip : observer.conflict(report.target);
-            if (answer == ConflictAnswer::Skip) {
-                finish(EntryOutcome::Skipped, "a different file is in its place", false);
-                continue;
-            }
-            if (answer == ConflictAnswer::KeepBoth)
-                report.target = freeNameBeside(report.target);
-            else
-                replace = true;
+        auto existing = detailsOf(report.target);
+        if (!existing) {
+            std::string folder = folders.pathOf(folderRel);
+            auto [it, fresh] = lotOf.emplace(folder, lots.size());
+            if (fresh) lots.push_back({folder, {}});
+            lots[it->second].second.push_back(static_cast<int>(i));
+            continue;
         }
-        bool cancelled = false;
-        if (extractInto(zip, staging, entry, report.target, replace, why, cancelled)) {
-            finish(EntryOutcome::Restored, {}, true);
-        } else if (cancelled) {
+        if (existing->kind == platform::FileKind::Symlink) {
+            finish(i, EntryOutcome::Failed, "a symbolic link is in its place and is not written through",
+                   false);
+            continue;
+        }
+        if (existing->kind != platform::FileKind::Regular) {
+            finish(i, EntryOutcome::Failed, "something other than a file is in its place", false);
+            continue;
+        }
+        if (sameContents(report.target, entry)) {
+            finish(i, EntryOutcome::Skipped, "already there with the same contents", true);
+            continue;
+        }
+        ConflictAnswer answer = unattended ? ConflictAnswer::Skip : observer.conflict(report.target);
+        if (answer == ConflictAnswer::Skip) {
+            finish(i, EntryOutcome::Skipped, "a different file is in its place", false);
+            continue;
+        }
+        if (answer == ConflictAnswer::KeepBoth) report.target = freeNameBeside(report.target);
+        single.push_back({static_cast<int>(i), answer == ConflictAnswer::Replace});
+    }
+
+    // Then the files are written; each one is confirmed at its place afterwards.
+    int number = 0;
+    auto confirm = [&](int i, const std::string& failure) {
+        observer.entryStarted(entries[i].FileName, ++number, result.entryCount);
+        if (sameContents(reports[i].target, entries[i]))
+            finish(i, EntryOutcome::Restored, {}, true);
+        else if (!result.cancelled)
+            finish(i, EntryOutcome::Failed, failure.empty() ? "it could not be written" : failure, false);
+    };
+    for (const auto& [folder, indexes] : lots) {
+        if (result.cancelled || observer.cancelled()) {
             result.cancelled = true;
             break;
-        } else {
-            finish(EntryOutcome::Failed, why, false);
         }
+        zip.fSpecIndexes = indexes;
+        zip.extrBaseDir = folder;
+        zip.extrOptions = 0; // flat into the folder, never over a file that appeared meanwhile
+        relay.last.clear();
+        zip::Error e = zip.Extract();
+        if (e.code == zip::ErrorCode::Cancelled) result.cancelled = true;
+        for (int i : indexes)
+            confirm(i, relay.last.empty() ? e.message : relay.last);
     }
+    for (const auto& [i, replace] : single) {
+        if (result.cancelled || observer.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
+        zip::Error e = zip.ExtractEntryToFile(i, reports[static_cast<std::size_t>(i)].target, replace);
+        if (e.code == zip::ErrorCode::Cancelled) result.cancelled = true;
+        confirm(i, e.message);
+    }
+    zip.fSpecIndexes.clear();
     zip.setZipFileName("");
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (decided[i]) result.entries.push_back(std::move(reports[i]));
     return result;
 }
 

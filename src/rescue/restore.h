@@ -2,8 +2,9 @@
 // Restoring a backup: every entry goes back below one root (normally "/"), to
 // the folder its stored name names. Nothing is ever written outside the root:
 // unsafe names, symlinks along the way and a symlink in the file's place are
-// refused. Each file is extracted to a temporary name beside its target, checked
-// (size and CRC) and renamed into place, with the entry's modification time.
+// refused. Files are streamed through a temporary name beside their target (CRC
+// checked on the way), keep the entry's modification time, and are confirmed at
+// their place (size and CRC) before they count as restored.
 #include <cstdint>
 #include <string>
 #include <vector>
