@@ -9,6 +9,7 @@ class TsmMsg_f;
 class TData_f;
 class TNavigator_f;
 class DuplicatesPage;
+class DisposalCommands;
 
 extern TMain_f* Main_f;
 extern TMsgform* Msgform;
@@ -17,6 +18,7 @@ extern TsmMsg_f* smMsg_f;
 extern TData_f* Data_f;
 extern TNavigator_f* Navigator_f;
 extern DuplicatesPage* Duplicates_p; // the Duplicates page and its lists
+extern DisposalCommands* Disposal_c; // its disposal commands and the Rescue Center
 
 namespace ui {
 

@@ -145,6 +145,9 @@ public:
     bool fullListShown() const;
     int checkedGroupedRows() const;
     QStringList typeEntries() const;
+    // Shows a result list (also what is left of one after a disposal).
+    void showResultLists(std::vector<duplicates::TCloneRecord> clones,
+                         std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
 
 private:
     friend class PageScanObserver;
@@ -156,8 +159,6 @@ private:
     void updateTotalsText();
     void updateWarning(bool show);
     void updateGroupWarnings();
-    void showResultLists(std::vector<duplicates::TCloneRecord> clones,
-                         std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
     void clearResult();
     void setTypeEntries(const std::vector<std::string>& types);
     void applyLook();
