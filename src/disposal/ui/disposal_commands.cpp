@@ -13,7 +13,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QSet>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 #include <filesystem>
@@ -111,6 +114,9 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
     hook(page.popClones, "Zip and delete files...", &DisposalCommands::Zipanddeletefiles1Click);
     hook(page.popClones, "Open Rescue Center...", &DisposalCommands::OpenRescueCenter1Click);
     hook(page.popListView, "Open Rescue Center...", &DisposalCommands::OpenRescueCenter1Click);
+    hook(page.popListView, "Move selected files to Rescue vault", &DisposalCommands::lvRescueVClick);
+    hook(page.popListView, "Delete selected files to Recycle Bin", &DisposalCommands::lvRecycleBinClick);
+    hook(page.popListView, "Zip and delete to Recycle Bin", &DisposalCommands::lvZipDeleteClick);
     hook(page.popManage, "Move selected duplicates to Rescue Center", &DisposalCommands::MoveSelectedClick);
     hook(page.popManage, "&Delete selected duplicates to Recycle Bin",
          &DisposalCommands::Deleteselected1Click);
@@ -154,6 +160,37 @@ void DisposalCommands::zDeletePClick() {
     run(disposal::Action::ZipThenPermanent);
 }
 
+void DisposalCommands::lvRescueVClick() {
+    run(disposal::Action::Rescue, true);
+}
+void DisposalCommands::lvRecycleBinClick() {
+    run(disposal::Action::Recycle, true);
+}
+void DisposalCommands::lvZipDeleteClick() {
+    run(disposal::Action::ZipThenRecycle, true);
+}
+
+void DisposalCommands::pruneGroupedView(const std::vector<std::string>& removed) {
+    QSet<QString> gone;
+    for (const auto& p : removed)
+        gone.insert(q(p));
+    QStandardItemModel* model = page_.groups;
+    for (int g = model->rowCount() - 1; g >= 0; --g) {
+        QStandardItem* group = model->item(g, 0);
+        int files = 0;
+        for (int r = group->rowCount() - 1; r >= 0; --r) {
+            QStandardItem* row = group->child(r, 0);
+            if (!row || !row->isCheckable()) continue;
+            if (gone.contains(row->text()))
+                group->removeRow(r);
+            else
+                ++files;
+        }
+        if (page_.fRemoveOrphans && files <= 1) model->removeRow(g);
+    }
+    page_.placeGroupTexts();
+}
+
 void DisposalCommands::MoveSelectedClick() {
     if (rescue::CheckRescueDiskSpace(rescueFolder(), maxDiskMb(), 0).overLimit) {
         host_.dialogs().inform(
@@ -189,20 +226,36 @@ void DisposalCommands::btnFoldersClick() {
     page_.showEmptyFolders();
 }
 
-void DisposalCommands::run(disposal::Action action) {
+void DisposalCommands::run(disposal::Action action, bool grouped) {
     QWidget* parent = host_.window();
     if (page_.filtered()) {
         host_.dialogs().inform(parent, "Information", "Not available with filters active.");
         return;
     }
     const auto& records = page_.FIDListB;
-    const duplicates::Marks marks = page_.marks();
+    duplicates::Marks marks = grouped ? duplicates::Marks(records.size(), false) : page_.marks();
+    if (grouped) {
+        // Each checked row is resolved by its path, never by a remembered position.
+        for (int g = 0; g < page_.groups->rowCount(); ++g) {
+            QStandardItem* group = page_.groups->item(g, 0);
+            for (int r = 0; r < group->rowCount(); ++r) {
+                QStandardItem* row = group->child(r, 0);
+                if (!row || !row->isCheckable() || row->checkState() != Qt::Checked) continue;
+                int at = disposal::IndexOfRecordByPath(records, row->text().toStdString());
+                if (at >= 0) marks[static_cast<std::size_t>(at)] = true;
+            }
+        }
+    }
     std::set<int> markedGroups;
     int n = 0;
     for (std::size_t i = 0; i < marks.size() && i < records.size(); ++i)
         if (marks[i]) ++n, markedGroups.insert(records[i].GroupIndex);
     if (n == 0) {
-        host_.dialogs().inform(parent, "Information", kNoMarks);
+        host_.dialogs().inform(
+            parent, "Information",
+            grouped ? "At least one item in the list should be selected. Select items by setting "
+                      "the checkbox."
+                    : kNoMarks);
         return;
     }
     CommandTexts texts = textsFor(action, n);
@@ -292,6 +345,10 @@ void DisposalCommands::run(disposal::Action action) {
     disposal::recomputeNavigator(nodes, left);
     auto types = disposal::typesOf(left);
     page_.showResultLists(std::move(left), std::move(nodes), types);
+    if (grouped) {
+        pruneGroupedView(result.removedPaths());
+        page_.pgClones->setCurrentIndex(0);
+    }
 
     QStringList failed, kept;
     for (const auto& f : result.files) {

@@ -33,11 +33,17 @@ public:
     void zDeletePClick();
     // The Manage menu's rescue command: the space check first.
     void MoveSelectedClick();
+    // The grouped view's commands (its checked rows).
+    void lvRescueVClick();
+    void lvRecycleBinClick();
+    void lvZipDeleteClick();
     void OpenRescueCenter1Click();
     void btnFoldersClick();
 
 private:
-    void run(disposal::Action action);
+    void run(disposal::Action action, bool grouped = false);
+    // Takes the rows of files that are gone off the grouped view, and groups left with one row.
+    void pruneGroupedView(const std::vector<std::string>& removed);
     int maxDiskMb() const;
 
     ui::ShellServices& host_;

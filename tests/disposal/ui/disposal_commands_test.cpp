@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -154,6 +155,37 @@ TEST_F(DisposalCommandsTest, EmptyFoldersButton) {
     EXPECT_EQ(dialogs->lastText(),
               "There are no empty folders. Empty folders will be displayed after duplicates "
               "files are deleted.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisposalCommandsTest, GroupedViewTakesOffOnlyRowsOfFilesThatAreGone) {
+    page->ShowNameGroups("y.txt");
+    page->ShowNameGroups("x.txt");
+    auto check = [&](const fs::path& path) {
+        for (int g = 0; g < page->groups->rowCount(); ++g)
+            for (int r = 0; r < page->groups->item(g, 0)->rowCount(); ++r) {
+                QStandardItem* row = page->groups->item(g, 0)->child(r, 0);
+                if (row->isCheckable() && row->text() == QString::fromStdString(path.string()))
+                    row->setCheckState(Qt::Checked);
+            }
+    };
+    check(paths[0]);
+    check(paths[3]); // no real copy: stays, and so does its row
+    dialogs->answer(ui::Yes);
+    trigger(page->popListView, "Delete selected files to Recycle Bin");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(fs::exists(paths[3]));
+    QStringList rows;
+    for (int g = 0; g < page->groups->rowCount(); ++g)
+        for (int r = 0; r < page->groups->item(g, 0)->rowCount(); ++r)
+            if (page->groups->item(g, 0)->child(r, 0)->isCheckable())
+                rows << page->groups->item(g, 0)->child(r, 0)->text();
+    EXPECT_FALSE(rows.contains(QString::fromStdString(paths[0].string())));
+    EXPECT_TRUE(rows.contains(QString::fromStdString(paths[3].string())));
+    EXPECT_EQ(page->FIDListB.size(), 4u);
 }
 
 } // namespace
