@@ -106,7 +106,6 @@ TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent,
     lvBackup->setRootIsDecorated(false);
     lvBackup->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvBackup->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvBackup->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     lvBackup->setContextMenuPolicy(Qt::CustomContextMenu);
     SortGrid1 = new QTableWidget(splitter);
     SortGrid1->setObjectName("SortGrid1");
@@ -168,6 +167,7 @@ void TRescue_f::refresh() {
         item->setCheckState(0, Qt::Unchecked);
         item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     }
+    lvBackup->resizeColumnToContents(0);
     rowChanged(lvBackup->currentItem(), nullptr);
 }
 
@@ -344,6 +344,7 @@ void TRescue_f::btnExploreClick() {
     if (!lvBackup->currentItem()) return;
     ShowBackupContents(pathOf(lvBackup->currentItem()));
     SortGrid1->show();
+    splitter->setSizes({width() / 2, width() / 2});
 }
 
 void TRescue_f::ShowBackupContents(const QString& path) {
@@ -369,5 +370,6 @@ void TRescue_f::ShowBackupContents(const QString& path) {
     SortGrid1->setSortingEnabled(true);
     if (!entries.empty()) SortGrid1->selectRow(0);
     SortGrid1->resizeColumnsToContents();
+    SortGrid1->resizeRowsToContents();
     StatusBar1->showMessage(QString("Folder contains %1 files.").arg(entries.size()));
 }
