@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <filesystem>
 #include <set>
@@ -114,6 +115,13 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
     hook(page.popClones, "Zip and delete files...", &DisposalCommands::Zipanddeletefiles1Click);
     hook(page.popClones, "Open Rescue Center...", &DisposalCommands::OpenRescueCenter1Click);
     hook(page.popListView, "Open Rescue Center...", &DisposalCommands::OpenRescueCenter1Click);
+    hook(page.popListView, "Clear all (no files are deleted)",
+         &DisposalCommands::ClearallNofilesaredeleted1Click);
+    hook(page.popListView, "Remove selected files from list (no files are deleted)",
+         &DisposalCommands::RemoveFiles1Click);
+    hook(page.popListView, "Remove selected groups from list (no files are deleted)",
+         &DisposalCommands::RemoveGP1Click);
+    hook(page.popManage, "Clear &All", &DisposalCommands::ClearAll1Click);
     hook(page.popListView, "Move selected files to Rescue vault", &DisposalCommands::lvRescueVClick);
     hook(page.popListView, "Delete selected files to Recycle Bin", &DisposalCommands::lvRecycleBinClick);
     hook(page.popListView, "Zip and delete to Recycle Bin", &DisposalCommands::lvZipDeleteClick);
@@ -189,6 +197,35 @@ void DisposalCommands::pruneGroupedView(const std::vector<std::string>& removed)
         if (page_.fRemoveOrphans && files <= 1) model->removeRow(g);
     }
     page_.placeGroupTexts();
+}
+
+void DisposalCommands::ClearallNofilesaredeleted1Click() {
+    page_.groups->removeRows(0, page_.groups->rowCount());
+}
+
+void DisposalCommands::RemoveFiles1Click() {
+    for (int g = page_.groups->rowCount() - 1; g >= 0; --g) {
+        QStandardItem* group = page_.groups->item(g, 0);
+        for (int r = group->rowCount() - 1; r >= 0; --r) {
+            QStandardItem* row = group->child(r, 0);
+            if (row && row->isCheckable() && row->checkState() == Qt::Checked) group->removeRow(r);
+        }
+    }
+    page_.placeGroupTexts();
+}
+
+void DisposalCommands::RemoveGP1Click() {
+    QModelIndex at = page_.ListView1->currentIndex();
+    if (!at.isValid()) return;
+    QModelIndex group = at.parent().isValid() ? at.parent() : at.siblingAtColumn(0);
+    page_.groups->removeRow(group.row());
+}
+
+void DisposalCommands::ClearAll1Click() {
+    if (host_.dialogs().ask(host_.window(), "Confirm", "This will clear the duplicate files list. Continue?",
+                            ui::Yes | ui::No) != ui::Yes)
+        return;
+    page_.showResultLists({}, {}, {});
 }
 
 void DisposalCommands::MoveSelectedClick() {

@@ -37,6 +37,11 @@ public:
     void lvRescueVClick();
     void lvRecycleBinClick();
     void lvZipDeleteClick();
+    // Commands that only change lists: no file is touched.
+    void ClearallNofilesaredeleted1Click();
+    void RemoveFiles1Click();
+    void RemoveGP1Click();
+    void ClearAll1Click();
     void OpenRescueCenter1Click();
     void btnFoldersClick();
 

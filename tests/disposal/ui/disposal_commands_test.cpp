@@ -189,3 +189,30 @@ TEST_F(DisposalCommandsTest, GroupedViewTakesOffOnlyRowsOfFilesThatAreGone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DisposalCommandsTest, ListOnlyCommandsTouchNoFile) {
+    page->ShowNameGroups("x.txt");
+    QStandardItem* group = page->groups->item(0, 0);
+    group->child(0, 0)->setCheckState(Qt::Checked);
+    trigger(page->popListView, "Remove selected files from list (no files are deleted)");
+    int rows = 0;
+    for (int r = 0; r < page->groups->item(0, 0)->rowCount(); ++r)
+        rows += page->groups->item(0, 0)->child(r, 0)->isCheckable();
+    EXPECT_EQ(rows, 2);
+    trigger(page->popListView, "Clear all (no files are deleted)");
+    EXPECT_EQ(page->groups->rowCount(), 0);
+
+    dialogs->answer(ui::No);
+    trigger(page->popManage, "Clear &All");
+    EXPECT_EQ(page->FIDListB.size(), 5u);
+    dialogs->answer(ui::Yes);
+    trigger(page->popManage, "Clear &All");
+    EXPECT_TRUE(page->FIDListB.empty());
+    EXPECT_TRUE(page->FIDListN.empty());
+    for (const auto& p : paths)
+        EXPECT_TRUE(fs::exists(p));
+}
+
+} // namespace
