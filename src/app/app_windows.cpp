@@ -1,5 +1,6 @@
 #include "app/app_windows.h"
 
+#include "disposal/ui/disposal_commands.h"
 #include "duplicates/ui/data_form.h"
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
@@ -21,6 +22,7 @@ TData_f* Data_f = nullptr;
 TNavigator_f* Navigator_f = nullptr;
 DuplicatesPage* Duplicates_p = nullptr;
 TSplash_f* Splash_f = nullptr;
+DisposalCommands* Disposal_c = nullptr;
 
 namespace ui {
 
@@ -55,6 +57,8 @@ void createApplicationWindows() {
     Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
     Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
     Data_f->setSearchSettings(&Duplicates_p->Search1);
+    // 19 TRescue_f and TFolders_f with the disposal commands of the Duplicates page
+    Disposal_c = new DisposalCommands(*Main_f, *Duplicates_p);
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->registerPage(ui::PageId::FindFiles,
                          new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
@@ -77,6 +81,7 @@ void destroyApplicationWindows() {
     Data_f = nullptr;
     Navigator_f = nullptr;
     Duplicates_p = nullptr;
+    Disposal_c = nullptr;
 }
 
 } // namespace ui

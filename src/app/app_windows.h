@@ -9,6 +9,7 @@ class TsmMsg_f;
 class TData_f;
 class TNavigator_f;
 class DuplicatesPage;
+class DisposalCommands;
 
 extern TMain_f* Main_f;
 extern TMsgform* Msgform;
@@ -20,6 +21,7 @@ extern DuplicatesPage* Duplicates_p; // the Duplicates page and its lists
 class TSplash_f;
 // The splash window while it exists; null once the program runs.
 extern TSplash_f* Splash_f;
+extern DisposalCommands* Disposal_c; // its disposal commands and the Rescue Center
 
 namespace ui {
 

@@ -279,14 +279,30 @@ Error ZipMaster::Delete() {
     Directory old;
     bool exists = false;
     if (Error e = readCurrent(fileName_, in, old, exists, true)) return e;
+    // Indexes and names refer to the directory as loaded; the archive may have changed since.
+    std::vector<bool> hit(old.raw.size(), false);
+    if (!fSpecIndexes.empty()) {
+        for (int index : fSpecIndexes) {
+            auto i = static_cast<std::size_t>(index);
+            if (index < 0 || i >= entries_.size() || i >= old.raw.size() ||
+                displayName(old.raw[i]) != entries_[i].FileName)
+                return {ErrorCode::InvalidArgument,
+                        "The archive " + fileName_ + " changed since it was read; open it again."};
+            hit[i] = true;
+        }
+    } else {
+        for (std::size_t i = 0; i < old.raw.size(); ++i) {
+            std::string name = displayName(old.raw[i]);
+            for (const auto& spec : fSpecArgs)
+                hit[i] = hit[i] ||
+                         (fSpecMode == SpecMode::Masks ? !trimmed(spec).empty() && matchesMask(name, spec)
+                                                       : name == spec);
+        }
+    }
     std::vector<PlanItem> plan;
     int removed = 0;
     for (std::size_t i = 0; i < old.raw.size(); ++i) {
-        std::string name = displayName(old.raw[i]);
-        bool hit = false;
-        for (const auto& mask : fSpecArgs)
-            hit = hit || (!trimmed(mask).empty() && matchesMask(name, mask));
-        if (hit) {
+        if (hit[i]) {
             ++removed;
             continue;
         }
@@ -327,7 +343,7 @@ Error ZipMaster::Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t 
         std::string source = nameKey(trimmed(r.Source)), dest = nameKey(trimmed(r.Dest));
         auto found = byName.find(source);
         if (found == byName.end()) {
-            fail({ErrorCode::NotFound, "The archive holds no entry \"" + source + "\" to rename."});
+            fail({ErrorCode::NotFound, "The archive holds no entry " + quotedName(source) + " to rename."});
             continue;
         }
         std::size_t i = found->second;
@@ -335,12 +351,12 @@ Error ZipMaster::Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t 
         if (folder && !dest.empty() && dest.back() != '/') dest += '/';
         if (safeRelativePath(dest).empty()) {
             fail({ErrorCode::InvalidArgument,
-                  "Cannot rename \"" + source + "\" to \"" + dest + "\": not a valid name."});
+                  "Cannot rename " + quotedName(source) + " to " + quotedName(dest) + ": not a valid name."});
             continue;
         }
         if (dest != source && byName.count(dest)) {
             fail({ErrorCode::InvalidArgument,
-                  "Cannot rename \"" + source + "\": an entry \"" + dest + "\" exists."});
+                  "Cannot rename " + quotedName(source) + ": an entry " + quotedName(dest) + " exists."});
             continue;
         }
         byName.erase(found);

@@ -184,10 +184,15 @@ public:
     int volumeCount() const { return volumeCount_; }
     const std::string& zipComment() const { return comment_; }
 
-    // The names (or masks, with * and ?) an operation works on. Names compare without
-    // regard to case or to '/' versus '\'; "*.*" means every entry. Empty means all
-    // for Extract and nothing for Delete.
+    // What Extract and Delete work on: exact stored names (as entries() shows them)
+    // unless fSpecMode is Masks. Empty means all for Extract and nothing for Delete.
+    // Add takes files, folders and masks on disk here.
     std::vector<std::string> fSpecArgs;
+    // Masks: fSpecArgs hold masks (* and ?; case and '/' versus '\' ignored; "*.*" is every entry).
+    enum class SpecMode { ExactNames, Masks };
+    SpecMode fSpecMode = SpecMode::ExactNames;
+    // When not empty, Extract and Delete work on these entries (indexes into entries()) instead.
+    std::vector<int> fSpecIndexes;
 
     unsigned extrOptions = 0;
     std::string extrBaseDir; // where Extract writes
@@ -212,7 +217,12 @@ public:
     // or files succeeded.
     Error Extract(); // fSpecArgs, extrOptions, extrBaseDir
     Error Test();    // Extract with ExtrTest
+    // The entry stored under exactly this name.
     Error ExtractFileToMemory(const std::string& entryName, std::string& out);
+    Error ExtractEntryToMemory(int index, std::string& out);
+    // Streams entry `index` to path (through a temporary file beside it); an existing
+    // file is replaced only when replace is set.
+    Error ExtractEntryToFile(int index, const std::string& path, bool replace = false);
     Error Add();    // fSpecArgs: files, folders, masks
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);
@@ -230,6 +240,9 @@ private:
     friend struct Impl;
     friend class Operation;
     Error loadDirectory(const std::string& path); // setZipFileName without the busy guard
+    // Indexes the fSpec* members select; empty fSpecArgs select all when emptyMeansAll.
+    std::vector<std::size_t> selectedEntries(bool emptyMeansAll) const;
+    Error extractOneToMemory(std::size_t index, std::string& out);
     ZipObserver* observer_ = nullptr;
     std::string fileName_;
     std::vector<ZipEntry> entries_;

@@ -101,6 +101,11 @@ public:
     bool fullListShown() const;
     int checkedGroupedRows() const;
     QStringList typeEntries() const;
+    // Rewrites the grouped view's footers from its rows.
+    void placeGroupTexts();
+    // Shows a result list (also what is left of one after a disposal).
+    void showResultLists(std::vector<duplicates::TCloneRecord> clones,
+                         std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
 
 private:
     friend class PageScanObserver;
@@ -156,8 +161,6 @@ private:
     void updateTotalsText();
     void updateWarning(bool show);
     void updateGroupWarnings();
-    void showResultLists(std::vector<duplicates::TCloneRecord> clones,
-                         std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
     void clearResult();
     void setTypeEntries(const std::vector<std::string>& types);
     void applyLook();
@@ -166,7 +169,6 @@ private:
     void popListViewPopup();
     bool popSelectPopup();
     bool refuseUnderFilter(const QString& text = {});
-    void placeGroupTexts();
     std::int32_t iconFor(const std::string& path, bool nodes);
     QStandardItem* groupItemFor(std::int32_t groupIndex, const QString& name);
 

@@ -1,0 +1,57 @@
+#pragma once
+// The disposal commands of the Duplicates page (the full list's and the Manage
+// menu's), the Rescue Center and empty-folder buttons, and the closing step that
+// expires old backups. Attached to the page by src/app; it works on the page's
+// result lists and FoldersList and re-shows what is left.
+#include "disposal/dispose.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DuplicatesPage;
+class TRescue_f;
+
+namespace ui {
+class ShellServices;
+}
+
+class DisposalCommands : public QObject {
+    Q_OBJECT
+public:
+    DisposalCommands(ui::ShellServices& host, DuplicatesPage& page);
+    ~DisposalCommands() override;
+
+    TRescue_f* rescueCenter() const { return rescue_.get(); }
+
+    // The full list's commands.
+    void Moveselectedfiles1Click();
+    void Deleteselected1Click();
+    void DeletePClick();
+    void Zipanddeletefiles1Click();
+    void zDeletePClick();
+    // The Manage menu's rescue command: the space check first.
+    void MoveSelectedClick();
+    // The grouped view's commands (its checked rows).
+    void lvRescueVClick();
+    void lvRecycleBinClick();
+    void lvZipDeleteClick();
+    // Commands that only change lists: no file is touched.
+    void ClearallNofilesaredeleted1Click();
+    void RemoveFiles1Click();
+    void RemoveGP1Click();
+    void ClearAll1Click();
+    void OpenRescueCenter1Click();
+    void btnFoldersClick();
+
+private:
+    void run(disposal::Action action, bool grouped = false);
+    // Takes the rows of files that are gone off the grouped view, and groups left with one row.
+    void pruneGroupedView(const std::vector<std::string>& removed);
+    int maxDiskMb() const;
+
+    ui::ShellServices& host_;
+    DuplicatesPage& page_;
+    std::unique_ptr<TRescue_f> rescue_;
+};

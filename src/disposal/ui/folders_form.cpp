@@ -1,0 +1,143 @@
+#include "disposal/ui/folders_form.h"
+
+#include "disposal/empty_folders.h"
+#include "platform/desktop.h"
+#include "shell/ui/busy_job.h"
+#include "shell/ui/dialog_service.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint,
+                        const QString& longHint) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setToolTip(hint);
+    b->setStatusTip(longHint);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFolders_f::TFolders_f(ui::ShellServices& host, QStringList& foldersList, QWidget* parent)
+    : QDialog(parent), host_(host), foldersList_(foldersList) {
+    setObjectName("TFolders_f");
+    setWindowTitle("List of Empty Folders");
+    setModal(true);
+    resize(620, 380);
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QToolBar(this);
+    btnSelectAll = toolButton(bar, "btnSelectAll", "Select all", "Toggle Selection",
+                              "Toggle selection of all folders in the list");
+    btnClearAll = toolButton(bar, "btnClearAll", "Clear", "Clear selected",
+                             "Clear selected folders from the list. Nothing is deleted");
+    btnExplore = toolButton(bar, "btnExplore", "Explore", "Windows Explorer",
+                            "Open selected folder in Windows Explorer");
+    btnDelete = toolButton(bar, "btnDelete", "Delete Selected", "Delete selected",
+                           "Delete all selected folders to the Recycle Bin");
+    btnExit = toolButton(bar, "ToolButton1", "Exit", {}, {});
+    layout->addWidget(bar);
+    lblHeading = new QLabel("Empty folders", this);
+    lblHeading->setObjectName("lblHeading");
+    QFont bold = lblHeading->font();
+    bold.setBold(true);
+    lblHeading->setFont(bold);
+    lblText = new QLabel(
+        "This list contains folders left empty after removal of duplicate files. Select folders to "
+        "delete as required.",
+        this);
+    lblText->setObjectName("lblText");
+    lblText->setWordWrap(true);
+    layout->addWidget(lblHeading);
+    layout->addWidget(lblText);
+    tvFolders = new QTreeWidget(this);
+    tvFolders->setObjectName("tvFolders");
+    tvFolders->setHeaderHidden(true);
+    tvFolders->setRootIsDecorated(false);
+    layout->addWidget(tvFolders, 1);
+
+    connect(btnSelectAll, &QToolButton::clicked, this, &TFolders_f::btnSelectAllClick);
+    connect(btnClearAll, &QToolButton::clicked, this, &TFolders_f::btnClearAllClick);
+    connect(btnExplore, &QToolButton::clicked, this, &TFolders_f::btnExploreClick);
+    connect(btnDelete, &QToolButton::clicked, this, &TFolders_f::btnDeleteClick);
+    connect(btnExit, &QToolButton::clicked, this, &QDialog::accept);
+}
+
+void TFolders_f::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fill();
+}
+
+void TFolders_f::fill() {
+    tvFolders->clear();
+    for (const QString& folder : foldersList_) {
+        QCoreApplication::processEvents();
+        auto test = disposal::testEmptyFolder(folder.toStdString(), 0);
+        if (!test.empty) continue;
+        auto* node = new QTreeWidgetItem(tvFolders, {folder});
+        node->setCheckState(0, Qt::Unchecked);
+    }
+    bool any = tvFolders->topLevelItemCount() > 0;
+    for (QToolButton* b : {btnSelectAll, btnClearAll, btnExplore, btnDelete})
+        b->setEnabled(any);
+    if (any) tvFolders->setCurrentItem(tvFolders->topLevelItem(0));
+}
+
+void TFolders_f::btnSelectAllClick() {
+    for (int i = 0; i < tvFolders->topLevelItemCount(); ++i) {
+        auto* n = tvFolders->topLevelItem(i);
+        n->setCheckState(0, n->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void TFolders_f::btnClearAllClick() {
+    for (int i = tvFolders->topLevelItemCount() - 1; i >= 0; --i)
+        if (tvFolders->topLevelItem(i)->checkState(0) == Qt::Checked) delete tvFolders->topLevelItem(i);
+}
+
+void TFolders_f::btnExploreClick() {
+    if (!tvFolders->currentItem()) return;
+    ui::WaitCursor wait;
+    platform::desktop().openPath(tvFolders->currentItem()->text(0).toStdString());
+}
+
+void TFolders_f::btnDeleteClick() {
+    QList<QTreeWidgetItem*> checked;
+    for (int i = tvFolders->topLevelItemCount() - 1; i >= 0; --i)
+        if (tvFolders->topLevelItem(i)->checkState(0) == Qt::Checked) checked << tvFolders->topLevelItem(i);
+    if (checked.isEmpty()) return;
+    ui::Button answer = host_.dialogs().ask(this, "Confirm",
+                                            "Delete selected folders to the Recycle Bin? Click \"Yes\" to "
+                                            "delete to Recycle Bin, \"No\" to permanently "
+                                            "delete folders. Or \"Cancel\" to Exit",
+                                            ui::Yes | ui::No | ui::Cancel);
+    if (answer != ui::Yes && answer != ui::No) return;
+    QStringList failed;
+    {
+        ui::BusyJob job(host_, "Deleting folders...");
+        for (QTreeWidgetItem* node : checked) {
+            job.letEventsRun();
+            const QString folder = node->text(0);
+            // Tested again now: something may have landed in it since the list was made.
+            auto done = disposal::deleteEmptyFolder(folder.toStdString(), answer == ui::Yes);
+            if (!done.deleted) {
+                failed << folder + " (" + QString::fromStdString(done.reason) + ")";
+                continue;
+            }
+            foldersList_.removeAll(folder);
+            delete node;
+        }
+    }
+    if (!failed.isEmpty())
+        host_.dialogs().inform(this, "Information", "These folders were not deleted:\n" + failed.join("\n"),
+                               ui::Icon::Warning);
+}

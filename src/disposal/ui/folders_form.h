@@ -1,0 +1,43 @@
+#pragma once
+// The "List of Empty Folders" window (TFolders_f): the folders of FoldersList
+// that hold nothing but empty folders, to delete (to the Recycle Bin or for
+// good), open or take off the list. A folder leaves FoldersList only when its
+// deletion succeeded.
+#include "shell/ui/shell_services.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QToolButton;
+class QTreeWidget;
+
+class TFolders_f : public QDialog {
+    Q_OBJECT
+public:
+    // foldersList is the Duplicates page's FoldersList; the window changes it in place.
+    TFolders_f(ui::ShellServices& host, QStringList& foldersList, QWidget* parent = nullptr);
+
+    QLabel* lblHeading;
+    QLabel* lblText;
+    QToolButton* btnSelectAll;
+    QToolButton* btnClearAll;
+    QToolButton* btnExplore;
+    QToolButton* btnDelete;
+    QToolButton* btnExit; // ToolButton1
+    QTreeWidget* tvFolders;
+
+    // Rebuilds the tree from FoldersList (done on every show).
+    void fill();
+    void btnSelectAllClick();
+    void btnClearAllClick();
+    void btnExploreClick();
+    void btnDeleteClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ui::ShellServices& host_;
+    QStringList& foldersList_;
+};

@@ -1,0 +1,228 @@
+#include "rescue/new_archive.h"
+
+#include "components/crc/crc32.h"
+#include "components/zip/zip_master.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+
+#include <random>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace rescue {
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    std::error_code error;
+    auto details = platform::fileDetails(path, error);
+    if (!details || details->kind != platform::FileKind::Regular) return std::nullopt;
+    return FileIdentity{details->size, details->lastWrite, details->device, details->inode};
+}
+
+std::size_t NewArchiveResult::heldCount() const {
+    std::size_t n = 0;
+    for (const auto& f : files)
+        n += f.held;
+    return n;
+}
+
+std::string storedNameOf(const std::string& path) {
+    std::error_code error;
+    std::string name = fs::absolute(path, error).lexically_normal().generic_string();
+    std::size_t first = name.find_first_not_of('/');
+    return first == std::string::npos ? std::string() : name.substr(first);
+}
+
+namespace {
+
+// Forwards the zip component's events to the caller's observer.
+class Relay : public zip::ZipObserver {
+public:
+    explicit Relay(ArchiveObserver* observer) : observer_(observer) {}
+    void progress(const zip::ProgressDetails& d) override {
+        if (observer_ && d.kind == zip::ProgressType::NewFile)
+            observer_->progress(d.itemNumber, d.totalCount);
+    }
+    void message(const zip::Error& e) override { messages.push_back(e.message); }
+    bool checkTerminate() override { return observer_ && observer_->cancelled(); }
+    void tick() override {
+        if (observer_) observer_->tick();
+    }
+    std::vector<std::string> messages;
+
+private:
+    ArchiveObserver* observer_;
+};
+
+std::string randomHex() {
+    std::random_device device;
+    std::uniform_int_distribution<unsigned long long> pick;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", pick(device));
+    return text;
+}
+
+// A name in folder that nothing holds yet, for the archive while it is written.
+std::string temporaryName(const std::string& folder) {
+    for (;;) {
+        std::string candidate = platform::joinPath(folder, ".orv-archive-" + randomHex() + ".tmp");
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
+    }
+}
+
+std::string withSuffix(const std::string& target, int n) {
+    if (n < 2) return target;
+    std::string ext = platform::extensionPart(target);
+    return target.substr(0, target.size() - ext.size()) + " (" + std::to_string(n) + ")" + ext;
+}
+
+bool existsAsAnything(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Moves the finished archive to its place; returns the path it took or sets error.
+std::string place(const std::string& temp, const std::string& target, TargetMode mode, std::string& error) {
+    if (mode == TargetMode::Replace) {
+        std::error_code ec;
+        fs::rename(temp, target, ec);
+        if (!ec) return target;
+        error = "The archive could not be saved as " + target + ": " + ec.message() + ".";
+        return {};
+    }
+    for (int n = 1; n < 10000; ++n) {
+        std::string candidate = withSuffix(target, n);
+        if (existsAsAnything(candidate)) {
+            if (mode == TargetMode::NewOnly) break;
+            continue;
+        }
+        platform::FileOpFailure failure;
+        // The move refuses to replace: a name taken meanwhile sends us on to the next.
+        if (platform::moveItem(temp, candidate, failure)) return candidate;
+        if (!existsAsAnything(candidate)) {
+            error = "The archive could not be saved as " + candidate + ": " + failure.reason + ".";
+            return {};
+        }
+        if (mode == TargetMode::NewOnly) break;
+    }
+    error = "A file named " + target + " exists already.";
+    return {};
+}
+
+} // namespace
+
+NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const std::string& target,
+                                 TargetMode mode, ArchiveObserver* observer) {
+    NewArchiveResult result;
+    std::unordered_set<std::string> seen;
+    for (const auto& path : files)
+        if (seen.insert(path).second) result.files.push_back({path, storedNameOf(path), false, {}});
+    if (result.files.empty()) {
+        result.error = "There are no files to store.";
+        return result;
+    }
+    std::string folder = platform::withoutTrailingSeparator(platform::folderPart(target));
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        result.error = "The folder " + folder + " does not exist.";
+        return result;
+    }
+
+    std::vector<std::optional<FileIdentity>> before;
+    auto existingTarget = identityOf(target);
+    for (auto& f : result.files) {
+        before.push_back(identityOf(f.path));
+        bool isTarget = f.path == target ||
+                        (existingTarget && before.back() && existingTarget->device == before.back()->device &&
+                         existingTarget->inode == before.back()->inode);
+        if (isTarget) {
+            result.error =
+                "The archive " + target + " is one of the files to be zipped. Choose another name.";
+            return result;
+        }
+    }
+
+    const std::string temp = temporaryName(folder);
+    Relay relay(observer);
+    zip::ZipMaster zip;
+    zip.setObserver(&relay);
+    zip.unattended = true;
+    zip.setZipFileName(temp); // missing yet: the add creates it
+    zip.addOptions = zip::AddDirNames;
+    for (const auto& f : result.files)
+        if (before[&f - result.files.data()]) zip.fSpecArgs.push_back(f.path);
+    auto discard = [&] {
+        zip.setZipFileName("");
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+    };
+    if (zip.fSpecArgs.empty()) {
+        result.error = "None of the files exists any more.";
+        return result;
+    }
+    zip::Error added = zip.Add();
+    if (added && added.code != zip::ErrorCode::PartlyFailed) {
+        result.cancelled = added.code == zip::ErrorCode::Cancelled;
+        result.error = added.message;
+        discard();
+        return result;
+    }
+    zip.fSpecArgs.clear(); // every entry
+    zip::Error tested = zip.Test();
+    if (tested) {
+        result.cancelled = tested.code == zip::ErrorCode::Cancelled;
+        result.error = "The new archive did not pass its test: " + tested.message;
+        discard();
+        return result;
+    }
+
+    std::unordered_map<std::string, const zip::ZipEntry*> byName;
+    for (const auto& e : zip.entries())
+        byName.emplace(e.FileName, &e);
+    for (std::size_t i = 0; i < result.files.size(); ++i) {
+        ArchivedFile& f = result.files[i];
+        auto found = byName.find(f.storedName);
+        auto now = identityOf(f.path);
+        if (!before[i]) {
+            f.reason = "it no longer exists or is not a plain file";
+        } else if (found == byName.end()) {
+            f.reason = "the archive does not hold it";
+        } else if (!now || !(*now == *before[i])) {
+            f.reason = "it changed while it was being zipped";
+        } else if (found->second->UncompressedSize != now->size) {
+            f.reason = "the archive holds a different size";
+        } else {
+            std::error_code crcError;
+            auto crc = crc::crc32OfFile(f.path, crcError);
+            if (!crc)
+                f.reason = "it could not be read back: " + crcError.message();
+            else if (*crc != found->second->CRC32)
+                f.reason = "the archive holds different contents";
+            else
+                f.held = true;
+        }
+    }
+    zip.setZipFileName("");
+    if (result.heldCount() == 0) {
+        result.error =
+            relay.messages.empty() ? "No file could be stored in the archive." : relay.messages.front();
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return result;
+    }
+    result.archivePath = place(temp, target, mode, result.error);
+    if (result.archivePath.empty()) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        for (auto& f : result.files)
+            if (f.held) f.held = false, f.reason = "the archive could not be saved";
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace rescue

@@ -1,0 +1,375 @@
+#include "rescue/ui/rescue_form.h"
+
+#include "components/zip/zip_master.h"
+#include "platform/file_ops.h"
+#include "platform/locale_format.h"
+#include "platform/paths.h"
+#include "platform/time_convert.h"
+#include "rescue/rescue_folder.h"
+#include "rescue/restore.h"
+#include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/msg_form.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::filesystem::path folder() {
+    std::error_code error;
+    return rescue::rescueFolder(error);
+}
+
+// Lets the window breathe during a restore and asks what to do with a file in the way.
+class RestoreQuestions : public rescue::RestoreObserver {
+public:
+    RestoreQuestions(ui::BusyJob& job, QWidget* parent) : job_(job), parent_(parent) {}
+    bool cancelled() override { return job_.cancelled(); }
+    void tick() override { job_.letEventsRun(); }
+    void entryStarted(const std::string& name, int number, int count) override {
+        job_.setText(QString("Restoring %1 of %2: %3").arg(number).arg(count).arg(q(name)));
+        job_.letEventsRun();
+    }
+    rescue::ConflictAnswer conflict(const std::string& target) override {
+        ui::Button b = job_.host().dialogs().ask(
+            parent_, "Confirm",
+            "The file " + q(target) +
+                " exists and differs from the backup. \"Yes\" replaces it, \"No\" keeps both (the backup's "
+                "copy gets a new name), \"Cancel\" leaves it and skips this file.",
+            ui::Yes | ui::No | ui::Cancel);
+        return b == ui::Yes  ? rescue::ConflictAnswer::Replace
+               : b == ui::No ? rescue::ConflictAnswer::KeepBoth
+                             : rescue::ConflictAnswer::Skip;
+    }
+
+private:
+    ui::BusyJob& job_;
+    QWidget* parent_;
+};
+
+QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
+    setObjectName("TRescue_f");
+    setWindowTitle("Rescue Center");
+    resize(760, 420);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName("ToolBar1");
+    btnSelectAll = toolButton(bar, "btnSelectAll", "Toggle");
+    btnRestore = toolButton(bar, "btnRestore", "Restore ");
+    btnClearAll = toolButton(bar, "btnClearAll", "Clear");
+    btnDelete = toolButton(bar, "btnDelete", "Delete Selected");
+    btnCancel = toolButton(bar, "btnCancel", "Cancel");
+    btnExplore = toolButton(bar, "btnExplore", "Explore");
+    btnExplore->setCheckable(true);
+    btnHelp = toolButton(bar, "ToolButton2", "Help");
+    btnExit = toolButton(bar, "ToolButton1", "Exit");
+    layout->addWidget(bar);
+
+    splitter = new QSplitter(this);
+    lvBackup = new QTreeWidget(splitter);
+    lvBackup->setObjectName("lvBackup");
+    lvBackup->setHeaderLabels({"Backup Date/Time", "Size", "Date"});
+    lvBackup->setRootIsDecorated(false);
+    lvBackup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvBackup->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvBackup->setContextMenuPolicy(Qt::CustomContextMenu);
+    SortGrid1 = new QTableWidget(splitter);
+    SortGrid1->setObjectName("SortGrid1");
+    SortGrid1->setColumnCount(3);
+    SortGrid1->setHorizontalHeaderLabels({"Name", "Size", "Date modified"});
+    SortGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SortGrid1->setSortingEnabled(true);
+    SortGrid1->verticalHeader()->hide();
+    SortGrid1->hide();
+    layout->addWidget(splitter, 1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    layout->addWidget(StatusBar1);
+
+    auto* pop = new QMenu(this);
+    pop->setObjectName("popBackup");
+    connect(pop->addAction("Clear"), &QAction::triggered, this, &TRescue_f::btnClearAllClick);
+    connect(pop->addAction("Restore selected"), &QAction::triggered, this, &TRescue_f::btnRestoreClick);
+    connect(pop->addAction("Delete selected"), &QAction::triggered, this, &TRescue_f::btnDeleteClick);
+    connect(pop->addAction("Exit"), &QAction::triggered, this, &QWidget::close);
+    connect(lvBackup, &QWidget::customContextMenuRequested, this,
+            [this, pop](const QPoint& at) { pop->popup(lvBackup->viewport()->mapToGlobal(at)); });
+
+    connect(btnSelectAll, &QToolButton::clicked, this, &TRescue_f::btnSelectAllClick);
+    connect(btnRestore, &QToolButton::clicked, this, &TRescue_f::btnRestoreClick);
+    connect(btnClearAll, &QToolButton::clicked, this, &TRescue_f::btnClearAllClick);
+    connect(btnDelete, &QToolButton::clicked, this, &TRescue_f::btnDeleteClick);
+    connect(btnCancel, &QToolButton::clicked, this, [this] {
+        if (job_) job_->cancel();
+    });
+    connect(btnExplore, &QToolButton::clicked, this, &TRescue_f::btnExploreClick);
+    connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(lvBackup, &QTreeWidget::currentItemChanged, this, &TRescue_f::rowChanged);
+    setRunning(nullptr);
+}
+
+TRescue_f::~TRescue_f() = default;
+
+TMsgform* TRescue_f::failures() {
+    if (!failures_) failures_ = std::make_unique<TMsgform>(nullptr);
+    return failures_.get();
+}
+
+void TRescue_f::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void TRescue_f::refresh() {
+    lvBackup->clear();
+    StatusBar1->clearMessage();
+    // Oldest first by time, not by the date text in the name.
+    for (const auto& backup : rescue::listBackups(folder())) {
+        auto* item = new QTreeWidgetItem(lvBackup);
+        item->setText(0, q(backup.name));
+        item->setText(1, q(ConvertToDisplaySize(static_cast<std::int64_t>(backup.size))));
+        item->setText(2, q(platform::formatDate(backup.lastWrite)));
+        item->setData(0, kPathRole, q(backup.path.string()));
+        item->setCheckState(0, Qt::Unchecked);
+        item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+    }
+    lvBackup->resizeColumnToContents(0);
+    rowChanged(lvBackup->currentItem(), nullptr);
+}
+
+QString TRescue_f::pathOf(QTreeWidgetItem* item) const {
+    return item ? item->data(0, kPathRole).toString() : QString();
+}
+
+QList<QTreeWidgetItem*> TRescue_f::checkedRows() const {
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < lvBackup->topLevelItemCount(); ++i)
+        if (lvBackup->topLevelItem(i)->checkState(0) == Qt::Checked) rows << lvBackup->topLevelItem(i);
+    return rows;
+}
+
+void TRescue_f::rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (previous) previous->setCheckState(0, Qt::Unchecked);
+    if (current) current->setCheckState(0, Qt::Checked);
+    btnRestore->setEnabled(current && !job_);
+    btnExplore->setEnabled(current != nullptr);
+    if (current && btnExplore->isChecked() && SortGrid1->isVisible()) ShowBackupContents(pathOf(current));
+}
+
+void TRescue_f::setRunning(ui::BusyJob* job) {
+    job_ = job;
+    btnCancel->setEnabled(job != nullptr);
+    for (QToolButton* b : {btnSelectAll, btnClearAll, btnDelete})
+        b->setEnabled(job == nullptr);
+    btnRestore->setEnabled(!job && lvBackup->currentItem());
+}
+
+void TRescue_f::btnSelectAllClick() {
+    for (int i = 0; i < lvBackup->topLevelItemCount(); ++i) {
+        auto* item = lvBackup->topLevelItem(i);
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void TRescue_f::btnClearAllClick() {
+    for (QTreeWidgetItem* item : checkedRows())
+        delete item;
+    rowChanged(lvBackup->currentItem(), nullptr);
+}
+
+void TRescue_f::btnDeleteClick() {
+    auto rows = checkedRows();
+    if (rows.isEmpty()) return;
+    QString text =
+        rows.size() == 1
+            ? "Are you sure you want to move \"" + rows.front()->text(0) + "\" to the Recycle Bin?"
+            : QString("Are you sure you want to move these %1 items to the Recycle Bin?").arg(rows.size());
+    if (host_.dialogs().ask(this, "Delete File", text, ui::Yes | ui::No) != ui::Yes) return;
+    QStringList failed;
+    for (QTreeWidgetItem* item : rows) {
+        platform::FileOpFailure failure;
+        if (platform::moveToTrash(pathOf(item).toStdString(), failure))
+            delete item;
+        else
+            failed << item->text(0) + ": " + q(failure.reason);
+    }
+    if (!failed.isEmpty())
+        host_.dialogs().inform(this, "Information",
+                               "These backups could not be moved to the Recycle Bin and stay:\n" +
+                                   failed.join("\n"),
+                               ui::Icon::Warning);
+    rowChanged(lvBackup->currentItem(), nullptr);
+}
+
+void TRescue_f::restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result) {
+    ui::BusyJob job(host_, "Restoring...");
+    setRunning(&job);
+    RestoreQuestions questions(job, this);
+    result = rescue::restoreBackup(backup.toStdString(), root.toStdString(), questions, false);
+    setRunning(nullptr);
+}
+
+void TRescue_f::btnRestoreClick() {
+    if (job_) return;
+    if (checkedRows().size() >= 2) {
+        host_.dialogs().inform(this, "Information",
+                               "Please select a single backup file at a time to restore.");
+        return;
+    }
+    QTreeWidgetItem* row = lvBackup->currentItem();
+    if (!row) return;
+    if (host_.dialogs().ask(this, "Confirm", "Restore selected duplicate archive?", ui::Yes | ui::No) !=
+        ui::Yes)
+        return;
+    const QString backup = pathOf(row);
+    rescue::RestoreResult result;
+    restoreTo(backup, "/", result);
+    if (!result.opened) {
+        host_.dialogs().inform(this, "Information", "The backup could not be read: " + q(result.error),
+                               ui::Icon::Warning);
+        return;
+    }
+    if (result.cancelled) return;
+    if (result.anyUnmounted()) {
+        QStringList folders;
+        for (const auto& e : result.entries)
+            if (e.unmounted) folders << q(platform::folderPart(e.target));
+        folders.removeDuplicates();
+        if (host_.dialogs().ask(this, "Question",
+                                "Some files belong on a volume that is not mounted:\n" + folders.join("\n") +
+                                    "\nRestore them to another folder?",
+                                ui::Yes | ui::No) == ui::Yes) {
+            if (auto chosen = host_.dialogs().chooseFolder(this, "Restore to folder…", QString())) {
+                rescue::RestoreResult again;
+                restoreTo(backup, *chosen, again);
+                if (again.opened && !again.cancelled) result = std::move(again);
+            }
+        }
+    }
+    const int restored = result.count(rescue::EntryOutcome::Restored);
+    int notBack = 0;
+    for (const auto& e : result.entries)
+        notBack += !e.intact;
+    // Only a backup whose every entry is back may go, and only that one.
+    bool removeBackup = (!deleteAfterRestore || deleteAfterRestore()) && result.complete();
+    if (removeBackup) {
+        std::error_code error;
+        if (std::filesystem::remove(backup.toStdString(), error)) delete row;
+    }
+    if (notBack == 0) {
+        if (restored > 0)
+            host_.dialogs().inform(this, "Information",
+                                   QString("%1 files have been restored.").arg(restored));
+        return;
+    }
+    if (host_.dialogs().ask(this, "Question",
+                            QString("%1 files were restored. Errors occured, %2 files could not be restored. "
+                                    "Show list of files?")
+                                .arg(restored)
+                                .arg(notBack),
+                            ui::Yes | ui::No) == ui::Yes)
+        ShowRestoreFailures(backup, result);
+}
+
+void TRescue_f::ShowRestoreFailures(const QString& backup, const rescue::RestoreResult& result) {
+    TMsgform* form = failures();
+    form->Panel1->hide();
+    form->ProgressBar2->hide();
+    form->cbCloseAuto->hide();
+    form->PageControl1->setCurrentWidget(form->tsDetails);
+    std::vector<const rescue::EntryReport*> rows;
+    for (const auto& e : result.entries)
+        if (!e.intact) rows.push_back(&e);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->target < b->target; });
+    QString summary = "Errors occurs restoring files...\n" + backup + "\n";
+    form->ListView1->clear();
+    int number = 0;
+    for (const auto* e : rows) {
+        summary += q(e->target) + " (" + q(e->reason) + ")\n";
+        std::error_code error;
+        auto size = std::filesystem::file_size(e->target, error);
+        auto* item = new QTreeWidgetItem(form->ListView1);
+        item->setText(0, q(e->target));
+        item->setText(1, "Restore");
+        item->setText(2, QString("#%1").arg(++number));
+        item->setText(3, QString::number(error ? 0 : size));
+        item->setText(4, e->outcome == rescue::EntryOutcome::Skipped ? "Skipped: " + q(e->reason)
+                                                                     : "Failed: " + q(e->reason));
+    }
+    form->RichEdit1->setPlainText(summary);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
+}
+
+void TRescue_f::btnExploreClick() {
+    if (!btnExplore->isChecked()) {
+        SortGrid1->setRowCount(0);
+        SortGrid1->hide();
+        return;
+    }
+    if (!lvBackup->currentItem()) return;
+    ShowBackupContents(pathOf(lvBackup->currentItem()));
+    SortGrid1->show();
+    splitter->setSizes({width() / 2, width() / 2});
+}
+
+void TRescue_f::ShowBackupContents(const QString& path) {
+    SortGrid1->setSortingEnabled(false);
+    SortGrid1->setRowCount(0);
+    zip::ZipMaster zip;
+    zip.setZipFileName(path.toStdString());
+    ui::WaitCursor wait;
+    const auto& entries = zip.entries();
+    SortGrid1->setRowCount(static_cast<int>(entries.size()));
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const auto& e = entries[static_cast<std::size_t>(i)];
+        SortGrid1->setItem(i, 0, new QTableWidgetItem(q(e.FileName)));
+        SortGrid1->setItem(i, 1,
+                           new QTableWidgetItem(QString("%1 KB").arg((e.UncompressedSize + 1023) / 1024)));
+        auto when = platform::fromDosDateTime(e.DateTime);
+        SortGrid1->setItem(
+            i, 2,
+            new QTableWidgetItem(when ? q(platform::formatDate(*when) + "  " +
+                                          platform::formatTime(*when, platform::DateStyle::Short))
+                                      : QString()));
+    }
+    SortGrid1->setSortingEnabled(true);
+    if (!entries.empty()) SortGrid1->selectRow(0);
+    SortGrid1->resizeColumnsToContents();
+    SortGrid1->resizeRowsToContents();
+    StatusBar1->showMessage(QString("Folder contains %1 files.").arg(entries.size()));
+}

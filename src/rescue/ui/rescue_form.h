@@ -1,0 +1,74 @@
+#pragma once
+// The Rescue Center (TRescue_f): the backups in the Rescue folder, read afresh
+// each time the window shows, their contents, restore, delete and clear. A
+// backup is deleted after a restore only when every one of its entries is back.
+#include "shell/ui/shell_services.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QSplitter;
+class QStatusBar;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TMsgform;
+
+namespace rescue {
+struct RestoreResult;
+}
+
+namespace ui {
+class BusyJob;
+}
+
+class TRescue_f : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRescue_f(ui::ShellServices& host, QWidget* parent = nullptr);
+    ~TRescue_f() override;
+
+    QToolButton* btnSelectAll;
+    QToolButton* btnRestore;
+    QToolButton* btnClearAll;
+    QToolButton* btnDelete;
+    QToolButton* btnCancel;
+    QToolButton* btnExplore;
+    QToolButton* btnHelp; // ToolButton2
+    QToolButton* btnExit; // ToolButton1
+    QTreeWidget* lvBackup;
+    QTableWidget* SortGrid1;
+    QSplitter* splitter;
+    QStatusBar* StatusBar1;
+    // The Messages window used for the list of entries that did not come back.
+    TMsgform* failures();
+
+    // "Delete backups after restoration" as the Options page has it (on when unset).
+    std::function<bool()> deleteAfterRestore;
+
+    void refresh();
+    void btnSelectAllClick();
+    void btnRestoreClick();
+    void btnClearAllClick();
+    void btnDeleteClick();
+    void btnExploreClick();
+    void ShowBackupContents(const QString& path);
+    void ShowRestoreFailures(const QString& backup, const rescue::RestoreResult& result);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString pathOf(QTreeWidgetItem* item) const;
+    QList<QTreeWidgetItem*> checkedRows() const;
+    void rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void setRunning(ui::BusyJob* job);
+    void restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result);
+
+    ui::ShellServices& host_;
+    ui::BusyJob* job_ = nullptr;
+    std::unique_ptr<TMsgform> failures_;
+};

@@ -1,0 +1,218 @@
+// The Duplicates page's disposal commands on a small result: refusals, the
+// questions, what leaves the disk and the lists, the rescue backup, and the
+// Rescue Center and empty-folder buttons.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "disposal/ui/disposal_commands.h"
+#include "disposal/ui/folders_form.h"
+#include "duplicates/ui/duplicates_page.h"
+#include "rescue/rescue_folder.h"
+#include "rescue/ui/rescue_form.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DisposalCommandsTest : public orvtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // x.txt three times (group 0), y.txt twice with different contents (group 1).
+        for (const char* d : {"a", "b", "c"})
+            paths.push_back(sandbox.writeFile(std::string(d) + "/x.txt", "same"));
+        paths.push_back(sandbox.writeFile("a/y.txt", "one"));
+        paths.push_back(sandbox.writeFile("d/y.txt", "two"));
+        start();
+        page = Duplicates_p;
+        std::vector<duplicates::TCloneRecord> records;
+        int group[] = {0, 0, 0, 1, 1};
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            duplicates::TCloneRecord r;
+            r.FileName = paths[i].string();
+            r.FileSize = std::to_string(fs::file_size(paths[i]));
+            r.FileType = "Text";
+            r.GroupIndex = group[i];
+            records.push_back(r);
+        }
+        std::vector<duplicates::TNodeRecord> nodes(2);
+        nodes[0].NodeName = "x.txt";
+        nodes[1].NodeName = "y.txt";
+        page->showResultLists(records, nodes, {"Text"});
+    }
+    void mark(std::initializer_list<int> rows) {
+        duplicates::Marks m(page->FIDListB.size(), false);
+        for (int r : rows)
+            m[static_cast<std::size_t>(r)] = true;
+        page->setMarks(m);
+    }
+    void trigger(QMenu* menu, const QString& caption) {
+        for (QAction* a : menu->actions())
+            if (a->text() == caption) return a->trigger();
+        ADD_FAILURE() << "no menu item " << caption.toStdString();
+    }
+    QStringList shown() const {
+        QStringList out;
+        for (const auto& r : page->FIDListB)
+            out << QString::fromStdString(r.FileName);
+        return out;
+    }
+
+    std::vector<fs::path> paths;
+    DuplicatesPage* page = nullptr;
+};
+
+TEST_F(DisposalCommandsTest, NothingMarkedIsRefusedAndNoChangesNothing) {
+    mark({});
+    trigger(page->popClones, "Delete selected files to Recycle Bin");
+    EXPECT_TRUE(dialogs->lastText().startsWith("At least one item in the list should be selected."));
+    mark({1});
+    dialogs->answer(ui::No);
+    trigger(page->popClones, "Delete selected files to Recycle Bin");
+    EXPECT_TRUE(fs::exists(paths[1]));
+    EXPECT_EQ(page->FIDListB.size(), 5u);
+}
+
+TEST_F(DisposalCommandsTest, RecycleTakesTheFileAndItsRecordAndNotesTheFolder) {
+    mark({1});
+    dialogs->answer(ui::Yes);
+    trigger(page->popClones, "Delete selected files to Recycle Bin");
+    EXPECT_EQ(dialogs->calls().front().text.left(34), "You are about to move 1 files to t");
+    EXPECT_FALSE(fs::exists(paths[1]));
+    EXPECT_EQ(
+        shown(),
+        (QStringList{QString::fromStdString(paths[0].string()), QString::fromStdString(paths[2].string()),
+                     QString::fromStdString(paths[3].string()), QString::fromStdString(paths[4].string())}));
+    EXPECT_EQ(page->FoldersList, QStringList{QString::fromStdString((sandbox.work() / "b").string() + "/")});
+    EXPECT_EQ(page->FIDListN[0].NodeSummary, duplicates::nodeSummaryText(8, 2));
+}
+
+TEST_F(DisposalCommandsTest, AFileWithoutARealCopyStaysAndIsReported) {
+    mark({3}); // y.txt: the other y.txt holds other contents
+    dialogs->answer(ui::Yes);
+    trigger(page->popManage, "Delete selected files permanently");
+    EXPECT_TRUE(fs::exists(paths[3]));
+    EXPECT_EQ(page->FIDListB.size(), 5u);
+    EXPECT_TRUE(dialogs->lastText().contains("left in place")) << dialogs->lastText().toStdString();
+}
+
+TEST_F(DisposalCommandsTest, AWholeGroupNeedsASecondYes) {
+    mark({0, 1, 2});
+    dialogs->answer(ui::Yes); // the command's question
+    dialogs->answer(ui::No);  // every copy? no
+    trigger(page->popManage, "Delete selected files permanently");
+    EXPECT_TRUE(dialogs->calls()[1].text.startsWith("Every copy of 1 duplicate group(s) is marked"));
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(fs::exists(paths[i]));
+}
+
+TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLeave) {
+    mark({0, 1});
+    dialogs->answer(ui::Yes);
+    trigger(page->popClones, "Move selected files Rescue Center");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_FALSE(fs::exists(paths[1]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    // c/x.txt is alone in its group now and leaves the list (its file stays).
+    EXPECT_EQ(shown(), (QStringList{QString::fromStdString(paths[3].string()),
+                                    QString::fromStdString(paths[4].string())}));
+    std::error_code error;
+    auto backups = rescue::listBackups(rescue::rescueFolder(error));
+    ASSERT_EQ(backups.size(), 1u);
+    page->btnRescue->click();
+    TRescue_f* center = Disposal_c->rescueCenter();
+    ASSERT_TRUE(center->isVisible());
+    ASSERT_EQ(center->lvBackup->topLevelItemCount(), 1);
+    EXPECT_EQ(center->lvBackup->topLevelItem(0)->text(0), QString::fromStdString(backups[0].name));
+    center->close();
+}
+
+TEST_F(DisposalCommandsTest, ManageRescueRefusesWhenTheAllowanceIsFull) {
+    Main_f->findChild<QSpinBox*>("spMaxDisk")->setValue(50);
+    std::error_code error;
+    fs::path big = rescue::rescueFolder(error) / "big.rsc";
+    { std::ofstream(big) << ""; }
+    fs::resize_file(big, 50000000);
+    mark({1});
+    trigger(page->popManage, "Move selected duplicates to Rescue Center");
+    EXPECT_EQ(dialogs->lastText(),
+              "Disk space allocation exceeded, \"50\" Delete backup files from the Rescue "
+              "Center or increase the space allocation under settings");
+    EXPECT_TRUE(fs::exists(paths[1]));
+}
+
+TEST_F(DisposalCommandsTest, EmptyFoldersButton) {
+    page->btnEmptyFolders->click();
+    EXPECT_EQ(dialogs->lastText(),
+              "There are no empty folders. Empty folders will be displayed after duplicates "
+              "files are deleted.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisposalCommandsTest, GroupedViewTakesOffOnlyRowsOfFilesThatAreGone) {
+    page->ShowNameGroups("y.txt");
+    page->ShowNameGroups("x.txt");
+    auto check = [&](const fs::path& path) {
+        for (int g = 0; g < page->groups->rowCount(); ++g)
+            for (int r = 0; r < page->groups->item(g, 0)->rowCount(); ++r) {
+                QStandardItem* row = page->groups->item(g, 0)->child(r, 0);
+                if (row->isCheckable() && row->text() == QString::fromStdString(path.string()))
+                    row->setCheckState(Qt::Checked);
+            }
+    };
+    check(paths[0]);
+    check(paths[3]); // no real copy: stays, and so does its row
+    dialogs->answer(ui::Yes);
+    trigger(page->popListView, "Delete selected files to Recycle Bin");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(fs::exists(paths[3]));
+    QStringList rows;
+    for (int g = 0; g < page->groups->rowCount(); ++g)
+        for (int r = 0; r < page->groups->item(g, 0)->rowCount(); ++r)
+            if (page->groups->item(g, 0)->child(r, 0)->isCheckable())
+                rows << page->groups->item(g, 0)->child(r, 0)->text();
+    EXPECT_FALSE(rows.contains(QString::fromStdString(paths[0].string())));
+    EXPECT_TRUE(rows.contains(QString::fromStdString(paths[3].string())));
+    EXPECT_EQ(page->FIDListB.size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisposalCommandsTest, ListOnlyCommandsTouchNoFile) {
+    page->ShowNameGroups("x.txt");
+    QStandardItem* group = page->groups->item(0, 0);
+    group->child(0, 0)->setCheckState(Qt::Checked);
+    trigger(page->popListView, "Remove selected files from list (no files are deleted)");
+    int rows = 0;
+    for (int r = 0; r < page->groups->item(0, 0)->rowCount(); ++r)
+        rows += page->groups->item(0, 0)->child(r, 0)->isCheckable();
+    EXPECT_EQ(rows, 2);
+    trigger(page->popListView, "Clear all (no files are deleted)");
+    EXPECT_EQ(page->groups->rowCount(), 0);
+
+    dialogs->answer(ui::No);
+    trigger(page->popManage, "Clear &All");
+    EXPECT_EQ(page->FIDListB.size(), 5u);
+    dialogs->answer(ui::Yes);
+    trigger(page->popManage, "Clear &All");
+    EXPECT_TRUE(page->FIDListB.empty());
+    EXPECT_TRUE(page->FIDListN.empty());
+    for (const auto& p : paths)
+        EXPECT_TRUE(fs::exists(p));
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// The empty-folder window: which folders it lists, Toggle and Clear, and Delete
+// to the Recycle Bin or for good, re-testing each folder first.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "disposal/ui/folders_form.h"
+
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FoldersFormTest : public orvtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        start(false);
+    }
+    QString dir(const std::string& rel) {
+        return QString::fromStdString((sandbox.work() / rel).string() + "/");
+    }
+    QStringList nodes(TFolders_f& form) {
+        QStringList out;
+        for (int i = 0; i < form.tvFolders->topLevelItemCount(); ++i)
+            out << form.tvFolders->topLevelItem(i)->text(0);
+        return out;
+    }
+};
+
+TEST_F(FoldersFormTest, ListsOnlyFoldersThatHoldNothingButFolders) {
+    fs::create_directories(sandbox.work() / "empty/sub");
+    sandbox.writeFile("keep/.gitkeep", "");
+    sandbox.writeFile("full/file.txt", "x");
+    QStringList list{dir("empty"), dir("full"), dir("gone"), dir("keep")};
+    TFolders_f form(*Main_f, list);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "List of Empty Folders");
+    EXPECT_EQ(nodes(form), QStringList{dir("empty")});
+    EXPECT_TRUE(form.btnDelete->isEnabled());
+
+    QStringList none{dir("full")};
+    TFolders_f emptyForm(*Main_f, none);
+    emptyForm.show();
+    EXPECT_EQ(emptyForm.tvFolders->topLevelItemCount(), 0);
+    EXPECT_FALSE(emptyForm.btnDelete->isEnabled());
+    EXPECT_FALSE(emptyForm.btnSelectAll->isEnabled());
+}
+
+TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
+    fs::create_directories(sandbox.work() / "a/deep");
+    fs::create_directories(sandbox.work() / "b");
+    fs::create_directories(sandbox.work() / "c");
+    QStringList list{dir("a"), dir("b"), dir("c")};
+    TFolders_f form(*Main_f, list);
+    form.show();
+    ASSERT_EQ(nodes(form).size(), 3);
+    form.btnSelectAll->click();
+    form.tvFolders->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    form.btnClearAll->click();
+    EXPECT_EQ(nodes(form), QStringList{dir("c")});
+    EXPECT_EQ(list.size(), 3) << "Clear only changes the tree";
+
+    form.fill();
+    form.btnSelectAll->click();
+    sandbox.writeFile("b/arrived.txt", ""); // filled after the window opened
+    dialogs->answer(ui::Cancel);
+    form.btnDelete->click();
+    EXPECT_TRUE(fs::exists(sandbox.work() / "a"));
+
+    dialogs->answer(ui::No); // permanently
+    form.btnDelete->click();
+    EXPECT_FALSE(fs::exists(sandbox.work() / "a"));
+    EXPECT_FALSE(fs::exists(sandbox.work() / "c"));
+    EXPECT_TRUE(fs::exists(sandbox.work() / "b/arrived.txt"));
+    EXPECT_EQ(list, QStringList{dir("b")});
+    EXPECT_EQ(nodes(form), QStringList{dir("b")});
+    EXPECT_TRUE(dialogs->lastText().startsWith("These folders were not deleted:"));
+
+    fs::remove(sandbox.work() / "b/arrived.txt");
+    form.fill();
+    form.btnSelectAll->click();
+    dialogs->answer(ui::Yes); // to the Recycle Bin, as one item
+    form.btnDelete->click();
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(fs::is_directory(sandbox.home() / ".local/share/Trash/files/b"));
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// The Rescue folder, new archives and restore, on real files in a sandbox.
+#include "rescue/new_archive.h"
+#include "rescue/rescue_folder.h"
+#include "rescue/restore.h"
+#include "support/sandbox.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace rescue;
+
+namespace {
+
+class RescueTest : public orvtest::SandboxTest {
+protected:
+    fs::path folder() {
+        std::error_code error;
+        return rescueFolder(error);
+    }
+    // An archive holding the named files (written by us), then the files deleted.
+    std::string backupOf(const std::vector<fs::path>& files) {
+        std::vector<std::string> paths(files.begin(), files.end());
+        auto result = writeNewArchive(paths, (folder() / "b.rsc").string(), TargetMode::Rescue);
+        EXPECT_TRUE(result.ok) << result.error;
+        for (const auto& f : files)
+            fs::remove(f);
+        return result.archivePath;
+    }
+    static void setAge(const fs::path& path, std::chrono::hours age) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    }
+};
+
+struct Recorder : RestoreObserver {
+    ConflictAnswer answer = ConflictAnswer::Skip;
+    std::vector<std::string> asked;
+    ConflictAnswer conflict(const std::string& target) override {
+        asked.push_back(target);
+        return answer;
+    }
+};
+
+TEST_F(RescueTest, FolderIsPrivateAndNamesCarryNoSeparators) {
+    auto perms = fs::status(folder()).permissions();
+    EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_all);
+    std::string name = backupBaseName(std::chrono::system_clock::now());
+    EXPECT_EQ(name.find_first_of("/:\\"), std::string::npos) << name;
+    EXPECT_TRUE(name.ends_with(").rsc")) << name;
+}
+
+TEST_F(RescueTest, TwoRescuesUnderOneNameGetTwoArchives) {
+    auto a = sandbox.writeFile("a.txt", "first");
+    auto b = sandbox.writeFile("b.txt", "second");
+    std::string target = (folder() / "same.rsc").string();
+    auto first = writeNewArchive({a.string()}, target, TargetMode::Rescue);
+    auto second = writeNewArchive({b.string()}, target, TargetMode::Rescue);
+    ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+    EXPECT_EQ(first.archivePath, target);
+    EXPECT_EQ(second.archivePath, (folder() / "same (2).rsc").string());
+    EXPECT_EQ(first.heldCount(), 1u);
+    EXPECT_EQ(second.heldCount(), 1u);
+    if (orvtest::haveTool("unzip")) {
+        std::string listing;
+        EXPECT_EQ(orvtest::runCommand("unzip -Z1 '" + target + "'", &listing), 0);
+        EXPECT_EQ(listing, storedNameOf(a.string()) + "\n");
+        EXPECT_EQ(orvtest::runCommand("unzip -tq '" + second.archivePath + "' >/dev/null"), 0);
+    }
+    // Nothing but the two archives is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2);
+}
+
+TEST_F(RescueTest, ReplacingAnArchiveWritesANewOneAndRefusesToZipItself) {
+    auto old = sandbox.writeFile("old.txt", "old");
+    auto fresh = sandbox.writeFile("new.txt", "new");
+    std::string target = (sandbox.work() / "out.zip").string();
+    ASSERT_TRUE(writeNewArchive({old.string()}, target, TargetMode::NewOnly).ok);
+    auto refused = writeNewArchive({fresh.string()}, target, TargetMode::NewOnly);
+    EXPECT_FALSE(refused.ok);
+    auto replaced = writeNewArchive({fresh.string()}, target, TargetMode::Replace);
+    ASSERT_TRUE(replaced.ok) << replaced.error;
+    auto again = writeNewArchive({fresh.string(), target}, target, TargetMode::Replace);
+    EXPECT_FALSE(again.ok);
+    EXPECT_NE(again.error.find("one of the files"), std::string::npos) << again.error;
+    if (orvtest::haveTool("unzip")) {
+        std::string listing;
+        orvtest::runCommand("unzip -Z1 '" + target + "'", &listing);
+        EXPECT_EQ(listing, storedNameOf(fresh.string()) + "\n") << "the old entry must not survive";
+    }
+}
+
+TEST_F(RescueTest, AMissingFileIsNotHeldAndAMissingFolderWritesNothing) {
+    auto a = sandbox.writeFile("a.txt", "a");
+    auto result = writeNewArchive({a.string(), (sandbox.work() / "gone.txt").string()},
+                                  (folder() / "x.rsc").string(), TargetMode::Rescue);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.files[0].held);
+    EXPECT_FALSE(result.files[1].held);
+    auto nowhere =
+        writeNewArchive({a.string()}, (sandbox.work() / "no/such/x.zip").string(), TargetMode::NewOnly);
+    EXPECT_FALSE(nowhere.ok);
+    EXPECT_FALSE(nowhere.error.empty());
+}
+
+TEST_F(RescueTest, SpaceCheckCountsTheNewBackup) {
+    std::ofstream(folder() / "a.rsc") << std::string(1000, 'x');
+    struct Case {
+        int maxMB;
+        std::uint64_t incoming;
+        bool over;
+    } cases[] = {{1, 0, false}, {1, 999000, true}, {1, 998999, false}, {50, 0, false}};
+    for (const auto& c : cases) {
+        auto check = CheckRescueDiskSpace(folder(), c.maxMB, c.incoming);
+        EXPECT_EQ(check.overLimit, c.over) << c.maxMB << " MB, " << c.incoming;
+        EXPECT_EQ(check.limit, static_cast<std::uint64_t>(c.maxMB) * 1000000);
+    }
+    EXPECT_EQ(CheckRescueDiskSpace(folder(), 10000, 0).limit, 10000000000ULL);
+    EXPECT_TRUE(CheckRescueDiskSpace(folder(), 10000, UINT64_MAX / 2).diskShort);
+}
+
+TEST_F(RescueTest, BackupsAreListedByTimeAndExpireByAge) {
+    std::ofstream(folder() / "b-newer.rsc") << "x";
+    std::ofstream(folder() / "a-older.rsc") << "x";
+    std::ofstream(folder() / "c-oldest.rsc") << "x";
+    std::ofstream(folder() / "notes.txt") << "x";
+    setAge(folder() / "a-older.rsc", std::chrono::hours(24 * 29));
+    setAge(folder() / "c-oldest.rsc", std::chrono::hours(24 * 31 + 1));
+    setAge(folder() / "notes.txt", std::chrono::hours(24 * 400));
+    auto list = listBackups(folder());
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].name, "c-oldest.rsc");
+    EXPECT_EQ(list[1].name, "a-older.rsc");
+    EXPECT_EQ(list[2].name, "b-newer.rsc");
+
+    auto expired = expireBackups(folder(), 30, std::chrono::system_clock::now());
+    ASSERT_EQ(expired.size(), 1u);
+    EXPECT_TRUE(expired[0].deleted);
+    EXPECT_FALSE(fs::exists(folder() / "c-oldest.rsc"));
+    EXPECT_TRUE(fs::exists(folder() / "notes.txt")) << "only backups expire";
+    // With 0 days, today's backup stays and every older one goes.
+    expireBackups(folder(), 0, std::chrono::system_clock::now());
+    EXPECT_TRUE(fs::exists(folder() / "b-newer.rsc"));
+    EXPECT_FALSE(fs::exists(folder() / "a-older.rsc"));
+}
+
+TEST_F(RescueTest, RestoreBringsFilesBackWithTheirTimes) {
+    auto a = sandbox.writeFile("docs/a.txt", "alpha");
+    auto b = sandbox.writeFile("docs/deep/b.txt", std::string(300000, 'b'));
+    setAge(a, std::chrono::hours(100));
+    auto when = fs::last_write_time(a);
+    std::string archive = backupOf({a, b});
+    fs::remove_all(sandbox.work() / "docs");
+
+    Recorder observer;
+    auto result = restoreBackup(archive, "/", observer, true);
+    ASSERT_TRUE(result.opened) << result.error;
+    EXPECT_EQ(result.count(EntryOutcome::Restored), 2);
+    EXPECT_TRUE(result.complete());
+    EXPECT_EQ(orvtest::readFile(a), "alpha");
+    EXPECT_EQ(orvtest::readFile(b), std::string(300000, 'b'));
+    EXPECT_LE(std::chrono::abs(fs::last_write_time(a) - when), std::chrono::seconds(2));
+    // Nothing of the temporary work is left beside the files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.work() / "docs"), fs::directory_iterator()), 2);
+}
+
+TEST_F(RescueTest, RestoreNeverSilentlyReplacesADifferentFile) {
+    auto a = sandbox.writeFile("a.txt", "backup");
+    auto same = sandbox.writeFile("same.txt", "same");
+    std::string archive = backupOf({a, same});
+    sandbox.writeFile("a.txt", "newer work");
+    sandbox.writeFile("same.txt", "same");
+
+    struct Case {
+        bool unattended;
+        ConflictAnswer answer;
+        std::string inPlace;
+        bool besideExists;
+        bool complete;
+    } cases[] = {
+        {true, ConflictAnswer::Replace, "newer work", false, false},
+        {false, ConflictAnswer::Skip, "newer work", false, false},
+        {false, ConflictAnswer::KeepBoth, "newer work", true, true},
+        {false, ConflictAnswer::Replace, "backup", false, true},
+    };
+    for (const auto& c : cases) {
+        sandbox.writeFile("a.txt", "newer work");
+        fs::remove(sandbox.work() / "a (2).txt");
+        Recorder observer;
+        observer.answer = c.answer;
+        auto result = restoreBackup(archive, "/", observer, c.unattended);
+        EXPECT_EQ(orvtest::readFile(a), c.inPlace);
+        EXPECT_EQ(fs::exists(sandbox.work() / "a (2).txt"), c.besideExists);
+        EXPECT_EQ(result.complete(), c.complete);
+        EXPECT_EQ(observer.asked.size(), c.unattended ? 0u : 1u) << "the identical file is never asked about";
+        ASSERT_EQ(result.entries.size(), 2u);
+        EXPECT_EQ(result.entries[1].outcome, EntryOutcome::Skipped);
+        EXPECT_TRUE(result.entries[1].intact);
+    }
+}
+
+TEST_F(RescueTest, RestoreStaysBelowItsRoot) {
+    ORV_REQUIRE_TOOL("python3");
+    fs::path root = sandbox.work() / "root";
+    fs::create_directories(root / "real");
+    fs::create_directories(sandbox.work() / "outside");
+    fs::create_symlink(sandbox.work() / "outside", root / "linked");
+    fs::create_symlink(sandbox.work() / "outside" / "victim.txt", root / "real" / "final.txt");
+    std::ofstream(sandbox.work() / "outside" / "victim.txt") << "untouched";
+    fs::create_directories(root / "media");
+    fs::path archive = sandbox.work() / "evil.zip";
+    std::string script = "import zipfile\n"
+                         "z = zipfile.ZipFile('" +
+                         archive.string() +
+                         "', 'w')\n"
+                         "for n in ['../escape.txt', '/abs.txt', 'linked/x.txt', 'real/final.txt',\n"
+                         "          'media/usb/docs/m.txt', 'real/ok.txt']:\n"
+                         "    z.writestr(n, 'data')\n"
+                         "z.close()\n";
+    ASSERT_EQ(orvtest::runCommand("python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\""), 0);
+
+    Recorder observer;
+    auto result = restoreBackup(archive.string(), root.string(), observer, true);
+    ASSERT_TRUE(result.opened) << result.error;
+    std::map<std::string, EntryOutcome> outcome;
+    for (const auto& e : result.entries)
+        outcome[e.storedName] = e.outcome;
+    EXPECT_EQ(outcome["real/ok.txt"], EntryOutcome::Restored);
+    EXPECT_EQ(outcome["linked/x.txt"], EntryOutcome::Failed);
+    EXPECT_EQ(outcome["real/final.txt"], EntryOutcome::Failed);
+    EXPECT_EQ(outcome["media/usb/docs/m.txt"], EntryOutcome::Skipped);
+    EXPECT_TRUE(result.anyUnmounted());
+    EXPECT_FALSE(result.complete());
+    EXPECT_FALSE(fs::exists(root / "media" / "usb"));
+    EXPECT_FALSE(fs::exists(sandbox.work() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(sandbox.work() / "outside" / "x.txt"));
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "outside" / "victim.txt"), "untouched");
+}
+
+TEST(SafeRelativeName, RefusesNamesThatLeaveTheRoot) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    } cases[] = {{"home/u/a.txt", "home/u/a.txt"},
+                 {"./a//b", "a/b"},
+                 {"../a", ""},
+                 {"a/../../b", ""},
+                 {"/etc/passwd", ""},
+                 {"C:/x", ""},
+                 {"a\\..\\..\\b", ""},
+                 {"", ""},
+                 {"dir\\file", "dir/file"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(safeRelativeName(c.name), c.expected) << c.name;
+}
+
+TEST_F(RescueTest, AnUnreadableBackupRestoresNothing) {
+    std::ofstream(folder() / "broken.rsc") << "not a zip";
+    Recorder observer;
+    auto result = restoreBackup((folder() / "broken.rsc").string(), "/", observer, true);
+    EXPECT_FALSE(result.opened);
+    EXPECT_FALSE(result.complete());
+    EXPECT_FALSE(result.error.empty());
+}
+
+} // namespace

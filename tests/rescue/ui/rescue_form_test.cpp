@@ -1,0 +1,164 @@
+// The Rescue Center as a person uses it: the backups listed by time, Explore,
+// Restore with its refusals and questions, Delete, Clear and Toggle.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "rescue/new_archive.h"
+#include "rescue/rescue_folder.h"
+#include "rescue/ui/rescue_form.h"
+#include "shell/ui/msg_form.h"
+
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RescueFormTest : public orvtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        start(false);
+        std::error_code error;
+        folder = rescue::rescueFolder(error);
+    }
+    // A backup of the named files (which are then deleted), written at `age` before now.
+    fs::path backup(const std::string& name, const std::vector<fs::path>& files, std::chrono::hours age) {
+        std::vector<std::string> paths(files.begin(), files.end());
+        auto result = rescue::writeNewArchive(paths, (folder / name).string(), rescue::TargetMode::NewOnly);
+        EXPECT_TRUE(result.ok) << result.error;
+        for (const auto& f : files)
+            fs::remove(f);
+        fs::last_write_time(result.archivePath, fs::file_time_type::clock::now() - age);
+        return result.archivePath;
+    }
+    QStringList rows(TRescue_f& form) {
+        QStringList out;
+        for (int i = 0; i < form.lvBackup->topLevelItemCount(); ++i)
+            out << form.lvBackup->topLevelItem(i)->text(0);
+        return out;
+    }
+    fs::path folder;
+};
+
+TEST_F(RescueFormTest, ListsBackupsByTimeAndShowsTheirContents) {
+    backup("b-newer.rsc", {sandbox.writeFile("x/one.txt", "1")}, std::chrono::hours(1));
+    backup("a-older.rsc",
+           {sandbox.writeFile("x/two.txt", std::string(3000, '2')), sandbox.writeFile("x/three.txt", "3")},
+           std::chrono::hours(48));
+    std::ofstream(folder / "notes.txt") << "not a backup";
+    TRescue_f form(*Main_f);
+    form.show();
+    EXPECT_EQ(rows(form), (QStringList{"a-older.rsc", "b-newer.rsc"}));
+    EXPECT_FALSE(form.btnCancel->isEnabled());
+    EXPECT_FALSE(form.btnRestore->isEnabled());
+
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(form.btnRestore->isEnabled());
+    form.btnExplore->click();
+    ASSERT_TRUE(form.SortGrid1->isVisible());
+    EXPECT_EQ(form.SortGrid1->rowCount(), 2);
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "Folder contains 2 files.");
+    QStringList sizes;
+    for (int r = 0; r < 2; ++r)
+        sizes << form.SortGrid1->item(r, 1)->text();
+    sizes.sort();
+    EXPECT_EQ(sizes, (QStringList{"1 KB", "3 KB"}));
+    // The highlight moves, and the check mark with it.
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(1));
+    EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(form.SortGrid1->rowCount(), 1);
+    form.btnExplore->click();
+    EXPECT_FALSE(form.SortGrid1->isVisible());
+}
+
+TEST_F(RescueFormTest, RestoreBringsFilesBackAndRemovesOnlyThatBackup) {
+    auto a = sandbox.writeFile("x/a.txt", "alpha");
+    auto b = sandbox.writeFile("x/b.txt", "beta");
+    backup("first.rsc", {a, b}, std::chrono::hours(2));
+    backup("second.rsc", {sandbox.writeFile("y/c.txt", "gamma")}, std::chrono::hours(1));
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+
+    // Two checked: refused.
+    form.lvBackup->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    form.btnRestore->click();
+    EXPECT_EQ(dialogs->lastText(), "Please select a single backup file at a time to restore.");
+    form.lvBackup->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+
+    dialogs->answer(ui::No);
+    form.btnRestore->click();
+    EXPECT_FALSE(fs::exists(a)) << "No restores nothing";
+
+    dialogs->answer(ui::Yes);
+    form.btnRestore->click();
+    EXPECT_EQ(dialogs->calls().back().text, "2 files have been restored.");
+    EXPECT_EQ(orvtest::readFile(a), "alpha");
+    EXPECT_EQ(orvtest::readFile(b), "beta");
+    EXPECT_FALSE(fs::exists(folder / "first.rsc"));
+    EXPECT_TRUE(fs::exists(folder / "second.rsc"));
+    EXPECT_EQ(rows(form), QStringList{"second.rsc"});
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(RescueFormTest, AFileInTheWayIsAskedAboutAndAnIncompleteRestoreKeepsTheBackup) {
+    auto a = sandbox.writeFile("x/a.txt", "backup copy");
+    auto b = sandbox.writeFile("x/b.txt", "beta");
+    backup("one.rsc", {a, b}, std::chrono::hours(1));
+    sandbox.writeFile("x/a.txt", "work done since");
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    dialogs->answer(ui::Yes);    // restore?
+    dialogs->answer(ui::Cancel); // a.txt differs: skip it
+    dialogs->answer(ui::Yes);    // show the list
+    form.btnRestore->click();
+    const auto& calls = dialogs->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_TRUE(calls[1].text.contains(QString::fromStdString(a.string())));
+    EXPECT_EQ(calls[2].text,
+              "1 files were restored. Errors occured, 1 files could not be restored. Show list of files?");
+    EXPECT_EQ(orvtest::readFile(a), "work done since");
+    EXPECT_EQ(orvtest::readFile(b), "beta");
+    EXPECT_TRUE(fs::exists(folder / "one.rsc")) << "a.txt is only in the backup";
+    TMsgform* list = form.failures();
+    ASSERT_EQ(list->ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(list->ListView1->topLevelItem(0)->text(0), QString::fromStdString(a.string()));
+    EXPECT_TRUE(list->RichEdit1->toPlainText().startsWith("Errors occurs restoring files..."));
+    list->close();
+}
+
+TEST_F(RescueFormTest, DeleteClearAndToggle) {
+    backup("one.rsc", {sandbox.writeFile("x/a.txt", "a")}, std::chrono::hours(3));
+    backup("two.rsc", {sandbox.writeFile("x/b.txt", "b")}, std::chrono::hours(2));
+    backup("three.rsc", {sandbox.writeFile("x/c.txt", "c")}, std::chrono::hours(1));
+    TRescue_f form(*Main_f);
+    form.show();
+    form.btnSelectAll->click();
+    form.lvBackup->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    form.btnClearAll->click();
+    EXPECT_EQ(rows(form), QStringList{"three.rsc"});
+    form.hide();
+    form.show();
+    EXPECT_EQ(rows(form).size(), 3) << "cleared rows come back";
+
+    form.lvBackup->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    dialogs->answer(ui::No);
+    form.btnDelete->click();
+    EXPECT_TRUE(fs::exists(folder / "one.rsc"));
+    dialogs->answer(ui::Yes);
+    form.btnDelete->click();
+    EXPECT_FALSE(fs::exists(folder / "one.rsc"));
+    EXPECT_TRUE(fs::exists(sandbox.home() / ".local/share/Trash/files/one.rsc"));
+    EXPECT_EQ(rows(form), (QStringList{"two.rsc", "three.rsc"}));
+}
+
+} // namespace
