@@ -215,7 +215,7 @@ void DisposalCommands::RemoveFiles1Click() {
 }
 
 void DisposalCommands::RemoveGP1Click() {
-    QModelIndex at = page_.ListView1->currentIndex();
+    QModelIndex at = page_.groupedList->currentIndex();
     if (!at.isValid()) return;
     QModelIndex group = at.parent().isValid() ? at.parent() : at.siblingAtColumn(0);
     page_.groups->removeRow(group.row());

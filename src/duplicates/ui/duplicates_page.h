@@ -109,6 +109,8 @@ public:
 
 private:
     friend class PageScanObserver;
+    // The disposal commands hang their items on this page's menus and rewrite its lists.
+    friend class DisposalCommands;
     // Tests find these by their objectName (the design's names).
     // --- Page parts
     QSplitter* Splitter2;

@@ -5,7 +5,9 @@
 
 #include "disposal/ui/disposal_commands.h"
 #include "disposal/ui/folders_form.h"
+#include "duplicates/ui/data_form.h"
 #include "duplicates/ui/duplicates_page.h"
+#include "duplicates/ui/navigator.h"
 #include "rescue/rescue_folder.h"
 #include "rescue/ui/rescue_form.h"
 
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -25,6 +28,22 @@ namespace {
 
 class DisposalCommandsTest : public orvtest::MainWindowTest {
 protected:
+    // The shell, the Duplicates page and its disposal commands, as src/app creates them.
+    void createWindows() override {
+        createShell();
+        auto* data = new TData_f(Main_f);
+        auto* navigator = new TNavigator_f(Main_f);
+        Duplicates_p = new DuplicatesPage(*Main_f, data, navigator);
+        Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
+        data->setSearchSettings(&Duplicates_p->Search1);
+        Disposal_c = new DisposalCommands(*Main_f, *Duplicates_p);
+        Main_f->startPages();
+    }
+    // The page's parts, found as a person's test tool would: by their names.
+    template <class T> T* part(const char* name) { return Main_f->findChild<T*>(name); }
+    QStandardItemModel* groups() {
+        return static_cast<QStandardItemModel*>(part<QTreeView>("ListView1")->model());
+    }
     void SetUp() override {
         MainWindowTest::SetUp();
         // x.txt three times (group 0), y.txt twice with different contents (group 1).
@@ -68,16 +87,18 @@ protected:
     }
 
     std::vector<fs::path> paths;
+    DuplicatesPage* Duplicates_p = nullptr;
+    DisposalCommands* Disposal_c = nullptr;
     DuplicatesPage* page = nullptr;
 };
 
 TEST_F(DisposalCommandsTest, NothingMarkedIsRefusedAndNoChangesNothing) {
     mark({});
-    trigger(page->popClones, "Delete selected files to Recycle Bin");
+    trigger(part<QMenu>("popClones"), "Delete selected files to Recycle Bin");
     EXPECT_TRUE(dialogs->lastText().startsWith("At least one item in the list should be selected."));
     mark({1});
     dialogs->answer(ui::No);
-    trigger(page->popClones, "Delete selected files to Recycle Bin");
+    trigger(part<QMenu>("popClones"), "Delete selected files to Recycle Bin");
     EXPECT_TRUE(fs::exists(paths[1]));
     EXPECT_EQ(page->FIDListB.size(), 5u);
 }
@@ -85,7 +106,7 @@ TEST_F(DisposalCommandsTest, NothingMarkedIsRefusedAndNoChangesNothing) {
 TEST_F(DisposalCommandsTest, RecycleTakesTheFileAndItsRecordAndNotesTheFolder) {
     mark({1});
     dialogs->answer(ui::Yes);
-    trigger(page->popClones, "Delete selected files to Recycle Bin");
+    trigger(part<QMenu>("popClones"), "Delete selected files to Recycle Bin");
     EXPECT_EQ(dialogs->calls().front().text.left(34), "You are about to move 1 files to t");
     EXPECT_FALSE(fs::exists(paths[1]));
     EXPECT_EQ(
@@ -99,7 +120,7 @@ TEST_F(DisposalCommandsTest, RecycleTakesTheFileAndItsRecordAndNotesTheFolder) {
 TEST_F(DisposalCommandsTest, AFileWithoutARealCopyStaysAndIsReported) {
     mark({3}); // y.txt: the other y.txt holds other contents
     dialogs->answer(ui::Yes);
-    trigger(page->popManage, "Delete selected files permanently");
+    trigger(part<QMenu>("popManage"), "Delete selected files permanently");
     EXPECT_TRUE(fs::exists(paths[3]));
     EXPECT_EQ(page->FIDListB.size(), 5u);
     EXPECT_TRUE(dialogs->lastText().contains("left in place")) << dialogs->lastText().toStdString();
@@ -109,7 +130,7 @@ TEST_F(DisposalCommandsTest, AWholeGroupNeedsASecondYes) {
     mark({0, 1, 2});
     dialogs->answer(ui::Yes); // the command's question
     dialogs->answer(ui::No);  // every copy? no
-    trigger(page->popManage, "Delete selected files permanently");
+    trigger(part<QMenu>("popManage"), "Delete selected files permanently");
     EXPECT_TRUE(dialogs->calls()[1].text.startsWith("Every copy of 1 duplicate group(s) is marked"));
     for (int i : {0, 1, 2})
         EXPECT_TRUE(fs::exists(paths[i]));
@@ -118,7 +139,7 @@ TEST_F(DisposalCommandsTest, AWholeGroupNeedsASecondYes) {
 TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLeave) {
     mark({0, 1});
     dialogs->answer(ui::Yes);
-    trigger(page->popClones, "Move selected files Rescue Center");
+    trigger(part<QMenu>("popClones"), "Move selected files Rescue Center");
     EXPECT_FALSE(fs::exists(paths[0]));
     EXPECT_FALSE(fs::exists(paths[1]));
     EXPECT_TRUE(fs::exists(paths[2]));
@@ -128,7 +149,7 @@ TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLe
     std::error_code error;
     auto backups = rescue::listBackups(rescue::rescueFolder(error));
     ASSERT_EQ(backups.size(), 1u);
-    page->btnRescue->click();
+    part<QToolButton>("btnRescueCenter")->click();
     TRescue_f* center = Disposal_c->rescueCenter();
     ASSERT_TRUE(center->isVisible());
     ASSERT_EQ(center->lvBackup->topLevelItemCount(), 1);
@@ -143,7 +164,7 @@ TEST_F(DisposalCommandsTest, ManageRescueRefusesWhenTheAllowanceIsFull) {
     { std::ofstream(big) << ""; }
     fs::resize_file(big, 50000000);
     mark({1});
-    trigger(page->popManage, "Move selected duplicates to Rescue Center");
+    trigger(part<QMenu>("popManage"), "Move selected duplicates to Rescue Center");
     EXPECT_EQ(dialogs->lastText(),
               "Disk space allocation exceeded, \"50\" Delete backup files from the Rescue "
               "Center or increase the space allocation under settings");
@@ -151,7 +172,7 @@ TEST_F(DisposalCommandsTest, ManageRescueRefusesWhenTheAllowanceIsFull) {
 }
 
 TEST_F(DisposalCommandsTest, EmptyFoldersButton) {
-    page->btnEmptyFolders->click();
+    part<QToolButton>("btnEmptyFolders")->click();
     EXPECT_EQ(dialogs->lastText(),
               "There are no empty folders. Empty folders will be displayed after duplicates "
               "files are deleted.");
@@ -165,9 +186,9 @@ TEST_F(DisposalCommandsTest, GroupedViewTakesOffOnlyRowsOfFilesThatAreGone) {
     page->ShowNameGroups("y.txt");
     page->ShowNameGroups("x.txt");
     auto check = [&](const fs::path& path) {
-        for (int g = 0; g < page->groups->rowCount(); ++g)
-            for (int r = 0; r < page->groups->item(g, 0)->rowCount(); ++r) {
-                QStandardItem* row = page->groups->item(g, 0)->child(r, 0);
+        for (int g = 0; g < groups()->rowCount(); ++g)
+            for (int r = 0; r < groups()->item(g, 0)->rowCount(); ++r) {
+                QStandardItem* row = groups()->item(g, 0)->child(r, 0);
                 if (row->isCheckable() && row->text() == QString::fromStdString(path.string()))
                     row->setCheckState(Qt::Checked);
             }
@@ -175,14 +196,14 @@ TEST_F(DisposalCommandsTest, GroupedViewTakesOffOnlyRowsOfFilesThatAreGone) {
     check(paths[0]);
     check(paths[3]); // no real copy: stays, and so does its row
     dialogs->answer(ui::Yes);
-    trigger(page->popListView, "Delete selected files to Recycle Bin");
+    trigger(part<QMenu>("popListView"), "Delete selected files to Recycle Bin");
     EXPECT_FALSE(fs::exists(paths[0]));
     EXPECT_TRUE(fs::exists(paths[3]));
     QStringList rows;
-    for (int g = 0; g < page->groups->rowCount(); ++g)
-        for (int r = 0; r < page->groups->item(g, 0)->rowCount(); ++r)
-            if (page->groups->item(g, 0)->child(r, 0)->isCheckable())
-                rows << page->groups->item(g, 0)->child(r, 0)->text();
+    for (int g = 0; g < groups()->rowCount(); ++g)
+        for (int r = 0; r < groups()->item(g, 0)->rowCount(); ++r)
+            if (groups()->item(g, 0)->child(r, 0)->isCheckable())
+                rows << groups()->item(g, 0)->child(r, 0)->text();
     EXPECT_FALSE(rows.contains(QString::fromStdString(paths[0].string())));
     EXPECT_TRUE(rows.contains(QString::fromStdString(paths[3].string())));
     EXPECT_EQ(page->FIDListB.size(), 4u);
@@ -194,21 +215,21 @@ namespace {
 
 TEST_F(DisposalCommandsTest, ListOnlyCommandsTouchNoFile) {
     page->ShowNameGroups("x.txt");
-    QStandardItem* group = page->groups->item(0, 0);
+    QStandardItem* group = groups()->item(0, 0);
     group->child(0, 0)->setCheckState(Qt::Checked);
-    trigger(page->popListView, "Remove selected files from list (no files are deleted)");
+    trigger(part<QMenu>("popListView"), "Remove selected files from list (no files are deleted)");
     int rows = 0;
-    for (int r = 0; r < page->groups->item(0, 0)->rowCount(); ++r)
-        rows += page->groups->item(0, 0)->child(r, 0)->isCheckable();
+    for (int r = 0; r < groups()->item(0, 0)->rowCount(); ++r)
+        rows += groups()->item(0, 0)->child(r, 0)->isCheckable();
     EXPECT_EQ(rows, 2);
-    trigger(page->popListView, "Clear all (no files are deleted)");
-    EXPECT_EQ(page->groups->rowCount(), 0);
+    trigger(part<QMenu>("popListView"), "Clear all (no files are deleted)");
+    EXPECT_EQ(groups()->rowCount(), 0);
 
     dialogs->answer(ui::No);
-    trigger(page->popManage, "Clear &All");
+    trigger(part<QMenu>("popManage"), "Clear &All");
     EXPECT_EQ(page->FIDListB.size(), 5u);
     dialogs->answer(ui::Yes);
-    trigger(page->popManage, "Clear &All");
+    trigger(part<QMenu>("popManage"), "Clear &All");
     EXPECT_TRUE(page->FIDListB.empty());
     EXPECT_TRUE(page->FIDListN.empty());
     for (const auto& p : paths)
