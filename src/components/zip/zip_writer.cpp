@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -159,24 +160,66 @@ public:
         return true;
     }
     int volumes() const { return static_cast<int>(temps_.size()); }
-    // Syncs the parts and renames them to name.z01 ... name.zip.
-    bool commit() {
+    // Syncs the parts and puts them in place of the old set of oldVolumes parts. The
+    // old parts are first linked under backup names; a rename that fails puts them
+    // all back, so a set is never left half old and half new.
+    bool commit(int oldVolumes) {
         if (fd_ >= 0 && (::fsync(fd_) != 0 || ::close(fd_) != 0)) {
             fd_ = -1;
             error = {ErrorCode::WriteFailed, "Cannot save the last part of the split archive."};
             return false;
         }
         fd_ = -1;
+        namespace fs = std::filesystem;
+        std::vector<std::pair<std::string, std::string>> backups; // part, its backup
+        auto dropBackups = [&] {
+            for (const auto& b : backups) {
+                std::error_code ignored;
+                fs::remove(b.second, ignored);
+            }
+        };
+        std::random_device random;
+        for (int i = 0; i < oldVolumes; ++i) {
+            std::string part = volumeName(target_, i, oldVolumes);
+            std::string backup = platform::folderPart(part) + "." + platform::fileNamePart(part) +
+                                 ".orvzip-old-" + std::to_string(random()) + std::to_string(random());
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(part, ec))) continue;
+            fs::create_hard_link(part, backup, ec);
+            if (ec) {
+                dropBackups();
+                error = {ErrorCode::WriteFailed,
+                         "Cannot keep " + part + " while saving: " + ec.message() + "."};
+                return false;
+            }
+            backups.emplace_back(part, backup);
+        }
         int n = volumes();
         for (int i = 0; i < n; ++i) {
             std::string final = volumeName(target_, i, n);
-            if (::rename(temps_[static_cast<std::size_t>(i)].c_str(), final.c_str()) != 0) {
-                error = {ErrorCode::WriteFailed, "Cannot save " + final + ": " + systemText(errno) + "."};
+            std::error_code ec;
+            fs::rename(temps_[static_cast<std::size_t>(i)], final, ec);
+            if (ec) {
+                error = {ErrorCode::WriteFailed, "Cannot save " + final + ": " + ec.message() + "."};
+                // Back to the old set: its parts over the new ones, new names it did not have removed.
+                for (int j = 0; j < i; ++j) {
+                    std::string placed = volumeName(target_, j, n);
+                    bool old = std::any_of(backups.begin(), backups.end(),
+                                           [&](const auto& b) { return b.first == placed; });
+                    std::error_code ignored;
+                    if (!old) fs::remove(placed, ignored);
+                }
+                for (const auto& b : backups) {
+                    std::error_code ignored;
+                    fs::rename(b.second, b.first, ignored);
+                }
+                dropBackups(); // a part never replaced is the backup's own file: rename left both names
                 return false;
             }
             temps_[static_cast<std::size_t>(i)].clear();
         }
         temps_.clear();
+        dropBackups();
         return true;
     }
 
@@ -674,7 +717,7 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     }
     if (Error e = writeDirectory(op, span, parted, dir.comment)) return e;
     if (op.cancelled()) return op.cancelError();
-    if (!span.commit()) return span.error;
+    if (!span.commit(oldVolumes)) return span.error;
     removeOldParts(target, oldVolumes, span.volumes());
     return {};
 }
