@@ -279,6 +279,7 @@ Error ZipMaster::Add() {
     }
 
     WriteSettings settings = settingsOf(*this);
+    settings.createNew = addOptions & AddCreateNew;
     std::optional<std::string> password;
     if (addOptions & AddEncrypt) {
         password = op.password(PasswordPurpose::Encrypt, fileName_, 0);
