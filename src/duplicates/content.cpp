@@ -2,12 +2,10 @@
 
 #include <openssl/evp.h>
 
-#include <cerrno>
+#include "platform/file.h"
+
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace duplicates {
 
@@ -17,47 +15,30 @@ constexpr std::size_t kBlock = 256 * 1024;
 constexpr std::size_t kFirstBlock = 64 * 1024;
 constexpr int kBlocksPerCancelCheck = 32; // about every 8 MiB
 
-// An open regular file, or nothing. O_NONBLOCK keeps a pipe that replaced a
-// file since the walk from blocking the open; the type check then refuses it.
+// An open regular file, or nothing (a link, pipe or device that replaced a file
+// since the walk is refused).
 class RegularFile {
 public:
     explicit RegularFile(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return;
-        struct stat st {};
-        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        platform::FileError ignored;
+        file_ = platform::File::open(path, platform::OpenMode::Read, ignored);
     }
-    ~RegularFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    bool skip(off_t offset) { return lseek(fd_, offset, SEEK_SET) == offset; }
+    bool isOpen() const { return file_.isOpen(); }
+    bool skip(std::uint64_t offset) {
+        platform::FileError ignored;
+        return file_.seek(offset, ignored);
+    }
 
     // Fills buf as far as the file goes; returns the count, or -1 on a read error.
     long long fill(unsigned char* buf, std::size_t size) {
-        std::size_t got = 0;
-        while (got < size) {
-            ssize_t n = ::read(fd_, buf + got, size - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return -1;
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return static_cast<long long>(got);
+        platform::FileError ignored;
+        auto got = file_.read(buf, size, ignored);
+        return got ? static_cast<long long>(*got) : -1;
     }
 
 private:
-    int fd_ = -1;
+    platform::File file_;
 };
 
 } // namespace
@@ -89,7 +70,7 @@ std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, Parti
     if (partial.complete) return partial.firstBlock;
     auto* ctx = static_cast<EVP_MD_CTX*>(partial.state.get());
     RegularFile file(path);
-    if (!ctx || !file.isOpen() || !file.skip(static_cast<off_t>(kFirstBlock))) return std::nullopt;
+    if (!ctx || !file.isOpen() || !file.skip(kFirstBlock)) return std::nullopt;
     for (int block = 1;; ++block) {
         long long n = file.fill(bufferA_.data(), bufferA_.size());
         if (n < 0) return std::nullopt;

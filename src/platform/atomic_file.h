@@ -22,7 +22,6 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     bool open(std::error_code& error);
-    int fd() const { return fd_; }
     const std::filesystem::path& temporaryPath() const { return temp_; }
     bool write(std::string_view data, std::error_code& error);
     bool commit(std::error_code& error);

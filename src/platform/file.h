@@ -45,6 +45,7 @@ struct FileStatus {
 
 enum class OpenMode {
     Read,      // an existing file, read only
+    ReadNamed, // like Read, but a final link is followed: for a path the user named himself
     ReadWrite, // an existing file, read and write
     CreateNew, // a new file, read and write; fails when the name exists (also as a link)
 };

@@ -60,11 +60,6 @@ struct FileDetails {
 std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,
                                        bool followLinks = false);
 
-// Details relative to an open directory (dirfd); name is one path component.
-// Reads the birth time only when withCreation (it costs a statx instead of an fstatat).
-std::optional<FileDetails> fileDetailsAt(int dirfd, const char* name, const char* nameForHidden,
-                                         std::error_code& error, bool withCreation = true);
-
 // Attribute bits from a mode and a name, as fileDetails computes them.
 std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, std::uint64_t blocks512,
                             std::string_view name);

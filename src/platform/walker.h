@@ -60,7 +60,4 @@ using WalkCallback = std::function<WalkAction(const WalkEntry&)>;
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
                 std::error_code* rootError = nullptr);
 
-// True when the folder at fd lies on a pseudo file system that walks skip.
-bool isPseudoFileSystem(int fd);
-
 } // namespace platform

@@ -1,10 +1,8 @@
 #include "components/crc/crc32.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "platform/file.h"
+
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -28,32 +26,23 @@ std::uint32_t crc32(std::string_view data) {
 }
 
 std::optional<std::uint32_t> crc32OfFile(const std::filesystem::path& path, std::error_code& error) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = std::error_code(errno, std::generic_category());
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        ::close(fd);
+    platform::FileError failure;
+    platform::File file = platform::File::open(path.string(), platform::OpenMode::ReadNamed, failure);
+    if (!file) {
+        error = failure.code;
         return std::nullopt;
     }
     std::vector<char> buffer(256 * 1024);
     Crc32 c;
     for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::error_code(errno, std::generic_category());
-            ::close(fd);
+        auto n = file.read(buffer.data(), buffer.size(), failure);
+        if (!n) {
+            error = failure.code;
             return std::nullopt;
         }
-        if (n == 0) break;
-        c.update(buffer.data(), static_cast<std::size_t>(n));
+        if (*n == 0) break;
+        c.update(buffer.data(), *n);
     }
-    ::close(fd);
     return c.value();
 }
 

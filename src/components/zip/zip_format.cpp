@@ -2,11 +2,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace zip {
@@ -17,69 +13,53 @@ Error damaged(const std::string& path, const std::string& what) {
     return {ErrorCode::Damaged, "The archive " + path + " is damaged: " + what + "."};
 }
 
-std::string systemText(int err) {
-    return std::error_code(err, std::generic_category()).message();
-}
-
-int openRegular(const std::string& path, Error& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        int err = errno;
-        error = {err == ENOENT ? ErrorCode::NotFound : ErrorCode::OpenFailed,
-                 "Cannot open " + path + ": " + systemText(err) + "."};
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = {ErrorCode::OpenFailed, "Cannot open " + path + ": it is not a regular file."};
-        return -1;
-    }
-    return fd;
+// An archive part: a plain file (a link the caller named is followed), with its size.
+Error openPart(const std::string& path, platform::File& file, std::uint64_t& size) {
+    platform::FileError failure;
+    file = platform::File::open(path, platform::OpenMode::ReadNamed, failure);
+    std::optional<std::uint64_t> length;
+    if (file) length = file.size(failure);
+    if (!length)
+        return {failure.code == std::errc::no_such_file_or_directory ? ErrorCode::NotFound
+                                                                     : ErrorCode::OpenFailed,
+                failure.message};
+    size = *length;
+    return {};
 }
 
 } // namespace
 
-VolumeReader::~VolumeReader() {
-    for (int fd : fds_)
-        if (fd >= 0) ::close(fd);
-}
-
 Error VolumeReader::open(const std::string& path) {
     path_ = path;
-    Error error;
-    int fd = openRegular(path, error);
-    if (fd < 0) return error;
-    struct stat st {};
-    fstat(fd, &st);
-    fds_ = {fd};
-    sizes_ = {static_cast<std::uint64_t>(st.st_size)};
+    files_.clear();
+    sizes_.clear();
+    platform::File file;
+    std::uint64_t size = 0;
+    if (Error error = openPart(path, file, size)) return error;
+    files_.push_back(std::move(file));
+    sizes_.push_back(size);
     return {};
 }
 
 Error VolumeReader::openParts(int volumes) {
-    std::vector<int> fds;
+    std::vector<platform::File> files;
     std::vector<std::uint64_t> sizes;
     for (int disk = 0; disk + 1 < volumes; ++disk) {
-        Error error;
         std::string name = volumeName(path_, disk, volumes);
-        int fd = openRegular(name, error);
-        if (fd < 0) {
-            for (int f : fds)
-                ::close(f);
+        platform::File file;
+        std::uint64_t size = 0;
+        if (Error error = openPart(name, file, size)) {
             if (error.code == ErrorCode::NotFound)
                 error.message = "Part " + std::to_string(disk + 1) + " of " + std::to_string(volumes) +
                                 " of the split archive is missing: " + name + ".";
             return error;
         }
-        struct stat st {};
-        fstat(fd, &st);
-        fds.push_back(fd);
-        sizes.push_back(static_cast<std::uint64_t>(st.st_size));
+        files.push_back(std::move(file));
+        sizes.push_back(size);
     }
-    fds.push_back(fds_.back());
+    files.push_back(std::move(files_.back()));
     sizes.push_back(sizes_.back());
-    fds_ = std::move(fds);
+    files_ = std::move(files);
     sizes_ = std::move(sizes);
     return {};
 }
@@ -102,7 +82,7 @@ bool VolumeReader::read(std::uint32_t disk, std::uint64_t offset, void* buffer, 
 bool VolumeReader::readOn(std::uint32_t& disk, std::uint64_t& offset, void* buffer, std::size_t n) {
     auto* out = static_cast<char*>(buffer);
     while (n > 0) {
-        if (disk >= fds_.size()) return false;
+        if (disk >= files_.size()) return false;
         std::uint64_t size = sizes_[disk];
         if (offset >= size) {
             offset -= size;
@@ -110,12 +90,12 @@ bool VolumeReader::readOn(std::uint32_t& disk, std::uint64_t& offset, void* buff
             continue;
         }
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - offset));
-        ssize_t got = ::pread(fds_[disk], out, piece, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        n -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
+        platform::FileError ignored;
+        auto got = files_[disk].readAt(offset, out, piece, ignored);
+        if (!got || *got == 0) return false;
+        out += *got;
+        n -= *got;
+        offset += *got;
     }
     return true;
 }

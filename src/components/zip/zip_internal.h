@@ -2,6 +2,7 @@
 // Records of the zip format and the files they live in; shared by the zip_*.cpp
 // files only.
 #include "components/zip/zip_master.h"
+#include "platform/file.h"
 
 #include <cstdint>
 #include <cstring>
@@ -116,7 +117,6 @@ struct Directory {
 class VolumeReader {
 public:
     VolumeReader() = default;
-    ~VolumeReader();
     VolumeReader(const VolumeReader&) = delete;
     VolumeReader& operator=(const VolumeReader&) = delete;
 
@@ -125,7 +125,7 @@ public:
     // Opens the parts before the last (name.z01 ...), once the directory says how many.
     Error openParts(int volumes);
     std::uint64_t size(int disk) const;
-    int volumes() const { return static_cast<int>(fds_.size()); }
+    int volumes() const { return static_cast<int>(files_.size()); }
     std::uint64_t totalSize() const;
     const std::string& path() const { return path_; }
 
@@ -136,7 +136,7 @@ public:
 
 private:
     std::string path_;
-    std::vector<int> fds_;
+    std::vector<platform::File> files_;
     std::vector<std::uint64_t> sizes_;
 };
 

@@ -65,6 +65,21 @@ enum AddOption : unsigned {
     AddArchiveOnly = 1u << 5, // only files with the Archive attribute (never set on Linux)
     AddResetArchive = 1u << 6, // clear the Archive attribute after adding (nothing to clear on Linux)
     AddEncrypt = 1u << 7,      // WinZip AES-256 (AE-2); the password comes from the password event
+    AddCreateNew = 1u << 8,    // make a new archive; fail when the file already exists
+};
+
+// What an Add did with one file or folder it was given or found.
+enum class AddOutcome {
+    Stored,  // in the archive now
+    Skipped, // left out on purpose (update or freshen found nothing newer, the archive itself ...)
+    Failed,  // could not be added (missing, unreadable, its stored name taken by another file)
+};
+
+struct AddedItem {
+    std::string path;       // on disk
+    std::string storedName; // as stored (or as it would have been)
+    AddOutcome outcome = AddOutcome::Stored;
+    std::string reason; // why it was skipped or failed
 };
 
 // Write options (bits of ZipMaster::writeOptions).
@@ -227,6 +242,8 @@ public:
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);
     int successCount() const { return successCount_; }
+    // Per file of the last Add: only files reported Stored may be deleted by a caller.
+    const std::vector<AddedItem>& addReport() const { return addReport_; }
 
     // Asks the running operation to stop at its next check.
     void Cancel() { cancel_ = true; }
@@ -251,6 +268,7 @@ private:
     std::string comment_;
     std::string password_;
     int successCount_ = 0;
+    std::vector<AddedItem> addReport_;
     std::atomic<bool> cancel_{false};
     std::atomic<ZipState> state_{ZipState::Idle};
     std::unique_ptr<struct Directory> directory_; // raw records behind entries_

@@ -1,18 +1,15 @@
 #include "components/zip/zip_writer.h"
 #include "components/crc/crc32.h"
 #include "components/zip/zip_crypto.h"
-#include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/time_convert.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <filesystem>
+#include <random>
 #include <thread>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace zip {
@@ -22,8 +19,15 @@ namespace {
 constexpr std::uint64_t kMinVolume = 64 * 1024;
 constexpr std::uint64_t kZip64Threshold = 0xffff0000; // new files this big get Zip64 local headers
 
-std::string systemText(int err) {
-    return std::error_code(err, std::generic_category()).message();
+// The folder a new archive or part is written in, opened once: temporary files
+// are made and renamed relative to it.
+platform::Directory folderOf(const std::string& target, Error& error) {
+    std::string folder = platform::folderPart(target);
+    platform::FileError failure;
+    platform::Directory dir =
+        platform::Directory::open(folder.empty() ? std::string(".") : folder, failure, true);
+    if (!dir) error = {ErrorCode::WriteFailed, failure.message};
+    return dir;
 }
 
 // Where archive bytes go: one temporary file, or the parts of a split set.
@@ -40,28 +44,31 @@ public:
     Error error;
 };
 
-bool writeAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // The single temporary file every change is written to first.
 class FileSink : public OutSink {
 public:
-    explicit FileSink(const std::string& target) : file_(target) {}
+    explicit FileSink(std::string target) : target_(std::move(target)) {}
+    ~FileSink() override {
+        file_ = platform::File();
+        platform::FileError ignored;
+        if (!temp_.empty()) folder_.removeFile(temp_, ignored);
+    }
     bool open() {
-        std::error_code ec;
-        if (!file_.open(ec)) {
-            error = {ErrorCode::WriteFailed, "Cannot create a temporary file beside " +
-                                                 file_.temporaryPath().string() + ": " + ec.message() + "."};
+        folder_ = folderOf(target_, error);
+        if (!folder_) return false;
+        platform::FileError failure;
+        file_ =
+            folder_.createTemporary("." + platform::fileNamePart(target_) + ".tmp-", temp_, failure, 0666);
+        if (!file_) {
+            error = {ErrorCode::WriteFailed,
+                     "Cannot create a temporary file beside " + target_ + ": " + failure.message};
             return false;
         }
+        // A replaced archive keeps its permissions.
+        std::error_code ec;
+        auto old = std::filesystem::status(target_, ec);
+        if (!ec && std::filesystem::exists(old))
+            file_.setPermissions(static_cast<unsigned>(old.permissions()) & 07777, failure);
         buffer_.reserve(kBufferSize);
         return true;
     }
@@ -81,42 +88,50 @@ public:
         return ok;
     }
     bool patch(std::uint64_t offset, std::string_view data) {
+        platform::FileError failure;
         if (!flush()) return false;
-        if (::pwrite(file_.fd(), data.data(), data.size(), static_cast<off_t>(offset)) !=
-            static_cast<ssize_t>(data.size()))
-            return fail(errno);
+        if (!file_.writeAt(offset, data.data(), data.size(), failure)) return fail(failure);
         return true;
     }
     bool truncate(std::uint64_t offset) {
+        platform::FileError failure;
         if (!flush()) return false;
-        if (::ftruncate(file_.fd(), static_cast<off_t>(offset)) != 0 ||
-            ::lseek(file_.fd(), static_cast<off_t>(offset), SEEK_SET) < 0)
-            return fail(errno);
+        if (!file_.truncate(offset, failure) || !file_.seek(offset, failure)) return fail(failure);
         flushed_ = offset;
         return true;
     }
-    bool commit() {
-        std::error_code ec;
+    // Replaces the target; with replace off, an archive that appeared meanwhile is kept and this fails.
+    bool commit(bool replace) {
+        platform::FileError failure;
         if (!flush()) return false;
-        if (!file_.commit(ec)) {
-            error = {ErrorCode::WriteFailed, "Cannot save the archive: " + ec.message() + "."};
+        if (!file_.flush(failure) || !file_.close(failure) ||
+            !folder_.rename(temp_, folder_, platform::fileNamePart(target_), replace, failure)) {
+            error = {ErrorCode::WriteFailed, failure.code == std::errc::file_exists
+                                                 ? "The archive " + target_ + " already exists."
+                                                 : "Cannot save the archive: " + failure.message};
             return false;
         }
+        temp_.clear();
+        folder_.flush(failure);
         return true;
     }
-    const std::filesystem::path& temporaryPath() const { return file_.temporaryPath(); }
+    std::string temporaryPath() const { return folder_.pathOf(temp_); }
 
 private:
     bool put(const char* data, std::size_t n) {
-        if (!writeAll(file_.fd(), data, n)) return fail(errno);
+        platform::FileError failure;
+        if (!file_.write(data, n, failure)) return fail(failure);
         flushed_ += n;
         return true;
     }
-    bool fail(int err) {
-        error = {ErrorCode::WriteFailed, "Cannot write the archive: " + systemText(err) + "."};
+    bool fail(const platform::FileError& failure) {
+        error = {ErrorCode::WriteFailed, "Cannot write the archive: " + failure.message};
         return false;
     }
-    platform::AtomicFile file_;
+    std::string target_;
+    platform::Directory folder_;
+    platform::File file_;
+    std::string temp_;
     std::string buffer_;
     std::uint64_t flushed_ = 0;
 };
@@ -127,9 +142,11 @@ public:
     SpanSink(std::string target, const WriteSettings& settings)
         : target_(std::move(target)), settings_(settings) {}
     ~SpanSink() override {
-        if (fd_ >= 0) ::close(fd_);
-        for (const auto& t : temps_)
-            ::unlink(t.c_str());
+        file_ = platform::File();
+        for (const auto& t : temps_) {
+            std::error_code ignored;
+            if (!t.empty()) std::filesystem::remove(t, ignored);
+        }
     }
     bool start() {
         if (!nextVolume()) return false;
@@ -148,9 +165,10 @@ public:
             std::size_t piece =
                 record ? data.size()
                        : static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), limit_ - pos_));
-            if (!writeAll(fd_, data.data(), piece)) {
+            platform::FileError failure;
+            if (!file_.write(data.data(), piece, failure)) {
                 error = {ErrorCode::WriteFailed, "Cannot write part " + std::to_string(temps_.size()) +
-                                                     " of the split archive: " + systemText(errno) + "."};
+                                                     " of the split archive: " + failure.message};
                 return false;
             }
             pos_ += piece;
@@ -159,56 +177,92 @@ public:
         return true;
     }
     int volumes() const { return static_cast<int>(temps_.size()); }
-    // Syncs the parts and renames them to name.z01 ... name.zip.
-    bool commit() {
-        if (fd_ >= 0 && (::fsync(fd_) != 0 || ::close(fd_) != 0)) {
-            fd_ = -1;
-            error = {ErrorCode::WriteFailed, "Cannot save the last part of the split archive."};
-            return false;
+    // Syncs the parts and puts them in place of the old set of oldVolumes parts. The
+    // old parts are first linked under backup names; a rename that fails puts them
+    // all back, so a set is never left half old and half new.
+    bool commit(int oldVolumes) {
+        if (!closePart()) return false;
+        namespace fs = std::filesystem;
+        std::vector<std::pair<std::string, std::string>> backups; // part, its backup
+        auto dropBackups = [&] {
+            for (const auto& b : backups) {
+                std::error_code ignored;
+                fs::remove(b.second, ignored);
+            }
+        };
+        std::random_device random;
+        for (int i = 0; i < oldVolumes; ++i) {
+            std::string part = volumeName(target_, i, oldVolumes);
+            std::string backup = platform::folderPart(part) + "." + platform::fileNamePart(part) +
+                                 ".orvzip-old-" + std::to_string(random()) + std::to_string(random());
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(part, ec))) continue;
+            fs::create_hard_link(part, backup, ec);
+            if (ec) {
+                dropBackups();
+                error = {ErrorCode::WriteFailed,
+                         "Cannot keep " + part + " while saving: " + ec.message() + "."};
+                return false;
+            }
+            backups.emplace_back(part, backup);
         }
-        fd_ = -1;
         int n = volumes();
         for (int i = 0; i < n; ++i) {
             std::string final = volumeName(target_, i, n);
-            if (::rename(temps_[static_cast<std::size_t>(i)].c_str(), final.c_str()) != 0) {
-                error = {ErrorCode::WriteFailed, "Cannot save " + final + ": " + systemText(errno) + "."};
+            std::error_code ec;
+            fs::rename(temps_[static_cast<std::size_t>(i)], final, ec);
+            if (ec) {
+                error = {ErrorCode::WriteFailed, "Cannot save " + final + ": " + ec.message() + "."};
+                // Back to the old set: its parts over the new ones, new names it did not have removed.
+                for (int j = 0; j < i; ++j) {
+                    std::string placed = volumeName(target_, j, n);
+                    bool old = std::any_of(backups.begin(), backups.end(),
+                                           [&](const auto& b) { return b.first == placed; });
+                    std::error_code ignored;
+                    if (!old) fs::remove(placed, ignored);
+                }
+                for (const auto& b : backups) {
+                    std::error_code ignored;
+                    fs::rename(b.second, b.first, ignored);
+                }
+                dropBackups(); // a part never replaced is the backup's own file: rename left both names
                 return false;
             }
             temps_[static_cast<std::size_t>(i)].clear();
         }
         temps_.clear();
+        dropBackups();
         return true;
     }
 
 private:
-    bool nextVolume() {
-        if (fd_ >= 0) {
-            if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
-                fd_ = -1;
-                error = {ErrorCode::WriteFailed,
-                         "Cannot save a part of the split archive: " + systemText(errno) + "."};
-                return false;
-            }
-            fd_ = -1;
-        }
-        std::string folder = platform::folderPart(target_);
-        std::string temp = folder + "." + platform::fileNamePart(target_) + ".part-XXXXXX";
-        fd_ = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            error = {ErrorCode::WriteFailed,
-                     "Cannot create a part of the split archive: " + systemText(errno) + "."};
+    bool closePart() {
+        platform::FileError failure;
+        if (file_ && (!file_.flush(failure) || !file_.close(failure))) {
+            error = {ErrorCode::WriteFailed, "Cannot save a part of the split archive: " + failure.message};
             return false;
         }
-        fchmod(fd_, 0644);
-        temps_.push_back(temp);
+        return true;
+    }
+
+    bool nextVolume() {
+        if (!closePart()) return false;
+        if (!folder_ && !(folder_ = folderOf(target_, error))) return false;
+        platform::FileError failure;
+        std::string temp;
+        file_ =
+            folder_.createTemporary("." + platform::fileNamePart(target_) + ".part-", temp, failure, 0644);
+        if (!file_) {
+            error = {ErrorCode::WriteFailed, "Cannot create a part of the split archive: " + failure.message};
+            return false;
+        }
+        temps_.push_back(folder_.pathOf(temp));
         pos_ = 0;
-        struct statvfs vfs {};
         std::uint64_t limit = settings_.maxVolumeSize ? settings_.maxVolumeSize : UINT64_MAX;
-        if (::fstatvfs(fd_, &vfs) == 0) {
-            std::uint64_t free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        if (auto free = file_.freeSpace(failure)) {
             std::uint64_t keep =
                 settings_.keepFreeOnAllDisks + (temps_.size() == 1 ? settings_.keepFreeOnDisk1 : 0);
-            limit = std::min(limit, free > keep ? free - keep : 0);
+            limit = std::min(limit, *free > keep ? *free - keep : 0);
         }
         if (limit < kMinVolume) {
             error = {ErrorCode::WriteFailed, "Not enough free space for another part of the split archive."};
@@ -221,7 +275,8 @@ private:
     std::string target_;
     WriteSettings settings_;
     std::vector<std::string> temps_;
-    int fd_ = -1;
+    platform::Directory folder_;
+    platform::File file_;
     std::uint64_t pos_ = 0;
     std::uint64_t limit_ = 0;
 };
@@ -334,30 +389,20 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
         return;
     }
     std::string data;
-    int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = errno;
-        if (fd >= 0) ::close(fd);
-        out.error = {ErrorCode::OpenFailed,
-                     "Cannot read " + item.path + ": " +
-                         (fd < 0 ? systemText(err) : std::string("it is not a regular file")) + "."};
+    platform::FileError failure;
+    platform::File file = platform::File::open(item.path, platform::OpenMode::ReadNamed, failure);
+    std::optional<std::uint64_t> size;
+    if (file) size = file.size(failure);
+    if (!size) {
+        out.error = {ErrorCode::OpenFailed, failure.message};
         return;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > kPreparedFileLimit) {
-        ::close(fd);
+    if (*size > kPreparedFileLimit) {
         out.done = false; // it grew: the writing thread streams it instead
         return;
     }
-    data.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    data.resize(static_cast<std::size_t>(*size));
+    std::size_t got = file.readAt(0, data.data(), data.size(), failure).value_or(0);
     data.resize(got); // a file that shrank meanwhile is stored as it is now
     out.size = data.size();
     out.crc = crc::crc32(data);
@@ -427,8 +472,9 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
     std::uint32_t dos =
         (folder ? 0x10u : 0u) | ((item.details.attributes & platform::attr::ReadOnly) ? 1u : 0u);
     std::uint32_t mode = folder ? 040755 : 0100644;
-    struct stat st {};
-    if (::stat(item.path.c_str(), &st) == 0) mode = static_cast<std::uint32_t>(st.st_mode & 0177777);
+    std::error_code statError;
+    auto status = std::filesystem::status(item.path, statError);
+    if (!statError) mode = static_cast<std::uint32_t>(status.permissions()) & 07777;
     if (folder)
         mode = (mode & 07777) | 040000;
     else
@@ -460,22 +506,18 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
         return {};
     }
 
-    int fd = ::open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {ErrorCode::OpenFailed, "Cannot read " + item.path + ": " + systemText(errno) + "."};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return {ErrorCode::OpenFailed, "Cannot read " + item.path + ": it is not a regular file."};
-    bool zip64 = static_cast<std::uint64_t>(st.st_size) > kZip64Threshold;
+    platform::FileError failure;
+    platform::File file = platform::File::open(item.path, platform::OpenMode::ReadNamed, failure);
+    std::optional<std::uint64_t> fileSize;
+    if (file) fileSize = file.size(failure);
+    if (!fileSize) return {ErrorCode::OpenFailed, failure.message};
+    bool zip64 = *fileSize > kZip64Threshold;
     bool encrypt = settings.password != nullptr;
-    std::uint16_t method = settings.level > 0 && st.st_size > 0 ? kMethodDeflated : kMethodStored;
+    std::uint16_t method = settings.level > 0 && *fileSize > 0 ? kMethodDeflated : kMethodStored;
     auto fit = [](std::uint64_t n) {
         return static_cast<std::size_t>(std::clamp<std::uint64_t>(n, 4096, kBufferSize));
     };
-    std::vector<unsigned char> input(fit(static_cast<std::uint64_t>(st.st_size) + 1)),
-        output(input.size() + 1024);
+    std::vector<unsigned char> input(fit(*fileSize + 1)), output(input.size() + 1024);
     const std::uint64_t start = out.position();
 
     for (;;) {
@@ -516,10 +558,9 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
         std::uint64_t read = 0;
         for (bool eof = false; !eof;) {
             if (op.cancelled()) return op.cancelError();
-            ssize_t n = ::pread(fd, input.data(), input.size(), static_cast<off_t>(read));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                return {ErrorCode::OpenFailed, "Cannot read " + item.path + ": " + systemText(errno) + "."};
+            auto got = file.readAt(read, input.data(), input.size(), failure);
+            if (!got) return {ErrorCode::OpenFailed, failure.message};
+            std::size_t n = *got;
             eof = n == 0;
             read += static_cast<std::uint64_t>(n);
             crc.update(input.data(), static_cast<std::size_t>(n));
@@ -606,8 +647,10 @@ Error writeDirectory(Operation& op, OutSink& out, const std::vector<RawEntry>& e
 }
 
 void removeOldParts(const std::string& target, int oldVolumes, int newVolumes) {
-    for (int i = std::max(0, newVolumes - 1); i < oldVolumes - 1; ++i)
-        ::unlink(volumeName(target, i, oldVolumes).c_str());
+    for (int i = std::max(0, newVolumes - 1); i < oldVolumes - 1; ++i) {
+        std::error_code ignored;
+        std::filesystem::remove(volumeName(target, i, oldVolumes), ignored);
+    }
 }
 
 } // namespace
@@ -651,7 +694,7 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     if (Error e = writeDirectory(op, sink, written, old.comment)) return e;
     if (op.cancelled()) return op.cancelError();
     if (!settings.span || !settings.maxVolumeSize || sink.position() <= settings.maxVolumeSize) {
-        if (!sink.commit()) return sink.error;
+        if (!sink.commit(!settings.createNew)) return sink.error;
         removeOldParts(target, oldVolumes, 1);
         return {};
     }
@@ -661,7 +704,7 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     if (!sink.flush()) return sink.error;
     VolumeReader whole;
     Directory dir;
-    if (Error e = whole.open(sink.temporaryPath().string())) return e;
+    if (Error e = whole.open(sink.temporaryPath())) return e;
     if (Error e = readDirectory(whole, dir)) return e;
     SpanSink span(target, settings);
     if (!span.start()) return span.error;
@@ -674,7 +717,7 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     }
     if (Error e = writeDirectory(op, span, parted, dir.comment)) return e;
     if (op.cancelled()) return op.cancelError();
-    if (!span.commit()) return span.error;
+    if (!span.commit(oldVolumes)) return span.error;
     removeOldParts(target, oldVolumes, span.volumes());
     return {};
 }

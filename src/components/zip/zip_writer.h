@@ -28,6 +28,7 @@ struct WriteSettings {
     int level = 6;
     const std::string* password = nullptr; // AES-256 for new files when set
     bool span = false;
+    bool createNew = false; // the archive must not exist when it is saved
     std::uint64_t maxVolumeSize = 0;
     std::uint64_t keepFreeOnAllDisks = 0;
     std::uint64_t keepFreeOnDisk1 = 0;

@@ -1,4 +1,5 @@
 #include "platform/file_info.h"
+#include "platform/posix/fd_calls.h"
 
 #include <cerrno>
 #include <dirent.h>

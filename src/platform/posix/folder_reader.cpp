@@ -1,4 +1,5 @@
 #include "platform/folder_reader.h"
+#include "platform/posix/fd_calls.h"
 
 #include "platform/walker.h"
 

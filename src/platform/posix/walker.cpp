@@ -1,4 +1,5 @@
 #include "platform/walker.h"
+#include "platform/posix/fd_calls.h"
 
 #include "platform/folder_reader.h"
 

@@ -199,6 +199,30 @@ TEST_F(ZipWriteTest, SplitSetIsReadBackByUsAnd7z) {
     peersAccept(archive);
 }
 
+TEST_F(ZipWriteTest, ASplitSetThatCannotBeReplacedWholeStaysAsItWas) {
+    z.writeOptions = zip::ZwoDiskSpan;
+    z.maxVolumeSize = 64 * 1024;
+    ASSERT_FALSE(addTree());
+    int volumes = z.volumeCount();
+    ASSERT_GE(volumes, 3);
+    int entries = z.count();
+    // The new set needs a part name the old one did not use; something in the way stops it midway.
+    char name[32];
+    std::snprintf(name, sizeof name, "ours.z%02d", volumes);
+    sandbox.writeFile(name + std::string("/blocker"), "x");
+    sandbox.writeFile("more/noise.bin", noiseData(300 * 1024, 3));
+    z.fSpecArgs = {(sandbox.work() / "more/noise.bin").string()};
+    EXPECT_TRUE(z.Add());
+    ASSERT_FALSE(z.reload());
+    EXPECT_EQ(z.volumeCount(), volumes);
+    EXPECT_EQ(z.count(), entries);
+    z.fSpecArgs.clear();
+    zip::Error tested = z.Test();
+    EXPECT_FALSE(tested) << tested.message;
+    for (const auto& entry : fs::directory_iterator(sandbox.work()))
+        EXPECT_EQ(entry.path().filename().string().find("orvzip-old"), std::string::npos) << entry.path();
+}
+
 TEST_F(ZipWriteTest, DeleteAndRenamePassPeers) {
     ASSERT_FALSE(addTree());
     z.fSpecArgs = {"src/docs/noise.bin", "src/docs/emptydir/"};
