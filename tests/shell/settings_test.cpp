@@ -1,3 +1,4 @@
+#include "platform/debug_log.h"
 #include "shell/data_folders.h"
 #include "shell/stored_settings.h"
 
@@ -38,6 +39,18 @@ TEST_F(ShellSettings, EmptyingTempNeverReachesThroughLinks) {
     EXPECT_TRUE(fs::is_directory(temp));
     EXPECT_TRUE(fs::is_empty(temp));
     EXPECT_EQ(orvtest::readFile(keep), "mine");
+
+    // Temp itself a link: left as it is, and the folder it points to keeps its files.
+    fs::remove(temp);
+    fs::create_directory_symlink(sandbox.work() / "keep", temp);
+    std::vector<std::string> logged;
+    platform::setDebugLogSink([&](std::string_view m) { logged.emplace_back(m); });
+    EXPECT_GT(emptyTempFolder(), 0);
+    platform::setDebugLogSink({});
+    EXPECT_TRUE(fs::is_symlink(temp));
+    EXPECT_EQ(orvtest::readFile(keep), "mine");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("symbolic link"), std::string::npos) << logged[0];
 }
 
 TEST_F(ShellSettings, MainWindowSettingsDefaultsAndRoundTrip) {
