@@ -37,12 +37,15 @@ public:
     virtual bool terminate(int pid) = 0;
 };
 
-// Ending the user's session or restarting the machine.
+// Ending the user's session or restarting the machine. Both only ask: other
+// programs may still save their work or refuse. False when the request was
+// refused or could not be made; lastRefusal() then says why.
 class SessionControl {
 public:
     virtual ~SessionControl() = default;
     virtual bool logOff() = 0;
     virtual bool restart() = 0;
+    virtual std::string lastRefusal() const { return {}; }
 };
 
 // The services in use. They start as the real backend.
