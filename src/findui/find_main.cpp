@@ -228,7 +228,8 @@ void TFindMain::StopButtonClick() {
 
 void TFindMain::SpeedButton1Click() {
     if (auto folder = ui::dialogs().chooseFolder(this, "Select folder to start", QDir::homePath()))
-        Location->setText(QDir::toNativeSeparators(*folder));
+        Location->setText(
+            QString::fromStdString(findfile::quoteLocation(QDir::toNativeSeparators(*folder).toStdString())));
 }
 
 void TFindMain::FindFileSearchBegin() {
