@@ -1,6 +1,6 @@
 #include "shell/data_folders.h"
 
-#include "platform/debug_log.h"
+#include "platform/failure.h"
 #include "platform/file_ops.h"
 #include "platform/known_folders.h"
 
@@ -51,7 +51,7 @@ int emptyTempFolder() {
     platform::FileOpFailure failure;
     std::size_t left = 0;
     if (platform::emptyFolder(temp.string(), failure, &left)) return 0;
-    platform::debugLog("Temp folder not emptied: " + failure.path + " " + failure.reason);
+    platform::debugLog("Emptying Temp", failure.path + " " + failure.reason);
     return left ? static_cast<int>(left) : 1;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/debug_log.h"
+#include "platform/failure.h"
 #include "shell/data_folders.h"
 #include "shell/stored_settings.h"
 
@@ -43,14 +43,15 @@ TEST_F(ShellSettings, EmptyingTempNeverReachesThroughLinks) {
     // Temp itself a link: left as it is, and the folder it points to keeps its files.
     fs::remove(temp);
     fs::create_directory_symlink(sandbox.work() / "keep", temp);
-    std::vector<std::string> logged;
-    platform::setDebugLogSink([&](std::string_view m) { logged.emplace_back(m); });
+    const fs::path log = sandbox.work() / "dbg.txt";
+    const fs::path previousLog = platform::debugLogFile();
+    platform::setDebugLogFile(log);
     EXPECT_GT(emptyTempFolder(), 0);
-    platform::setDebugLogSink({});
+    platform::setDebugLogFile(previousLog);
     EXPECT_TRUE(fs::is_symlink(temp));
     EXPECT_EQ(orvtest::readFile(keep), "mine");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("symbolic link"), std::string::npos) << logged[0];
+    std::string logged = orvtest::readFile(log);
+    EXPECT_NE(logged.find("symbolic link"), std::string::npos) << logged;
 }
 
 TEST_F(ShellSettings, MainWindowSettingsDefaultsAndRoundTrip) {
