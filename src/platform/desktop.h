@@ -3,6 +3,7 @@
 // files and web addresses, showing a file in the file manager, sounds, the
 // process list, logging off and restarting. The real backend is installed by
 // default; tests install the recording fakes of tests/support/platform/fakes.h instead.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ public:
     virtual ~Desktop() = default;
     // Opens a file or folder with its default application (xdg-open). False when it could not be started.
     virtual bool openPath(const std::string& path) = 0;
+    // The same, and failed() is called (on another thread, maybe much later) when
+    // the opener started but reported that nothing could open the file.
+    virtual bool openPathWatched(const std::string& path, std::function<void()> failed) {
+        (void)failed;
+        return openPath(path);
+    }
     // Opens a web address in the default browser.
     virtual bool openUrl(const std::string& url) = 0;
     // Shows the file selected in the file manager, or at least opens its folder.

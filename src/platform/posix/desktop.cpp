@@ -107,9 +107,16 @@ std::string fileUri(const std::string& absolutePath) {
 
 class PosixDesktop : public Desktop {
 public:
-    bool openPath(const std::string& path) override {
+    bool openPath(const std::string& path) override { return openPathWatched(path, {}); }
+
+    bool openPathWatched(const std::string& path, std::function<void()> failed) override {
         // An absolute path cannot be taken for an option of xdg-open.
-        return !path.empty() && startDetached({"xdg-open", absolute(path)});
+        pid_t pid = path.empty() ? -1 : spawn({"xdg-open", absolute(path)});
+        if (pid < 0) return false;
+        reapLater(pid, [failed = std::move(failed)](int status) {
+            if (!succeeded(status) && failed) failed();
+        });
+        return true;
     }
 
     bool openUrl(const std::string& url) override {
