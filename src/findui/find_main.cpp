@@ -257,6 +257,10 @@ void TFindMain::FindFileSearchFinish() {
     QString text = QString::asprintf("%d folder(s) searched and %d file(s) found - %.3f second(s)", Folders,
                                      model_->rowCount(), StartTime.elapsed() / 1000.0);
     if (FindFile->Aborted()) text.prepend("Search cancelled - ");
+    QStringList missing;
+    for (const std::string& folder : FindFile->MissingFolders())
+        missing << QString("The folder %1 does not exist").arg(QString::fromStdString(folder));
+    if (!missing.isEmpty()) text = missing.join("; ") + " - " + text;
     setStatusText(text);
     ProgressImageTimer->stop();
     ProgressImagePanel->hide();
