@@ -1,17 +1,31 @@
 #!/usr/bin/env bash
-# Installs what the suite and its tests need, builds everything and runs every test.
+# Installs what the suite and its tests need, builds everything and runs every
+# test twice: as built for users (gcc), and under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, stopping at the first report), whose build
+# also holds the fuzz targets. Warnings are errors in both builds.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh --test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+start=$SECONDS
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON
 cmake --build build -j "$jobs"
-# Fuzz targets need clang's libFuzzer: a short smoke run of each.
-if command -v clang++ >/dev/null; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF -DORV_BUILD_FUZZ=ON
-  cmake --build build-fuzz -j "$jobs" --target orv_fuzzers
-  bash fuzz/smoke.sh build-fuzz
-fi
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+echo "test.sh: release build and tests after $((SECONDS - start)) s"
+if command -v clang++ >/dev/null; then
+  # -O1 with line tables: reports still name files and lines, and the build is quicker.
+  CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORV_BUILD_BENCH=OFF -DORV_BUILD_FUZZ=ON -DORV_SANITIZE=ON -DORV_WERROR=ON \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG"
+  cmake --build build-san -j "$jobs"
+  bash fuzz/smoke.sh build-san
+  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 900
+  echo "test.sh: sanitizer build, fuzz smoke and tests after $((SECONDS - start)) s"
+  bash scripts/tidy.sh build-san
+fi
+echo "test.sh: done in $((SECONDS - start)) s"

@@ -1,5 +1,5 @@
-// orv-bench find DIR MASK [--content PHRASE]: the file finder with the Find
-// files window's defaults; prints every match's full path on stdout and the
+// orv-bench find DIR MASK [--content PHRASE] [--whole-word] [--case-sensitive]:
+// the file finder with the Find files window's defaults; prints every match's full path on stdout and the
 // timings (ours beside find, bfs and grep -rl) on stderr, so the list can be piped.
 #include "bench.h"
 
@@ -25,17 +25,39 @@ void figure(const char* label, double seconds, std::size_t count) {
 }
 
 int runFind(const bench::Args& args) {
-    if (args.size() < 2 || (args.size() != 2 && !(args.size() == 4 && args[2] == "--content"))) {
-        std::fprintf(stderr, "usage: orv-bench find DIR MASK [--content PHRASE]\n");
+    const char* usage =
+        "usage: orv-bench find DIR MASK [--content PHRASE] [--whole-word] [--case-sensitive]\n";
+    if (args.size() < 2) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     const std::string& dir = args[0];
     const std::string& mask = args[1];
-    const std::string phrase = args.size() == 4 ? args[3] : std::string();
+    std::string phrase;
+    findfile::ContentOptions options = 0;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--content" && i + 1 < args.size()) {
+            phrase = args[++i];
+        } else if (args[i] == "--whole-word") {
+            options |= findfile::csoWholeWord;
+        } else if (args[i] == "--case-sensitive") {
+            options |= findfile::csoCaseSensitive;
+        } else {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+    }
+    if (options && phrase.empty()) {
+        std::fprintf(stderr, "--whole-word and --case-sensitive need --content\n%s", usage);
+        return 2;
+    }
+    const bool wholeWord = options & findfile::csoWholeWord;
+    const bool caseSensitive = options & findfile::csoCaseSensitive;
 
     findfile::TFindFile finder;
     finder.Criteria.Files.SetFileName(mask);
     finder.Criteria.Files.SetLocation(dir);
+    finder.Criteria.Content.SetOptions(options);
     finder.Criteria.Content.SetPhrase(phrase);
     std::string out;
     std::size_t matches = 0;
@@ -49,8 +71,11 @@ int runFind(const bench::Args& args) {
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 
-    std::fprintf(stderr, "file search of %s for %s%s\n", dir.c_str(), mask.c_str(),
-                 phrase.empty() ? "" : (" containing \"" + phrase + "\" (any case)").c_str());
+    std::string what;
+    if (!phrase.empty())
+        what = std::string(" containing ") + (wholeWord ? "the word " : "") + "\"" + phrase + "\" (" +
+               (caseSensitive ? "exact case" : "any case") + ")";
+    std::fprintf(stderr, "file search of %s for %s%s\n", dir.c_str(), mask.c_str(), what.c_str());
     figure("ours", ours, matches);
     std::string peerOut;
     if (phrase.empty()) {
@@ -74,7 +99,8 @@ int runFind(const bench::Args& args) {
     } else {
         // grep exits 1 when nothing matched; count that as a run, not a failure.
         double t =
-            bench::timeShell("grep -rliF --include=" + bench::shellQuote(mask) + " -e " +
+            bench::timeShell(std::string("grep -rlF") + (caseSensitive ? "" : "i") + (wholeWord ? "w" : "") +
+                                 " --include=" + bench::shellQuote(mask) + " -e " +
                                  bench::shellQuote(phrase) + " " + bench::shellQuote(dir) + "; test $? -le 1",
                              &peerOut);
         figure("grep -rl", t, lineCount(peerOut));
@@ -92,4 +118,4 @@ int runFind(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("find", "DIR MASK [--content PHRASE]", runFind);
+ORV_BENCH_COMMAND("find", "DIR MASK [--content PHRASE] [--whole-word] [--case-sensitive]", runFind);

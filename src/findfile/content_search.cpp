@@ -32,7 +32,7 @@ int toCp1252(char32_t c) {
 }
 
 // Decodes one UTF-8 character at s[i..end); false for a broken sequence.
-bool decodeUtf8(const unsigned char* s, std::size_t i, std::size_t end, char32_t& c) {
+inline bool decodeUtf8(const unsigned char* s, std::size_t i, std::size_t end, char32_t& c) {
     unsigned char b = s[i];
     int len = b < 0x80                ? 1
               : b >= 0xF0 && b < 0xF5 ? 4
@@ -48,14 +48,22 @@ bool decodeUtf8(const unsigned char* s, std::size_t i, std::size_t end, char32_t
     return true;
 }
 
+// Characters whose simple case folding differs from their lower-case form.
+constexpr std::pair<char32_t, char32_t> kFoldExtras[] = {
+    {0x0345, 0x03B9}, {0x03C2, 0x03C3}, {0x03D0, 0x03B2}, {0x03D1, 0x03B8}, {0x03D5, 0x03C6},
+    {0x03D6, 0x03C0}, {0x03F0, 0x03BA}, {0x03F1, 0x03C1}, {0x03F5, 0x03B5}, {0x017F, 0x0073},
+    {0x1E9B, 0x1E61}, {0x1FBE, 0x03B9}, {0x1E9E, 0x00DF},
+};
+
 // The case and letter-or-digit tables, built once.
 struct Tables {
     std::array<std::uint8_t, 256> ansiLower{}, asciiLower{}, identity8{};
     std::array<bool, 256> ansiAlnum{};
     std::vector<char16_t> lower16, identity16;
+    std::vector<char32_t> fold16; // simple case folding of the Basic Multilingual Plane
     std::vector<bool> alnum16;
 
-    Tables() : lower16(65536), identity16(65536), alnum16(65536) {
+    Tables() : lower16(65536), identity16(65536), fold16(65536), alnum16(65536) {
         for (int b = 0; b < 256; ++b) {
             identity8[b] = static_cast<std::uint8_t>(b);
             asciiLower[b] = static_cast<std::uint8_t>(b >= 'A' && b <= 'Z' ? b + 32 : b);
@@ -69,14 +77,128 @@ struct Tables {
             bool surrogate = u >= 0xD800 && u < 0xE000;
             char32_t l = surrogate ? u : platform::lowerChar(u);
             lower16[u] = static_cast<char16_t>(l < 0x10000 ? l : u);
+            fold16[u] = l;
             alnum16[u] = !surrogate && platform::isLetterOrDigit(u);
         }
+        for (auto [from, to] : kFoldExtras)
+            fold16[from] = to;
     }
+
+    char32_t fold(char32_t c) const { return c < 0x10000 ? fold16[c] : platform::lowerChar(c); }
 };
 
 const Tables& tables() {
     static const Tables t;
     return t;
+}
+
+// Writes c as UTF-8 and returns its length.
+std::size_t putUtf8(char32_t c, std::uint8_t* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<std::uint8_t>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
+        out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
+        out[1] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<std::uint8_t>(0xF0 | (c >> 18));
+    out[1] = static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// Writes the case-folded form of the UTF-8 bytes in[0..n) to out and returns how
+// many input bytes it used: a sequence cut at the end waits for the next block
+// unless last. Bytes that are not UTF-8 pass through unchanged. out needs room
+// for 3 bytes per 2 input bytes (a fold may lengthen a character).
+std::size_t foldUtf8(const unsigned char* in, std::size_t n, bool last, std::uint8_t* out,
+                     std::size_t& written) {
+    const Tables& t = tables();
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::size_t i = 0, w = 0;
+    while (i < n) {
+        // Text is mostly ASCII: eight bytes at a time, upper case to lower case
+        // by adding 0x20 where a byte lies in 'A'..'Z'.
+        while (i + 8 <= n) {
+            std::uint64_t x;
+            std::memcpy(&x, in + i, 8);
+            if (x & highs) break;
+            std::uint64_t upper = (x + ones * (0x80 - 'A')) & ~(x + ones * (0x80 - 'Z' - 1)) & highs;
+            x |= upper >> 2;
+            std::memcpy(out + w, &x, 8);
+            i += 8, w += 8;
+        }
+        while (i < n && in[i] < 0x80)
+            out[w++] = t.asciiLower[in[i++]];
+        if (i == n) break;
+        const unsigned char b = in[i];
+        if (b < 0xC2 || b >= 0xF5) { // never starts a character
+            out[w++] = b;
+            ++i;
+            continue;
+        }
+        char32_t c;
+        if (decodeUtf8(in, i, n, c)) {
+            const std::size_t len = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+            const char32_t f = t.fold(c);
+            if (f == c) {
+                std::memcpy(out + w, in + i, len);
+                w += len;
+            } else {
+                w += putUtf8(f, out + w);
+            }
+            i += len;
+        } else if (!last && n - i < 4) {
+            break; // possibly cut at the block's end
+        } else {
+            out[w++] = b;
+            ++i;
+        }
+    }
+    written = w;
+    return i;
+}
+
+std::string foldUtf8(const std::string& text) {
+    std::string out(text.size() * 2 + 4, '\0');
+    std::size_t written = 0;
+    foldUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true,
+             reinterpret_cast<std::uint8_t*>(out.data()), written);
+    out.resize(written);
+    return out;
+}
+
+// UTF-8 bytes look like Windows-1252 letters and signs; where the neighbour is
+// a whole UTF-8 character, it is judged as that character.
+bool utf8LetterBefore(const unsigned char* s, std::size_t start, bool& letter) {
+    std::size_t lead = start - 1;
+    while (lead > 0 && start - lead < 4 && (s[lead] & 0xC0) == 0x80)
+        --lead;
+    char32_t c;
+    if (!decodeUtf8(s, lead, start, c) || lead + (c < 0x80      ? 1
+                                                  : c < 0x800   ? 2
+                                                  : c < 0x10000 ? 3
+                                                                : 4) !=
+                                              start)
+        return false;
+    letter = platform::isLetterOrDigit(c);
+    return true;
+}
+
+bool utf8LetterAt(const unsigned char* s, std::size_t at, std::size_t end, bool& letter) {
+    char32_t c;
+    if (!decodeUtf8(s, at, end, c)) return false;
+    letter = platform::isLetterOrDigit(c);
+    return true;
 }
 
 enum class WordRule { Ansi, Utf8, Utf16 };
@@ -112,11 +234,13 @@ template <class Unit> struct Pattern {
 // look at the character after it.
 template <class Unit> class StreamScan {
 public:
-    StreamScan(const std::vector<Pattern<Unit>>& patterns, bool wholeWord)
-        : patterns_(patterns), wholeWord_(wholeWord), states_(patterns.size(), 0) {
+    // buffer is reused from file to file; room() is always at least blockRoom.
+    StreamScan(const std::vector<Pattern<Unit>>& patterns, bool wholeWord, std::vector<Unit>& buffer,
+               std::size_t blockRoom = kBlockSize)
+        : patterns_(patterns), wholeWord_(wholeWord), states_(patterns.size(), 0), buffer_(buffer) {
         for (auto& p : patterns_)
             maxLen_ = std::max(maxLen_, p.units.size());
-        if (buffer_.size() < maxLen_ + 8 + kBlockSize) buffer_.resize(maxLen_ + 8 + kBlockSize);
+        if (buffer_.size() < maxLen_ + 8 + blockRoom) buffer_.resize(maxLen_ + 8 + blockRoom);
     }
 
     // Room for the next units.
@@ -182,20 +306,22 @@ private:
         bool hasBefore = start > 0;
         bool hasAfter = end < len_;
         switch (rule) {
-        case WordRule::Ansi:
-            return !(hasBefore && t.ansiAlnum[d[start - 1]]) && !(hasAfter && t.ansiAlnum[d[end]]);
+        case WordRule::Ansi: {
+            const auto* s = reinterpret_cast<const unsigned char*>(d);
+            bool letter = false;
+            if (hasBefore && (utf8LetterBefore(s, start, letter) ? letter : t.ansiAlnum[d[start - 1]]))
+                return false;
+            return !(hasAfter && (utf8LetterAt(s, end, len_, letter) ? letter : t.ansiAlnum[d[end]]));
+        }
         case WordRule::Utf16:
             return !(hasBefore && t.alnum16[d[start - 1]]) && !(hasAfter && t.alnum16[d[end]]);
         case WordRule::Utf8: {
+            // Bytes of a broken sequence count as letters: they are most likely part of one.
             const auto* s = reinterpret_cast<const unsigned char*>(d);
-            char32_t c;
-            if (hasBefore) {
-                std::size_t lead = start - 1;
-                while (lead > 0 && start - lead < 4 && (s[lead] & 0xC0) == 0x80)
-                    --lead;
-                if (decodeUtf8(s, lead, start, c) && platform::isLetterOrDigit(c)) return false;
-            }
-            return !(hasAfter && decodeUtf8(s, end, len_, c) && platform::isLetterOrDigit(c));
+            bool letter = false;
+            if (hasBefore && (utf8LetterBefore(s, start, letter) ? letter : s[start - 1] >= 0x80))
+                return false;
+            return !(hasAfter && (utf8LetterAt(s, end, len_, letter) ? letter : s[end] >= 0x80));
         }
         }
         return true;
@@ -204,11 +330,9 @@ private:
     const std::vector<Pattern<Unit>>& patterns_;
     bool wholeWord_;
     std::vector<int> states_;
-    static thread_local std::vector<Unit> buffer_; // one per thread, not one per file
+    std::vector<Unit>& buffer_;
     std::size_t maxLen_ = 0, len_ = 0, pos_ = 0;
 };
-
-template <class Unit> thread_local std::vector<Unit> StreamScan<Unit>::buffer_;
 
 void appendUtf16(char32_t c, std::u16string& out) {
     if (c < 0x10000) {
@@ -254,8 +378,9 @@ TStringVariants makeVariants(const std::string& utf8) {
 }
 
 struct ContentSearch::Patterns {
-    std::vector<Pattern<std::uint8_t>> noBom; // Windows-1252 and, for non-ASCII phrases, UTF-8
-    std::vector<Pattern<std::uint8_t>> utf8;
+    // Without a byte-order mark: over the bytes as read, and over their UTF-8 case folding.
+    std::vector<Pattern<std::uint8_t>> noBom, noBomFolded;
+    std::vector<Pattern<std::uint8_t>> utf8, utf8Folded;
     std::vector<Pattern<char16_t>> utf16;
 };
 
@@ -264,19 +389,24 @@ ContentSearch::ContentSearch(const std::string& phrase, ContentOptions options)
     if (phrase.empty()) return;
     const Tables& t = tables();
     const bool exact = options & csoCaseSensitive;
-    // Windows-1252 case mapping over UTF-8 bytes would change lead and
-    // continuation bytes, so UTF-8 text folds ASCII letters only.
     const std::uint8_t* ansiFold = exact ? t.identity8.data() : t.ansiLower.data();
-    const std::uint8_t* utf8Fold = exact ? t.identity8.data() : t.asciiLower.data();
     const char16_t* fold16 = exact ? t.identity16.data() : t.lower16.data();
     auto& p = *patterns_;
     // Without a byte-order mark the file may be in the Windows code page or (as
     // on Linux) in UTF-8: look for both forms when they differ, and never for a
     // Windows-1252 form that had to replace characters with "?".
     if (variants_.AnsiExact) p.noBom.push_back(makePattern(variants_.Ansi, ansiFold, WordRule::Ansi));
-    if (variants_.Utf8 != variants_.Ansi)
-        p.noBom.push_back(makePattern(variants_.Utf8, utf8Fold, WordRule::Utf8));
-    p.utf8.push_back(makePattern(variants_.Utf8, utf8Fold, WordRule::Utf8));
+    const bool utf8Differs = variants_.Utf8 != variants_.Ansi;
+    if (exact) {
+        if (utf8Differs) p.noBom.push_back(makePattern(variants_.Utf8, t.identity8.data(), WordRule::Utf8));
+        p.utf8.push_back(makePattern(variants_.Utf8, t.identity8.data(), WordRule::Utf8));
+    } else {
+        // Any case in UTF-8 compares the folded text: case mapping byte by byte
+        // cannot reach letters beyond ASCII.
+        std::string folded = foldUtf8(variants_.Utf8);
+        if (utf8Differs) p.noBomFolded.push_back(makePattern(folded, t.identity8.data(), WordRule::Utf8));
+        p.utf8Folded.push_back(makePattern(folded, t.identity8.data(), WordRule::Utf8));
+    }
     p.utf16.push_back(makePattern(variants_.Unicode, fold16, WordRule::Utf16));
 }
 
@@ -284,23 +414,53 @@ ContentSearch::~ContentSearch() = default;
 
 namespace {
 
-bool scanBytes(platform::RegularFileReader& file, const std::vector<Pattern<std::uint8_t>>& patterns,
+using BytePatterns = std::vector<Pattern<std::uint8_t>>;
+
+// Streams the file through the raw patterns and, when there are any, the folded
+// ones; head holds the first bytes, already read.
+bool scanBytes(platform::RegularFileReader& file, const BytePatterns& raw, const BytePatterns& folded,
                bool wholeWord, const unsigned char* head, std::size_t headLen, std::error_code& error) {
-    StreamScan<std::uint8_t> scan(patterns, wholeWord);
-    std::memcpy(scan.tail(), head, headLen);
-    if (scan.feed(headLen, false)) return true;
-    for (;;) {
-        long long n = file.read(scan.tail(), std::min(scan.room(), kBlockSize), error);
+    thread_local std::vector<std::uint8_t> rawBuffer, foldedBuffer;
+    thread_local std::vector<unsigned char> staging(kBlockSize + 8);
+    StreamScan<std::uint8_t> rawScan(raw, wholeWord, rawBuffer);
+    if (folded.empty()) {
+        std::memcpy(rawScan.tail(), head, headLen);
+        if (rawScan.feed(headLen, false)) return true;
+        for (;;) {
+            long long n = file.read(rawScan.tail(), std::min(rawScan.room(), kBlockSize), error);
+            if (n < 0) return false;
+            if (rawScan.feed(static_cast<std::size_t>(n), n == 0)) return true;
+            if (n == 0) return false;
+        }
+    }
+    StreamScan<std::uint8_t> foldedScan(folded, wholeWord, foldedBuffer, kBlockSize * 3 / 2 + 8);
+    std::size_t pending = headLen; // bytes in staging not yet folded
+    std::memcpy(staging.data(), head, headLen);
+    std::size_t fresh = headLen;
+    for (bool eof = false;;) {
+        if (!raw.empty()) {
+            std::memcpy(rawScan.tail(), staging.data() + pending - fresh, fresh);
+            if (rawScan.feed(fresh, eof)) return true;
+        }
+        std::size_t written = 0;
+        std::size_t used = foldUtf8(staging.data(), pending, eof, foldedScan.tail(), written);
+        if (foldedScan.feed(written, eof)) return true;
+        if (eof) return false;
+        std::memmove(staging.data(), staging.data() + used, pending - used);
+        pending -= used;
+        long long n = file.read(staging.data() + pending, kBlockSize, error);
         if (n < 0) return false;
-        if (scan.feed(static_cast<std::size_t>(n), n == 0)) return true;
-        if (n == 0) return false;
+        fresh = static_cast<std::size_t>(n);
+        pending += fresh;
+        eof = n == 0;
     }
 }
 
 bool scanUtf16(platform::RegularFileReader& file, const std::vector<Pattern<char16_t>>& patterns,
                bool wholeWord, bool bigEndian, const unsigned char* head, std::size_t headLen,
                std::error_code& error) {
-    StreamScan<char16_t> scan(patterns, wholeWord);
+    thread_local std::vector<char16_t> buffer;
+    StreamScan<char16_t> scan(patterns, wholeWord, buffer);
     thread_local std::vector<unsigned char> block(kBlockSize + 1);
     std::size_t have = headLen;
     std::memcpy(block.data(), head, headLen);
@@ -341,9 +501,9 @@ bool ContentSearch::matches(const std::string& path, std::error_code* errorOut) 
             else if (len >= 2 && h[0] == 0xFE && h[1] == 0xFF)
                 found = scanUtf16(file, p.utf16, wholeWord, true, h + 2, len - 2, error);
             else if (len >= 3 && h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF)
-                found = scanBytes(file, p.utf8, wholeWord, h + 3, len - 3, error);
-            else if (!p.noBom.empty())
-                found = scanBytes(file, p.noBom, wholeWord, h, len, error);
+                found = scanBytes(file, p.utf8, p.utf8Folded, wholeWord, h + 3, len - 3, error);
+            else if (!p.noBom.empty() || !p.noBomFolded.empty())
+                found = scanBytes(file, p.noBom, p.noBomFolded, wholeWord, h, len, error);
         }
     }
     if (errorOut) *errorOut = error;

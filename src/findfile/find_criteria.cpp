@@ -34,6 +34,39 @@ std::vector<std::string> splitTrimmed(const std::string& text) {
     return out;
 }
 
+// The Location list: ";" separates entries except inside double quotes.
+std::vector<std::string> splitLocation(const std::string& text) {
+    std::vector<std::string> out;
+    std::string part;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || (text[i] == ';' && !quoted)) {
+            if (std::string t = trimmed(part); !t.empty()) out.push_back(std::move(t));
+            part.clear();
+            continue;
+        }
+        if (text[i] == '"') quoted = !quoted; // a doubled quote toggles twice
+        part += text[i];
+    }
+    return out;
+}
+
+// The folder in a quoted entry: from the opening quote to the closing one, "" standing for ".
+std::string unquote(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            out += '"';
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
 // A level number; keeps the previous value when the text is not a number.
 std::uint16_t levelOr(const std::string& text, std::uint16_t previous) {
     std::string t = trimmed(text);
@@ -53,9 +86,13 @@ struct FolderEntry {
 FolderEntry parseFolder(const std::string& info, bool recursive, std::uint16_t minLevel,
                         std::uint16_t maxLevel) {
     FolderEntry entry{info, recursive, minLevel, maxLevel};
-    if (auto gt = info.find('>'); gt != std::string::npos) {
-        std::string levels = info.substr(0, gt);
-        entry.folder = info.substr(gt + 1);
+    // Markers stand only before a quoted folder, so the folder's name may hold them.
+    const auto quote = info.find('"');
+    const std::string head = info.substr(0, quote);
+    entry.folder = head;
+    if (auto gt = head.find('>'); gt != std::string::npos) {
+        std::string levels = head.substr(0, gt);
+        entry.folder = head.substr(gt + 1);
         entry.recursive = true;
         if (!trimmed(levels).empty()) {
             if (auto dash = levels.find('-'); dash != std::string::npos) {
@@ -66,11 +103,11 @@ FolderEntry parseFolder(const std::string& info, bool recursive, std::uint16_t m
                 entry.minLevel = 0;
             }
         }
-    } else if (auto lt = info.find('<'); lt != std::string::npos) {
-        entry.folder = info.substr(lt + 1);
+    } else if (auto lt = head.find('<'); lt != std::string::npos) {
+        entry.folder = head.substr(lt + 1);
         entry.recursive = false;
     }
-    std::string folder = trimmed(entry.folder);
+    std::string folder = quote == std::string::npos ? trimmed(entry.folder) : unquote(info.substr(quote));
     std::error_code ec;
     auto full = std::filesystem::absolute(std::filesystem::path(folder), ec);
     entry.folder =
@@ -110,6 +147,16 @@ bool timeOk(double before, double after, platform::FileTime time) {
 }
 
 } // namespace
+
+std::string quoteLocation(const std::string& folder) {
+    bool plain = !folder.empty() && folder.find_first_of(";<>\"") == std::string::npos &&
+                 trimmed(folder).size() == folder.size();
+    if (plain) return folder;
+    std::string out = "\"";
+    for (char c : folder)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
 
 TTargetPath* TTargetPaths::Find(const std::string& folder) {
     for (auto& t : items_)
@@ -174,7 +221,7 @@ const TTargetPaths& TFileCriteria::TargetPaths() const {
         }
     }
     if (masks.empty()) masks.push_back("*.*");
-    for (const auto& entry : splitTrimmed(location_))
+    for (const auto& entry : splitLocation(location_))
         targets->AddFolderAndMasks(entry, masks, subfolders_, minLevel_, maxLevel_);
     for (const auto& line : paths_) {
         std::string t = trimmed(line);

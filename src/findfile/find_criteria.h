@@ -29,13 +29,18 @@ struct TTargetPath {
     std::uint16_t MaxLevel = 0;
 };
 
+// A folder as one entry of the Location syntax: in double quotes (a quote in it
+// doubled) when its name holds ";", ">", "<", a quote or outer blanks.
+std::string quoteLocation(const std::string& folder);
+
 class TTargetPaths {
 public:
     // The target for folder, or nullptr.
     TTargetPath* Find(const std::string& folder);
     // pathInfo: a folder in the location syntax followed by one mask (the last component).
     void AddPath(const std::string& pathInfo, bool recursive, std::uint16_t minLevel, std::uint16_t maxLevel);
-    // folderInfo: a folder in the location syntax ("2-3>", "5>", ">" or "<" in front).
+    // folderInfo: a folder in the location syntax ("2-3>", "5>", ">" or "<" in front, the
+    // folder itself optionally in double quotes).
     void AddFolderAndMasks(const std::string& folderInfo, const std::vector<std::string>& fileMasks,
                            bool recursive, std::uint16_t minLevel, std::uint16_t maxLevel);
     std::size_t Count() const { return items_.size(); }
@@ -145,7 +150,7 @@ public:
 
 private:
     std::string phrase_;
-    ContentOptions options_;
+    ContentOptions options_ = 0;
     std::shared_ptr<const ContentSearch> search_;
 };
 

@@ -34,6 +34,7 @@ void TFindFile::Execute() {
     busy_ = true;
     aborted_ = false;
     lastError_.clear();
+    missingFolders_.clear();
     activeCriteria_ = std::make_unique<TSearchCriteria>();
     activeCriteria_->Assign(Criteria);
     subfolderOffAttrs_ = activeCriteria_->Attributes.OffAttributes & kSubfolderAttrMask;
@@ -105,6 +106,11 @@ void TFindFile::runSearch() {
         platform::FolderReader dir;
         std::error_code error;
         bool opened = dir.open(activeTarget_->Folder, error);
+        if (!opened &&
+            (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
+            missingFolders_.push_back(activeTarget_->Folder);
+            continue;
+        }
         searchFolder(dir, opened, activeTarget_->Folder);
     }
 }

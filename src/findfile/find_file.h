@@ -74,6 +74,8 @@ public:
     int CurrentLevel() const { return level_; }
     // What stopped the last search early, if anything did ("" otherwise).
     const std::string& LastError() const { return lastError_; }
+    // Folders of the last search's Location that did not exist (they are not searched).
+    const std::vector<std::string>& MissingFolders() const { return missingFolders_; }
 
 protected:
     virtual void DoSearchBegin();
@@ -99,6 +101,7 @@ private:
     std::atomic<int> level_{0};
     bool destroying_ = false;
     std::string lastError_;
+    std::vector<std::string> missingFolders_;
     std::thread worker_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0); // posted end notices check it is still alive
 };

@@ -226,7 +226,8 @@ void TFindMain::StopButtonClick() {
 
 void TFindMain::SpeedButton1Click() {
     if (auto folder = ui::dialogs().chooseFolder(this, "Select folder to start", QDir::homePath()))
-        Location->setText(QDir::toNativeSeparators(*folder));
+        Location->setText(
+            QString::fromStdString(findfile::quoteLocation(QDir::toNativeSeparators(*folder).toStdString())));
 }
 
 void TFindMain::FindFileSearchBegin() {
@@ -256,6 +257,10 @@ void TFindMain::FindFileSearchFinish() {
     QString text = QString::asprintf("%d folder(s) searched and %d file(s) found - %.3f second(s)", Folders,
                                      model_->rowCount(), StartTime.elapsed() / 1000.0);
     if (FindFile->Aborted()) text.prepend("Search cancelled - ");
+    QStringList missing;
+    for (const std::string& folder : FindFile->MissingFolders())
+        missing << QString("The folder %1 does not exist").arg(QString::fromStdString(folder));
+    if (!missing.isEmpty()) text = missing.join("; ") + " - " + text;
     setStatusText(text);
     ProgressImageTimer->stop();
     ProgressImagePanel->hide();

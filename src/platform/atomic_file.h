@@ -1,7 +1,9 @@
 #pragma once
 // Writing files so that a crash or a full disk never leaves half a file behind:
 // the data goes to a temporary file in the same folder, is flushed, and is then
-// renamed over the old file.
+// renamed over the old file, and the folder is flushed too. A symlink is written
+// through to its final target; the old file's mode (and owner, where allowed)
+// is kept.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +31,7 @@ public:
 
 private:
     std::filesystem::path target_;
+    std::filesystem::path final_; // target_ with symlinks followed
     std::filesystem::path temp_;
     int fd_ = -1;
 };

@@ -3,6 +3,7 @@
 // files and web addresses, showing a file in the file manager, sounds, the
 // process list, logging off and restarting. The real backend is installed by
 // default; tests install the recording fakes of tests/support/platform/fakes.h instead.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ public:
     virtual ~Desktop() = default;
     // Opens a file or folder with its default application (xdg-open). False when it could not be started.
     virtual bool openPath(const std::string& path) = 0;
+    // The same, and failed() is called (on another thread, maybe much later) when
+    // the opener started but reported that nothing could open the file.
+    virtual bool openPathWatched(const std::string& path, std::function<void()> failed) {
+        (void)failed;
+        return openPath(path);
+    }
     // Opens a web address in the default browser.
     virtual bool openUrl(const std::string& url) = 0;
     // Shows the file selected in the file manager, or at least opens its folder.
@@ -37,12 +44,15 @@ public:
     virtual bool terminate(int pid) = 0;
 };
 
-// Ending the user's session or restarting the machine.
+// Ending the user's session or restarting the machine. Both only ask: other
+// programs may still save their work or refuse. False when the request was
+// refused or could not be made; lastRefusal() then says why.
 class SessionControl {
 public:
     virtual ~SessionControl() = default;
     virtual bool logOff() = 0;
     virtual bool restart() = 0;
+    virtual std::string lastRefusal() const { return {}; }
 };
 
 // The services in use. They start as the real backend.

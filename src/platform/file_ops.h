@@ -78,10 +78,17 @@ FileOpResult shellDelete(const std::vector<std::string>& paths, const DeleteFlag
 bool moveToTrash(const std::string& path, FileOpFailure& failure);
 
 // Deletes one file, or a folder with everything in it, for good. Symlinks are
-// removed, never followed; nothing on another mounted file system is entered.
+// removed, never followed; no mounted folder (bind mounts too) is entered. The
+// root folder, the home folder and the data root, and folders holding them, are
+// refused.
 // Read-only entries are deleted too. On false, what could not be removed is
 // still there and failure names the first entry that stayed.
 bool deletePermanently(const std::string& path, FileOpFailure& failure);
+
+// Deletes everything inside a folder for good, as deletePermanently does, and
+// keeps the folder. A symlink in place of the folder is never followed: it
+// fails and nothing is deleted. left (when given) counts the entries that stayed.
+bool emptyFolder(const std::string& path, FileOpFailure& failure, std::size_t* left = nullptr);
 
 // Moves (renames) a file or folder to a new path that must not exist yet.
 // Across file systems it copies (keeping times and permissions) and then deletes

@@ -29,12 +29,69 @@ std::string oneLine(std::string_view value) {
     return out;
 }
 
-// Names may not hold "=", "[" at the start, or line breaks.
-std::string safeKey(std::string_view key) {
-    std::string out = oneLine(trim(key));
-    std::replace(out.begin(), out.end(), '=', '_');
-    if (!out.empty() && (out.front() == '[' || out.front() == ';' || out.front() == '#')) out.front() = '_';
+// A key is stored with "%XX" for each byte that would end it or change the
+// line's meaning: "=", line breaks, outer blanks, a leading "[", ";" or "#",
+// and "%" itself. Keys without these bytes are stored as they are, so files
+// written before read the same.
+bool isEscapedByte(unsigned char c) {
+    return c == '%' || c == '=' || c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '[' || c == ';' ||
+           c == '#';
+}
+
+std::string escapeKey(std::string_view key) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    const std::size_t first = key.find_first_not_of(" \t");
+    const std::size_t last = key.find_last_not_of(" \t");
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        auto c = static_cast<unsigned char>(key[i]);
+        bool outer = i < first || first == std::string_view::npos || i > last;
+        bool leading = i == 0 && (c == '[' || c == ';' || c == '#');
+        if (c == '%' || c == '=' || c == '\r' || c == '\n' || (outer && (c == ' ' || c == '\t')) || leading) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
     return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Only the escapes escapeKey writes are undone; any other "%" is an older key's own.
+std::string unescapeKey(std::string_view stored) {
+    std::string out;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '%' && i + 2 < stored.size()) {
+            int hi = hexValue(stored[i + 1]), lo = hexValue(stored[i + 2]);
+            if (hi >= 0 && lo >= 0 && isEscapedByte(static_cast<unsigned char>(hi * 16 + lo))) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += stored[i];
+    }
+    return out;
+}
+
+// The stored line for key: its escaped form, else (files from before keys were
+// escaped) the key as written.
+template <class Lines> auto findKeyLine(Lines& lines, std::string_view key) {
+    const std::string escaped = escapeKey(key);
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [&](const auto& l) { return l.isKey && equalsIgnoreCase(l.key, escaped); });
+    if (it == lines.end() && escaped != key)
+        it = std::find_if(lines.begin(), lines.end(),
+                          [&](const auto& l) { return l.isKey && equalsIgnoreCase(l.key, key); });
+    return it;
 }
 
 std::string safeSection(std::string_view section) {
@@ -109,13 +166,13 @@ const IniDocument::Section* IniDocument::findSection(std::string_view name) cons
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
     const Section* s = findSection(section);
     if (!s) return std::nullopt;
-    for (const Line& l : s->lines)
-        if (l.isKey && equalsIgnoreCase(l.key, key)) return l.value;
-    return std::nullopt;
+    auto it = findKeyLine(s->lines, key);
+    if (it == s->lines.end()) return std::nullopt;
+    return it->value;
 }
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    std::string k = safeKey(key);
+    std::string k = escapeKey(key);
     std::string v = oneLine(value);
     // Look the section up by the name it is stored under, so a name with "]" is not added again each time.
     Section* s = findSection(safeSection(section));
@@ -126,12 +183,10 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
         sections_.push_back(std::move(fresh));
         s = &sections_.back();
     }
-    for (Line& l : s->lines) {
-        if (l.isKey && equalsIgnoreCase(l.key, k)) {
-            l.value = v;
-            l.raw = l.key + "=" + v;
-            return;
-        }
+    if (auto it = findKeyLine(s->lines, key); it != s->lines.end()) {
+        it->value = v;
+        it->raw = it->key + "=" + v;
+        return;
     }
     Line line;
     line.isKey = true;
@@ -148,8 +203,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
     Section* s = findSection(section);
     if (!s) return false;
-    auto it = std::find_if(s->lines.begin(), s->lines.end(),
-                           [&](const Line& l) { return l.isKey && equalsIgnoreCase(l.key, key); });
+    auto it = findKeyLine(s->lines, key);
     if (it == s->lines.end()) return false;
     s->lines.erase(it);
     return true;
@@ -178,7 +232,7 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
     std::vector<std::string> out;
     if (const Section* s = findSection(section))
         for (const Line& l : s->lines)
-            if (l.isKey) out.push_back(l.key);
+            if (l.isKey) out.push_back(unescapeKey(l.key));
     return out;
 }
 

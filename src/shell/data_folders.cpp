@@ -1,5 +1,7 @@
 #include "shell/data_folders.h"
 
+#include "platform/failure.h"
+#include "platform/file_ops.h"
 #include "platform/known_folders.h"
 
 namespace shell {
@@ -46,15 +48,11 @@ fs::path settingsFile() {
 int emptyTempFolder() {
     fs::path temp = dataFolder(DataFolder::Temp);
     if (temp.empty()) return 0;
-    int left = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(temp, ec)) {
-        std::error_code removeError;
-        // remove_all never follows symlinks, so a link in Temp cannot reach outside it.
-        fs::remove_all(entry.path(), removeError);
-        if (removeError) ++left;
-    }
-    return left;
+    platform::FileOpFailure failure;
+    std::size_t left = 0;
+    if (platform::emptyFolder(temp.string(), failure, &left)) return 0;
+    platform::debugLog("Emptying Temp", failure.path + " " + failure.reason);
+    return left ? static_cast<int>(left) : 1;
 }
 
 } // namespace shell

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <thread>
 
@@ -77,6 +79,26 @@ TEST_F(FindFileTest, TargetsParseLevelsMarkersAndRepeatedMasks) {
     files.SetMinLevel(2);
     EXPECT_EQ(files.TargetPaths().Items(0).MinLevel, 2); // not a number: kept
     EXPECT_EQ(files.TargetPaths().Items(0).MaxLevel, 3);
+}
+
+TEST_F(FindFileTest, QuotedLocationsHoldMarkersAndSeparators) {
+    const std::string names[] = {"odd>dir", "semi;colon", "less<than", " blank ", "say \"hi\""};
+    for (const auto& name : names) {
+        write(name + "/f.txt");
+        TFileCriteria files;
+        files.SetLocation("2-3>" + quoteLocation(root() + name) + " ; <" + quoteLocation(root() + "plain"));
+        const TTargetPaths& t = files.TargetPaths();
+        ASSERT_EQ(t.Count(), 2u) << name;
+        EXPECT_EQ(t.Items(0).Folder, root() + name + "/");
+        EXPECT_TRUE(t.Items(0).Recursive);
+        EXPECT_EQ(t.Items(0).MinLevel, 2);
+        EXPECT_EQ(t.Items(0).MaxLevel, 3);
+        EXPECT_EQ(t.Items(1).Folder, root() + "plain/");
+        EXPECT_FALSE(t.Items(1).Recursive);
+        EXPECT_EQ(search("f.txt", quoteLocation(root() + name)), (Names{name + "/f.txt"})) << name;
+    }
+    EXPECT_EQ(quoteLocation("/home/ann"), "/home/ann");
+    EXPECT_EQ(quoteLocation("/a\"b"), "\"/a\"\"b\"");
 }
 
 TEST_F(FindFileTest, LevelsTwoToThreeReportOnlyThoseLevels) {
@@ -217,6 +239,30 @@ TEST_F(FindFileTest, ContentSearchOverEveryEncoding) {
         {"negate", "nothing here", "needle", csoNegate, true},
         {"negate found", "a needle", "needle", csoNegate, false},
         {"not cp1252 never matches ?", "a ?? b", "日本", 0, false},
+        {"whole word after a utf-8 letter",
+         "\xC3\xBC"
+         "ber alles",
+         "ber", csoWholeWord, false},
+        {"whole word before a utf-8 letter", "na\xC3\xAFve", "na", csoWholeWord, false},
+        {"whole word inside utf-8 word", "na\xC3\xAFve", "ve", csoWholeWord, false},
+        {"whole word between utf-8 signs",
+         "\xE2\x80\x9C"
+         "ber\xE2\x80\x9D",
+         "ber", csoWholeWord, true},
+        {"whole word between cp1252 guillemets",
+         "\xAB"
+         "ber\xBB",
+         "ber", csoWholeWord, true},
+        {"any case beyond ascii in utf-8", "le CAF\xC3\x89 noir", "café", 0, true},
+        {"any case beyond ascii with bom", "\xEF\xBB\xBF\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "οδος", 0, true},
+        {"case sensitive beyond ascii", "le CAF\xC3\x89 noir", "café", csoCaseSensitive, false},
+        {"any case with a character cut between blocks", std::string(61436, 'x') + "CAF\xC3\x89", "café", 0,
+         true},
+        {"any case where folding lengthens", "x\xC8\xBAy", "XⱥY", 0, true},
+        {"any case whole word in utf-8",
+         "\xC3\x9C"
+         "BER",
+         "über", csoWholeWord, true},
     };
     for (const auto& c : cases) {
         write("c.txt", c.bytes);
@@ -227,6 +273,26 @@ TEST_F(FindFileTest, ContentSearchOverEveryEncoding) {
         f.Criteria.Content.SetPhrase(c.phrase);
         EXPECT_EQ(run(f).size(), c.expected ? 1u : 0u) << c.label;
     }
+}
+
+// Found with 59,996 false matches of "needle" once: the options were never set.
+TEST_F(FindFileTest, ContentDefaultsAreAnyCaseFoundAnywhere) {
+    alignas(TContentCriteria) unsigned char storage[sizeof(TContentCriteria)];
+    std::memset(storage, 0xFF, sizeof storage);
+    auto* fresh = new (storage) TContentCriteria;
+    EXPECT_EQ(fresh->Options(), 0u);
+    fresh->~TContentCriteria();
+
+    write("with.txt", "a NEEDLE in the hay");
+    write("without.txt", "only hay");
+    write("other.txt", "needles? no: nee dle");
+    TFindFile f;
+    f.Criteria.Files.SetFileName("*.txt");
+    f.Criteria.Files.SetLocation(root());
+    f.Criteria.Content.SetPhrase("needle");
+    auto found = run(f);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Names{"other.txt", "with.txt"}));
 }
 
 TEST_F(FindFileTest, NegateFailsFilesThatCannotBeReadAndNeverOpensFifos) {

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <chrono>
 #include <cmath>
@@ -69,6 +70,24 @@ protected:
 
 const QRegularExpression
     kFinished(R"(^\d+ folder\(s\) searched and \d+ file\(s\) found - \d+\.\d{3} second\(s\)$)");
+
+TEST_F(FindMainTest, MissingFolderIsSaidAndBrowseQuotesOddNames) {
+    const QString missing = QString::fromStdString((sandbox.work() / "nowhere").string());
+    child<QLineEdit>("Location")->setText(missing);
+    findAndWait();
+    EXPECT_TRUE(window.statusText().startsWith("The folder " + missing +
+                                               "/ does not exist - 0 folder(s) searched and 0 file(s) found"))
+        << window.statusText().toStdString();
+
+    // A folder whose name holds the Location syntax's markers goes in quoted, and is searched.
+    sandbox.writeFile("odd>dir;x/found.txt", "f");
+    const QString odd = QString::fromStdString((sandbox.work() / "odd>dir;x").string());
+    dialogs->answerPath(odd);
+    child<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(child<QLineEdit>("Location")->text(), "\"" + odd + "\"");
+    findAndWait();
+    EXPECT_EQ(column(0), QStringList{"found.txt"});
+}
 
 TEST_F(FindMainTest, SearchesWithAndWithoutThreadAndSortsBySizeValue) {
     sandbox.writeFile("a.txt", std::string(9 * 1024, 'a'));

@@ -101,4 +101,67 @@ TEST_F(DesktopBackend, RevealFallsBackToTheFolderAndLeavesNoZombies) {
     EXPECT_EQ(zombies, 0);
 }
 
+// busctl stand-in: NameHasOwner answers true for the names in $ORV_TEST_OWNERS;
+// any other call prints $ORV_TEST_ANSWER and exits with $ORV_TEST_EXIT.
+class SessionBackend : public DesktopBackend {
+protected:
+    void SetUp() override {
+        DesktopBackend::SetUp();
+        fs::path file = sandbox.root() / "bin" / "busctl";
+        std::ofstream(file)
+            << "#!/bin/sh\nprintf 'busctl' >> \"$ORV_TEST_LOG\"\n"
+            << "for a in \"$@\"; do printf ' [%s]' \"$a\" >> \"$ORV_TEST_LOG\"; done\n"
+            << "echo >> \"$ORV_TEST_LOG\"\n"
+            << "case \"$*\" in *NameHasOwner*)\n"
+            << "  for o in $ORV_TEST_OWNERS; do case \"$*\" in *\" $o\") echo 'b true'; exit 0;; esac; done\n"
+            << "  echo 'b false'; exit 0;; esac\n"
+            << "echo \"$ORV_TEST_ANSWER\"; exit \"${ORV_TEST_EXIT:-0}\"\n";
+        fs::permissions(file, fs::perms::owner_all);
+        setenv("XDG_SESSION_ID", "7", 1);
+    }
+    void TearDown() override {
+        for (const char* name : {"ORV_TEST_OWNERS", "ORV_TEST_ANSWER", "ORV_TEST_EXIT", "XDG_SESSION_ID"})
+            unsetenv(name);
+        DesktopBackend::TearDown();
+    }
+    std::string calls() { return orvtest::readFile(sandbox.root() / "tools.log"); }
+};
+
+TEST_F(SessionBackend, AsksTheSessionManagerAndTakesItsNoForAnAnswer) {
+    struct Case {
+        const char* owners;
+        int exitCode;
+        bool restart;
+        const char* expectedCall;
+    } cases[] = {
+        {"org.gnome.SessionManager", 0, false,
+         "[org.gnome.SessionManager] [/org/gnome/SessionManager] [org.gnome.SessionManager] [Logout] [u] "
+         "[1]"},
+        {"org.kde.Shutdown", 0, true, "[org.kde.Shutdown] [/Shutdown] [org.kde.Shutdown] [logoutAndReboot]"},
+        {"org.xfce.SessionManager", 1, false, "[Logout] [bb] [false] [true]"},
+        {"", 0, true,
+         "[--system] [--allow-interactive-authorization=yes] [call] [org.freedesktop.login1] "
+         "[/org/freedesktop/login1] [org.freedesktop.login1.Manager] [Reboot] [b] [true]"},
+        {"", 1, false, "[org.freedesktop.login1.Manager] [TerminateSession] [s] [7]"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(sandbox.root() / "tools.log", std::ios::trunc).close();
+        setenv("ORV_TEST_OWNERS", c.owners, 1);
+        setenv("ORV_TEST_EXIT", std::to_string(c.exitCode).c_str(), 1);
+        setenv("ORV_TEST_ANSWER", "Call failed: Operation inhibited", 1);
+        platform::SessionControl& session = platform::sessionControl();
+        bool accepted = c.restart ? session.restart() : session.logOff();
+        std::string log = calls();
+        EXPECT_EQ(accepted, c.exitCode == 0) << log;
+        EXPECT_NE(log.find(c.expectedCall), std::string::npos) << log;
+        if (*c.owners) {
+            EXPECT_EQ(log.find("login1"), std::string::npos) << "a refusal was overridden: " << log;
+        }
+        if (c.exitCode != 0) {
+            EXPECT_NE(session.lastRefusal().find("inhibited"), std::string::npos);
+        }
+        EXPECT_EQ(log.find("terminate-session"), std::string::npos);
+    }
+}
+
 } // namespace

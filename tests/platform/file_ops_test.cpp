@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -154,6 +157,49 @@ TEST_F(FileOpsTest, PermanentDeleteNeverFollowsSymlinks) {
     EXPECT_TRUE(platform::deletePermanently(work("direct-link"), failure)) << failure.reason;
     EXPECT_FALSE(fs::is_symlink(work("direct-link")));
     EXPECT_TRUE(fs::exists(work("outside/precious.txt")));
+}
+
+// A bind mount keeps st_dev, so a tree holding one was emptied through it once.
+// The mount lives in a child's own mount namespace and ends with it.
+TEST_F(FileOpsTest, PermanentDeleteNeverEntersABindMount) {
+    sandbox.writeFile("elsewhere/precious.txt", "keep");
+    sandbox.writeFile("tree/plain.txt", "");
+    fs::create_directories(work("tree/sub/mounted"));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool isolated = unshare(CLONE_NEWNS) == 0 || (unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0);
+        if (!isolated || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(work("elsewhere").c_str(), work("tree/sub/mounted").c_str(), nullptr, MS_BIND, nullptr) !=
+                0)
+            _exit(77);
+        FileOpFailure failure;
+        bool deleted = platform::deletePermanently(work("tree"), failure);
+        bool kept = fs::exists(work("tree/sub/mounted/precious.txt"));
+        bool named = failure.path == work("tree/sub/mounted");
+        _exit(!deleted && kept && named && !fs::exists(work("tree/plain.txt")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the mounted folder was entered or not reported";
+    EXPECT_EQ(orvtest::readFile(work("elsewhere/precious.txt")), "keep");
+}
+
+TEST_F(FileOpsTest, PermanentDeleteRefusesHomeAndDataRoot) {
+    // "/" is refused the same way; it is not tried here, where a fault would cost the machine.
+    fs::path homeFile = sandbox.writeFile("mine.txt", "mine");
+    fs::path dataFile = sandbox.dataRoot() / "ORV10.cfg";
+    fs::create_directories(sandbox.dataRoot());
+    std::ofstream(dataFile) << "cfg";
+    for (const fs::path& refused : {sandbox.home(), sandbox.dataRoot(), sandbox.dataRoot().parent_path()}) {
+        FileOpFailure failure;
+        EXPECT_FALSE(platform::deletePermanently(refused.string() + "/", failure)) << refused;
+        EXPECT_EQ(failure.error, std::errc::operation_not_permitted) << refused;
+    }
+    EXPECT_EQ(orvtest::readFile(homeFile), "mine");
+    EXPECT_EQ(orvtest::readFile(dataFile), "cfg");
 }
 
 TEST_F(FileOpsTest, PermanentDeleteReportsWhatStayed) {

@@ -4,6 +4,7 @@
 #include "support/sandbox.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using AtomicFileTest = orvtest::SandboxTest;
 
@@ -49,6 +50,32 @@ TEST(IniDocument, CrLfBomAndOddInput) {
     }
 }
 
+// Startup profile keys are captions: every one must come back as it was written.
+TEST(IniDocument, KeysRoundTripWhateverTheyHold) {
+    const std::string keys[] = {"a=b",     " lead", "trail\t",     "[bracket",  ";semi", "#hash",
+                                "50% off", "%3D",   "line\nbreak", "plain key", "=",     "\xC3\xA9t\xC3\xA9"};
+    IniDocument doc;
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        doc.setValue("Profile", keys[i], std::to_string(i));
+    IniDocument again = IniDocument::parse(doc.serialize());
+    std::vector<std::string> expected(std::begin(keys), std::end(keys));
+    EXPECT_EQ(again.keys("Profile"), expected);
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(again.value("Profile", keys[i]), std::to_string(i)) << keys[i];
+    EXPECT_FALSE(again.value("Profile", "a_b"));
+    EXPECT_FALSE(again.value("Profile", "lead"));
+    EXPECT_TRUE(again.removeKey("Profile", "a=b"));
+    EXPECT_FALSE(again.value("Profile", "a=b"));
+
+    // Files written before keys were escaped read as they did, "%" and all.
+    IniDocument old = IniDocument::parse("[P]\n50% off=1\na_b=2\n100%AB=3\n");
+    EXPECT_EQ(old.value("P", "50% off"), "1");
+    EXPECT_EQ(old.value("P", "a_b"), "2");
+    EXPECT_EQ(old.keys("P"), (std::vector<std::string>{"50% off", "a_b", "100%AB"}));
+    old.setValue("P", "50% off", "9");
+    EXPECT_EQ(old.serialize(), "[P]\n50% off=9\na_b=2\n100%AB=3\n");
+}
+
 TEST_F(AtomicFileTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     auto path = sandbox.writeFile("f.cfg", "old contents that are longer");
     chmod(path.c_str(), 0600);
@@ -70,4 +97,36 @@ TEST_F(AtomicFileTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     EXPECT_FALSE(platform::writeFileAtomically(sandbox.work() / "no/such/f", "x", ec));
     std::string out;
     EXPECT_FALSE(platform::readWholeFile(sandbox.work(), out, ec));
+}
+
+TEST_F(AtomicFileTest, AtomicWriteGoesThroughSymlinksAndKeepsTheOwner) {
+    namespace fs = std::filesystem;
+    auto real = sandbox.writeFile("real/settings.cfg", "old");
+    chmod(real.c_str(), 0640);
+    fs::create_directory(sandbox.work() / "links");
+    fs::create_symlink("../real/settings.cfg", sandbox.work() / "links/first");
+    fs::create_symlink(sandbox.work() / "links/first", sandbox.work() / "links/second");
+    // Root may give the file away; the rewrite must keep it where it was.
+    bool chowned = geteuid() == 0 && chown(real.c_str(), 65534, 65534) == 0;
+
+    std::error_code ec;
+    ASSERT_TRUE(platform::writeFileAtomically(sandbox.work() / "links/second", "new", ec)) << ec.message();
+    EXPECT_TRUE(fs::is_symlink(sandbox.work() / "links/second"));
+    EXPECT_TRUE(fs::is_symlink(sandbox.work() / "links/first"));
+    EXPECT_EQ(orvtest::readFile(real), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (chowned) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(sandbox.work() / "real"), {}), 1);
+
+    // A dangling link gets its target made.
+    fs::create_symlink("made.cfg", sandbox.work() / "links/dangling");
+    ASSERT_TRUE(platform::writeFileAtomically(sandbox.work() / "links/dangling", "fresh", ec))
+        << ec.message();
+    EXPECT_TRUE(fs::is_symlink(sandbox.work() / "links/dangling"));
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "links/made.cfg"), "fresh");
 }

@@ -1,3 +1,4 @@
+#include "platform/failure.h"
 #include "shell/data_folders.h"
 #include "shell/stored_settings.h"
 
@@ -38,6 +39,19 @@ TEST_F(ShellSettings, EmptyingTempNeverReachesThroughLinks) {
     EXPECT_TRUE(fs::is_directory(temp));
     EXPECT_TRUE(fs::is_empty(temp));
     EXPECT_EQ(orvtest::readFile(keep), "mine");
+
+    // Temp itself a link: left as it is, and the folder it points to keeps its files.
+    fs::remove(temp);
+    fs::create_directory_symlink(sandbox.work() / "keep", temp);
+    const fs::path log = sandbox.work() / "dbg.txt";
+    const fs::path previousLog = platform::debugLogFile();
+    platform::setDebugLogFile(log);
+    EXPECT_GT(emptyTempFolder(), 0);
+    platform::setDebugLogFile(previousLog);
+    EXPECT_TRUE(fs::is_symlink(temp));
+    EXPECT_EQ(orvtest::readFile(keep), "mine");
+    std::string logged = orvtest::readFile(log);
+    EXPECT_NE(logged.find("symbolic link"), std::string::npos) << logged;
 }
 
 TEST_F(ShellSettings, MainWindowSettingsDefaultsAndRoundTrip) {

@@ -12,6 +12,29 @@ namespace {
 std::error_code lastError() {
     return std::error_code(errno, std::generic_category());
 }
+
+// Where a write to path really lands: a symlink is followed to its final
+// target (which may not exist yet), so the link itself stays a link.
+std::filesystem::path finalTarget(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+        std::filesystem::path link = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+    return at; // a loop: the rename below fails on it like any other bad path
+}
+
+bool syncFolderOf(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
+    ::close(fd);
+    return ok;
+}
 } // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
@@ -22,9 +45,10 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::open(std::error_code& error) {
     discard();
-    std::filesystem::path folder = target_.parent_path();
+    final_ = finalTarget(target_);
+    std::filesystem::path folder = final_.parent_path();
     std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) /
-                          ("." + target_.filename().string() + ".tmp-XXXXXX");
+                          ("." + final_.filename().string() + ".tmp-XXXXXX");
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
         error = lastError();
@@ -33,9 +57,13 @@ bool AtomicFile::open(std::error_code& error) {
     temp_ = pattern;
     struct stat st {};
     mode_t mode = 0644;
-    if (stat(target_.c_str(), &st) == 0)
+    if (stat(final_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
-    else {
+        // Giving a file to another owner needs privileges; where it fails, the file is the writer's.
+        if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd_, st.st_uid, st.st_gid) != 0 &&
+            fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        }
+    } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
@@ -69,12 +97,17 @@ bool AtomicFile::commit(std::error_code& error) {
         return false;
     }
     fd_ = -1;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (rename(temp_.c_str(), final_.c_str()) != 0) {
         error = lastError();
         discard();
         return false;
     }
     temp_.clear();
+    // The rename itself lives in the folder: without this a crash can bring the old file back.
+    if (!syncFolderOf(final_)) {
+        error = lastError();
+        return false;
+    }
     return true;
 }
 

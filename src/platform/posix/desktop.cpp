@@ -1,5 +1,6 @@
 // The real desktop services on Linux: freedesktop.org tools started by argv
-// (never through a shell), /proc for the process list, logind for the session.
+// (never through a shell), /proc for the process list, the session manager or
+// logind for ending the session.
 #include "platform/service_backends.h"
 #include "platform/shortcuts.h"
 
@@ -23,8 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Starts a program without a shell, detached into its own session, with
-// stdin and stdout on /dev/null. Returns its pid, or -1 when it could not start.
-pid_t spawn(const std::vector<std::string>& argv) {
+// stdin on /dev/null and stdout on /dev/null, or stdout and stderr on output
+// when given. Returns its pid, or -1 when it could not start.
+pid_t spawn(const std::vector<std::string>& argv, int output = -1) {
     if (argv.empty() || argv[0].empty()) return -1;
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -34,7 +36,12 @@ pid_t spawn(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (output < 0) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -74,16 +81,6 @@ bool startDetached(const std::vector<std::string>& argv) {
     return true;
 }
 
-// Runs a short command to its end; true when it exited with 0.
-bool runToEnd(const std::vector<std::string>& argv) {
-    pid_t pid = spawn(argv);
-    if (pid < 0) return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return succeeded(status);
-}
-
 std::string absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
@@ -110,9 +107,16 @@ std::string fileUri(const std::string& absolutePath) {
 
 class PosixDesktop : public Desktop {
 public:
-    bool openPath(const std::string& path) override {
+    bool openPath(const std::string& path) override { return openPathWatched(path, {}); }
+
+    bool openPathWatched(const std::string& path, std::function<void()> failed) override {
         // An absolute path cannot be taken for an option of xdg-open.
-        return !path.empty() && startDetached({"xdg-open", absolute(path)});
+        pid_t pid = path.empty() ? -1 : spawn({"xdg-open", absolute(path)});
+        if (pid < 0) return false;
+        reapLater(pid, [failed = std::move(failed)](int status) {
+            if (!succeeded(status) && failed) failed();
+        });
+        return true;
     }
 
     bool openUrl(const std::string& url) override {
@@ -224,14 +228,115 @@ private:
     }
 };
 
-class LogindSession : public SessionControl {
+// Runs a short command to its end with its output captured; true when it exited with 0.
+bool runCaptured(const std::vector<std::string>& argv, std::string& output) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    pid_t pid = spawn(argv, fds[1]);
+    close(fds[1]);
+    output.clear();
+    char buffer[4096];
+    for (ssize_t n; pid >= 0 && (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (pid < 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return succeeded(status);
+}
+
+// A desktop session manager and its polite requests: each lets running
+// programs save their work or object before the session ends.
+struct SessionManager {
+    const char* name;
+    const char* path;
+    const char* interface;
+    std::vector<std::string> logOff; // method, then its signature and arguments
+    std::vector<std::string> restart;
+};
+
+const std::vector<SessionManager>& sessionManagers() {
+    static const std::vector<SessionManager> managers = {
+        // GNOME, Cinnamon, MATE, Budgie: mode 1 = no second question, inhibitors respected.
+        {"org.gnome.SessionManager",
+         "/org/gnome/SessionManager",
+         "org.gnome.SessionManager",
+         {"Logout", "u", "1"},
+         {"Reboot"}},
+        {"org.kde.Shutdown", "/Shutdown", "org.kde.Shutdown", {"logout"}, {"logoutAndReboot"}},
+        {"org.xfce.SessionManager",
+         "/org/xfce/SessionManager",
+         "org.xfce.Session.Manager",
+         {"Logout", "bb", "false", "true"},
+         {"Restart", "b", "true"}},
+        {"org.lxqt.session", "/LXQtSession", "org.lxqt.session", {"logout"}, {"reboot"}},
+    };
+    return managers;
+}
+
+// Asks the session manager over D-Bus where one answers, else logind, which
+// may ask for the user's password (interactive authorisation) and honours
+// the blocks other programs have set. Never forces anything.
+class PosixSession : public SessionControl {
 public:
     bool logOff() override {
-        const char* id = std::getenv("XDG_SESSION_ID");
-        if (!id || !*id) return false;
-        return runToEnd({"loginctl", "terminate-session", "--", id});
+        return ask(&SessionManager::logOff, [](std::vector<std::string>& call) {
+            const char* id = std::getenv("XDG_SESSION_ID");
+            if (!id || !*id) return false;
+            call.insert(call.end(), {"TerminateSession", "s", id});
+            return true;
+        });
     }
-    bool restart() override { return runToEnd({"systemctl", "reboot"}); }
+    bool restart() override {
+        return ask(&SessionManager::restart, [](std::vector<std::string>& call) {
+            call.insert(call.end(), {"Reboot", "b", "true"});
+            return true;
+        });
+    }
+    std::string lastRefusal() const override { return refusal_; }
+
+private:
+    template <class Fallback> bool ask(std::vector<std::string> SessionManager::*request, Fallback logind) {
+        refusal_.clear();
+        std::string busctl = findProgram("busctl");
+        if (busctl.empty()) return refuse("busctl, which asks the session to end, is not installed");
+        std::string output;
+        for (const SessionManager& m : sessionManagers()) {
+            if (!runCaptured({busctl, "--user", "call", "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus", "NameHasOwner", "s", m.name},
+                             output) ||
+                output.find("true") == std::string::npos)
+                continue;
+            std::vector<std::string> call = {busctl, "--user", "call", m.name, m.path, m.interface};
+            const auto& args = m.*request;
+            call.insert(call.end(), args.begin(), args.end());
+            // The manager answered: its no is the answer, never a reason to force it.
+            return runCaptured(call, output) ||
+                   refuse(std::string(m.name) + " refused: " + firstLine(output));
+        }
+        std::vector<std::string> call = {busctl,
+                                         "--system",
+                                         "--allow-interactive-authorization=yes",
+                                         "call",
+                                         "org.freedesktop.login1",
+                                         "/org/freedesktop/login1",
+                                         "org.freedesktop.login1.Manager"};
+        if (!logind(call)) return refuse("no session manager answered and the session has no id");
+        return runCaptured(call, output) || refuse("logind refused: " + firstLine(output));
+    }
+    static std::string firstLine(const std::string& text) {
+        std::string line = text.substr(0, text.find('\n'));
+        return line.empty() ? "no reason given" : line;
+    }
+    bool refuse(const std::string& why) {
+        refusal_ = why;
+        return false;
+    }
+    std::string refusal_;
 };
 
 } // namespace
@@ -244,7 +349,7 @@ std::shared_ptr<Processes> makeProcesses() {
     return std::make_shared<PosixProcesses>();
 }
 std::shared_ptr<SessionControl> makeSessionControl() {
-    return std::make_shared<LogindSession>();
+    return std::make_shared<PosixSession>();
 }
 } // namespace backend
 

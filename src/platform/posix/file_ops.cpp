@@ -1,10 +1,15 @@
 #include "platform/file_ops.h"
 
+#include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "platform/posix/trash.h"
 #include "platform/posix/tree_ops.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +18,7 @@
 #include <vector>
 
 namespace platform {
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,15 +39,46 @@ void makeEnterable(int parentFd, const char* name, const struct stat& st) {
         fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
 }
 
-// Deletes everything inside the open folder dirFd (at path) that lies on device.
-// Goes on after a failure; the first failure is kept.
+// The mount a folder belongs to, from statx, or from /proc where the kernel is
+// older. A bind mount of the same file system keeps st_dev, so only this tells
+// a mounted folder from an ordinary one.
+struct MountCheck {
+    std::uint64_t id = 0;
+    bool known = false;
+    bool mountRoot = false;
+};
+
+MountCheck mountOf(int dirFd) {
+    MountCheck m;
+    struct statx stx {};
+    if (statx(dirFd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) == 0) {
+        if (stx.stx_mask & STATX_MNT_ID) m.id = stx.stx_mnt_id, m.known = true;
+        m.mountRoot =
+            (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    }
+    if (!m.known) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/proc/self/fdinfo/%d", dirFd);
+        if (FILE* f = std::fopen(name, "re")) {
+            char line[256];
+            unsigned long long id = 0;
+            while (std::fgets(line, sizeof line, f))
+                if (std::sscanf(line, "mnt_id: %llu", &id) == 1) m.id = id, m.known = true;
+            std::fclose(f);
+        }
+    }
+    return m;
+}
+
+// Deletes everything inside the open folder dirFd (at path) that lies on the
+// same mount. Goes on after a failure; the first failure is kept.
 class TreeRemover {
 public:
     explicit TreeRemover(FileOpFailure& failure) : failure_(failure) {}
 
     bool failed() const { return failed_; }
 
-    void removeContents(int dirFd, const std::string& path, dev_t device) {
+    void removeContents(int dirFd, const std::string& path, dev_t device, const MountCheck& mount) {
         std::vector<std::pair<std::string, unsigned char>> entries;
         if (!readEntries(dirFd, path, entries)) return;
         for (const auto& [name, type] : entries) {
@@ -70,7 +107,16 @@ public:
                 note(child, "cannot be opened");
                 continue;
             }
-            removeContents(childFd, child, device);
+            MountCheck childMount = mountOf(childFd);
+            if (childMount.mountRoot || !childMount.known || !mount.known || childMount.id != mount.id) {
+                close(childFd);
+                note(child,
+                     childMount.known && mount.known ? "is a mounted folder and is left alone"
+                                                     : "cannot be checked for a mount and is left alone",
+                     std::make_error_code(std::errc::device_or_resource_busy));
+                continue;
+            }
+            removeContents(childFd, child, device, mount);
             close(childFd);
             if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) note(child, "cannot be removed");
         }
@@ -79,7 +125,9 @@ public:
     void note(const std::string& path, const std::string& what, std::error_code error = lastError()) {
         if (!failed_) fail(failure_, path, what, error);
         failed_ = true;
+        ++failures_;
     }
+    std::size_t failures() const { return failures_; }
 
 private:
     bool readEntries(int dirFd, const std::string& path,
@@ -104,6 +152,7 @@ private:
 
     FileOpFailure& failure_;
     bool failed_ = false;
+    std::size_t failures_ = 0;
 };
 
 } // namespace
@@ -112,6 +161,30 @@ bool moveToTrash(const std::string& path, FileOpFailure& failure) {
     return trash::trashItem(path, trash::defaultPlaces(), nullptr, failure);
 }
 
+namespace {
+
+// The root folder, the home folder and the data root, or a folder holding one of
+// them, are never deleted as a whole.
+const char* protectedFolderReason(const std::string& item) {
+    std::error_code ec;
+    fs::path real = fs::canonical(item, ec);
+    if (ec) return nullptr;
+    if (real == real.root_path()) return "is the root folder and is never deleted";
+    const std::pair<KnownFolder, const char*> kept[] = {
+        {KnownFolder::Profile, "is or holds the home folder and is never deleted"},
+        {KnownFolder::DataRoot, "is or holds the program's data folder and is never deleted"},
+    };
+    for (const auto& [which, reason] : kept) {
+        fs::path folder = fs::weakly_canonical(knownFolder(which), ec);
+        if (ec || folder.empty()) continue;
+        auto [end, inner] = std::mismatch(real.begin(), real.end(), folder.begin(), folder.end());
+        if (end == real.end()) return reason;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool deletePermanently(const std::string& path, FileOpFailure& failure) {
     std::string item = withoutTrailingSeparator(path);
     struct stat st {};
@@ -119,13 +192,33 @@ bool deletePermanently(const std::string& path, FileOpFailure& failure) {
         return fail(failure, path, "cannot be deleted",
                     item.empty() ? std::make_error_code(std::errc::invalid_argument) : lastError());
     if (!S_ISDIR(st.st_mode)) return unlink(item.c_str()) == 0 || fail(failure, path, "cannot be deleted");
+    if (const char* reason = protectedFolderReason(item))
+        return fail(failure, path, reason, std::make_error_code(std::errc::operation_not_permitted));
     makeEnterable(AT_FDCWD, item.c_str(), st);
     int fd = open(item.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail(failure, path, "cannot be opened");
     TreeRemover remover(failure);
-    remover.removeContents(fd, item, st.st_dev);
+    remover.removeContents(fd, item, st.st_dev, mountOf(fd));
     close(fd);
     if (rmdir(item.c_str()) != 0) remover.note(item, "cannot be removed");
+    return !remover.failed();
+}
+
+bool emptyFolder(const std::string& path, FileOpFailure& failure, std::size_t* left) {
+    if (left) *left = 0;
+    // O_NOFOLLOW: a folder replaced by a link must not empty the folder it points to.
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st {};
+        bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        return fail(failure, path, link ? "is a symbolic link and is left alone" : "cannot be opened");
+    }
+    struct stat st {};
+    fstat(fd, &st);
+    TreeRemover remover(failure);
+    remover.removeContents(fd, path, st.st_dev, mountOf(fd));
+    close(fd);
+    if (left) *left = remover.failures();
     return !remover.failed();
 }
 
@@ -137,9 +230,17 @@ bool moveItem(const std::string& from, const std::string& to, FileOpFailure& fai
     struct stat st {};
     if (lstat(target.c_str(), &st) == 0)
         return fail(failure, from, "cannot be moved to " + to, std::make_error_code(std::errc::file_exists));
-    if (!posix::copyTree(source, target, failure)) {
-        FileOpFailure ignored;
-        deletePermanently(target, ignored);
+    std::vector<std::string> created;
+    bool copied = posix::copyTree(source, target, failure, created);
+    fs::path targetFolder = fs::path(target).parent_path();
+    if (copied && !posix::syncFolder(targetFolder.empty() ? "." : targetFolder.string())) {
+        copied = false;
+        fail(failure, target, "cannot be written to the disk");
+    }
+    if (!copied) {
+        // Only what this call made goes again: a name someone else created meanwhile stays.
+        for (auto it = created.rbegin(); it != created.rend(); ++it)
+            (void)std::remove(it->c_str());
         failure.reason = "cannot be moved to " + to + ": " + failure.path + " " + failure.reason;
         failure.path = from;
         return false;

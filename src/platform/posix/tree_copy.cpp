@@ -54,7 +54,8 @@ bool copyBytes(int in, int out) {
     }
 }
 
-bool copyFile(const std::string& from, const std::string& to, const struct stat& st, FileOpFailure& failure) {
+bool copyFile(const std::string& from, const std::string& to, const struct stat& st, FileOpFailure& failure,
+              std::vector<std::string>& created) {
     int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return fail(failure, from, "cannot be read");
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -62,6 +63,7 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         close(in);
         return fail(failure, to, "cannot be created");
     }
+    created.push_back(to);
     bool ok = copyBytes(in, out);
     if (!ok) fail(failure, to, "cannot be copied");
     close(in);
@@ -72,14 +74,18 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         const timespec times[2] = {st.st_atim, st.st_mtim};
         if (fchmod(out, st.st_mode & 07777) != 0 || futimens(out, times) != 0)
             ok = fail(failure, to, "cannot keep the permissions and times");
+        // The source goes once this returns: the copy must be on the disk by then.
+        else if (fsync(out) != 0)
+            ok = fail(failure, to, "cannot be written to the disk");
     }
     if (close(out) != 0 && ok) ok = fail(failure, to, "cannot be written");
     return ok;
 }
 
-bool copyFolder(const std::string& from, const std::string& to, const struct stat& st,
-                FileOpFailure& failure) {
+bool copyFolder(const std::string& from, const std::string& to, const struct stat& st, FileOpFailure& failure,
+                std::vector<std::string>& created) {
     if (mkdir(to.c_str(), 0700) != 0) return fail(failure, to, "cannot be created");
+    created.push_back(to);
     DIR* dir = opendir(from.c_str());
     if (!dir) return fail(failure, from, "cannot be listed");
     std::vector<std::string> names;
@@ -94,7 +100,8 @@ bool copyFolder(const std::string& from, const std::string& to, const struct sta
     closedir(dir);
     if (!listed) return false;
     for (const std::string& name : names)
-        if (!copyTree(joinPath(from, name), joinPath(to, name), failure)) return false;
+        if (!copyTree(joinPath(from, name), joinPath(to, name), failure, created)) return false;
+    if (!syncFolder(to)) return fail(failure, to, "cannot be written to the disk");
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (chmod(to.c_str(), st.st_mode & 07777) != 0 || utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
         return fail(failure, to, "cannot keep the permissions and times");
@@ -115,15 +122,24 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str());
 }
 
-bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure) {
+bool syncFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
+    close(fd);
+    return ok;
+}
+
+bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure,
+              std::vector<std::string>& created) {
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) return fail(failure, from, "cannot be read");
     const timespec times[2] = {st.st_atim, st.st_mtim};
     switch (st.st_mode & S_IFMT) {
     case S_IFREG:
-        return copyFile(from, to, st, failure);
+        return copyFile(from, to, st, failure, created);
     case S_IFDIR:
-        return copyFolder(from, to, st, failure);
+        return copyFolder(from, to, st, failure, created);
     case S_IFLNK: {
         std::vector<char> target(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), PATH_MAX) + 1);
         ssize_t n = readlink(from.c_str(), target.data(), target.size());
@@ -131,11 +147,13 @@ bool copyTree(const std::string& from, const std::string& to, FileOpFailure& fai
             return fail(failure, from, "cannot be read");
         if (symlink(std::string(target.data(), static_cast<std::size_t>(n)).c_str(), to.c_str()) != 0)
             return fail(failure, to, "cannot be created");
+        created.push_back(to);
         utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
         return true;
     }
     case S_IFIFO:
         if (mkfifo(to.c_str(), st.st_mode & 07777) != 0) return fail(failure, to, "cannot be created");
+        created.push_back(to);
         utimensat(AT_FDCWD, to.c_str(), times, 0);
         return true;
     default:

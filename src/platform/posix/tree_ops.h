@@ -3,6 +3,7 @@
 #include "platform/file_ops.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::posix {
 
@@ -10,8 +11,14 @@ namespace platform::posix {
 int renameNoReplace(const std::string& from, const std::string& to);
 
 // Copies a file, symlink (as a link) or folder tree to a new path, keeping
-// permissions and times. On false, whatever was made at `to` is left for the
-// caller to remove.
-bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure);
+// permissions and times. Nothing that exists is replaced, and every copied file
+// and folder is flushed to the disk before this returns true. Each entry it
+// makes is added to created (parents before their contents), so a caller can
+// remove exactly those after a failure.
+bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure,
+              std::vector<std::string>& created);
+
+// Flushes a folder's entries (new names, renames) to the disk.
+bool syncFolder(const std::string& folder);
 
 } // namespace platform::posix

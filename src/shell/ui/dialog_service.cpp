@@ -46,6 +46,7 @@ void setDialogService(std::shared_ptr<DialogService> service) {
 Button QtDialogService::ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons,
                             Icon icon) {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText); // messages carry file names, which may look like markup
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     for (auto [ours, theirs] : kButtons)
         if (buttons & ours) box.addButton(theirs);
@@ -57,6 +58,7 @@ Button QtDialogService::ask(QWidget* parent, const QString& caption, const QStri
 
 void QtDialogService::inform(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -324,7 +324,11 @@ void TMain_f::buildPopupMenu() {
         a->setObjectName(name);
         if (!key.isEmpty()) {
             a->setShortcut(key);
-            addAction(a); // the short cuts work anywhere in the window
+            // Only over the top panel, the info bar and the menu itself: over a list
+            // Ctrl+C copies and in an edit box Ctrl+E edits.
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            pnlTop->addAction(a);
+            pnlInfo->addAction(a);
         }
         return a;
     };

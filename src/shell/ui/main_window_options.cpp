@@ -156,7 +156,7 @@ void TMain_f::buildOptionsPage(QWidget* page) {
             [this] { AllHintsWarnings = !AllHintsWarnings; });
     bthHelpOptions = new QPushButton("Help", hints);
     bthHelpOptions->setObjectName("bthHelpOptions");
-    connect(bthHelpOptions, &QPushButton::clicked, this, [] { ui::showHelp(60); });
+    connect(bthHelpOptions, &QPushButton::clicked, this, [this] { ui::showHelp(60, this); });
     hl->addWidget(restoreHintsButton);
     hl->addStretch();
     hl->addWidget(bthHelpOptions);

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -26,8 +27,10 @@ TMsgform::TMsgform(QWidget* parent)
     top->addWidget(new QLabel("Current file:", Panel1), 0, 0);
     FileBeingZipped = new QLabel(Panel1);
     FileBeingZipped->setObjectName("FileBeingZipped");
+    FileBeingZipped->setTextFormat(Qt::PlainText);
     top->addWidget(FileBeingZipped, 0, 1);
     Label1 = new QLabel(Panel1);
+    Label1->setTextFormat(Qt::PlainText);
     top->addWidget(Label1, 1, 0, 1, 2);
     Label2 = new QLabel("Progress...", Panel1);
     top->addWidget(Label2, 2, 0);
@@ -42,6 +45,7 @@ TMsgform::TMsgform(QWidget* parent)
     auto* sv = new QVBoxLayout(tsSummary);
     RichEdit1 = new QTextEdit(tsSummary);
     RichEdit1->setReadOnly(true);
+    RichEdit1->setAcceptRichText(false);
     sv->addWidget(RichEdit1);
     PageControl1->addTab(tsSummary, "Summary");
     tsDetails = new QWidget;
@@ -75,6 +79,15 @@ TMsgform::TMsgform(QWidget* parent)
     });
     PageControl1->setCurrentWidget(tsSummary);
     Label1->clear();
+}
+
+void TMsgform::addSummaryLine(const QString& line) {
+    QTextCursor cursor(RichEdit1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RichEdit1->document()->isEmpty()) cursor.insertBlock();
+    cursor.insertText(line); // never markup: entry and file names come from outside
+    RichEdit1->setTextCursor(cursor);
+    RichEdit1->ensureCursorVisible();
 }
 
 void TMsgform::showEvent(QShowEvent* e) {

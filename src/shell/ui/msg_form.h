@@ -17,6 +17,8 @@ class TMsgform : public QWidget {
     Q_OBJECT
 public:
     explicit TMsgform(QWidget* parent = nullptr);
+    // Adds a line to the Summary page as plain text (names from outside never render as markup).
+    void addSummaryLine(const QString& line);
 
     QTabWidget* PageControl1;
     QWidget* tsSummary;

@@ -4,6 +4,7 @@
 
 #include "platform/file_icon.h"
 #include "shell/data_folders.h"
+#include "shell/ui/dialog_service.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -14,6 +15,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QWidget>
 
 namespace ui {
 
@@ -62,10 +65,26 @@ QString helpPageFor(int context) {
     }
 }
 
-bool showHelp(int context) {
+bool showHelp(int context, QWidget* parent) {
     QString page = resourceFile("help/" + helpPageFor(context));
-    if (page.isEmpty()) return false;
-    return openExternal(QUrl::fromLocalFile(page));
+    if (page.isEmpty()) {
+        dialogs().inform(parent, "Help", "The help page " + helpPageFor(context) + " is missing.",
+                         Icon::Warning);
+        return false;
+    }
+    QPointer<QWidget> owner = parent;
+    auto noBrowser = [owner, page] {
+        dialogs().inform(owner, "Help",
+                         "No web browser could open the help page. You can open it yourself; it is at:\n" +
+                             page,
+                         Icon::Warning);
+    };
+    // The opener reports from its own thread; the message is shown on the window's.
+    bool started = platform::desktop().openPathWatched(QFile::encodeName(page).toStdString(), [noBrowser] {
+        QMetaObject::invokeMethod(qApp, noBrowser, Qt::QueuedConnection);
+    });
+    if (!started) noBrowser();
+    return started;
 }
 
 void installDataFiles() {

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace ui {
 
 // The maker's web address shown by the link labels.
@@ -27,7 +29,8 @@ bool openWebAddress();
 // Help pages by context number (10 Duplicates, 30 Zip Manager, 40 Shredder,
 // 60 Options; anything else the contents page).
 QString helpPageFor(int context);
-bool showHelp(int context);
+// Opens the help page in the browser; says so, and where the page is, when no browser can.
+bool showHelp(int context, QWidget* parent = nullptr);
 
 // Installs shipped data files into the data folders when they are missing:
 // files.include into System, Default.asp into Default. Existing files are kept.

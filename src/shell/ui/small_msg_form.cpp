@@ -1,5 +1,7 @@
 #include "shell/ui/small_msg_form.h"
 
+#include "shell/ui/widgets.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,7 +15,7 @@ public:
     using QLabel::QLabel;
     void setFullText(const QString& text) {
         full_ = text;
-        setToolTip(text);
+        setToolTip(ui::plainToolTip(text));
         elide();
     }
     const QString& fullText() const { return full_; }
@@ -38,6 +40,7 @@ TsmMsg_f::TsmMsg_f(QWidget* parent)
     auto* v = new QVBoxLayout(this);
     lblInfo = new ElidedLabel(this);
     lblInfo->setObjectName("lblInfo");
+    lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->hide();
     v->addWidget(lblInfo);
     ProgressBar1 = new QProgressBar(this);

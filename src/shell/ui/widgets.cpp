@@ -137,4 +137,9 @@ void ColorBox::selectColor(const QColor& color) {
     setCurrentIndex(i);
 }
 
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return text;
+    return "<p style=\"white-space:pre-wrap\">" + text.toHtmlEscaped() + "</p>";
+}
+
 } // namespace ui

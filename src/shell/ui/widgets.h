@@ -71,4 +71,8 @@ public:
 // The scroll-bar system colour: the first group colour's default.
 QColor scrollBarColor();
 
+// A tooltip that shows text exactly as it is: Qt would render a name such as
+// "<b>x</b>" as markup, so the text goes in escaped, inside markup of our own.
+QString plainToolTip(const QString& text);
+
 } // namespace ui

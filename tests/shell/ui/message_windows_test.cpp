@@ -1,17 +1,50 @@
 // The Messages and Information windows.
 #include "shell/ui/msg_form.h"
+#include "shell/ui/resources.h"
 #include "shell/ui/small_msg_form.h"
 
+#include "platform/desktop.h"
+#include "platform/fakes.h"
+#include "shell/ui/session_end.h"
+#include "support/scripted_dialogs.h"
+
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
+
+// What a person reads in a tooltip or label: Qt renders text that looks like markup.
+QString shown(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+TEST(Msgform, OutsideTextIsShownAsItIs) {
+    const QString names[] = {"<b>bold</b>.txt", "a <img src=x> & b.zip", "1 < 2 > 0"};
+    TMsgform form;
+    for (const QString& name : names) {
+        form.addSummaryLine("Extracting " + name);
+        form.FileBeingZipped->setText(name);
+        EXPECT_EQ(shown(form.FileBeingZipped->text(), form.FileBeingZipped->textFormat()), name);
+        form.Label1->setText(name);
+        EXPECT_EQ(shown(form.Label1->text(), form.Label1->textFormat()), name);
+    }
+    EXPECT_EQ(form.RichEdit1->toPlainText(),
+              "Extracting " + names[0] + "\nExtracting " + names[1] + "\nExtracting " + names[2]);
+
+    TsmMsg_f small;
+    small.zipProgress(10, names[0]);
+    EXPECT_EQ(shown(small.lblInfo->toolTip()), names[0]);
+    EXPECT_EQ(small.lblInfo->textFormat(), Qt::PlainText);
+}
 
 TEST(Msgform, EveryCloseClearsItForTheNextUse) {
     TMsgform form;
@@ -54,7 +87,7 @@ TEST(SmMsgForm, ProgressTurnsCancelIntoCloseAndPassesOnACancelRequest) {
     EXPECT_EQ(form.Button1->text(), "Cancel");
     form.zipProgress(40, "docs/report.txt");
     EXPECT_EQ(form.ProgressBar1->value(), 40);
-    EXPECT_EQ(form.lblInfo->toolTip(), "docs/report.txt");
+    EXPECT_EQ(shown(form.lblInfo->toolTip()), "docs/report.txt");
     form.fCancel = true;
     form.zipProgress(50, "b");
     EXPECT_EQ(stops, 1);
@@ -68,4 +101,56 @@ TEST(SmMsgForm, ProgressTurnsCancelIntoCloseAndPassesOnACancelRequest) {
     EXPECT_EQ(form.Button1->text(), "Cancel");
     EXPECT_TRUE(form.lblInfo->toolTip().isEmpty());
 }
+// Help with no browser to open it: the person is told, and where the page is.
+class NoBrowser : public platform::Desktop {
+public:
+    bool openPath(const std::string&) override { return true; }
+    bool openPathWatched(const std::string& path, std::function<void()> failed) override {
+        opened = path;
+        failed(); // as xdg-open does when it finds no browser
+        return true;
+    }
+    bool openUrl(const std::string&) override { return true; }
+    bool revealInFileManager(const std::string&) override { return true; }
+    bool playSound(const std::string&) override { return true; }
+    std::string opened;
+};
+
+TEST(Help, WithoutABrowserSaysWhereThePageIs) {
+    auto desktop = std::make_shared<NoBrowser>();
+    platform::setDesktop(desktop);
+    orvtest::DialogScript dialogs;
+    EXPECT_TRUE(ui::showHelp(10));
+    QCoreApplication::processEvents();
+    platform::setDesktop(nullptr);
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].kind, "inform");
+    EXPECT_TRUE(dialogs->lastText().startsWith("No web browser could open the help page."));
+    EXPECT_TRUE(desktop->opened.ends_with("help/duplicates.html"));
+    EXPECT_TRUE(dialogs->lastText().endsWith(QString::fromStdString(desktop->opened)));
+}
+
+TEST(SessionEnd, AsksThePersonFirstAndShowsARefusal) {
+    platform::FakeServicesGuard fakes;
+    orvtest::DialogScript dialogs;
+    dialogs->answer(ui::No);
+    EXPECT_FALSE(ui::endSession(nullptr, ui::SessionEnd::LogOff));
+    EXPECT_EQ(fakes.session().logOffCalls, 0);
+
+    dialogs->answer(ui::Yes);
+    EXPECT_TRUE(ui::endSession(nullptr, ui::SessionEnd::Restart));
+    EXPECT_EQ(fakes.session().restartCalls, 1);
+    EXPECT_EQ(dialogs->calls().back().kind, "ask");
+
+    fakes.session().result = false;
+    fakes.session().refusal = "org.gnome.SessionManager refused: inhibited by Writer";
+    dialogs->answer(ui::Yes);
+    EXPECT_FALSE(ui::endSession(nullptr, ui::SessionEnd::LogOff));
+    EXPECT_EQ(fakes.session().logOffCalls, 1);
+    EXPECT_EQ(dialogs->calls().back().kind, "inform");
+    EXPECT_EQ(dialogs->lastText(),
+              "The session was not ended: org.gnome.SessionManager refused: inhibited by Writer");
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
 } // namespace

@@ -47,9 +47,11 @@ public:
     int logOffCalls = 0;
     int restartCalls = 0;
     bool result = true;
+    std::string refusal; // what lastRefusal() says when result is false
 
     bool logOff() override { return ++logOffCalls, result; }
     bool restart() override { return ++restartCalls, result; }
+    std::string lastRefusal() const override { return result ? std::string() : refusal; }
 };
 
 // Installs fresh fakes for its lifetime and puts the real services back after.
