@@ -369,6 +369,37 @@ TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTw
     EXPECT_FALSE(Data_f->isVisible());
 }
 
+TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
+    // Copies of photo.jpg too deep, in an excluded folder and in a hidden folder;
+    // all were changed today, which "Files to:" of today must include.
+    for (const char* extra : {"a/1/photo.jpg", "skip/photo.jpg", "a/.cache/photo.jpg"})
+        sandbox.writeFile(extra, std::string(3000, 'p'));
+    page->btnAnalyze->click();
+    dialogs->answerPath(work());
+    Data_f->btnAdd->click();
+    dialogs->answerPath(work() + "/skip");
+    Data_f->addFolder->click();
+    Data_f->cbMinSz->setChecked(false);
+    Data_f->cbDateFrom->setChecked(true);
+    Data_f->cbDateTo->setChecked(true);
+    Data_f->cbMasks->setCurrentText("*.jpg;*.none");
+    Data_f->jvDepth->setValue(1);
+    Data_f->btnStart->click();
+
+    const duplicates::DuplicateScanSettings& s = page->Search1;
+    EXPECT_EQ(s.masks, (std::vector<std::string>{"*.jpg", "*.none"}));
+    EXPECT_EQ(s.recurseDepth, 1);
+    EXPECT_EQ(s.exclusions, std::vector<std::string>{(sandbox.work() / "skip").string()});
+    ASSERT_TRUE(s.changedAfter && s.changedBefore);
+    EXPECT_LT(*s.changedAfter, std::chrono::system_clock::now());
+    EXPECT_GT(*s.changedBefore, std::chrono::system_clock::now());
+    std::vector<QString> files;
+    for (int r = 0; r < page->clones->rowCount(); ++r)
+        files.push_back(cell(r, CloneListModel::File));
+    EXPECT_EQ(files, (std::vector<QString>{work() + "/a/photo.jpg", work() + "/b/photo.jpg",
+                                           work() + "/c/photo.jpg"}));
+}
+
 TEST_F(DuplicatesPageTest, Screenshot) {
     QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
