@@ -7,9 +7,11 @@
 
 CloneListModel::CloneListModel(QObject* parent) : QAbstractTableModel(parent), rows_(&none_) {}
 
-void CloneListModel::setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered) {
+void CloneListModel::setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered,
+                             const std::vector<duplicates::TCloneRecord>* whole) {
     beginResetModel();
     rows_ = rows ? rows : &none_;
+    whole_ = filtered ? whole : nullptr;
     filtered_ = filtered;
     marks_.assign(rows_->size(), false);
     fullGroups_.clear();
@@ -19,7 +21,9 @@ void CloneListModel::setRows(const std::vector<duplicates::TCloneRecord>* rows, 
 void CloneListModel::setMarks(const duplicates::Marks& marks) {
     marks_ = marks;
     marks_.resize(rows_->size(), false);
-    fullGroups_ = duplicates::fullyMarkedGroups(*rows_, marks_);
+    fullGroups_ = duplicates::fullyMarkedGroups(*rows_, marks_,
+                                                whole_ ? std::span<const duplicates::TCloneRecord>(*whole_)
+                                                       : std::span<const duplicates::TCloneRecord>());
     if (!rows_->empty()) emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, ColumnCount - 1));
 }
 

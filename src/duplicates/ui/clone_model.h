@@ -25,8 +25,10 @@ public:
 
     explicit CloneListModel(QObject* parent = nullptr);
 
-    // The rows shown; the model keeps the pointer (the page owns the list).
-    void setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered);
+    // The rows shown; the model keeps the pointers (the page owns the lists). When
+    // filtered, whole is the result the rows were taken from (group sizes count there).
+    void setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered,
+                 const std::vector<duplicates::TCloneRecord>* whole = nullptr);
     const std::vector<duplicates::TCloneRecord>& rows() const { return *rows_; }
     bool filtered() const { return filtered_; }
     void setMarks(const duplicates::Marks& marks);
@@ -43,6 +45,7 @@ public:
 
 private:
     const std::vector<duplicates::TCloneRecord>* rows_;
+    const std::vector<duplicates::TCloneRecord>* whole_ = nullptr;
     std::vector<duplicates::TCloneRecord> none_;
     bool filtered_ = false;
     duplicates::Marks marks_;
