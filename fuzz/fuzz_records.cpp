@@ -1,8 +1,8 @@
 // The duplicate list records and their companion of long paths come from disk,
 // perhaps written on Windows or damaged. Decoding must never crash, and what
 // decodes must encode and decode back the same.
-#include "duplicates/record_text.h"
 #include "duplicates/records.h"
+#include "platform/short_string.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     std::size_t split = std::min<std::size_t>(data[0] * 4u, size - 1);
     std::string_view companionBytes(reinterpret_cast<const char*>(data + 1), split);
-    auto companion = detail::LongTexts::parse(companionBytes);
+    auto companion = platform::LongTexts::parse(companionBytes);
     if (companion && companion->serialize() != companionBytes) std::abort();
-    const detail::LongTexts* texts = companion ? &*companion : nullptr;
+    const platform::LongTexts* texts = companion ? &*companion : nullptr;
 
     unsigned char clone[kCloneRecordSize] = {}, node[kNodeRecordSize] = {};
     std::size_t rest = size - 1 - split;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(node, data + 1 + split, std::min(rest, sizeof node));
 
     if (auto r = decodeCloneRecord(clone, texts)) {
-        detail::LongTexts again;
+        platform::LongTexts again;
         unsigned char out[kCloneRecordSize];
         if (!encodeCloneRecord(*r, out, &again)) std::abort();
         auto back = decodeCloneRecord(out, &again);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!back || back->FileName != r->FileName || back->FileSize != r->FileSize) std::abort();
     }
     if (auto n = decodeNodeRecord(node, texts)) {
-        detail::LongTexts again;
+        platform::LongTexts again;
         unsigned char out[kNodeRecordSize];
         if (!encodeNodeRecord(*n, out, &again)) std::abort();
         auto back = decodeNodeRecord(out, &again);

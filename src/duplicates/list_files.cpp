@@ -1,8 +1,8 @@
 #include "duplicates/list_files.h"
 
-#include "duplicates/record_text.h"
 #include "platform/atomic_file.h"
 #include "platform/file_info.h"
+#include "platform/short_string.h"
 #include "shell/data_folders.h"
 #include "shell/helpers.h"
 
@@ -22,7 +22,7 @@ bool stillThere(const std::string& path) {
 }
 
 template <typename Record, std::size_t Size, typename Encode>
-std::string encodeAll(const std::vector<Record>& records, Encode encode, detail::LongTexts& longTexts) {
+std::string encodeAll(const std::vector<Record>& records, Encode encode, platform::LongTexts& longTexts) {
     std::string out;
     out.reserve(records.size() * Size);
     unsigned char bytes[Size];
@@ -35,7 +35,7 @@ std::string encodeAll(const std::vector<Record>& records, Encode encode, detail:
 
 // A record file and its companion, written as temporary files and put in place together.
 struct RecordFileWriter {
-    RecordFileWriter(const fs::path& path, std::string records, const detail::LongTexts& longTexts)
+    RecordFileWriter(const fs::path& path, std::string records, const platform::LongTexts& longTexts)
         : file(path), companion(ListFilePaths::longTextsOf(path)),
           companionPath(ListFilePaths::longTextsOf(path)), bytes(std::move(records)),
           longBytes(longTexts.serialize()), hasCompanion(!longTexts.empty()) {}
@@ -51,13 +51,13 @@ struct RecordFileWriter {
 
 // The companion of a record file; nullopt when it exists but cannot be read
 // whole. A missing companion is empty: records that refer to it are then dropped.
-std::optional<detail::LongTexts> readLongTexts(const fs::path& recordFile) {
+std::optional<platform::LongTexts> readLongTexts(const fs::path& recordFile) {
     fs::path path = ListFilePaths::longTextsOf(recordFile);
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return detail::LongTexts();
+    if (!fs::exists(fs::symlink_status(path, ec))) return platform::LongTexts();
     std::string bytes;
     if (!platform::readWholeFile(path, bytes, ec)) return std::nullopt;
-    return detail::LongTexts::parse(bytes);
+    return platform::LongTexts::parse(bytes);
 }
 
 } // namespace
@@ -89,7 +89,7 @@ SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::v
         outcome.error = std::make_error_code(std::errc::no_such_file_or_directory);
         return outcome;
     }
-    detail::LongTexts cloneTexts, nodeTexts;
+    platform::LongTexts cloneTexts, nodeTexts;
     std::string cloneBytes = encodeAll<TCloneRecord, kCloneRecordSize>(
         clones, [](const TCloneRecord& r, auto& b, auto* l) { return encodeCloneRecord(r, b, l); },
         cloneTexts);

@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-namespace duplicates {
-
-namespace detail {
+namespace platform {
 class LongTexts;
 }
+
+namespace duplicates {
 
 constexpr std::size_t kCloneRecordSize = 708;
 constexpr std::size_t kNodeRecordSize = 584;
@@ -52,17 +52,17 @@ struct TNodeRecord {
 // record file's companion); without one, encoding fails (returns false, out
 // untouched), as a cut path could name another file. Other texts are cut.
 bool encodeCloneRecord(const TCloneRecord& record, unsigned char (&out)[kCloneRecordSize],
-                       detail::LongTexts* longTexts = nullptr);
+                       platform::LongTexts* longTexts = nullptr);
 bool encodeNodeRecord(const TNodeRecord& record, unsigned char (&out)[kNodeRecordSize],
-                      detail::LongTexts* longTexts = nullptr);
+                      platform::LongTexts* longTexts = nullptr);
 
 // nullopt for a record that fails its checks (a length byte beyond its field, a
 // size that is no number, a path that fills its field and may have been cut, a
 // reference to a long text that longTexts does not hold).
 std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in,
-                                              const detail::LongTexts* longTexts = nullptr);
+                                              const platform::LongTexts* longTexts = nullptr);
 std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in,
-                                            const detail::LongTexts* longTexts = nullptr);
+                                            const platform::LongTexts* longTexts = nullptr);
 
 // "(" + ConvertToDisplaySize(totalBytes) + " in " + count + " files." + ")".
 std::string nodeSummaryText(std::uint64_t totalBytes, std::size_t count);

@@ -3,7 +3,7 @@
 #include "duplicates/byte_classes.h"
 #include "duplicates/content.h"
 #include "duplicates/list_files.h"
-#include "duplicates/record_text.h"
+#include "platform/short_string.h"
 #include "platform/atomic_file.h"
 #include "platform/locale_format.h"
 #include "platform/time_convert.h"
@@ -74,7 +74,7 @@ public:
         std::error_code ec;
         ok_ = !path.empty() && file_.open(ec);
     }
-    detail::LongTexts* longTexts() { return &longTexts_; }
+    platform::LongTexts* longTexts() { return &longTexts_; }
     void append(const unsigned char* record, std::size_t size) {
         if (!ok_) return;
         buffer_.append(reinterpret_cast<const char*>(record), size);
@@ -100,7 +100,7 @@ private:
     }
     fs::path path_;
     platform::AtomicFile file_;
-    detail::LongTexts longTexts_;
+    platform::LongTexts longTexts_;
     std::string buffer_;
     bool ok_ = false;
 };

@@ -1,5 +1,5 @@
-#include "duplicates/record_text.h"
 #include "duplicates/records.h"
+#include "platform/short_string.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ TEST(Records, LongPathsAndNamesGoToTheCompanionAndOldReadersDropThem) {
         "/" + repeat("ж", 200),
         "/" + std::string(260, 'r') + "\xFF ",
     };
-    detail::LongTexts companion;
+    platform::LongTexts companion;
     std::vector<Bytes> clones, nodes;
     for (const auto& path : cases) {
         unsigned char out[kCloneRecordSize];
@@ -142,7 +142,7 @@ TEST(Records, LongPathsAndNamesGoToTheCompanionAndOldReadersDropThem) {
         ASSERT_TRUE(encodeNodeRecord(TNodeRecord{longName, path, "1 KB", 0, "s"}, nout, &companion));
         nodes.emplace_back(reinterpret_cast<char*>(nout), sizeof nout);
     }
-    auto fromFile = detail::LongTexts::parse(companion.serialize());
+    auto fromFile = platform::LongTexts::parse(companion.serialize());
     ASSERT_TRUE(fromFile);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -154,7 +154,7 @@ TEST(Records, LongPathsAndNamesGoToTheCompanionAndOldReadersDropThem) {
         EXPECT_EQ(n->NodePath, cases[i]);
         EXPECT_FALSE(decodeCloneRecord(raw(clones[i]))); // a reader without the companion
         EXPECT_FALSE(decodeNodeRecord(raw(nodes[i])));
-        const detail::LongTexts stale;
+        const platform::LongTexts stale;
         EXPECT_FALSE(decodeCloneRecord(raw(clones[i]), &stale));
     }
     // A path that merely looks like a reference is stored as itself.
@@ -165,8 +165,8 @@ TEST(Records, LongPathsAndNamesGoToTheCompanionAndOldReadersDropThem) {
     EXPECT_EQ(decodeCloneRecord(out), lookalike);
     // A companion cut inside an entry is refused.
     std::string bytes = companion.serialize();
-    EXPECT_FALSE(detail::LongTexts::parse(bytes.substr(0, bytes.size() - 1)));
-    EXPECT_FALSE(detail::LongTexts::parse(bytes.substr(0, 2)));
+    EXPECT_FALSE(platform::LongTexts::parse(bytes.substr(0, bytes.size() - 1)));
+    EXPECT_FALSE(platform::LongTexts::parse(bytes.substr(0, 2)));
 }
 
 TEST(Records, DisplayTextsAreCutToTheirField) {

@@ -76,13 +76,6 @@ constexpr int kButtonOrder[] = {TMain_f::Junkfiles, TMain_f::ZipManager, TMain_f
                                 TMain_f::StartUP,   TMain_f::Shredder,   TMain_f::FindFiles,
                                 TMain_f::Options,   TMain_f::About};
 
-QWidget* fillPanel(QWidget* parent, const char* name) {
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(name);
-    auto* l = new QVBoxLayout(panel);
-    l->setContentsMargins(0, 0, 0, 0);
-    return panel;
-}
 } // namespace
 
 QString TMain_f::titleForTag(int tag) {
@@ -144,13 +137,13 @@ void TMain_f::buildInfoBar() {
     pnlInfo->setBackgroundRole(QPalette::Base);
     auto* h = new QHBoxLayout(pnlInfo);
     h->setContentsMargins(8, 4, 12, 4);
-    Image1 = new ui::ClickLabel(pnlInfo);
-    Image1->setObjectName("Image1");
-    Image1->setPixmap(ui::menuGlyph(32, palette().color(QPalette::WindowText)));
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->setToolTip("Open or close the side panel");
-    connect(Image1, &ui::ClickLabel::clicked, this, &TMain_f::Image1Click);
-    h->addWidget(Image1);
+    splitViewImage = new ui::ClickLabel(pnlInfo);
+    splitViewImage->setObjectName("Image1");
+    splitViewImage->setPixmap(ui::menuGlyph(32, palette().color(QPalette::WindowText)));
+    splitViewImage->setCursor(Qt::PointingHandCursor);
+    splitViewImage->setToolTip("Open or close the side panel");
+    connect(splitViewImage, &ui::ClickLabel::clicked, this, &TMain_f::Image1Click);
+    h->addWidget(splitViewImage);
     lblTitle = new QLabel(pnlInfo);
     lblTitle->setObjectName("lblTitle");
     QFont f = lblTitle->font();
@@ -248,15 +241,6 @@ void TMain_f::buildPages() {
     }
     buildAboutPage(tabSheets[About]);
     buildOptionsPage(tabSheets[Options]);
-    pnlContainer = fillPanel(tabSheets[Junkfiles], "pnlContainer");
-    pnlStartForm = fillPanel(tabSheets[StartUP], "pnlStartForm");
-    pnlFindFiles = fillPanel(tabSheets[FindFiles], "pnlFindFiles");
-    for (auto [page, panel] :
-         {std::pair{Junkfiles, pnlContainer}, {StartUP, pnlStartForm}, {FindFiles, pnlFindFiles}}) {
-        auto* l = new QVBoxLayout(tabSheets[page]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(panel);
-    }
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);

@@ -3,13 +3,11 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/widgets.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -39,20 +37,20 @@ TWork_f::TWork_f(TMain_f* main)
     v->setSpacing(2);
     auto* row = new QHBoxLayout;
     iActive = new ui::ActivityIndicator(Qt::white, 24, box);
-    Label1 = new QLabel(kWorking, box);
-    Label1->setObjectName("Label1");
+    messageLabel = new QLabel(kWorking, box);
+    messageLabel->setObjectName("Label1");
     row->addWidget(iActive);
-    row->addWidget(Label1, 1);
+    row->addWidget(messageLabel, 1);
     v->addLayout(row);
-    pb1 = new QProgressBar(box);
-    pb1->setFixedHeight(6);
-    pb1->setTextVisible(false);
-    pb1->hide();
-    v->addWidget(pb1);
+    progressBar = new QProgressBar(box);
+    progressBar->setFixedHeight(6);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
+    v->addWidget(progressBar);
 }
 
 void TWork_f::showWith(const QString& text) {
-    Label1->setText(text);
+    messageLabel->setText(text);
     show();
     raise();
     repaint();
@@ -69,14 +67,13 @@ void TWork_f::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     centreOnMain();
     if (main_) {
-        main_->CancelListZip = true;
         main_->iACtive->start();
         main_->busyLocks().lock();
         for (QLabel* panel : main_->statusPanels)
             panel->clear();
     }
     iActive->start();
-    pb1->setValue(0);
+    progressBar->setValue(0);
     if (!cursorSet_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorSet_ = true;
@@ -86,11 +83,10 @@ void TWork_f::showEvent(QShowEvent* e) {
 void TWork_f::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (e->spontaneous()) return;
-    Label1->setText(kWorking);
-    pb1->hide();
+    messageLabel->setText(kWorking);
+    progressBar->hide();
     iActive->stop();
     if (main_) {
-        main_->CancelListZip = false;
         main_->iACtive->stop();
         main_->busyLocks().unlock();
     }
@@ -101,30 +97,3 @@ void TWork_f::hideEvent(QHideEvent* e) {
         cursorSet_ = false;
     }
 }
-
-namespace ui {
-
-void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
-                   shell::BusyLocks::Kind kind) {
-    QPointer<QWidget> w(widget);
-    shell::ControlSwitch control;
-    control.alive = [w] { return !w.isNull(); };
-    if (kind == shell::BusyLocks::Kind::KeepDownState) {
-        control.get = [w] {
-            auto* b = qobject_cast<QAbstractButton*>(w.data());
-            return b && b->isChecked();
-        };
-        control.set = [w](bool down) {
-            if (auto* b = qobject_cast<QAbstractButton*>(w.data())) b->setChecked(down);
-        };
-    } else {
-        // isEnabled() would also report a disabled parent; the widget's own flag is what we change.
-        control.get = [w] { return w && !w->testAttribute(Qt::WA_ForceDisabled); };
-        control.set = [w](bool enabled) {
-            if (w) w->setEnabled(enabled);
-        };
-    }
-    locks.add(name.toStdString(), kind, std::move(control));
-}
-
-} // namespace ui

@@ -4,7 +4,9 @@
 
 #include "shell/data_folders.h"
 #include "shell/stored_settings.h"
+#include "shell/ui/embedded_form_page.h"
 #include "shell/ui/styles.h"
+#include "shell/ui/tool_page.h"
 #include "shell/ui/widgets.h"
 #include "shell/ui/work_form.h"
 
@@ -93,7 +95,7 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
     EXPECT_EQ(pageItemsEnabled(), 0);
     EXPECT_FALSE(w->lblPanel8->text().isEmpty());
 
-    click(w->Image1);
+    click(w->splitViewImage);
     EXPECT_FALSE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 6);
     EXPECT_TRUE(w->Compact1->isChecked()); // close style compact: icons stay visible
@@ -108,7 +110,7 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
     EXPECT_TRUE(w->Collapseonly1->isChecked());
     EXPECT_FALSE(w->Compact1->isChecked());
 
-    click(w->Image1);
+    click(w->splitViewImage);
     EXPECT_TRUE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 0);
     EXPECT_TRUE(w->pnlHidden->isVisible()); // on the Zip Manager page the places come back
@@ -128,14 +130,17 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
 }
 
 TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited) {
-    ui::createApplicationWindows();
-    TMain_f* w = Main_f;
+    TMain_f window;
+    TMain_f* w = &window;
     int startUpMade = 0, findMade = 0, junkMade = 0;
     auto* startUp = new QWidget(nullptr, Qt::Window);
     auto* find = new QWidget(nullptr, Qt::Window);
-    w->setStartUpForm([&] { return ++startUpMade, startUp; });
-    w->setFindForm([&] { return ++findMade, find; });
-    w->setJunkFormFactory([&] { return ++junkMade, new QWidget; });
+    w->registerPage(ui::PageId::StartUP,
+                    new ui::EmbeddedFormPage(*w, "pnlStartForm", [&] { return ++startUpMade, startUp; }));
+    w->registerPage(ui::PageId::FindFiles,
+                    new ui::EmbeddedFormPage(*w, "pnlFindFiles", [&] { return ++findMade, find; }));
+    w->registerPage(ui::PageId::Junkfiles,
+                    new ui::EmbeddedFormPage(*w, "pnlContainer", [&] { return ++junkMade, new QWidget; }));
     w->show();
     for (int round = 0; round < 3; ++round)
         for (int page : {TMain_f::StartUP, TMain_f::FindFiles, TMain_f::Junkfiles, TMain_f::About})
@@ -143,9 +148,12 @@ TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited)
     EXPECT_EQ(startUpMade, 1);
     EXPECT_EQ(findMade, 1);
     EXPECT_EQ(junkMade, 1);
-    for (QWidget* panel : {w->pnlStartForm, w->pnlFindFiles, w->pnlContainer})
+    for (const char* name : {"pnlStartForm", "pnlFindFiles", "pnlContainer"}) {
+        auto* panel = w->findChild<QWidget*>(name);
+        ASSERT_TRUE(panel) << name;
         EXPECT_EQ(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
-    EXPECT_EQ(startUp->parentWidget(), w->pnlStartForm);
+    }
+    EXPECT_EQ(startUp->parentWidget(), w->findChild<QWidget*>("pnlStartForm"));
     EXPECT_FALSE(startUp->isWindow()); // borderless inside its page
     w->pageActions[TMain_f::StartUP]->trigger();
     EXPECT_TRUE(startUp->isVisible());
@@ -155,10 +163,10 @@ TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoice
     TMain_f* w = start();
     w->pageActions[TMain_f::Options]->trigger();
     chooseStyle(w, 2);
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 1000);
+    EXPECT_TRUE(w->styleTimer->isActive());
+    EXPECT_EQ(w->styleTimer->interval(), 1000);
     chooseStyle(w, 1); // within the interval: the pending change is dropped
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->styleTimer->isActive());
     pump(1300);
     EXPECT_EQ(ui::currentStyleName(), "System");
     EXPECT_EQ(shownPage(w), TMain_f::Options);
@@ -179,7 +187,7 @@ TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoice
 TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
     {
         TMain_f* w = start();
-        EXPECT_FALSE(w->Timer1->isActive()); // no stored style: Junkfiles at once
+        EXPECT_FALSE(w->styleTimer->isActive()); // no stored style: Junkfiles at once
         EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
         // Defaults of a first start.
         EXPECT_EQ(w->cbxVCLStyles->currentIndex(), -1);
@@ -204,7 +212,7 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
         w->cbDeleteBackup->setChecked(false); // not stored
         w->cbColor1->setCurrentIndex(5);      // not stored
         w->close();
-        ui::destroyApplicationWindows();
+        destroyWindows();
     }
     TMain_f* w = start();
     EXPECT_TRUE(w->cbDays->isChecked());
@@ -212,7 +220,7 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
     EXPECT_TRUE(w->cbDeleteBackup->isChecked());
     EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
     EXPECT_EQ(w->cbxVCLStyles->currentIndex(), 1);
-    EXPECT_TRUE(w->Timer1->isActive()); // the stored style waits for the timer
+    EXPECT_TRUE(w->styleTimer->isActive()); // the stored style waits for the timer
     ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "Verlane Light"; }));
     EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
     ui::applyStyle("System");
@@ -229,7 +237,7 @@ TEST_F(MainWindowTest, ClosingWithTheTempFolderMissingCreatesItAndRunsEveryStep)
     });
     w->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [&] { log += "lists "; });
     w->closingSteps().set(shell::ClosingStep::ExpireRescueBackups, [&] { log += "expire "; });
-    w->ActiveFile = "Archives.zal";
+    w->setActiveArchiveList("Archives.zal");
     w->cbDays->setChecked(false);
     w->close();
     EXPECT_FALSE(w->isVisible());
@@ -278,7 +286,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
     Work_f->showWith("Scanning...");
     EXPECT_TRUE(Work_f->isVisible());
     EXPECT_EQ(Work_f->size(), QSize(158, 53));
-    EXPECT_TRUE(w->CancelListZip);
+    EXPECT_TRUE(w->busy());
     EXPECT_TRUE(w->iACtive->animating());
     for (QToolButton* b : w->categoryButtons)
         EXPECT_FALSE(b->isEnabled());
@@ -290,8 +298,8 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
     flat->setChecked(false); // the scan switched views meanwhile
 
     Work_f->close();
-    EXPECT_EQ(Work_f->Label1->text(), "Working on it...");
-    EXPECT_FALSE(w->CancelListZip);
+    EXPECT_EQ(Work_f->messageLabel->text(), "Working on it...");
+    EXPECT_FALSE(w->busy());
     EXPECT_FALSE(w->iACtive->animating());
     for (QToolButton* b : w->categoryButtons)
         EXPECT_TRUE(b->isEnabled());
@@ -321,15 +329,22 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     EXPECT_EQ(opened()[1], QUrl(ui::webAddress()));
     EXPECT_EQ(opened()[2], QUrl(ui::webAddress()));
 
-    // The Duplicates page sums up the marked files once a list has rows.
-    w->hooks.duplicateRowCount = [] { return 12; };
-    w->fItemsCount = 3;
-    w->fItemsSize = 2048;
-    w->pageActions[TMain_f::Duplicates]->trigger();
+    // A page's own info text and side panel come up with it.
+    struct Page : ui::ToolPage {
+        using ToolPage::ToolPage;
+        QString infoText() const override { return "3 files are marked for deletion. Total size 2 KB"; }
+        std::optional<ui::SidePanel> sidePanel() const override { return ui::SidePanel::Filters; }
+    };
+    w->registerPage(ui::PageId::Shredder, new Page(*w));
+    w->pnlHidden->hide();
+    w->closeSplitView();
+    w->pageActions[TMain_f::Shredder]->trigger();
     EXPECT_EQ(w->tbInfoText->text(), "3 files are marked for deletion. Total size 2 KB");
+    EXPECT_FALSE(w->pnlHidden->isVisible());
+    w->openSplitView();
     EXPECT_TRUE(w->pnlHidden->isVisible());
     EXPECT_EQ(w->pnlHidden->currentWidget(), w->pgFilters);
-    w->pageActions[TMain_f::Shredder]->trigger();
+    w->pageActions[TMain_f::About]->trigger();
     EXPECT_TRUE(w->tbInfoText->text().isEmpty());
     EXPECT_EQ(w->lblWarning->text(), "This duplicate group has all files marked for deletion");
 }
@@ -339,9 +354,8 @@ TEST_F(MainWindowTest, TheDeepScanListAndPlacesComeFromTheDataFolders) {
     std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
     for (const char* name : {"b.zal", "a.zal"})
         sandbox.writeFile(archives / name, "");
-    ui::createApplicationWindows();
-    TMain_f* w = Main_f;
-    EXPECT_EQ(w->ActiveFile, "a.zal"); // the first list becomes the active one
+    TMain_f* w = start(false);
+    EXPECT_EQ(w->activeArchiveList(), "a.zal"); // the first list becomes the active one
     ASSERT_EQ(w->jvArchiveLists->count(), 2);
     EXPECT_EQ(w->jvArchiveLists->item(0)->text(), "a.zal");
     ASSERT_GT(w->jvDeepScanCB->count(), 5);

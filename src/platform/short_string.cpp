@@ -1,11 +1,11 @@
-#include "duplicates/record_text.h"
+#include "platform/short_string.h"
 
 #include "platform/codepage.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace duplicates::detail {
+namespace platform {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<std::string> getShortString(const unsigned char* field, std::size_
     return fromAnsi(text);
 }
 
-} // namespace duplicates::detail
+} // namespace platform
