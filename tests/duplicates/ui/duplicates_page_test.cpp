@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -425,6 +426,53 @@ TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
         files.push_back(cell(r, CloneListModel::File));
     EXPECT_EQ(files, (std::vector<QString>{work() + "/a/photo.jpg", work() + "/b/photo.jpg",
                                            work() + "/c/photo.jpg"}));
+}
+
+TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpenCommands) {
+    // Names a scan of a real disk meets: bytes that are no UTF-8, a trailing blank.
+    const std::string names[] = {"raw\xFF\xFE name.bin", "trailing "};
+    for (const auto& name : names)
+        for (const char* d : {"x/", "y/"})
+            sandbox.writeFile(d + name, "same");
+    scan();
+    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    QMenu* groupedMenu = child<QMenu>("popListView");
+    QTreeView* groupedView = child<QTreeView>("ListView1");
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const std::string first = (sandbox.work() / "x" / name).string();
+        int entry = -1;
+        for (int r = 0; r < nodes->rowCount(); ++r)
+            if (nodes->index(r, 0).data(Qt::ToolTipRole).toString() == QFile::decodeName(first.c_str()))
+                entry = r;
+        ASSERT_GE(entry, 0);
+        Navigator_f->entryClicked(entry);
+        QStandardItemModel* g = groups();
+        ASSERT_EQ(g->rowCount(), 1);
+        ASSERT_EQ(g->item(0, 0)->rowCount(), 3); // two files and the footer
+        QStandardItem* row = g->item(0, 0)->child(0, 0);
+        EXPECT_EQ(row->data(DuplicatesPage::GroupedPathRole).toByteArray().toStdString(), first);
+
+        services.desktop().calls.clear();
+        groupedView->setCurrentIndex(row->index());
+        item(groupedMenu, "Open (external)")->trigger();
+        item(groupedMenu, "Open file location in Windows Explorer")->trigger();
+        using Call = platform::FakeDesktop::Call;
+        EXPECT_EQ(services.desktop().calls, (std::vector<Call>{{"openPath", first}, {"reveal", first}}));
+    }
+    // The full list hands out the same bytes.
+    Navigator_f->statusNodeClicked();
+    int row = -1;
+    for (int r = 0; r < clones()->rowCount(); ++r)
+        if (clones()->index(r, 0).data(CloneListModel::NativePathRole).toByteArray().toStdString() ==
+            (sandbox.work() / "y" / names[1]).string())
+            row = r;
+    ASSERT_GE(row, 0);
+    click(row);
+    services.desktop().calls.clear();
+    item(child<QMenu>("popClones"), "Open (external)")->trigger();
+    ASSERT_EQ(services.desktop().calls.size(), 1u);
+    EXPECT_EQ(services.desktop().calls[0].argument, (sandbox.work() / "y" / names[1]).string());
 }
 
 TEST_F(DuplicatesPageTest, Screenshot) {
