@@ -6,6 +6,7 @@
 #include "duplicates/ui/clone_model.h"
 #include "duplicates/ui/data_form.h"
 #include "duplicates/ui/navigator.h"
+#include "duplicates/ui/view_helpers.h"
 #include "platform/failure.h"
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
@@ -271,6 +272,8 @@ void DuplicatesPage::buildPage() {
     ui::lockWhileBusy(locks, "lblOpenLast", navigator_->lblOpenLast);
     ui::lockWhileBusy(locks, "btnAnalyze", btnAnalyze);
     ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
+    // A press on a row's state icon toggles that row alone.
+    new duplicates::view::StateIconToggle(lvClones);
 }
 
 void DuplicatesPage::connectHost() {
@@ -286,7 +289,7 @@ void DuplicatesPage::optionsChanged() {
 }
 
 void DuplicatesPage::entered() {
-    if (host().loadListsAtStart() && clones->rowCount() == 0) lblOpenLastClick();
+    if (host().loadListsAtStart() && clones->rowCount() == 0) lblOpenLastClick(true);
     if (clones->rowCount() > 0) host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
 }
 
@@ -358,14 +361,37 @@ void DuplicatesPage::scanDialogFinished(int result) {
 
 void DuplicatesPage::ExecuteSearchForDuplicates() {
     if (scanJob_) return;
-    btnAnalyze->setEnabled(false);
-    btnAnalyzeTop->setEnabled(false);
+    // A folder that is not there would only give an empty result in place of the one shown.
+    QStringList missing;
+    for (const std::string& folder : Search1.folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) missing << duplicates::view::shownPath(folder);
+    }
+    if (!missing.isEmpty()) {
+        host().dialogs().inform(
+            host().window(), "Information",
+            (missing.size() == 1 ? "This folder does not exist: " : "These folders do not exist: ") +
+                missing.join(", ") + ". The current list is kept.");
+        return;
+    }
     WaitCursor wait;
     std::optional<ui::BusyJob> job(std::in_place, host(), "Working on it...");
-    struct ScanMark { // cleared on every way out
-        ui::BusyJob*& job;
-        ~ScanMark() { job = nullptr; }
-    } mark{scanJob_ = &*job};
+    // Whatever way the scan ends (a throw too), the page is left ready for the next.
+    struct ScanEnd {
+        DuplicatesPage* page;
+        std::optional<ui::BusyJob>& job;
+        ~ScanEnd() {
+            page->scanJob_ = nullptr;
+            page->btnDupScanCancel->setEnabled(false);
+            page->scanProgress->hide();
+            job.reset(); // closes the busy window and puts its locks back before Analyze comes back
+            page->btnAnalyze->setEnabled(true);
+            page->btnAnalyzeTop->setEnabled(true);
+        }
+    } end{this, job};
+    scanJob_ = &*job;
+    btnAnalyze->setEnabled(false);
+    btnAnalyzeTop->setEnabled(false);
     btnDupScanCancel->setEnabled(true); // after the busy window's locks
     host().setInfoText({});
     fItemsSize = 0;
@@ -387,7 +413,8 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     navigator_->lblOpenLast->hide();
     host().setStatusText(0, {});
     host().setStatusText(1, {});
-    if (result.cancelled || job->cancelled()) {
+    const bool failed = !result.error.empty();
+    if (result.cancelled || job->cancelled() || failed) {
         clearResult();
         // An empty result is no list to click for.
         navigator_->setStatusText(duplicates::kStatusIdle);
@@ -398,11 +425,11 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     pnlDuplicates->show();
     host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
     if (cbFilter->count() > 0) cbFilter->setCurrentIndex(0);
-    btnDupScanCancel->setEnabled(false);
-    scanJob_ = nullptr;
-    job.reset(); // closes the busy window and puts its locks back before Analyze comes back
-    btnAnalyze->setEnabled(true);
-    btnAnalyzeTop->setEnabled(true);
+    if (failed) {
+        job.reset();
+        host().dialogs().inform(host().window(), "Information",
+                                "The scan stopped: " + QString::fromStdString(result.error));
+    }
 }
 
 void DuplicatesPage::btnDupScanCancelClick() {
@@ -418,6 +445,7 @@ void DuplicatesPage::btnDupScanCancelClick() {
 }
 
 void DuplicatesPage::clearResult() {
+    btnClearFilterClick(); // a filter applied meanwhile belongs to no list now
     FIDListB.clear();
     FIDListN.clear();
     FFilterList.clear();
@@ -433,6 +461,7 @@ void DuplicatesPage::clearResult() {
 void DuplicatesPage::showResultLists(std::vector<duplicates::TCloneRecord> list,
                                      std::vector<duplicates::TNodeRecord> nodes,
                                      const std::vector<std::string>& types) {
+    btnClearFilterClick(); // a filter applied meanwhile was not applied to this list
     FIDListB = std::move(list);
     FIDListN = std::move(nodes);
     clones->setRows(&FIDListB, false);
@@ -509,6 +538,8 @@ void DuplicatesPage::markedChanged() {
 }
 
 void DuplicatesPage::updateTotalsText() {
+    host().setStatusText(2,
+                         fItemsCount > 0 ? QString::number(fItemsCount) + " duplicates selected" : QString());
     if (fItemsCount == 0) {
         host().setWarningVisible(false);
         host().setInfoText({});
@@ -542,14 +573,26 @@ void DuplicatesPage::btnOpenClick() {
 
 void DuplicatesPage::SaveCloneLists() {
     WaitCursor wait;
-    ui::BusyJob job(host(), "Working on it...");
+    std::optional<ui::BusyJob> job(std::in_place, host(), "Working on it...");
     duplicates::SaveOutcome out = duplicates::SaveCloneLists(FIDListB, FIDListN);
-    if (!out.saved) platform::debugLog("saving the duplicate lists", out.error.message()); // shows nothing
+    if (out.saved) return;
+    platform::debugLog("saving the duplicate lists", out.error.message());
+    job.reset();
+    host().dialogs().inform(host().window(), "Information",
+                            "The duplicate list could not be saved: " +
+                                QString::fromStdString(out.error.message()));
 }
 
-void DuplicatesPage::OpenSavedCloneList() {
+void DuplicatesPage::OpenSavedCloneList(bool quietWhenNone) {
     WaitCursor wait;
     std::optional<ui::BusyJob> job(std::in_place, host(), "Opening list...");
+    struct ProgressEnd { // the bar completes and goes, however the load ends
+        QProgressBar* bar;
+        ~ProgressEnd() {
+            bar->reset();
+            bar->hide();
+        }
+    } progressEnd{scanProgress};
     PageScanObserver observer(this, *job);
     // Fresh icon lists for the loaded records; the old ones stay when nothing is loaded.
     auto oldClones = std::exchange(imClones, {});
@@ -563,7 +606,8 @@ void DuplicatesPage::OpenSavedCloneList() {
         cloneIconCache_ = std::move(oldCloneCache);
         nodeIconCache_ = std::move(oldNodeCache);
         job.reset();
-        host().dialogs().inform(host().window(), "Information", "File not found, exiting.");
+        if (!quietWhenNone)
+            host().dialogs().inform(host().window(), "Information", "File not found, exiting.");
     } else if (out.status == duplicates::LoadStatus::Damaged) {
         job.reset();
         clearResult();
@@ -580,9 +624,10 @@ void DuplicatesPage::OpenSavedCloneList() {
     }
 }
 
-void DuplicatesPage::lblOpenLastClick() {
+void DuplicatesPage::lblOpenLastClick(bool automatic) {
     pgClones->setCurrentIndex(1);
-    OpenSavedCloneList();
+    // Entering the page on a new installation finds no list: nothing to report.
+    OpenSavedCloneList(automatic);
     jvdupNodesClick(); // with nothing loaded this opens the scan dialog
     if (FIDListB.empty()) {
         // Closing that dialog without a scan offers it once more.

@@ -77,8 +77,8 @@ public:
     void btnSaveClonesClick();
     void btnOpenClick();
     void SaveCloneLists();
-    void OpenSavedCloneList();
-    void lblOpenLastClick();
+    void OpenSavedCloneList(bool quietWhenNone = false); // quiet: no message when no list was saved
+    void lblOpenLastClick(bool automatic = false);
     void btnApplyClick();
     void btnClearFilterClick();
     void ClearSelectionsClick();

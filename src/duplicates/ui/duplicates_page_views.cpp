@@ -8,6 +8,7 @@
 #include "platform/locale_format.h"
 #include "platform/paths.h"
 #include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/widgets.h"
 
@@ -93,7 +94,7 @@ void DuplicatesPage::vVNodesNodeClick(int row) {
         settingMarks_ = true;
         lvClones->clearSelection();
         settingMarks_ = false;
-        clones->setMarks({});
+        markedChanged(); // every count shown follows the marks
     }
     fItemsCount = 0;
     fItemsSize = 0;
@@ -262,6 +263,8 @@ void DuplicatesPage::buildFilterPage() {
     QWidget* page = host().sidePanelPage(ui::SidePanel::Filters);
     auto* box = new QGroupBox("Filters", page);
     box->setObjectName("gbFilters");
+    // Nothing is filtered while a scan or load replaces the list.
+    ui::lockWhileBusy(host().busyLocks(), "gbFilters", box);
     auto* g = new QGridLayout(box);
     cbDateFilter = new QCheckBox("Filter by date", box);
     cbDateFilter->setObjectName("cbDateFilter");
@@ -365,7 +368,7 @@ void DuplicatesPage::btnApplyClick() {
     ActiveFilters = true;
     duplicates::FilterOutcome out = duplicates::ApplyResultFilter(FIDListB, f);
     FFilterList = std::move(out.copies);
-    clones->setRows(&FFilterList, true);
+    clones->setRows(&FFilterList, true, &FIDListB);
     markedChanged();
     if (out.datesReversed)
         host().dialogs().inform(

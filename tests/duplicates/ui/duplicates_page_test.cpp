@@ -24,10 +24,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -389,7 +392,9 @@ TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTw
     Main_f->cbLoadLists->setChecked(true);
     Main_f->pageActions[TMain_f::Shredder]->trigger();
     Main_f->pageActions[TMain_f::Duplicates]->trigger();
-    EXPECT_EQ(dialogs->lastText(), "File not found, exiting.");
+    // No list was ever saved: nothing to report, the scan dialog is offered.
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
     ASSERT_TRUE(Data_f->isVisible());
     Data_f->btnCancel->click();
     EXPECT_TRUE(Data_f->isVisible());
@@ -473,6 +478,62 @@ TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpe
     item(child<QMenu>("popClones"), "Open (external)")->trigger();
     ASSERT_EQ(services.desktop().calls.size(), 1u);
     EXPECT_EQ(services.desktop().calls[0].argument, (sandbox.work() / "y" / names[1]).string());
+}
+
+TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
+    scan();
+    ASSERT_EQ(clones()->rowCount(), 7);
+    // Counts follow the marks: a navigator visit clears them, and every text goes.
+    click(0);
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(Main_f->statusPanels[2]->text(), "2 duplicates selected");
+    Navigator_f->entryClicked(0);
+    EXPECT_EQ(Main_f->statusPanels[2]->text(), "");
+    EXPECT_EQ(Main_f->tbInfoText->text(), "");
+    Navigator_f->statusNodeClicked();
+
+    // A state icon press toggles that row alone.
+    click(2);
+    QTableView* v = child<QTableView>("lvClones");
+    QStyleOptionViewItem o;
+    o.initFrom(v);
+    o.rect = v->visualRect(clones()->index(4, 0));
+    o.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QPoint at = v->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, v).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &press);
+    EXPECT_EQ(markedRows(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(clones()->index(4, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QApplication::sendEvent(v->viewport(), &press);
+    EXPECT_EQ(markedRows(), (std::vector<int>{2}));
+
+    // The filter page is locked while a scan replaces the list; a new result is unfiltered.
+    auto* apply = child<QPushButton>("btnApply");
+    bool lockedDuringScan = false;
+    QTimer::singleShot(0, [&] { lockedDuringScan = !apply->isEnabled(); });
+    scan();
+    EXPECT_TRUE(lockedDuringScan);
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_FALSE(page->filtered());
+
+    // A folder that is not there: said by name, and the list stays.
+    dialogs->answerPath(work() + "/gone");
+    child<QToolButton>("btnAnalyze")->click();
+    Data_f->ClearAllClick();
+    Data_f->btnAdd->click();
+    Data_f->btnStart->click();
+    EXPECT_EQ(dialogs->lastText(),
+              "This folder does not exist: " + work() + "/gone. The current list is kept.");
+    EXPECT_EQ(clones()->rowCount(), 7);
+
+    // Save and Load: the progress bar completes and goes.
+    dialogs->answer(ui::Yes);
+    child<QToolButton>("btnSaveClones")->click();
+    dialogs->answer(ui::Yes);
+    child<QToolButton>("btnOpen")->click();
+    EXPECT_EQ(clones()->rowCount(), 7);
+    EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
 }
 
 TEST_F(DuplicatesPageTest, Screenshot) {
