@@ -8,6 +8,8 @@
 #include "duplicates/ui/navigator.h"
 #include "duplicates/ui/view_helpers.h"
 #include "platform/failure.h"
+#include "platform/locale_format.h"
+#include "platform/time_convert.h"
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
 #include "shell/helpers.h"
@@ -189,7 +191,11 @@ void DuplicatesPage::buildPage() {
     groupedList->setSelectionBehavior(QAbstractItemView::SelectRows);
     groupedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groupedList->setContextMenuPolicy(Qt::CustomContextMenu);
-    int widths[] = {400, 100, 100, 130, 100, 100};
+    // A date column as wide as a date and time in the user's format, so none is clipped.
+    const int dateWidth = fontMetrics().horizontalAdvance(QString::fromStdString(platform::formatDateTime(
+                              *platform::fromLocalTime({2000, 12, 28, 23, 58, 58})))) +
+                          24;
+    int widths[] = {400, 100, 100, std::max(130, dateWidth), 100, 100};
     for (int c = 0; c < 6; ++c)
         groupedList->setColumnWidth(c, widths[c]);
     groupedList->setItemDelegateForColumn(0, new MiddleElideDelegate(groupedList));
@@ -209,12 +215,14 @@ void DuplicatesPage::buildPage() {
     lvClones->verticalHeader()->setDefaultSectionSize(lvClones->fontMetrics().height() + 6);
     lvClones->horizontalHeader()->setSectionsClickable(false);
     lvClones->horizontalHeader()->setHighlightSections(false);
-    int cw[] = {500, 110, 80, 130, 100}; // the date and time need a little more room
+    int cw[] = {500, 110, 80, std::max(130, dateWidth), 100};
     for (int c = 0; c < CloneListModel::ColumnCount; ++c)
         lvClones->setColumnWidth(c, cw[c]);
     // Long paths keep their file name in view; the other columns keep their widths.
     lvClones->setItemDelegateForColumn(CloneListModel::File, new MiddleElideDelegate(lvClones));
-    lvClones->horizontalHeader()->setSectionResizeMode(CloneListModel::File, QHeaderView::Stretch);
+    // Every column can be resized; the last one takes what room is left.
+    lvClones->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    lvClones->horizontalHeader()->setStretchLastSection(true);
     lvClones->horizontalHeader()->setMinimumSectionSize(60);
     auto* hidden = new QWidget(pgClones); // the disposal commands' work list
     hidden->setObjectName("lvHidden");

@@ -11,6 +11,7 @@
 #include "duplicates/ui/navigator.h"
 #include "platform/known_folders.h"
 #include "shell/helpers.h"
+#include "shell/ui/styles.h"
 #include "shell/ui/widgets.h"
 
 #include <QAction>
@@ -547,6 +548,13 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     click(2, Qt::ControlModifier);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-list.png"));
+    for (const char* style : {"Verlane Light", "Verlane Dark"}) {
+        ui::applyStyle(style);
+        pump(100);
+        ASSERT_TRUE(
+            Main_f->grab().save(dir + "/duplicates-list-" + QString(style).split(' ').last() + ".png"));
+    }
+    ui::applyStyle("System");
     Navigator_f->entryClicked(1);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
