@@ -1,12 +1,18 @@
 // orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] [--workers N]
+//                             [--save FILE]
+// orv-bench duplicates --load FILE
 // Our duplicate scan with the scan dialog's defaults (depth 3, at least 1,000,000
 // bytes, contents ignored) unless an option says otherwise; --workers sets the
 // threads that read contents (default one per core). Prints the groups it
 // found (group, size in bytes, path) and its time, then the time of `jdupes -r`
 // (and `fdupes -r`) on the same folders. The peers compare every file by content
 // whatever its name; we compare only files that share an exact name and size.
+// --save FILE writes the result as the Save command does (FILE is the list file,
+// the navigator file and the companions lie beside it); --load FILE prints the
+// rows Load brings back from such files, in the same "group size path" form.
 #include "bench.h"
 
+#include "duplicates/list_files.h"
 #include "duplicates/scan.h"
 
 #include <cstdio>
@@ -23,9 +29,37 @@ struct StepClock : duplicates::DuplicateScanObserver {
     }
 };
 
+constexpr const char* kUsage = "DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] "
+                               "[--workers N] [--save FILE] | --load FILE";
+
+void printRows(const std::vector<duplicates::TCloneRecord>& rows) {
+    for (const auto& r : rows)
+        std::printf("%d %s %s\n", r.GroupIndex, r.FileSize.c_str(), r.FileName.c_str());
+}
+
+int runLoad(const std::string& file) {
+    duplicates::LoadOutcome loaded;
+    double ours = bench::timeIt([&] {
+        loaded = duplicates::OpenSavedCloneList(nullptr, duplicates::ListFilePaths::forListFile(file));
+    });
+    if (loaded.status == duplicates::LoadStatus::NotFound) {
+        std::fprintf(stderr, "%s: no such list file\n", file.c_str());
+        return 1;
+    }
+    if (loaded.status == duplicates::LoadStatus::Damaged) {
+        std::fprintf(stderr, "%s: damaged list (the files have been deleted, as Load does)\n", file.c_str());
+        return 1;
+    }
+    printRows(loaded.clones);
+    std::printf("\nrows %zu, navigator entries %zu, records left out %zu and %zu\n", loaded.clones.size(),
+                loaded.nodes.size(), loaded.clonesDropped, loaded.nodesDropped);
+    bench::printFigure("ours", ours, "load");
+    return 0;
+}
+
 int runDuplicates(const bench::Args& args) {
     duplicates::DuplicateScanSettings settings;
-    std::string contentName = "none";
+    std::string contentName = "none", saveFile, loadFile;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
@@ -40,6 +74,10 @@ int runDuplicates(const bench::Args& args) {
             settings.recurseDepth = std::atoi(args[++i].c_str());
         } else if (a == "--workers" && hasValue) {
             settings.contentWorkers = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
+        } else if (a == "--save" && hasValue) {
+            saveFile = args[++i];
+        } else if (a == "--load" && hasValue) {
+            loadFile = args[++i];
         } else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -47,10 +85,9 @@ int runDuplicates(const bench::Args& args) {
             settings.folders.push_back(a);
         }
     }
-    if (settings.folders.empty()) {
-        std::fprintf(stderr,
-                     "usage: orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] "
-                     "[--depth N] [--workers N]\n");
+    if (!loadFile.empty() && settings.folders.empty() && saveFile.empty()) return runLoad(loadFile);
+    if (settings.folders.empty() || !loadFile.empty()) {
+        std::fprintf(stderr, "usage: orv-bench duplicates %s\n", kUsage);
         return 2;
     }
     // The work files go to a private folder, not the user's data folder.
@@ -69,8 +106,11 @@ int runDuplicates(const bench::Args& args) {
     double ours = bench::timeIt([&] { result = duplicates::scanForDuplicates(settings, quiet, work); });
     std::filesystem::remove_all(work);
 
-    for (const auto& r : result.clones)
-        std::printf("%d %s %s\n", r.GroupIndex, r.FileSize.c_str(), r.FileName.c_str());
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "scan failed: %s\n", result.error.c_str());
+        return 1;
+    }
+    printRows(result.clones);
     const auto& c = result.counts;
     const int groups = result.clones.empty() ? 0 : result.clones.back().GroupIndex + 1;
     std::printf(
@@ -80,6 +120,18 @@ int runDuplicates(const bench::Args& args) {
         std::printf("  %-38s %7.3f s\n", quiet.steps[i].first.c_str(),
                     std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count());
     bench::printFigure("ours", ours, "content " + contentName);
+    if (!saveFile.empty()) {
+        duplicates::SaveOutcome saved;
+        double t = bench::timeIt([&] {
+            saved = duplicates::SaveCloneLists(result.clones, result.nodes,
+                                               duplicates::ListFilePaths::forListFile(saveFile));
+        });
+        if (!saved.saved) {
+            std::fprintf(stderr, "%s: not saved: %s\n", saveFile.c_str(), saved.error.message().c_str());
+            return 1;
+        }
+        bench::printFigure("ours", t, "save");
+    }
     if (jdupes) {
         std::string out;
         double t = bench::timeShell("jdupes -r -q" + dirs + " 2>/dev/null", &out);
@@ -97,7 +149,5 @@ int runDuplicates(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("duplicates",
-                  "DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] [--workers N]",
-                  runDuplicates);
+ORV_BENCH_COMMAND("duplicates", kUsage, runDuplicates);
 ORV_BENCH_COMMAND("dups", "DIR... (same as duplicates)", runDuplicates);

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_info.h"
+#include "platform/short_string.h"
 #include "shell/data_folders.h"
 #include "shell/helpers.h"
 
@@ -13,10 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path listFolder(const fs::path& folder) {
-    return folder.empty() ? shell::dataFolder(shell::DataFolder::Duplicates) : folder;
-}
-
 // Records are acted on later (deleted, moved), so only a regular file still at its path counts.
 bool stillThere(const std::string& path) {
     std::error_code ec;
@@ -25,55 +22,109 @@ bool stillThere(const std::string& path) {
 }
 
 template <typename Record, std::size_t Size, typename Encode>
-std::string encodeAll(const std::vector<Record>& records, Encode encode, std::size_t& leftOut) {
+std::string encodeAll(const std::vector<Record>& records, Encode encode, platform::LongTexts& longTexts) {
     std::string out;
     out.reserve(records.size() * Size);
     unsigned char bytes[Size];
     for (const auto& r : records) {
-        if (encode(r, bytes))
-            out.append(reinterpret_cast<const char*>(bytes), Size);
-        else
-            ++leftOut;
+        encode(r, bytes, &longTexts); // cannot fail with a companion to hold long texts
+        out.append(reinterpret_cast<const char*>(bytes), Size);
     }
     return out;
 }
 
+// A record file and its companion, written as temporary files and put in place together.
+struct RecordFileWriter {
+    RecordFileWriter(const fs::path& path, std::string records, const platform::LongTexts& longTexts)
+        : file(path), companion(ListFilePaths::longTextsOf(path)),
+          companionPath(ListFilePaths::longTextsOf(path)), bytes(std::move(records)),
+          longBytes(longTexts.serialize()), hasCompanion(!longTexts.empty()) {}
+    bool write(std::error_code& ec) {
+        return file.open(ec) && file.write(bytes, ec) &&
+               (!hasCompanion || (companion.open(ec) && companion.write(longBytes, ec)));
+    }
+    platform::AtomicFile file, companion;
+    fs::path companionPath;
+    std::string bytes, longBytes;
+    bool hasCompanion;
+};
+
+// The companion of a record file; nullopt when it exists but cannot be read
+// whole. A missing companion is empty: records that refer to it are then dropped.
+std::optional<platform::LongTexts> readLongTexts(const fs::path& recordFile) {
+    fs::path path = ListFilePaths::longTextsOf(recordFile);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return platform::LongTexts();
+    std::string bytes;
+    if (!platform::readWholeFile(path, bytes, ec)) return std::nullopt;
+    return platform::LongTexts::parse(bytes);
+}
+
 } // namespace
 
+ListFilePaths ListFilePaths::forListFile(const fs::path& listFile) {
+    ListFilePaths files;
+    files.clones = listFile;
+    files.nodes = fs::path(listFile).replace_extension(".CLP");
+    if (files.nodes == files.clones) files.nodes += ".CLP"; // a list file named "x.CLP"
+    return files;
+}
+
+ListFilePaths ListFilePaths::inFolder(const fs::path& folder) {
+    fs::path dir = folder.empty() ? shell::dataFolder(shell::DataFolder::Duplicates) : folder;
+    if (dir.empty()) return {};
+    return {dir / kCloneListFile, dir / kNodeListFile};
+}
+
+fs::path ListFilePaths::longTextsOf(const fs::path& recordFile) {
+    fs::path p = recordFile;
+    p += kLongTextsSuffix;
+    return p;
+}
+
 SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::vector<TNodeRecord>& nodes,
-                           const fs::path& folder) {
+                           const ListFilePaths& files) {
     SaveOutcome outcome;
-    fs::path dir = listFolder(folder);
-    if (dir.empty()) {
+    if (files.clones.empty() || files.nodes.empty()) {
         outcome.error = std::make_error_code(std::errc::no_such_file_or_directory);
         return outcome;
     }
+    platform::LongTexts cloneTexts, nodeTexts;
     std::string cloneBytes = encodeAll<TCloneRecord, kCloneRecordSize>(
-        clones, [](const TCloneRecord& r, auto& b) { return encodeCloneRecord(r, b); },
-        outcome.clonesLeftOut);
+        clones, [](const TCloneRecord& r, auto& b, auto* l) { return encodeCloneRecord(r, b, l); },
+        cloneTexts);
     std::string nodeBytes = encodeAll<TNodeRecord, kNodeRecordSize>(
-        nodes, [](const TNodeRecord& r, auto& b) { return encodeNodeRecord(r, b); }, outcome.nodesLeftOut);
-    // Both temporary files are complete before either replaces its old file.
-    platform::AtomicFile cloneFile(dir / kCloneListFile), nodeFile(dir / kNodeListFile);
-    outcome.saved = cloneFile.open(outcome.error) && cloneFile.write(cloneBytes, outcome.error) &&
-                    nodeFile.open(outcome.error) && nodeFile.write(nodeBytes, outcome.error) &&
-                    cloneFile.commit(outcome.error) && nodeFile.commit(outcome.error);
+        nodes, [](const TNodeRecord& r, auto& b, auto* l) { return encodeNodeRecord(r, b, l); }, nodeTexts);
+    RecordFileWriter cloneFile(files.clones, std::move(cloneBytes), cloneTexts);
+    RecordFileWriter nodeFile(files.nodes, std::move(nodeBytes), nodeTexts);
+    // Every temporary file is complete before any replaces its old file.
+    outcome.saved = cloneFile.write(outcome.error) && nodeFile.write(outcome.error);
+    for (RecordFileWriter* w : {&cloneFile, &nodeFile})
+        outcome.saved = outcome.saved && (!w->hasCompanion || w->companion.commit(outcome.error));
+    outcome.saved =
+        outcome.saved && cloneFile.file.commit(outcome.error) && nodeFile.file.commit(outcome.error);
+    if (outcome.saved) // a companion of an earlier save that this one does not need
+        for (RecordFileWriter* w : {&cloneFile, &nodeFile}) {
+            std::error_code ignored;
+            if (!w->hasCompanion) fs::remove(w->companionPath, ignored);
+        }
     return outcome;
 }
 
-LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const fs::path& folder) {
+LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePaths& files) {
     LoadOutcome outcome;
-    fs::path dir = listFolder(folder);
-    const fs::path clonePath = dir / kCloneListFile, nodePath = dir / kNodeListFile;
+    const fs::path &clonePath = files.clones, &nodePath = files.nodes;
     std::error_code ec;
-    if (dir.empty() || !fs::exists(fs::symlink_status(clonePath, ec))) {
+    if (clonePath.empty() || !fs::exists(fs::symlink_status(clonePath, ec))) {
         outcome.status = LoadStatus::NotFound;
         return outcome;
     }
     auto damaged = [&] {
         std::error_code ignored;
-        fs::remove(clonePath, ignored);
-        fs::remove(nodePath, ignored);
+        for (const fs::path& p : {clonePath, nodePath}) {
+            fs::remove(p, ignored);
+            fs::remove(ListFilePaths::longTextsOf(p), ignored);
+        }
         LoadOutcome bad;
         bad.status = LoadStatus::Damaged;
         return bad;
@@ -83,14 +134,15 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const fs::path& 
     };
 
     std::string bytes;
-    if (!platform::readWholeFile(clonePath, bytes, ec)) return damaged();
+    auto cloneTexts = readLongTexts(clonePath);
+    if (!cloneTexts || !platform::readWholeFile(clonePath, bytes, ec)) return damaged();
     const std::size_t cloneCount = bytes.size() / kCloneRecordSize;
     // An incomplete last record counts as one that cannot be read.
     outcome.clonesDropped = bytes.size() % kCloneRecordSize != 0 ? 1 : 0;
     if (observer) observer->progressStarted(cloneCount);
     for (std::size_t i = 0; i < cloneCount; ++i) {
-        auto r =
-            decodeCloneRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i * kCloneRecordSize);
+        auto r = decodeCloneRecord(
+            reinterpret_cast<const unsigned char*>(bytes.data()) + i * kCloneRecordSize, &*cloneTexts);
         if (r && stillThere(r->FileName)) {
             r->ImageIndex = icon(r->FileName, IconList::Clones);
             outcome.clones.push_back(std::move(*r));
@@ -100,13 +152,15 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const fs::path& 
         if (observer) observer->progressed(i + 1);
     }
 
-    if (!platform::readWholeFile(nodePath, bytes, ec)) return damaged();
+    auto nodeTexts = readLongTexts(nodePath);
+    if (!nodeTexts || !platform::readWholeFile(nodePath, bytes, ec)) return damaged();
     const std::size_t nodeCount = bytes.size() / kNodeRecordSize;
     outcome.nodesDropped = bytes.size() % kNodeRecordSize != 0 ? 1 : 0;
     std::unordered_set<std::string> seenTypes;
     TypeNames typeNames;
     for (std::size_t i = 0; i < nodeCount; ++i) {
-        auto n = decodeNodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i * kNodeRecordSize);
+        auto n = decodeNodeRecord(reinterpret_cast<const unsigned char*>(bytes.data()) + i * kNodeRecordSize,
+                                  &*nodeTexts);
         if (!n || !stillThere(n->NodePath)) {
             ++outcome.nodesDropped;
             continue;

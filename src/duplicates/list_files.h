@@ -12,25 +12,43 @@ namespace duplicates {
 
 inline constexpr const char* kCloneListFile = "CLONE_FILE_LIST.CLN";
 inline constexpr const char* kNodeListFile = "CLONE_FILE_LIST.CLP";
+// Appended to a record file's name: its companion holding the paths and names
+// too long for their fields. Readers that know nothing of it drop those records.
+inline constexpr const char* kLongTextsSuffix = ".paths";
+
+// The files of one saved result: the list file, the navigator file beside it
+// (same name, extension ".CLP") and each one's companion.
+struct ListFilePaths {
+    std::filesystem::path clones, nodes;
+
+    // The list file named; the navigator file beside it.
+    static ListFilePaths forListFile(const std::filesystem::path& listFile);
+    // The fixed names in folder (default: the data folder's Duplicates folder;
+    // empty paths when there is none).
+    static ListFilePaths inFolder(const std::filesystem::path& folder = {});
+    static std::filesystem::path longTextsOf(const std::filesystem::path& recordFile);
+};
 
 struct SaveOutcome {
     bool saved = false;
     std::error_code error;
-    std::size_t clonesLeftOut =
-        0; // records whose path cannot be stored whole (see platform/short_string.cpp)
-    std::size_t nodesLeftOut = 0;
 };
 
-// Replaces both files (each written atomically; the list file first). folder
-// defaults to the data folder's Duplicates folder. The window shows no message on failure.
+// Replaces the files (each written atomically; companions first, so a list file
+// never refers to a companion that is not there yet). Every record is kept whole.
 SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::vector<TNodeRecord>& nodes,
-                           const std::filesystem::path& folder = {});
+                           const ListFilePaths& files);
+inline SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones,
+                                  const std::vector<TNodeRecord>& nodes,
+                                  const std::filesystem::path& folder = {}) {
+    return SaveCloneLists(clones, nodes, ListFilePaths::inFolder(folder));
+}
 
 enum class LoadStatus {
     Loaded,   // the lists hold every record whose file still exists
     NotFound, // no list file: "File not found, exiting."; nothing changed
-    Damaged,  // unreadable list or no ".CLP": "An error occurred loading duplicates list,
-              // current list is invalid. Start a new scan."; both files have been deleted
+    Damaged,  // unreadable list or companion, or no ".CLP": "An error occurred loading duplicates
+              // list, current list is invalid. Start a new scan."; the files have been deleted
 };
 
 struct LoadOutcome {
@@ -44,7 +62,10 @@ struct LoadOutcome {
 
 // Reads the saved lists. ImageIndex and NodeImage come fresh from the observer;
 // everything else is taken as stored (groups may be left with a single file).
-LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer = nullptr,
-                               const std::filesystem::path& folder = {});
+LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePaths& files);
+inline LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer = nullptr,
+                                      const std::filesystem::path& folder = {}) {
+    return OpenSavedCloneList(observer, ListFilePaths::inFolder(folder));
+}
 
 } // namespace duplicates

@@ -57,9 +57,11 @@ std::uint64_t TCloneRecord::size() const {
     return parseSize(FileSize, value) ? value : 0;
 }
 
-bool encodeCloneRecord(const TCloneRecord& r, unsigned char (&out)[kCloneRecordSize]) {
+bool encodeCloneRecord(const TCloneRecord& r, unsigned char (&out)[kCloneRecordSize],
+                       platform::LongTexts* longTexts) {
     unsigned char buf[kCloneRecordSize] = {};
-    if (!platform::putShortString(buf + clone::FileName, clone::FileNameSize, r.FileName, TextRole::Path))
+    if (!platform::putShortString(buf + clone::FileName, clone::FileNameSize, r.FileName, TextRole::Path,
+                                  longTexts))
         return false;
     platform::putShortString(buf + clone::FileSize, clone::FileSizeSize, r.FileSize, TextRole::Display);
     platform::putShortString(buf + clone::FileType, clone::FileTypeSize, r.FileType, TextRole::Display);
@@ -73,8 +75,9 @@ bool encodeCloneRecord(const TCloneRecord& r, unsigned char (&out)[kCloneRecordS
     return true;
 }
 
-std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in) {
-    auto name = platform::getShortString(in + clone::FileName, clone::FileNameSize, TextRole::Path);
+std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in, const platform::LongTexts* longTexts) {
+    auto name =
+        platform::getShortString(in + clone::FileName, clone::FileNameSize, TextRole::Path, longTexts);
     auto size = platform::getShortString(in + clone::FileSize, clone::FileSizeSize, TextRole::Display);
     auto type = platform::getShortString(in + clone::FileType, clone::FileTypeSize, TextRole::Display);
     auto date = platform::getShortString(in + clone::FileDate, clone::FileDateSize, TextRole::Display);
@@ -95,11 +98,14 @@ std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in) {
     return r;
 }
 
-bool encodeNodeRecord(const TNodeRecord& r, unsigned char (&out)[kNodeRecordSize]) {
+bool encodeNodeRecord(const TNodeRecord& r, unsigned char (&out)[kNodeRecordSize],
+                      platform::LongTexts* longTexts) {
     unsigned char buf[kNodeRecordSize] = {};
     // The navigator finds a name's files by NodeName, so it is kept whole like a path.
-    if (!platform::putShortString(buf + node::NodeName, node::NodeNameSize, r.NodeName, TextRole::Path) ||
-        !platform::putShortString(buf + node::NodePath, node::NodePathSize, r.NodePath, TextRole::Path))
+    if (!platform::putShortString(buf + node::NodeName, node::NodeNameSize, r.NodeName, TextRole::Path,
+                                  longTexts) ||
+        !platform::putShortString(buf + node::NodePath, node::NodePathSize, r.NodePath, TextRole::Path,
+                                  longTexts))
         return false;
     platform::putShortString(buf + node::NodeSize, node::NodeSizeSize, r.NodeSize, TextRole::Display);
     putInt(buf + node::NodeImage, r.NodeImage);
@@ -109,9 +115,9 @@ bool encodeNodeRecord(const TNodeRecord& r, unsigned char (&out)[kNodeRecordSize
     return true;
 }
 
-std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in) {
-    auto name = platform::getShortString(in + node::NodeName, node::NodeNameSize, TextRole::Path);
-    auto path = platform::getShortString(in + node::NodePath, node::NodePathSize, TextRole::Path);
+std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in, const platform::LongTexts* longTexts) {
+    auto name = platform::getShortString(in + node::NodeName, node::NodeNameSize, TextRole::Path, longTexts);
+    auto path = platform::getShortString(in + node::NodePath, node::NodePathSize, TextRole::Path, longTexts);
     auto size = platform::getShortString(in + node::NodeSize, node::NodeSizeSize, TextRole::Display);
     auto summary = platform::getShortString(in + node::NodeSummary, node::NodeSummarySize, TextRole::Display);
     if (!name || name->empty() || !path || path->empty() || !size || !summary) return std::nullopt;

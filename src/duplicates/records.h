@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace platform {
+class LongTexts;
+}
+
 namespace duplicates {
 
 constexpr std::size_t kCloneRecordSize = 708;
@@ -44,16 +48,21 @@ struct TNodeRecord {
     friend bool operator==(const TNodeRecord&, const TNodeRecord&) = default;
 };
 
-// Byte forms. Encoding fails (returns false, out untouched) only when a path
-// cannot be stored whole in its field: such a record must not be written, as a
-// cut path could name another file. Other texts longer than their field are cut.
-bool encodeCloneRecord(const TCloneRecord& record, unsigned char (&out)[kCloneRecordSize]);
-bool encodeNodeRecord(const TNodeRecord& record, unsigned char (&out)[kNodeRecordSize]);
+// Byte forms. A path or name too long for its field goes to longTexts (the
+// record file's companion); without one, encoding fails (returns false, out
+// untouched), as a cut path could name another file. Other texts are cut.
+bool encodeCloneRecord(const TCloneRecord& record, unsigned char (&out)[kCloneRecordSize],
+                       platform::LongTexts* longTexts = nullptr);
+bool encodeNodeRecord(const TNodeRecord& record, unsigned char (&out)[kNodeRecordSize],
+                      platform::LongTexts* longTexts = nullptr);
 
 // nullopt for a record that fails its checks (a length byte beyond its field, a
-// size that is no number, a path that fills its field and may have been cut).
-std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in);
-std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in);
+// size that is no number, a path that fills its field and may have been cut, a
+// reference to a long text that longTexts does not hold).
+std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in,
+                                              const platform::LongTexts* longTexts = nullptr);
+std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in,
+                                            const platform::LongTexts* longTexts = nullptr);
 
 // "(" + ConvertToDisplaySize(totalBytes) + " in " + count + " files." + ")".
 std::string nodeSummaryText(std::uint64_t totalBytes, std::size_t count);

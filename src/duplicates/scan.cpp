@@ -1,6 +1,9 @@
 #include "duplicates/scan.h"
 
+#include "duplicates/byte_classes.h"
 #include "duplicates/content.h"
+#include "duplicates/list_files.h"
+#include "platform/short_string.h"
 #include "platform/atomic_file.h"
 #include "platform/locale_format.h"
 #include "platform/time_convert.h"
@@ -63,14 +66,15 @@ bool hiddenAndSystem(std::uint32_t attributes) {
     return (attributes & both) == both;
 }
 
-// A work file of fixed records, written atomically when the step ends; a folder
-// that cannot be written only costs the work file.
+// A work file of fixed records, written atomically when the step ends, with its
+// companion for long paths; a folder that cannot be written only costs the work file.
 class WorkFile {
 public:
-    explicit WorkFile(const fs::path& path) : file_(path) {
+    explicit WorkFile(const fs::path& path) : path_(path), file_(path) {
         std::error_code ec;
         ok_ = !path.empty() && file_.open(ec);
     }
+    platform::LongTexts* longTexts() { return &longTexts_; }
     void append(const unsigned char* record, std::size_t size) {
         if (!ok_) return;
         buffer_.append(reinterpret_cast<const char*>(record), size);
@@ -79,6 +83,11 @@ public:
     void close() {
         flush();
         std::error_code ec;
+        fs::path companion = ListFilePaths::longTextsOf(path_);
+        if (ok_ && !longTexts_.empty())
+            ok_ = platform::writeFileAtomically(companion, longTexts_.serialize(), ec);
+        else if (ok_)
+            fs::remove(companion, ec);
         if (ok_) file_.commit(ec);
         ok_ = false;
     }
@@ -89,7 +98,9 @@ private:
         if (ok_ && !file_.write(buffer_, ec)) ok_ = false;
         buffer_.clear();
     }
+    fs::path path_;
     platform::AtomicFile file_;
+    platform::LongTexts longTexts_;
     std::string buffer_;
     bool ok_ = false;
 };
@@ -185,24 +196,18 @@ private:
 
     bool confirmByBytes(const std::vector<std::pair<Md5Digest, std::uint32_t>>& digests, std::size_t from,
                         std::size_t to) {
-        std::vector<std::vector<std::uint32_t>> classes; // first member is the one compared against
-        for (std::size_t k = from; k < to; ++k) {
-            std::uint32_t file = digests[k].second;
-            bool placed = false;
-            for (auto& c : classes) {
-                ContentResult r = reader.compare(found_[c.front()].path, found_[file].path, cancelCheck_);
-                if (r == ContentResult::Cancelled) return false;
-                if (r == ContentResult::Unreadable) ++unreadable;
-                if (r != ContentResult::Different) {
-                    if (r == ContentResult::Equal) c.push_back(file);
-                    placed = true;
-                    break;
-                }
-            }
-            if (!placed) classes.push_back({file});
-        }
-        for (const auto& c : classes)
-            if (c.size() >= 2) matched.insert(matched.end(), c.begin(), c.end());
+        std::vector<std::uint32_t> files;
+        for (std::size_t k = from; k < to; ++k)
+            files.push_back(digests[k].second);
+        ByteClassReader bytes{
+            [&](std::uint32_t a, std::uint32_t b) {
+                return reader.compare(found_[a].path, found_[b].path, cancelCheck_);
+            },
+            [&](std::uint32_t file) { return reader.startMd5(found_[file].path).has_value(); }};
+        auto classes = splitByBytes(files, bytes, unreadable);
+        if (!classes) return false;
+        for (const auto& c : *classes)
+            matched.insert(matched.end(), c.begin(), c.end());
         return true;
     }
 
@@ -241,6 +246,14 @@ private:
                            [&](const std::string& e) { return isUnder(path, e); });
     }
 
+    // What lies in a hidden or system folder is as hidden as the folder, so with
+    // those files ignored the folder is not entered (a chosen folder is always searched).
+    bool skipsFolder(const platform::FileDetails& d) const {
+        const auto& s = settings_;
+        return s.testAttributes && ((s.skipHidden && (d.attributes & platform::attr::Hidden)) ||
+                                    (s.skipSystem && (d.attributes & platform::attr::System)));
+    }
+
     bool accepts(std::string_view name, const platform::FileDetails& d) const {
         const auto& s = settings_;
         if (hiddenAndSystem(d.attributes)) return false;
@@ -274,7 +287,8 @@ private:
             if (e.visit != platform::WalkVisit::Entry) return platform::WalkAction::Continue;
             if (cancelled()) return platform::WalkAction::Stop;
             if (e.kind == platform::FileKind::Directory) {
-                if ((e.details && hiddenAndSystem(e.details->attributes)) || excluded(*e.path))
+                if ((e.details && (hiddenAndSystem(e.details->attributes) || skipsFolder(*e.details))) ||
+                    excluded(*e.path))
                     return platform::WalkAction::Prune;
                 observer_.folderEntered(*e.path);
                 return platform::WalkAction::Continue;
@@ -539,10 +553,8 @@ private:
             r.GroupIndex = group;
             r.CloneID = ++cloneId;
             unsigned char bytes[kCloneRecordSize];
-            if (encodeCloneRecord(r, bytes))
-                work.append(bytes, sizeof bytes);
-            else
-                ++result_.unstoredRecords;
+            encodeCloneRecord(r, bytes, work.longTexts());
+            work.append(bytes, sizeof bytes);
             if (nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
                 nodeFiles_.emplace_back(alive[i].first, d.size);
             result_.clones.push_back(std::move(r));
@@ -585,10 +597,8 @@ private:
             n.NodeImage = observer_.imageIndex(f.path, IconList::Nodes);
             n.NodeSummary = nodeSummaryText(t.first, t.second);
             unsigned char bytes[kNodeRecordSize];
-            if (encodeNodeRecord(n, bytes))
-                work.append(bytes, sizeof bytes);
-            else
-                ++result_.unstoredRecords;
+            encodeNodeRecord(n, bytes, work.longTexts());
+            work.append(bytes, sizeof bytes);
             const std::string& type = typeOf(f);
             if (seenTypes.insert(type).second) result_.types.push_back(type);
             result_.nodes.push_back(std::move(n));
@@ -622,7 +632,17 @@ private:
 
 DuplicateScanResult scanForDuplicates(const DuplicateScanSettings& settings, DuplicateScanObserver& observer,
                                       const fs::path& workFolder) {
-    return Scan(settings, observer, workFolder).run();
+    try {
+        return Scan(settings, observer, workFolder).run();
+    } catch (const std::exception& e) {
+        DuplicateScanResult failed;
+        failed.error = e.what();
+        return failed;
+    } catch (...) {
+        DuplicateScanResult failed;
+        failed.error = "unknown error";
+        return failed;
+    }
 }
 
 } // namespace duplicates

@@ -3,6 +3,7 @@
 // dialog's choices as one plain value, and the dialog's Start rules that turn
 // its boxes and spins into size and date limits.
 #include "platform/file_info.h"
+#include "platform/time_convert.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,14 +48,15 @@ struct ScanDialogFilters {
     bool maxChecked = false;
     long long maxValue = 0;
     bool fromChecked = false;
-    platform::FileTime from{};
+    platform::LocalTime from{}; // only the date counts: from the start of that day
     bool toChecked = false;
-    platform::FileTime to{};
+    platform::LocalTime to{};      // only the date counts: up to the end of that day
     std::string masksText = "*.*"; // ";"-separated; empty keeps the previous masks
 };
 
 // Start's rules: sizes in units of 1,000,000 bytes, or 1,023,000 when both size
 // boxes are checked; with no size or date box checked the minimum of 1,000,000 applies.
+// The dates are whole local days, both included.
 void applyStartRules(const ScanDialogFilters& dialog, DuplicateScanSettings& settings);
 
 // True when name matches the Windows-style mask (* and ?, case ignored; "*.*"

@@ -87,14 +87,17 @@ MarkTotals markedTotals(std::span<const TCloneRecord> rows, const Marks& marks) 
     return t;
 }
 
-std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks) {
+std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks,
+                                                   std::span<const TCloneRecord> whole) {
     std::unordered_map<std::int32_t, std::pair<std::size_t, std::size_t>> counts; // members, marked
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].GroupIndex == -1) continue;
         auto& c = counts[rows[i].GroupIndex];
-        ++c.first;
+        if (whole.empty()) ++c.first;
         if (i < marks.size() && marks[i]) ++c.second;
     }
+    for (const auto& r : whole)
+        if (auto it = counts.find(r.GroupIndex); it != counts.end()) ++it->second.first;
     std::unordered_set<std::int32_t> full;
     for (const auto& [group, c] : counts)
         if (c.second == c.first) full.insert(group);

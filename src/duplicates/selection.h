@@ -40,7 +40,10 @@ struct MarkTotals {
 MarkTotals markedTotals(std::span<const TCloneRecord> rows, const Marks& marks);
 
 // Group numbers (GroupIndex other than -1) whose rows are all marked, in one pass.
-std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks);
+// When rows are a filtered part of the result, pass the result as whole: a group
+// is full only when all its members there are marked, not just those shown.
+std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks,
+                                                   std::span<const TCloneRecord> whole = {});
 
 // A type menu caption as the by-type rule compares it: every "&" removed.
 std::string typeFromCaption(std::string caption);

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -17,14 +18,15 @@ namespace {
 //   be part of no Windows path and our paths start with "/", so an older reader
 //   sees odd characters in a name it cannot find and drops the record; it can never
 //   take the text for another real path. This reader gives the bytes back as they were.
-// - A path that does not fit whole in 254 bytes (marker included) is not
-//   stored at all: the record writers leave such records out and say so. A path
-//   that fills its field entirely is read as possibly cut (older writers cut long
+// - A path that does not fit whole in 254 bytes (marker included) goes to the
+//   companion file (LongTexts) and the field holds its reference. A path that
+//   fills its field entirely is read as possibly cut (older writers cut long
 //   paths), so its record is dropped rather than pointed at a file it may not name;
 //   the writer therefore never fills a path field.
 // - Display texts (type names, dates, sizes) are cut to their field, at a character
 //   boundary, as before.
 constexpr std::string_view kNativeMarker = "*U8*";
+constexpr std::string_view kLongMarker = "*LONG*";
 
 // Length of the longest prefix of s no longer than limit that ends on a character boundary.
 std::size_t utf8Cut(std::string_view s, std::size_t limit) {
@@ -45,11 +47,60 @@ std::string toAnsi(std::string_view utf8, bool* lossless) {
     return platform::utf8ToCp1252(utf8, lossless);
 }
 
-bool putShortString(unsigned char* field, std::size_t fieldSize, std::string_view utf8, TextRole role) {
+std::string LongTexts::keep(std::string_view text) {
+    texts_.emplace_back(text);
+    return std::string(kLongMarker) + std::to_string(texts_.size() - 1);
+}
+
+bool LongTexts::isReference(std::string_view text) {
+    return text.substr(0, kLongMarker.size()) == kLongMarker;
+}
+
+std::optional<std::string> LongTexts::find(std::string_view reference) const {
+    if (!isReference(reference)) return std::nullopt;
+    std::string_view digits = reference.substr(kLongMarker.size());
+    std::size_t index = 0;
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (index >= texts_.size()) return std::nullopt;
+    return texts_[index];
+}
+
+std::string LongTexts::serialize() const {
+    std::string out;
+    for (const auto& t : texts_) {
+        auto n = static_cast<std::uint32_t>(t.size());
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((n >> (8 * i)) & 0xFF);
+        out += t;
+    }
+    return out;
+}
+
+std::optional<LongTexts> LongTexts::parse(std::string_view bytes) {
+    LongTexts result;
+    while (!bytes.empty()) {
+        if (bytes.size() < 4) return std::nullopt;
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        bytes.remove_prefix(4);
+        if (n > bytes.size()) return std::nullopt;
+        result.texts_.emplace_back(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+    }
+    return result;
+}
+
+bool putShortString(unsigned char* field, std::size_t fieldSize, std::string_view utf8, TextRole role,
+                    LongTexts* longTexts) {
     const std::size_t capacity = fieldSize - 1;
     bool lossless = false;
     std::string ansi = toAnsi(utf8, &lossless);
-    if (utf8.substr(0, kNativeMarker.size()) == kNativeMarker)
+    if (utf8.substr(0, kNativeMarker.size()) == kNativeMarker || LongTexts::isReference(utf8))
         lossless = false; // would read back as marked: store it marked, unchanged
     std::string stored;
     std::size_t length;
@@ -60,7 +111,11 @@ bool putShortString(unsigned char* field, std::size_t fieldSize, std::string_vie
         stored = std::string(kNativeMarker) + std::string(utf8);
         length = utf8Cut(stored, capacity);
     }
-    if (role == TextRole::Path && stored.size() >= capacity) return false;
+    if (role == TextRole::Path && stored.size() >= capacity) {
+        if (!longTexts) return false;
+        stored = longTexts->keep(utf8);
+        length = stored.size();
+    }
     if (length < kNativeMarker.size() && !lossless)
         length = 0; // a display field too small even for the marker
     field[0] = static_cast<unsigned char>(length);
@@ -68,10 +123,15 @@ bool putShortString(unsigned char* field, std::size_t fieldSize, std::string_vie
     return true;
 }
 
-std::optional<std::string> getShortString(const unsigned char* field, std::size_t fieldSize, TextRole role) {
+std::optional<std::string> getShortString(const unsigned char* field, std::size_t fieldSize, TextRole role,
+                                          const LongTexts* longTexts) {
     const std::size_t length = field[0];
     if (length > fieldSize - 1 || (role == TextRole::Path && length == fieldSize - 1)) return std::nullopt;
     std::string_view text(reinterpret_cast<const char*>(field + 1), length);
+    if (role == TextRole::Path && LongTexts::isReference(text)) {
+        if (!longTexts) return std::nullopt;
+        return longTexts->find(text);
+    }
     if (text.substr(0, kNativeMarker.size()) == kNativeMarker)
         return std::string(text.substr(kNativeMarker.size()));
     return fromAnsi(text);

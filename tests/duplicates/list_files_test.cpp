@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,17 +79,63 @@ TEST_F(ListFilesTest, FilesGoneSinceTheSaveAreLeftOut) {
     EXPECT_EQ(loaded.clonesDropped, 2u);
 }
 
-TEST_F(ListFilesTest, PathsThatCannotBeStoredWholeAreLeftOutOfTheSave) {
-    makeResult();
-    std::string deep = (sandbox.work() / std::string(200, 'd') / std::string(100, 'e')).string();
-    fs::create_directories(deep);
-    std::string longPath =
-        sandbox.writeFile(std::string(200, 'd') + "/" + std::string(100, 'e') + "/a.txt", "aa");
-    clones.push_back({longPath, "2", "t", "d", 0, 1, 0, 5, ""});
-    auto saved = SaveCloneLists(clones, nodes);
-    ASSERT_TRUE(saved.saved);
-    EXPECT_EQ(saved.clonesLeftOut, 1u);
-    EXPECT_EQ(load().clones.size(), 4u);
+TEST_F(ListFilesTest, EveryPathComesBackByteForByte) {
+    // Names a person may have: long paths, long names, bytes that are no UTF-8,
+    // a trailing blank, text that looks like the record files' own markers.
+    const std::string deep = std::string(200, 'd') + "/" + std::string(100, 'e');
+    const std::string names[] = {
+        deep + "/a.txt",
+        "x/" + std::string(250, 'n'),
+        "x/" + std::string(120, 'w') + "снимок" + std::string(100, 'w') + ".jpg",
+        "odd/raw\xFF\xFE name.bin",
+        "odd/trailing blank ",
+        "odd/*LONG*0",
+        "odd/*U8*x",
+        "odd/new\nline",
+        "plain/a.txt",
+    };
+    std::vector<TCloneRecord> all;
+    std::vector<TNodeRecord> allNodes;
+    std::int32_t id = 0;
+    for (const auto& name : names) {
+        for (const char* copy : {"1/", "2/"}) {
+            std::string path = sandbox.writeFile(copy + name, "same").string();
+            all.push_back({path, "4", "t", "d", 0, 1, id / 2, id + 1, ""});
+            ++id;
+        }
+        allNodes.push_back({std::string(fs::path(name).filename()), all[all.size() - 2].FileName, "1 KB", 0,
+                            "(1 KB in 2 files.)"});
+    }
+    const fs::path list = sandbox.work() / "out" / "LIST.CLN";
+    fs::create_directories(list.parent_path());
+    ASSERT_TRUE(SaveCloneLists(all, allNodes, ListFilePaths::forListFile(list)).saved);
+    EXPECT_EQ(fs::file_size(list), all.size() * kCloneRecordSize);
+    EXPECT_TRUE(fs::exists(ListFilePaths::longTextsOf(list)));
+    EXPECT_TRUE(fs::exists(ListFilePaths::longTextsOf(sandbox.work() / "out" / "LIST.CLP")));
+
+    Icons icons;
+    auto loaded = OpenSavedCloneList(&icons, ListFilePaths::forListFile(list));
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded);
+    for (auto& c : all)
+        c.ImageIndex = 3;
+    for (auto& n : allNodes)
+        n.NodeImage = 4;
+    EXPECT_EQ(loaded.clones, all);
+    EXPECT_EQ(loaded.nodes, allNodes);
+    EXPECT_EQ(loaded.clonesDropped, 0u);
+
+    // Without its companions (as a reader that knows nothing of them sees the
+    // list) the long records are left out, never read as other files.
+    fs::remove(ListFilePaths::longTextsOf(list));
+    loaded = OpenSavedCloneList(&icons, ListFilePaths::forListFile(list));
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded);
+    EXPECT_EQ(loaded.clonesDropped, 6u);
+    for (const auto& c : loaded.clones)
+        EXPECT_NE(std::find(all.begin(), all.end(), c), all.end()) << c.FileName;
+
+    // A later save that needs no companion takes the old one away.
+    ASSERT_TRUE(SaveCloneLists({all.back()}, {allNodes.back()}, ListFilePaths::forListFile(list)).saved);
+    EXPECT_FALSE(fs::exists(ListFilePaths::longTextsOf(sandbox.work() / "out" / "LIST.CLP")));
 }
 
 TEST_F(ListFilesTest, MissingAndDamagedLists) {
@@ -111,6 +159,11 @@ TEST_F(ListFilesTest, MissingAndDamagedLists) {
          },
          LoadStatus::Loaded, 3},
         {"no navigator file", [&] { fs::remove(folder() / kNodeListFile); }, LoadStatus::Damaged, 0},
+        {"a companion cut short",
+         [&] {
+             sandbox.writeFile("../../data/ORV10/System/Duplicates/CLONE_FILE_LIST.CLN.paths", "\x09\0\0");
+         },
+         LoadStatus::Damaged, 0},
         {"list file is a folder",
          [&] {
              fs::remove(folder() / kCloneListFile);
@@ -129,6 +182,7 @@ TEST_F(ListFilesTest, MissingAndDamagedLists) {
             EXPECT_TRUE(loaded.nodes.empty());
             EXPECT_FALSE(fs::exists(folder() / kCloneListFile));
             EXPECT_FALSE(fs::exists(folder() / kNodeListFile));
+            EXPECT_FALSE(fs::exists(folder() / (std::string(kCloneListFile) + kLongTextsSuffix)));
         }
     }
 }

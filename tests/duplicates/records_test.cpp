@@ -1,4 +1,5 @@
 #include "duplicates/records.h"
+#include "platform/short_string.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,51 @@ TEST(Records, PathsThatDoNotFitAreNeverCut) {
     filled[0] = static_cast<char>(255);
     filled[255] = 'p';
     EXPECT_FALSE(decodeCloneRecord(raw(filled)));
+}
+
+TEST(Records, LongPathsAndNamesGoToTheCompanionAndOldReadersDropThem) {
+    const std::string longName(250, 'n');
+    const std::string cases[] = {
+        "/" + std::string(254, 'p'),
+        "/x/" + std::string(300, 'q') + "/" + longName,
+        "/" + repeat("ж", 200),
+        "/" + std::string(260, 'r') + "\xFF ",
+    };
+    platform::LongTexts companion;
+    std::vector<Bytes> clones, nodes;
+    for (const auto& path : cases) {
+        unsigned char out[kCloneRecordSize];
+        ASSERT_TRUE(encodeCloneRecord(TCloneRecord{path, "1", "t", "d", 0, 1, 0, 1, ""}, out, &companion));
+        clones.emplace_back(reinterpret_cast<char*>(out), sizeof out);
+        unsigned char nout[kNodeRecordSize];
+        ASSERT_TRUE(encodeNodeRecord(TNodeRecord{longName, path, "1 KB", 0, "s"}, nout, &companion));
+        nodes.emplace_back(reinterpret_cast<char*>(nout), sizeof nout);
+    }
+    auto fromFile = platform::LongTexts::parse(companion.serialize());
+    ASSERT_TRUE(fromFile);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clones[i].substr(1, 6), "*LONG*"); // no file anywhere has that path
+        EXPECT_EQ(decodeCloneRecord(raw(clones[i]), &*fromFile)->FileName, cases[i]);
+        auto n = decodeNodeRecord(raw(nodes[i]), &*fromFile);
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->NodeName, longName);
+        EXPECT_EQ(n->NodePath, cases[i]);
+        EXPECT_FALSE(decodeCloneRecord(raw(clones[i]))); // a reader without the companion
+        EXPECT_FALSE(decodeNodeRecord(raw(nodes[i])));
+        const platform::LongTexts stale;
+        EXPECT_FALSE(decodeCloneRecord(raw(clones[i]), &stale));
+    }
+    // A path that merely looks like a reference is stored as itself.
+    unsigned char out[kCloneRecordSize];
+    TCloneRecord lookalike{"*LONG*0", "1", "t", "d", 0, 1, 0, 1, ""};
+    ASSERT_TRUE(encodeCloneRecord(lookalike, out, &companion));
+    EXPECT_EQ(decodeCloneRecord(out, &*fromFile), lookalike);
+    EXPECT_EQ(decodeCloneRecord(out), lookalike);
+    // A companion cut inside an entry is refused.
+    std::string bytes = companion.serialize();
+    EXPECT_FALSE(platform::LongTexts::parse(bytes.substr(0, bytes.size() - 1)));
+    EXPECT_FALSE(platform::LongTexts::parse(bytes.substr(0, 2)));
 }
 
 TEST(Records, DisplayTextsAreCutToTheirField) {

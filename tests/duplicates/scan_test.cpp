@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -414,6 +415,75 @@ TEST_F(ScanTest, StatusTextsNodesTypesAndWorkFiles) {
             result.clones[i]);
     EXPECT_EQ(decodeNodeRecord(reinterpret_cast<const unsigned char*>(nlist.data()) + 2 * kNodeRecordSize),
               result.nodes[2]);
+}
+
+TEST_F(ScanTest, IgnoredAttributes) {
+    // Hidden = a name starting with "."; what lies in a hidden folder is hidden too;
+    // read-only = not writable by the owner. A folder chosen by the user is searched
+    // even when it is hidden itself.
+    for (const char* d : {"1/", "2/", ".h/1/", ".h/2/"})
+        for (const char* name : {".bashrc", ".cache/a.txt", "ro.txt", "b.txt"})
+            write(std::string(d) + name, "x");
+    for (const char* d : {"1/", "2/", ".h/1/", ".h/2/"})
+        fs::permissions(sandbox.work() / d / "ro.txt", fs::perms::owner_write, fs::perm_options::remove);
+    struct AttrCase {
+        const char* what;
+        bool test, hidden, readOnly;
+        std::string folder;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"the test off: everything takes part",
+         false,
+         true,
+         true,
+         "",
+         {".bashrc", "a.txt", "b.txt", "ro.txt"}},
+        {"hidden and read-only ignored", true, true, true, "", {"b.txt"}},
+        {"only hidden ignored", true, true, false, "", {"b.txt", "ro.txt"}},
+        {"only read-only ignored", true, false, true, "", {".bashrc", "a.txt", "b.txt"}},
+        {"a hidden folder that was chosen", true, true, true, ".h", {"b.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = settingsFor({(sandbox.work() / c.folder).string()});
+        s.testAttributes = c.test;
+        s.skipHidden = c.hidden;
+        s.skipReadOnly = c.readOnly;
+        std::set<std::string> names;
+        auto result = scan(s);
+        for (const auto& r : result.clones)
+            names.insert(fs::path(r.FileName).filename().string());
+        EXPECT_EQ(names, std::set<std::string>(c.names.begin(), c.names.end()));
+    }
+}
+
+TEST_F(ScanTest, AFailureInsideTheScanComesBackAsAnError) {
+    for (int i = 0; i < 4; ++i)
+        write(std::to_string(i) + "/a.bin", "same");
+    for (bool content : {false, true}) {
+        // Without contents the throw comes at step 2; with them, while the readers run.
+        Observer o;
+        bool checking = false;
+        o.onStatus = [&](const std::string& text) {
+            checking = text == kStatusChecking;
+            if (text == kStatusCreating) throw std::bad_alloc();
+        };
+        o.onProgress = [&] {
+            if (checking && content) throw std::runtime_error("reader failed");
+        };
+        auto s = settingsFor();
+        s.compareContent = content;
+        DuplicateScanResult result;
+        const fs::path work = sandbox.root() / "scan-work";
+        fs::create_directories(work);
+        EXPECT_NO_THROW(result = scanForDuplicates(s, o, work));
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_TRUE(result.clones.empty());
+        // No half-written work file is left behind.
+        EXPECT_TRUE(fs::is_empty(work));
+        // The next scan runs normally.
+        EXPECT_EQ(scan(s).clones.size(), 4u);
+    }
 }
 
 TEST_F(ScanTest, SizesBeyondTwoGigabytes) {

@@ -72,6 +72,11 @@ TEST(Selection, JumpsInvertAndTotals) {
     EXPECT_EQ(totals.count, 4u);
     EXPECT_EQ(totals.bytes, 3000000030u);
     EXPECT_EQ(fullyMarkedGroups(rows, marks), (std::unordered_set<std::int32_t>{0}));
+    // Under a filter only some members show: the one shown member of group 0 marked
+    // does not make the group full; all of group 1's members shown and marked does.
+    auto whole = rowsOf({0, 0, 1, 1});
+    auto shown = rowsOf({0, 1, 1});
+    EXPECT_EQ(fullyMarkedGroups(shown, {true, true, true}, whole), (std::unordered_set<std::int32_t>{1}));
 }
 
 } // namespace

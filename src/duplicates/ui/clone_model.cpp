@@ -1,14 +1,17 @@
 #include "duplicates/ui/clone_model.h"
 
+#include "duplicates/ui/view_helpers.h"
 #include "shell/helpers.h"
 
 #include <QFont>
 
 CloneListModel::CloneListModel(QObject* parent) : QAbstractTableModel(parent), rows_(&none_) {}
 
-void CloneListModel::setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered) {
+void CloneListModel::setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered,
+                             const std::vector<duplicates::TCloneRecord>* whole) {
     beginResetModel();
     rows_ = rows ? rows : &none_;
+    whole_ = filtered ? whole : nullptr;
     filtered_ = filtered;
     marks_.assign(rows_->size(), false);
     fullGroups_.clear();
@@ -18,7 +21,9 @@ void CloneListModel::setRows(const std::vector<duplicates::TCloneRecord>* rows, 
 void CloneListModel::setMarks(const duplicates::Marks& marks) {
     marks_ = marks;
     marks_.resize(rows_->size(), false);
-    fullGroups_ = duplicates::fullyMarkedGroups(*rows_, marks_);
+    fullGroups_ = duplicates::fullyMarkedGroups(*rows_, marks_,
+                                                whole_ ? std::span<const duplicates::TCloneRecord>(*whole_)
+                                                       : std::span<const duplicates::TCloneRecord>());
     if (!rows_->empty()) emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, ColumnCount - 1));
 }
 
@@ -50,7 +55,7 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (index.column()) {
         case File:
-            return QString::fromStdString(r.FileName);
+            return duplicates::view::shownPath(r.FileName);
         case Type:
             return QString::fromStdString(r.FileType);
         case Size:
@@ -60,6 +65,14 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
         case Grouping:
             return QString("Group %1").arg(r.GroupIndex);
         }
+        break;
+    case Qt::ToolTipRole:
+        if (index.column() == File) return duplicates::view::shownPath(r.FileName);
+        break;
+    case NativePathRole:
+        return QByteArray::fromStdString(r.FileName);
+    case Qt::CheckStateRole: // the state icon
+        if (index.column() == File) return marked ? Qt::Checked : Qt::Unchecked;
         break;
     case Qt::DecorationRole:
         if (index.column() == File && icons_ && r.ImageIndex >= 0 && r.ImageIndex < int(icons_->size()))
@@ -80,6 +93,10 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
         if (!filtered_ && (r.GroupColor == 1 || r.GroupColor == 2))
             return r.GroupColor == 1 ? color1_ : color2_;
+        break;
+    case Qt::ForegroundRole: // the style's text colour may not read on a group colour
+        if (!filtered_ && (r.GroupColor == 1 || r.GroupColor == 2))
+            return duplicates::view::textOn(r.GroupColor == 1 ? color1_ : color2_);
         break;
     case SizeRole:
         return QVariant::fromValue<qulonglong>(r.size());

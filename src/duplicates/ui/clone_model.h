@@ -1,7 +1,8 @@
 #pragma once
 // The full list's rows drawn on demand from the duplicate result list (or from
-// the filtered copies): five columns, the group colours, the bold or struck-out
-// marked rows and the warning icon of fully marked groups. The marks are the
+// the filtered copies): five columns, the group colours with a text colour that
+// reads on them, the state icon (a check box showing the mark), the bold or
+// struck-out marked rows and the warning icon of fully marked groups. The marks are the
 // view's selection; the page hands them in after each change.
 #include "duplicates/records.h"
 #include "duplicates/selection.h"
@@ -19,11 +20,15 @@ public:
     enum Column { File, Type, Size, DateModified, Grouping, ColumnCount };
     // The size in bytes, for totals.
     static constexpr int SizeRole = Qt::UserRole + 1;
+    // The path's native bytes (QByteArray), for anything that acts on the file.
+    static constexpr int NativePathRole = Qt::UserRole + 2;
 
     explicit CloneListModel(QObject* parent = nullptr);
 
-    // The rows shown; the model keeps the pointer (the page owns the list).
-    void setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered);
+    // The rows shown; the model keeps the pointers (the page owns the lists). When
+    // filtered, whole is the result the rows were taken from (group sizes count there).
+    void setRows(const std::vector<duplicates::TCloneRecord>* rows, bool filtered,
+                 const std::vector<duplicates::TCloneRecord>* whole = nullptr);
     const std::vector<duplicates::TCloneRecord>& rows() const { return *rows_; }
     bool filtered() const { return filtered_; }
     void setMarks(const duplicates::Marks& marks);
@@ -40,6 +45,7 @@ public:
 
 private:
     const std::vector<duplicates::TCloneRecord>* rows_;
+    const std::vector<duplicates::TCloneRecord>* whole_ = nullptr;
     std::vector<duplicates::TCloneRecord> none_;
     bool filtered_ = false;
     duplicates::Marks marks_;

@@ -25,8 +25,8 @@
 
 namespace {
 
-platform::FileTime startOfDay(const QDate& date) {
-    return std::chrono::system_clock::from_time_t(date.startOfDay().toSecsSinceEpoch());
+platform::LocalTime dayOf(const QDate& date) {
+    return {date.year(), date.month(), date.day()};
 }
 
 QCheckBox* check(const QString& name, const QString& caption, bool checked, QWidget* parent) {
@@ -166,7 +166,7 @@ void TData_f::build() {
     cl->addWidget(lblCompare, 3, 1);
     cl->addWidget(cbCompare, 3, 2);
     pages->addTab(criteria, "Duplicate criteria");
-    // Exclusions: kept, shown disabled.
+    // Exclusions: folders the scan never enters.
     auto* exclusions = new QWidget;
     auto* el = new QGridLayout(exclusions);
     el->addWidget(new QLabel("Drive or folder", exclusions), 0, 0);
@@ -179,8 +179,6 @@ void TData_f::build() {
     el->addWidget(ListBox1, 1, 0, 3, 1);
     el->addWidget(addFolder, 1, 1);
     el->addWidget(RemoveFolder, 2, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{ListBox1, addFolder, RemoveFolder})
-        w->setEnabled(false);
     pages->addTab(exclusions, "Exclusions");
     // Attributes.
     auto* attributes = new QWidget;
@@ -243,6 +241,8 @@ void TData_f::build() {
     connect(cbSub, &QCheckBox::clicked, this, [this] { cbSubClick(); });
     connect(cbSub, &QCheckBox::toggled, jvDepth, &QWidget::setEnabled);
     connect(jvDepth, &QSpinBox::valueChanged, this, [this](int v) { search_->recurseDepth = v; });
+    connect(addFolder, &QPushButton::clicked, this, [this] { addFolderClick(); });
+    connect(RemoveFolder, &QPushButton::clicked, this, [this] { RemoveFolderClick(); });
     connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -258,6 +258,17 @@ void TData_f::btnAddClick() {
     if (cbPath->findText(*folder, Qt::MatchExactly) < 0) cbPath->addItem(*folder);
     cbPath->setCurrentText(*folder);
     addSelectedPath(*folder);
+}
+
+void TData_f::addFolderClick() {
+    auto folder = ui::dialogs().chooseFolder(this, "Selected folder", QString());
+    if (!folder || folder->isEmpty() || !ListBox1->findItems(*folder, Qt::MatchExactly).isEmpty()) return;
+    ListBox1->addItem(*folder);
+}
+
+void TData_f::RemoveFolderClick() {
+    QListWidgetItem* item = ListBox1->currentItem();
+    if (item && item->isSelected()) delete item;
 }
 
 void TData_f::ClearAllClick() {
@@ -299,20 +310,24 @@ void TData_f::btnStartClick() {
     search_->folders.clear();
     for (int i = 0; i < lbPaths->count(); ++i)
         search_->folders.push_back(lbPaths->item(i)->text().toStdString());
+    search_->testAttributes = true;
     search_->skipHidden = cbHidden->isChecked();
     search_->skipSystem = cbSystem->isChecked();
     search_->skipReadOnly = cbReadOnly->isChecked();
     search_->recurseDepth = jvDepth->value();
     search_->includeSubfolders = cbSub->isChecked();
+    search_->exclusions.clear();
+    for (int i = 0; i < ListBox1->count(); ++i)
+        search_->exclusions.push_back(ListBox1->item(i)->text().toStdString());
     duplicates::ScanDialogFilters f;
     f.minChecked = cbMinSz->isChecked();
     f.minValue = edMin->value();
     f.maxChecked = cbMaxSz->isChecked();
     f.maxValue = edMax->value();
     f.fromChecked = cbDateFrom->isChecked();
-    f.from = startOfDay(dtPickerFrom->date());
+    f.from = dayOf(dtPickerFrom->date());
     f.toChecked = cbDateTo->isChecked();
-    f.to = startOfDay(dtPickerTo->date());
+    f.to = dayOf(dtPickerTo->date());
     f.masksText = cbMasks->currentText().toStdString();
     duplicates::applyStartRules(f, *search_);
     copyCriteria(*search_);

@@ -67,6 +67,8 @@ public:
     void btnAddClick();
     void ClearAllClick();
     void btnDeleteClick();
+    void addFolderClick();
+    void RemoveFolderClick();
     void btnStartClick();
     void cbSubClick();
     // The criteria the comparison reads while the scan runs.

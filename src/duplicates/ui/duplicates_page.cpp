@@ -6,7 +6,10 @@
 #include "duplicates/ui/clone_model.h"
 #include "duplicates/ui/data_form.h"
 #include "duplicates/ui/navigator.h"
+#include "duplicates/ui/view_helpers.h"
 #include "platform/failure.h"
+#include "platform/locale_format.h"
+#include "platform/time_convert.h"
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
 #include "shell/helpers.h"
@@ -188,7 +191,11 @@ void DuplicatesPage::buildPage() {
     groupedList->setSelectionBehavior(QAbstractItemView::SelectRows);
     groupedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     groupedList->setContextMenuPolicy(Qt::CustomContextMenu);
-    int widths[] = {400, 100, 100, 130, 100, 100};
+    // A date column as wide as a date and time in the user's format, so none is clipped.
+    const int dateWidth = fontMetrics().horizontalAdvance(QString::fromStdString(platform::formatDateTime(
+                              *platform::fromLocalTime({2000, 12, 28, 23, 58, 58})))) +
+                          24;
+    int widths[] = {400, 100, 100, std::max(130, dateWidth), 100, 100};
     for (int c = 0; c < 6; ++c)
         groupedList->setColumnWidth(c, widths[c]);
     groupedList->setItemDelegateForColumn(0, new MiddleElideDelegate(groupedList));
@@ -208,12 +215,14 @@ void DuplicatesPage::buildPage() {
     lvClones->verticalHeader()->setDefaultSectionSize(lvClones->fontMetrics().height() + 6);
     lvClones->horizontalHeader()->setSectionsClickable(false);
     lvClones->horizontalHeader()->setHighlightSections(false);
-    int cw[] = {500, 110, 80, 130, 100}; // the date and time need a little more room
+    int cw[] = {500, 110, 80, std::max(130, dateWidth), 100};
     for (int c = 0; c < CloneListModel::ColumnCount; ++c)
         lvClones->setColumnWidth(c, cw[c]);
     // Long paths keep their file name in view; the other columns keep their widths.
     lvClones->setItemDelegateForColumn(CloneListModel::File, new MiddleElideDelegate(lvClones));
-    lvClones->horizontalHeader()->setSectionResizeMode(CloneListModel::File, QHeaderView::Stretch);
+    // Every column can be resized; the last one takes what room is left.
+    lvClones->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    lvClones->horizontalHeader()->setStretchLastSection(true);
     lvClones->horizontalHeader()->setMinimumSectionSize(60);
     auto* hidden = new QWidget(pgClones); // the disposal commands' work list
     hidden->setObjectName("lvHidden");
@@ -271,6 +280,8 @@ void DuplicatesPage::buildPage() {
     ui::lockWhileBusy(locks, "lblOpenLast", navigator_->lblOpenLast);
     ui::lockWhileBusy(locks, "btnAnalyze", btnAnalyze);
     ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
+    // A press on a row's state icon toggles that row alone.
+    new duplicates::view::StateIconToggle(lvClones);
 }
 
 void DuplicatesPage::connectHost() {
@@ -286,7 +297,7 @@ void DuplicatesPage::optionsChanged() {
 }
 
 void DuplicatesPage::entered() {
-    if (host().loadListsAtStart() && clones->rowCount() == 0) lblOpenLastClick();
+    if (host().loadListsAtStart() && clones->rowCount() == 0) lblOpenLastClick(true);
     if (clones->rowCount() > 0) host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
 }
 
@@ -358,14 +369,37 @@ void DuplicatesPage::scanDialogFinished(int result) {
 
 void DuplicatesPage::ExecuteSearchForDuplicates() {
     if (scanJob_) return;
-    btnAnalyze->setEnabled(false);
-    btnAnalyzeTop->setEnabled(false);
+    // A folder that is not there would only give an empty result in place of the one shown.
+    QStringList missing;
+    for (const std::string& folder : Search1.folders) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) missing << duplicates::view::shownPath(folder);
+    }
+    if (!missing.isEmpty()) {
+        host().dialogs().inform(
+            host().window(), "Information",
+            (missing.size() == 1 ? "This folder does not exist: " : "These folders do not exist: ") +
+                missing.join(", ") + ". The current list is kept.");
+        return;
+    }
     WaitCursor wait;
     std::optional<ui::BusyJob> job(std::in_place, host(), "Working on it...");
-    struct ScanMark { // cleared on every way out
-        ui::BusyJob*& job;
-        ~ScanMark() { job = nullptr; }
-    } mark{scanJob_ = &*job};
+    // Whatever way the scan ends (a throw too), the page is left ready for the next.
+    struct ScanEnd {
+        DuplicatesPage* page;
+        std::optional<ui::BusyJob>& job;
+        ~ScanEnd() {
+            page->scanJob_ = nullptr;
+            page->btnDupScanCancel->setEnabled(false);
+            page->scanProgress->hide();
+            job.reset(); // closes the busy window and puts its locks back before Analyze comes back
+            page->btnAnalyze->setEnabled(true);
+            page->btnAnalyzeTop->setEnabled(true);
+        }
+    } end{this, job};
+    scanJob_ = &*job;
+    btnAnalyze->setEnabled(false);
+    btnAnalyzeTop->setEnabled(false);
     btnDupScanCancel->setEnabled(true); // after the busy window's locks
     host().setInfoText({});
     fItemsSize = 0;
@@ -387,7 +421,8 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     navigator_->lblOpenLast->hide();
     host().setStatusText(0, {});
     host().setStatusText(1, {});
-    if (result.cancelled || job->cancelled()) {
+    const bool failed = !result.error.empty();
+    if (result.cancelled || job->cancelled() || failed) {
         clearResult();
         // An empty result is no list to click for.
         navigator_->setStatusText(duplicates::kStatusIdle);
@@ -398,11 +433,11 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     pnlDuplicates->show();
     host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
     if (cbFilter->count() > 0) cbFilter->setCurrentIndex(0);
-    btnDupScanCancel->setEnabled(false);
-    scanJob_ = nullptr;
-    job.reset(); // closes the busy window and puts its locks back before Analyze comes back
-    btnAnalyze->setEnabled(true);
-    btnAnalyzeTop->setEnabled(true);
+    if (failed) {
+        job.reset();
+        host().dialogs().inform(host().window(), "Information",
+                                "The scan stopped: " + QString::fromStdString(result.error));
+    }
 }
 
 void DuplicatesPage::btnDupScanCancelClick() {
@@ -418,6 +453,7 @@ void DuplicatesPage::btnDupScanCancelClick() {
 }
 
 void DuplicatesPage::clearResult() {
+    btnClearFilterClick(); // a filter applied meanwhile belongs to no list now
     FIDListB.clear();
     FIDListN.clear();
     FFilterList.clear();
@@ -433,6 +469,7 @@ void DuplicatesPage::clearResult() {
 void DuplicatesPage::showResultLists(std::vector<duplicates::TCloneRecord> list,
                                      std::vector<duplicates::TNodeRecord> nodes,
                                      const std::vector<std::string>& types) {
+    btnClearFilterClick(); // a filter applied meanwhile was not applied to this list
     FIDListB = std::move(list);
     FIDListN = std::move(nodes);
     clones->setRows(&FIDListB, false);
@@ -509,6 +546,8 @@ void DuplicatesPage::markedChanged() {
 }
 
 void DuplicatesPage::updateTotalsText() {
+    host().setStatusText(2,
+                         fItemsCount > 0 ? QString::number(fItemsCount) + " duplicates selected" : QString());
     if (fItemsCount == 0) {
         host().setWarningVisible(false);
         host().setInfoText({});
@@ -542,14 +581,26 @@ void DuplicatesPage::btnOpenClick() {
 
 void DuplicatesPage::SaveCloneLists() {
     WaitCursor wait;
-    ui::BusyJob job(host(), "Working on it...");
+    std::optional<ui::BusyJob> job(std::in_place, host(), "Working on it...");
     duplicates::SaveOutcome out = duplicates::SaveCloneLists(FIDListB, FIDListN);
-    if (!out.saved) platform::debugLog("saving the duplicate lists", out.error.message()); // shows nothing
+    if (out.saved) return;
+    platform::debugLog("saving the duplicate lists", out.error.message());
+    job.reset();
+    host().dialogs().inform(host().window(), "Information",
+                            "The duplicate list could not be saved: " +
+                                QString::fromStdString(out.error.message()));
 }
 
-void DuplicatesPage::OpenSavedCloneList() {
+void DuplicatesPage::OpenSavedCloneList(bool quietWhenNone) {
     WaitCursor wait;
     std::optional<ui::BusyJob> job(std::in_place, host(), "Opening list...");
+    struct ProgressEnd { // the bar completes and goes, however the load ends
+        QProgressBar* bar;
+        ~ProgressEnd() {
+            bar->reset();
+            bar->hide();
+        }
+    } progressEnd{scanProgress};
     PageScanObserver observer(this, *job);
     // Fresh icon lists for the loaded records; the old ones stay when nothing is loaded.
     auto oldClones = std::exchange(imClones, {});
@@ -563,7 +614,8 @@ void DuplicatesPage::OpenSavedCloneList() {
         cloneIconCache_ = std::move(oldCloneCache);
         nodeIconCache_ = std::move(oldNodeCache);
         job.reset();
-        host().dialogs().inform(host().window(), "Information", "File not found, exiting.");
+        if (!quietWhenNone)
+            host().dialogs().inform(host().window(), "Information", "File not found, exiting.");
     } else if (out.status == duplicates::LoadStatus::Damaged) {
         job.reset();
         clearResult();
@@ -580,9 +632,10 @@ void DuplicatesPage::OpenSavedCloneList() {
     }
 }
 
-void DuplicatesPage::lblOpenLastClick() {
+void DuplicatesPage::lblOpenLastClick(bool automatic) {
     pgClones->setCurrentIndex(1);
-    OpenSavedCloneList();
+    // Entering the page on a new installation finds no list: nothing to report.
+    OpenSavedCloneList(automatic);
     jvdupNodesClick(); // with nothing loaded this opens the scan dialog
     if (FIDListB.empty()) {
         // Closing that dialog without a scan offers it once more.

@@ -51,6 +51,9 @@ public:
     std::optional<ui::SidePanel> sidePanel() const override;
     void optionsChanged() override;
 
+    // A grouped view row's path as the system's bytes (QByteArray).
+    static constexpr int GroupedPathRole = Qt::UserRole + 4;
+
     // --- State
     duplicates::DuplicateScanSettings Search1;
     std::vector<duplicates::TCloneRecord> FIDListB;
@@ -70,12 +73,12 @@ public:
     void btnDupScanCancelClick();
     void jvdupNodesClick();
     void vVNodesNodeClick(int row);
-    void ShowNameGroups(const QString& name);
+    void ShowNameGroups(const std::string& name); // name as the system's bytes
     void btnSaveClonesClick();
     void btnOpenClick();
     void SaveCloneLists();
-    void OpenSavedCloneList();
-    void lblOpenLastClick();
+    void OpenSavedCloneList(bool quietWhenNone = false); // quiet: no message when no list was saved
+    void lblOpenLastClick(bool automatic = false);
     void btnApplyClick();
     void btnClearFilterClick();
     void ClearSelectionsClick();

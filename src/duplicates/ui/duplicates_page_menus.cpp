@@ -2,7 +2,10 @@
 #include "duplicates/ui/clone_model.h"
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
+#include "duplicates/ui/view_helpers.h"
 #include "platform/desktop.h"
+#include "platform/file_info.h"
+#include "platform/locale_format.h"
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
@@ -82,26 +85,31 @@ void DuplicatesPage::buildMenus() {
         connect(a, &QAction::toggled, this, [this](bool on) { fRemoveOrphans = on; });
         connect(m, &QMenu::aboutToShow, a, [this, a] { a->setChecked(fRemoveOrphans); });
     };
+    // pathOf gives the native bytes of the file to act on, empty for none.
     auto openItems = [this](QMenu* m, const QString& locationCaption, auto pathOf) {
         m->addAction("Open (external)", this, [this, pathOf] {
-            QString p = pathOf();
-            if (p.isEmpty()) return;
+            std::string p = pathOf();
+            if (p.empty()) return;
             ui::BusyJob job(host(), "Working on it...");
-            platform::desktop().openPath(p.toStdString());
+            platform::desktop().openPath(p);
         });
         m->addAction(locationCaption, this, [this, pathOf] {
-            QString p = pathOf();
-            if (p.isEmpty()) return;
+            std::string p = pathOf();
+            if (p.empty()) return;
             ui::BusyJob job(host(), "Working on it...");
-            platform::desktop().revealInFileManager(p.toStdString());
+            platform::desktop().revealInFileManager(p);
         });
         m->addAction("Properties", this, [this, pathOf] {
-            QString p = pathOf();
-            if (p.isEmpty()) return;
-            QFileInfo info(p);
-            host().dialogs().inform(host().window(), "Properties",
-                                    p + "\n" + QString::fromStdString(ConvertToDisplaySize(info.size())) +
-                                        "\n" + QLocale().toString(info.lastModified(), QLocale::ShortFormat));
+            std::string p = pathOf();
+            if (p.empty()) return;
+            std::error_code ec;
+            auto d = platform::fileDetails(p, ec);
+            QString text = duplicates::view::shownPath(p);
+            if (d)
+                text += "\n" +
+                        QString::fromStdString(ConvertToDisplaySize(static_cast<std::int64_t>(d->size))) +
+                        "\n" + QString::fromStdString(platform::formatDateTime(d->lastWrite));
+            host().dialogs().inform(host().window(), "Properties", text);
         });
     };
 
@@ -111,8 +119,8 @@ void DuplicatesPage::buildMenus() {
     openItems(popClones, "Open file location in Windows Explorer...", [this] {
         duplicates::Marks m = marks();
         for (std::size_t i = 0; i < m.size(); ++i)
-            if (m[i]) return QString::fromStdString(shownRows()[i].FileName);
-        return QString();
+            if (m[i]) return shownRows()[i].FileName;
+        return std::string();
     });
     popClones->addSeparator();
     toggles(popClones, true);
@@ -152,10 +160,10 @@ void DuplicatesPage::buildMenus() {
     popListView->setObjectName("popListView");
     openItems(popListView, "Open file location in Windows Explorer", [this] {
         QModelIndex i = groupedList->currentIndex();
-        if (!i.isValid() || !i.parent().isValid()) return QString();
+        if (!i.isValid() || !i.parent().isValid()) return std::string();
         QStandardItem* g = groups->itemFromIndex(i.parent());
         QStandardItem* c = g->child(i.row(), 0);
-        return c && c->isCheckable() ? c->text() : QString();
+        return c && c->isCheckable() ? c->data(GroupedPathRole).toByteArray().toStdString() : std::string();
     });
     QAction* audio = popListView->addAction("Audio file properties");
     audio->setVisible(false);

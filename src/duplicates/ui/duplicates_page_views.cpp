@@ -3,8 +3,12 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "duplicates/ui/result_filter.h"
+#include "duplicates/ui/view_helpers.h"
+#include "platform/file_info.h"
 #include "platform/locale_format.h"
+#include "platform/paths.h"
 #include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/widgets.h"
 
@@ -27,14 +31,16 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <unordered_set>
 
 namespace {
 
 constexpr int kFooterRole = Qt::UserRole + 1; // true on a group's footer row
 constexpr int kSizeRole = Qt::UserRole + 2;   // a row's file size
 constexpr int kGroupRole = Qt::UserRole + 3;  // a group row's GroupIndex
+constexpr int kNativePathRole = DuplicatesPage::GroupedPathRole;
 
-platform::FileTime toFileTime(const QDateTime& t) {
+[[maybe_unused]] platform::FileTime toFileTime(const QDateTime& t) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
 }
 
@@ -88,7 +94,7 @@ void DuplicatesPage::vVNodesNodeClick(int row) {
         settingMarks_ = true;
         lvClones->clearSelection();
         settingMarks_ = false;
-        clones->setMarks({});
+        markedChanged(); // every count shown follows the marks
     }
     fItemsCount = 0;
     fItemsSize = 0;
@@ -96,9 +102,8 @@ void DuplicatesPage::vVNodesNodeClick(int row) {
     btnSaveClones->setEnabled(false);
     btnOpen->setEnabled(false);
     if (!groupedList->currentIndex().isValid()) host().setInfoText({});
-    QString name = QString::fromStdString(FIDListN[row].NodeName);
     if (groups->rowCount() > 0 && !Addgroups1->isChecked()) groups->removeRows(0, groups->rowCount());
-    ShowNameGroups(name.trimmed());
+    ShowNameGroups(FIDListN[row].NodeName);
     pnlDuplicates->show();
 }
 
@@ -122,36 +127,42 @@ QStandardItem* DuplicatesPage::groupItemFor(std::int32_t groupIndex, const QStri
     return g;
 }
 
-void DuplicatesPage::ShowNameGroups(const QString& name) {
+void DuplicatesPage::ShowNameGroups(const std::string& name) {
+    // Paths and names are compared and kept as the system's bytes: a name that is
+    // no valid text, or that ends in a blank, must still find its files.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QSet<QString> shown;
+    std::unordered_set<std::string> shown;
     for (int r = 0; r < groups->rowCount(); ++r) {
         QStandardItem* g = groups->item(r, 0);
         for (int c = 0; c < g->rowCount(); ++c)
-            if (!isFooter(g, c)) shown.insert(g->child(c, 0)->text());
+            if (!isFooter(g, c))
+                shown.insert(g->child(c, 0)->data(kNativePathRole).toByteArray().toStdString());
     }
+    const QString shownName = duplicates::view::shownPath(name);
     for (std::size_t i = 0; i < FIDListB.size(); ++i) {
         const duplicates::TCloneRecord& rec = FIDListB[i];
-        QString path = QString::fromStdString(rec.FileName);
-        if (int semi = path.indexOf(';'); semi >= 0) path = path.mid(semi + 1);
-        path = path.trimmed();
-        QFileInfo info(path);
-        if (shown.contains(path) || info.fileName() != name || !info.isFile()) continue;
+        const std::string& path = rec.FileName;
+        if (shown.count(path) || platform::fileNamePart(path) != name) continue;
+        std::error_code ec;
+        auto details = platform::fileDetails(path, ec);
+        if (!details || details->kind != platform::FileKind::Regular) continue;
         shown.insert(path);
-        QStandardItem* g = groupItemFor(rec.GroupIndex, name);
-        auto time = toFileTime(info.lastModified());
-        QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+        QStandardItem* g = groupItemFor(rec.GroupIndex, shownName);
+        std::string extension = platform::extensionPart(name);
+        auto size = static_cast<qint64>(details->size);
         QList<QStandardItem*> row{
-            new QStandardItem(path),
-            new QStandardItem(suffix),
-            new QStandardItem(QString::fromStdString(ConvertToDisplaySize(info.size()))),
-            new QStandardItem(QString::fromStdString(platform::formatDateTime(time))),
+            new QStandardItem(duplicates::view::shownPath(path)),
+            new QStandardItem(duplicates::view::shownPath(extension)),
+            new QStandardItem(QString::fromStdString(ConvertToDisplaySize(size))),
+            new QStandardItem(QString::fromStdString(platform::formatDateTime(details->lastWrite))),
             new QStandardItem(QString::number(rec.GroupIndex)),
             new QStandardItem(QString::number(i))};
         for (QStandardItem* it : row)
             it->setEditable(false);
         row[0]->setCheckable(true);
-        row[0]->setData(info.size(), kSizeRole);
+        row[0]->setData(size, kSizeRole);
+        row[0]->setData(QByteArray::fromStdString(path), kNativePathRole);
+        row[0]->setToolTip(row[0]->text());
         if (rec.ImageIndex >= 0 && rec.ImageIndex < int(imClones.size()))
             row[0]->setIcon(imClones[rec.ImageIndex]);
         // Rows go before the group's footer, which is rebuilt below.
@@ -252,6 +263,8 @@ void DuplicatesPage::buildFilterPage() {
     QWidget* page = host().sidePanelPage(ui::SidePanel::Filters);
     auto* box = new QGroupBox("Filters", page);
     box->setObjectName("gbFilters");
+    // Nothing is filtered while a scan or load replaces the list.
+    ui::lockWhileBusy(host().busyLocks(), "gbFilters", box);
     auto* g = new QGridLayout(box);
     cbDateFilter = new QCheckBox("Filter by date", box);
     cbDateFilter->setObjectName("cbDateFilter");
@@ -355,7 +368,7 @@ void DuplicatesPage::btnApplyClick() {
     ActiveFilters = true;
     duplicates::FilterOutcome out = duplicates::ApplyResultFilter(FIDListB, f);
     FFilterList = std::move(out.copies);
-    clones->setRows(&FFilterList, true);
+    clones->setRows(&FFilterList, true, &FIDListB);
     markedChanged();
     if (out.datesReversed)
         host().dialogs().inform(

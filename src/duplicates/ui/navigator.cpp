@@ -1,5 +1,6 @@
 #include "duplicates/ui/navigator.h"
 
+#include "duplicates/ui/view_helpers.h"
 #include "shell/ui/widgets.h"
 
 #include <QCloseEvent>
@@ -12,7 +13,8 @@
 
 namespace {
 
-// Draws an entry's summary after its name, small and blue (red under the mouse).
+// Draws an entry's summary after its name, small and blue (red under the mouse),
+// lighter on a dark base so it stays readable.
 class SummaryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -30,7 +32,8 @@ public:
         f.setBold(false);
         p->save();
         p->setFont(f);
-        p->setPen(o.state & QStyle::State_MouseOver ? QColor(Qt::red) : QColor(Qt::blue));
+        p->setPen(duplicates::view::summaryColor(o.palette.color(QPalette::Base),
+                                                 o.state & QStyle::State_MouseOver));
         p->drawText(QRect(textLeft + nameWidth + 6, o.rect.top(), o.rect.width(), o.rect.height()),
                     Qt::AlignVCenter | Qt::AlignLeft, summary);
         p->restore();
@@ -65,11 +68,11 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     const duplicates::TNodeRecord& n = (*nodes_)[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(n.NodeName);
+        return duplicates::view::shownPath(n.NodeName);
     case SummaryRole:
         return QString::fromStdString(n.NodeSummary);
     case Qt::ToolTipRole:
-        return QString::fromStdString(n.NodePath);
+        return duplicates::view::shownPath(n.NodePath);
     case Qt::DecorationRole:
         if (icons_ && n.NodeImage >= 0 && n.NodeImage < int(icons_->size())) return (*icons_)[n.NodeImage];
         break;
@@ -98,7 +101,7 @@ TNavigator_f::TNavigator_f(QWidget* parent) : QWidget(parent) {
     jvDupNodes->setFixedHeight(33);
     jvDupNodes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     jvDupNodes->setStyleSheet(
-        "QTreeWidget { background: white; } QTreeWidget::item:selected { color: blue; }");
+        "QTreeWidget { background: white; color: black; } QTreeWidget::item:selected { color: blue; }");
     statusNode = new QTreeWidgetItem(jvDupNodes, QStringList{"Click to start or use the Start button."});
     statusNode->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogContentsView));
     v->addWidget(jvDupNodes);
@@ -151,7 +154,9 @@ bool TNavigator_f::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblOpenLast && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         QPalette p = lblOpenLast->palette();
         p.setColor(QPalette::WindowText,
-                   event->type() == QEvent::Enter ? QColor(Qt::blue) : palette().color(QPalette::WindowText));
+                   event->type() == QEvent::Enter
+                       ? duplicates::view::summaryColor(palette().color(QPalette::Window), false)
+                       : palette().color(QPalette::WindowText));
         lblOpenLast->setPalette(p);
     }
     return QWidget::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 #include "duplicates/ui/navigator.h"
 #include "platform/known_folders.h"
 #include "shell/helpers.h"
+#include "shell/ui/styles.h"
 #include "shell/ui/widgets.h"
 
 #include <QAction>
@@ -18,15 +19,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -388,12 +393,148 @@ TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTw
     Main_f->cbLoadLists->setChecked(true);
     Main_f->pageActions[TMain_f::Shredder]->trigger();
     Main_f->pageActions[TMain_f::Duplicates]->trigger();
-    EXPECT_EQ(dialogs->lastText(), "File not found, exiting.");
+    // No list was ever saved: nothing to report, the scan dialog is offered.
+    EXPECT_TRUE(dialogs->calls().empty());
+    EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
     ASSERT_TRUE(Data_f->isVisible());
     Data_f->btnCancel->click();
     EXPECT_TRUE(Data_f->isVisible());
     Data_f->btnCancel->click();
     EXPECT_FALSE(Data_f->isVisible());
+}
+
+TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
+    // Copies of photo.jpg too deep, in an excluded folder and in a hidden folder;
+    // all were changed today, which "Files to:" of today must include.
+    for (const char* extra : {"a/1/photo.jpg", "skip/photo.jpg", "a/.cache/photo.jpg"})
+        sandbox.writeFile(extra, std::string(3000, 'p'));
+    child<QToolButton>("btnAnalyze")->click();
+    dialogs->answerPath(work());
+    Data_f->btnAdd->click();
+    dialogs->answerPath(work() + "/skip");
+    Data_f->addFolder->click();
+    Data_f->cbMinSz->setChecked(false);
+    Data_f->cbDateFrom->setChecked(true);
+    Data_f->cbDateTo->setChecked(true);
+    Data_f->cbMasks->setCurrentText("*.jpg;*.none");
+    Data_f->jvDepth->setValue(1);
+    Data_f->btnStart->click();
+
+    const duplicates::DuplicateScanSettings& s = page->Search1;
+    EXPECT_EQ(s.masks, (std::vector<std::string>{"*.jpg", "*.none"}));
+    EXPECT_EQ(s.recurseDepth, 1);
+    EXPECT_EQ(s.exclusions, std::vector<std::string>{(sandbox.work() / "skip").string()});
+    ASSERT_TRUE(s.changedAfter && s.changedBefore);
+    EXPECT_LT(*s.changedAfter, std::chrono::system_clock::now());
+    EXPECT_GT(*s.changedBefore, std::chrono::system_clock::now());
+    std::vector<QString> files;
+    for (int r = 0; r < clones()->rowCount(); ++r)
+        files.push_back(cell(r, CloneListModel::File));
+    EXPECT_EQ(files, (std::vector<QString>{work() + "/a/photo.jpg", work() + "/b/photo.jpg",
+                                           work() + "/c/photo.jpg"}));
+}
+
+TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpenCommands) {
+    // Names a scan of a real disk meets: bytes that are no UTF-8, a trailing blank.
+    const std::string names[] = {"raw\xFF\xFE name.bin", "trailing "};
+    for (const auto& name : names)
+        for (const char* d : {"x/", "y/"})
+            sandbox.writeFile(d + name, "same");
+    scan();
+    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    QMenu* groupedMenu = child<QMenu>("popListView");
+    QTreeView* groupedView = child<QTreeView>("ListView1");
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const std::string first = (sandbox.work() / "x" / name).string();
+        int entry = -1;
+        for (int r = 0; r < nodes->rowCount(); ++r)
+            if (nodes->index(r, 0).data(Qt::ToolTipRole).toString() == QFile::decodeName(first.c_str()))
+                entry = r;
+        ASSERT_GE(entry, 0);
+        Navigator_f->entryClicked(entry);
+        QStandardItemModel* g = groups();
+        ASSERT_EQ(g->rowCount(), 1);
+        ASSERT_EQ(g->item(0, 0)->rowCount(), 3); // two files and the footer
+        QStandardItem* row = g->item(0, 0)->child(0, 0);
+        EXPECT_EQ(row->data(DuplicatesPage::GroupedPathRole).toByteArray().toStdString(), first);
+
+        services.desktop().calls.clear();
+        groupedView->setCurrentIndex(row->index());
+        item(groupedMenu, "Open (external)")->trigger();
+        item(groupedMenu, "Open file location in Windows Explorer")->trigger();
+        using Call = platform::FakeDesktop::Call;
+        EXPECT_EQ(services.desktop().calls, (std::vector<Call>{{"openPath", first}, {"reveal", first}}));
+    }
+    // The full list hands out the same bytes.
+    Navigator_f->statusNodeClicked();
+    int row = -1;
+    for (int r = 0; r < clones()->rowCount(); ++r)
+        if (clones()->index(r, 0).data(CloneListModel::NativePathRole).toByteArray().toStdString() ==
+            (sandbox.work() / "y" / names[1]).string())
+            row = r;
+    ASSERT_GE(row, 0);
+    click(row);
+    services.desktop().calls.clear();
+    item(child<QMenu>("popClones"), "Open (external)")->trigger();
+    ASSERT_EQ(services.desktop().calls.size(), 1u);
+    EXPECT_EQ(services.desktop().calls[0].argument, (sandbox.work() / "y" / names[1]).string());
+}
+
+TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
+    scan();
+    ASSERT_EQ(clones()->rowCount(), 7);
+    // Counts follow the marks: a navigator visit clears them, and every text goes.
+    click(0);
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(Main_f->statusPanels[2]->text(), "2 duplicates selected");
+    Navigator_f->entryClicked(0);
+    EXPECT_EQ(Main_f->statusPanels[2]->text(), "");
+    EXPECT_EQ(Main_f->tbInfoText->text(), "");
+    Navigator_f->statusNodeClicked();
+
+    // A state icon press toggles that row alone.
+    click(2);
+    QTableView* v = child<QTableView>("lvClones");
+    QStyleOptionViewItem o;
+    o.initFrom(v);
+    o.rect = v->visualRect(clones()->index(4, 0));
+    o.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QPoint at = v->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, v).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &press);
+    EXPECT_EQ(markedRows(), (std::vector<int>{2, 4}));
+    EXPECT_EQ(clones()->index(4, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QApplication::sendEvent(v->viewport(), &press);
+    EXPECT_EQ(markedRows(), (std::vector<int>{2}));
+
+    // The filter page is locked while a scan replaces the list; a new result is unfiltered.
+    auto* apply = child<QPushButton>("btnApply");
+    bool lockedDuringScan = false;
+    QTimer::singleShot(0, [&] { lockedDuringScan = !apply->isEnabled(); });
+    scan();
+    EXPECT_TRUE(lockedDuringScan);
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_FALSE(page->filtered());
+
+    // A folder that is not there: said by name, and the list stays.
+    dialogs->answerPath(work() + "/gone");
+    child<QToolButton>("btnAnalyze")->click();
+    Data_f->ClearAllClick();
+    Data_f->btnAdd->click();
+    Data_f->btnStart->click();
+    EXPECT_EQ(dialogs->lastText(),
+              "This folder does not exist: " + work() + "/gone. The current list is kept.");
+    EXPECT_EQ(clones()->rowCount(), 7);
+
+    // Save and Load: the progress bar completes and goes.
+    dialogs->answer(ui::Yes);
+    child<QToolButton>("btnSaveClones")->click();
+    dialogs->answer(ui::Yes);
+    child<QToolButton>("btnOpen")->click();
+    EXPECT_EQ(clones()->rowCount(), 7);
+    EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
 }
 
 TEST_F(DuplicatesPageTest, Screenshot) {
@@ -407,6 +548,13 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     click(2, Qt::ControlModifier);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-list.png"));
+    for (const char* style : {"Verlane Light", "Verlane Dark"}) {
+        ui::applyStyle(style);
+        pump(100);
+        ASSERT_TRUE(
+            Main_f->grab().save(dir + "/duplicates-list-" + QString(style).split(' ').last() + ".png"));
+    }
+    ui::applyStyle("System");
     Navigator_f->entryClicked(1);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
