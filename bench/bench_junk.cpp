@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "shell/data_folders.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,22 @@ std::vector<std::string> deepScanTypes() {
     return {};
 }
 
+// Notes how long each step took, for the stderr report.
+struct StepTimes : junk::ScanObserver {
+    std::vector<std::pair<std::string, double>> steps;
+    std::chrono::steady_clock::time_point started;
+    void stepStarted(const junk::JunkStep& step) override {
+        finish();
+        steps.push_back({step.group + "/" + step.description, 0});
+        started = std::chrono::steady_clock::now();
+    }
+    void finish() {
+        if (!steps.empty() && steps.back().second == 0)
+            steps.back().second =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+};
+
 std::size_t print(const junk::JunkResult& result) {
     std::string out;
     std::size_t n = 0;
@@ -95,7 +112,7 @@ int runJunk(const bench::Args& args) {
     for (const junk::CategoryBox& box : junk::categoryBoxes())
         if (box.note.empty() && (all || box.checkedByDefault)) checked.insert(std::string(box.name));
 
-    junk::ScanObserver quiet;
+    StepTimes quiet;
     junk::JunkResult result, deepResult;
     std::vector<std::string> masks = deep ? deepScanTypes() : std::vector<std::string>();
     double ours = bench::timeIt([&] {
@@ -104,6 +121,7 @@ int runJunk(const bench::Args& args) {
             junk::junkSteps(places), [&](const std::string& b) { return checked.count(b) > 0; }, result,
             quiet);
         if (deep) junk::runJunkScan(junk::deepScanSteps(places, masks), {}, deepResult, quiet);
+        quiet.finish();
     });
     std::size_t items = print(result) + print(deepResult);
     std::fflush(stdout);
@@ -111,6 +129,8 @@ int runJunk(const bench::Args& args) {
     std::fprintf(stderr, "junk scan of %s, %s categories%s\n",
                  std::getenv("HOME") ? std::getenv("HOME") : "?", all ? "all" : "default",
                  deep ? " and the deep scan" : "");
+    for (const auto& [step, seconds] : quiet.steps)
+        if (seconds >= 0.05) std::fprintf(stderr, "  %-60s %8.3f s\n", step.c_str(), seconds);
     std::fprintf(stderr, "ours %8.3f s  %zu items, %lld bytes\n", ours, items,
                  static_cast<long long>(result.GrandSz + deepResult.GrandSz));
 
@@ -141,7 +161,13 @@ int runJunk(const bench::Args& args) {
     }
     double theirs = bench::timeShell("bleachbit --preview" + options + " >/dev/null 2>&1");
     std::fprintf(stderr, "bleachbit --preview%s\n", options.c_str());
-    bench::printComparison(ours, "bleachbit", theirs);
+    if (theirs < 0) {
+        std::fprintf(stderr, "bleachbit      (failed)\n");
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "bleachbit %8.3f s\nratio     %8.2f   (ours / bleachbit; below 1 means we are faster)\n",
+                 theirs, ours / theirs);
     return 0;
 }
 

@@ -75,29 +75,33 @@ private:
         if (d && d->kind == FileKind::Regular && passesFilter(*d)) add(path, *d);
     }
 
-    bool skipFolder(const platform::WalkEntry& e, std::uint64_t rootDevice) const {
+    bool skipFolder(const platform::WalkEntry& e) const {
         const FileFilter& f = step_.filter;
-        if (e.details && e.details->device != rootDevice) return true; // stay on the folder's file system
         std::string_view name = e.name();
         if (contains(f.skipFolderNames, name) || contains(f.skipFolders, *e.path)) return true;
         return f.skipSessionFolders && e.depth == 1 && sessionNames().matches(name);
     }
 
+    // Names are matched first; only candidates are asked for their details.
     void visitFile(const platform::WalkEntry& e, bool launchers) {
-        const FileDetails& d = *e.details;
         std::string_view name = e.name();
         if (step_.filter.skipSessionFolders && e.depth == 1 && sessionNames().matches(name)) return;
+        bool candidate;
+        if (step_.kind == StepKind::BrokenShortcuts)
+            candidate = launchers ? e.kind == FileKind::Regular && launcherMask().matches(name)
+                                  : e.kind == FileKind::Symlink && !contains(step_.filter.skipNames, name);
+        else // sockets, FIFOs, devices and links are never junk to remove
+            candidate = e.kind == FileKind::Regular && masks_.matches(name);
+        if (!candidate) return;
+        std::error_code ec;
+        auto d = platform::fileDetails(*e.path, ec);
+        if (!d || d->kind != e.kind) return;
         if (step_.kind == StepKind::BrokenShortcuts) {
-            bool candidate = launchers
-                                 ? d.kind == FileKind::Regular && matchesMask(name, "*.desktop")
-                                 : d.kind == FileKind::Symlink && !contains(step_.filter.skipNames, name);
-            if (candidate && platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken)
-                add(*e.path, d);
-            return;
+            if (platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken)
+                add(*e.path, *d);
+        } else if (passesFilter(*d)) {
+            add(*e.path, *d);
         }
-        // Sockets, FIFOs, devices and links are never junk to remove.
-        if (d.kind != FileKind::Regular || !masks_.matches(name) || !passesFilter(d)) return;
-        add(*e.path, d);
     }
 
     bool walkFolder(const std::string& folder, bool launchers) {
@@ -107,6 +111,8 @@ private:
         if (!root || root->kind != FileKind::Directory) return true;
         if (contains(step_.filter.skipFolders, folder)) return true;
         platform::WalkOptions options;
+        options.details = false;
+        options.oneFileSystem = true;
         options.maxDepth = launchers ? -1 : step_.maxDepth;
         std::size_t visits = 0;
         auto result = platform::walk(folder, options, [&](const platform::WalkEntry& e) {
@@ -114,14 +120,18 @@ private:
                 stopped_ = true;
                 return platform::WalkAction::Stop;
             }
-            if (e.visit != platform::WalkVisit::Entry || !e.details) return platform::WalkAction::Continue;
-            if (e.details->kind == FileKind::Directory)
-                return skipFolder(e, root->device) ? platform::WalkAction::Prune
-                                                   : platform::WalkAction::Continue;
+            if (e.visit != platform::WalkVisit::Entry) return platform::WalkAction::Continue;
+            if (e.kind == FileKind::Directory)
+                return skipFolder(e) ? platform::WalkAction::Prune : platform::WalkAction::Continue;
             visitFile(e, launchers);
             return platform::WalkAction::Continue;
         });
         return result != platform::WalkResult::Stopped;
+    }
+
+    static const MaskSet& launcherMask() {
+        static const MaskSet mask({"*.desktop"});
+        return mask;
     }
 
     const JunkStep& step_;
