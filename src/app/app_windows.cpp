@@ -5,6 +5,7 @@
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
 
+#include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/msg_form.h"
 #include "shell/ui/small_msg_form.h"
@@ -33,6 +34,7 @@ void createApplicationWindows() {
     //  7 TExtract_f     extraction (later)
     //  8 TWork_f        busy window
     Work_f = new TWork_f(Main_f);
+    Main_f->setBusyWindow(Work_f);
     //  9 TAddForm       adding files to archives (later)
     // 10 TsmMsg_f       "Information"
     smMsg_f = new TsmMsg_f(Main_f);
@@ -44,10 +46,17 @@ void createApplicationWindows() {
     // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
     // 17 TNavigator_f   duplicates navigator, docked into the Duplicates page
     Navigator_f = new TNavigator_f(Main_f);
-    Duplicates_p = new DuplicatesPage(Main_f, Data_f, Navigator_f);
+    Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
+    Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
     Data_f->setSearchSettings(&Duplicates_p->Search1);
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
-    Main_f->setFindForm([] { return new TFindMain; });
+    Main_f->registerPage(ui::PageId::FindFiles,
+                         new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
+    // The junk categories and the Startup Manager come with their tools.
+    Main_f->registerPage(ui::PageId::Junkfiles, new ui::EmbeddedFormPage(*Main_f, "pnlContainer", nullptr));
+    Main_f->registerPage(ui::PageId::StartUP, new ui::EmbeddedFormPage(*Main_f, "pnlStartForm", nullptr));
+    // Every page is registered before the settings are restored (at the first show).
+    Main_f->startPages();
 }
 
 void destroyApplicationWindows() {

@@ -1,5 +1,6 @@
 // ORV: the suite's program entry.
 #include "app/app_windows.h"
+#include "platform/failure.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/splash.h"
@@ -7,17 +8,20 @@
 #include <QApplication>
 
 namespace {
-// An error that reaches the event loop is dropped: the program goes on in the
-// state the interrupted handler left.
+// An error that reaches the event loop is dropped (and written to the debug
+// log): the program goes on in the state the interrupted handler left.
 class Application : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            platform::debugLog("event handler", e.what());
         } catch (...) {
-            return false;
+            platform::debugLog("event handler", "unknown failure");
         }
+        return false;
     }
 };
 } // namespace

@@ -1,5 +1,10 @@
 #include "shell/closing_steps.h"
 
+#include "platform/failure.h"
+
+#include <exception>
+#include <string>
+
 namespace shell {
 
 void ClosingSteps::set(ClosingStep step, std::function<void()> work) {
@@ -16,9 +21,12 @@ bool ClosingSteps::run(ClosingStep step) noexcept {
     try {
         work();
         return true;
+    } catch (const std::exception& e) {
+        platform::debugLog("closing step " + std::to_string(int(step)), e.what());
     } catch (...) {
-        return false;
+        platform::debugLog("closing step " + std::to_string(int(step)), "unknown failure");
     }
+    return false;
 }
 
 } // namespace shell

@@ -1,7 +1,8 @@
 #pragma once
 // The house-keeping the main window does when it closes, in a fixed order. The
 // shell owns the order; each tool fills in its own step. A step that throws is
-// dropped and the next one still runs: nothing may stop the program closing.
+// dropped (and written to the debug log) and the next one still runs: nothing
+// may stop the program closing.
 #include <array>
 #include <functional>
 #include <string>

@@ -17,7 +17,7 @@ TEST_F(SuiteTest, FindFilesPageHoldsTheFindWindowThatSearches) {
     auto finders = w->findChildren<TFindMain*>();
     ASSERT_EQ(finders.size(), 1);
     TFindMain* find = finders.front();
-    EXPECT_EQ(find->parentWidget(), w->pnlFindFiles);
+    EXPECT_EQ(find->parentWidget()->objectName(), "pnlFindFiles");
     EXPECT_TRUE(find->isVisible());
 
     find->findChild<QLineEdit*>("FileName")->setText("*.txt");

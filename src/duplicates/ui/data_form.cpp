@@ -2,7 +2,7 @@
 
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/form_storage.h"
-#include "shell/ui/main_window.h"
+#include "shell/ui/shell_services.h"
 #include "shell/ui/widgets.h"
 
 #include <QCheckBox>
@@ -46,7 +46,8 @@ QSpinBox* spin(const QString& name, int value, QWidget* parent) {
 
 } // namespace
 
-TData_f::TData_f(TMain_f* main) : QDialog(main), main_(main), search_(&own_) {
+TData_f::TData_f(ui::ShellServices* host)
+    : QDialog(host ? host->window() : nullptr), host_(host), search_(&own_) {
     setObjectName("Data_f");
     setWindowTitle("Options");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -331,14 +332,14 @@ void TData_f::showEvent(QShowEvent* e) {
     if (cbPath->count() > 0) addSelectedPath(cbPath->itemText(cbPath->count() - 1));
     if (lbPaths->count() > 0) lbPaths->setCurrentRow(lbPaths->count() - 1);
     pages->setCurrentIndex(0);
-    if (main_) move(main_->geometry().center() - rect().center());
+    if (host_) move(host_->window()->geometry().center() - rect().center());
     QDialog::showEvent(e);
 }
 
 void TData_f::restoreStored() {
-    if (!main_) return;
+    if (!host_) return;
     shell::ScanDialogSettings s;
-    s.load(main_->settingsStorage());
+    s.load(host_->settingsStorage());
     for (const std::string& folder : s.folders)
         cbPath->addItem(QString::fromStdString(folder));
     if (s.folderIndex >= 0 && s.folderIndex < cbPath->count()) cbPath->setCurrentIndex(s.folderIndex);
@@ -347,12 +348,12 @@ void TData_f::restoreStored() {
 }
 
 void TData_f::saveStored() {
-    if (!main_) return;
+    if (!host_) return;
     shell::ScanDialogSettings s;
     for (int i = 0; i < cbPath->count(); ++i)
         s.folders.push_back(cbPath->itemText(i).toStdString());
     s.folderIndex = cbPath->currentIndex();
     for (int i = 0; i < ListBox1->count(); ++i)
         s.exclusions.push_back(ListBox1->item(i)->text().toStdString());
-    s.save(main_->settingsStorage());
+    s.save(host_->settingsStorage());
 }

@@ -16,17 +16,17 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
-class TMain_f;
 
 namespace ui {
 class FormStorage;
+class ShellServices;
 class RadioGroup;
 } // namespace ui
 
 class TData_f : public QDialog {
     Q_OBJECT
 public:
-    explicit TData_f(TMain_f* main);
+    explicit TData_f(ui::ShellServices* host);
     // The duplicate search's settings that Start writes (the Duplicates page's Search1).
     void setSearchSettings(duplicates::DuplicateScanSettings* search) { search_ = search; }
 
@@ -80,7 +80,7 @@ private:
     void addSelectedPath(const QString& path);
     void restoreStored();
     void saveStored();
-    TMain_f* main_;
+    ui::ShellServices* host_;
     duplicates::DuplicateScanSettings* search_ = nullptr;
     duplicates::DuplicateScanSettings own_; // until the page hands over its settings
     ui::FormStorage* storage_;

@@ -1,18 +1,19 @@
 // Building the Duplicates page, the scan, the marks and totals, the saved lists.
 #include "duplicates/ui/duplicates_page.h"
 
-#include "app/app_windows.h"
 #include "duplicates/list_files.h"
 #include "duplicates/scan.h"
 #include "duplicates/ui/clone_model.h"
 #include "duplicates/ui/data_form.h"
 #include "duplicates/ui/navigator.h"
+#include "platform/failure.h"
+#include "shell/busy_locks.h"
+#include "shell/closing_steps.h"
 #include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
-#include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/widgets.h"
-#include "shell/ui/work_form.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,15 +35,12 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 namespace {
 
-// Hourglass for the lifetime of the object.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 QToolButton* toolButton(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -82,16 +80,16 @@ protected:
 } // namespace
 
 // Keeps the window alive while the scan runs: events run at most every few
-// milliseconds, and the page's cancel flag ends the scan at the next check.
+// milliseconds, and the job's cancel flag ends the scan at the next check.
 class PageScanObserver : public duplicates::DuplicateScanObserver {
 public:
-    explicit PageScanObserver(DuplicatesPage* page) : page_(page) {}
+    PageScanObserver(DuplicatesPage* page, ui::BusyJob& job) : page_(page), job_(job) {}
     void statusChanged(const std::string& text) override {
         page_->navigator_->setStatusText(QString::fromStdString(text));
         letEventsRun(true);
     }
     void folderEntered(const std::string& folder) override {
-        page_->main_->statusPanels[0]->setText("Directory: " + QString::fromStdString(folder));
+        page_->host().setStatusText(0, "Directory: " + QString::fromStdString(folder));
         letEventsRun(false);
     }
     void progressStarted(std::size_t maximum) override {
@@ -104,38 +102,31 @@ public:
     }
     bool cancelled() override {
         letEventsRun(false);
-        return page_->main_->CancelDuplicateSearch;
+        return job_.cancelled();
     }
     std::int32_t imageIndex(const std::string& path, duplicates::IconList list) override {
         return page_->iconFor(path, list == duplicates::IconList::Nodes);
     }
 
 private:
-    bool letEventsRun(bool now) {
-        if (!now && started_ && clock_.elapsed() < 5) return false;
-        QCoreApplication::processEvents();
-        clock_.start();
-        started_ = true;
-        return true;
-    }
+    bool letEventsRun(bool now) { return job_.letEventsRun(now); }
     DuplicatesPage* page_;
-    QElapsedTimer clock_;
-    bool started_ = false;
+    ui::BusyJob& job_;
 };
 
-DuplicatesPage::DuplicatesPage(TMain_f* main, TData_f* data, TNavigator_f* navigator)
-    : QObject(main), main_(main), data_(data), navigator_(navigator) {
+DuplicatesPage::DuplicatesPage(ui::ShellServices& host, TData_f* data, TNavigator_f* navigator)
+    : ui::ToolPage(host), data_(data), navigator_(navigator) {
     setObjectName("DuplicatesPage");
     warningIcon_ = QIcon(ui::groupWarningIcon());
     buildPage();
     buildMenus();
     buildFilterPage();
-    connectMain();
+    connectHost();
     applyLook();
 }
 
 void DuplicatesPage::buildPage() {
-    QWidget* sheet = main_->tabSheets[TMain_f::Duplicates];
+    QWidget* sheet = this;
     auto* v = new QVBoxLayout(sheet);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -275,36 +266,44 @@ void DuplicatesPage::buildPage() {
     connect(navigator_, &TNavigator_f::entryClicked, this, [this](int row) { vVNodesNodeClick(row); });
     connect(navigator_, &TNavigator_f::openLastClicked, this, [this] { lblOpenLastClick(); });
 
-    auto& locks = main_->busyLocks();
+    auto& locks = host().busyLocks();
     ui::lockWhileBusy(locks, "jvDupNodes", navigator_->jvDupNodes);
     ui::lockWhileBusy(locks, "lblOpenLast", navigator_->lblOpenLast);
     ui::lockWhileBusy(locks, "btnAnalyze", btnAnalyze);
     ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
 }
 
-bool DuplicatesPage::eventFilter(QObject* watched, QEvent* event) {
-    // Closing the window during a scan ends the scan instead of waiting for it.
-    if (watched == main_ && event->type() == QEvent::Close && scanning_) main_->CancelDuplicateSearch = true;
-    return QObject::eventFilter(watched, event);
+void DuplicatesPage::connectHost() {
+    host().closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [this] {
+        if (FIDListB.empty()) return;
+        duplicates::SaveOutcome out = duplicates::SaveCloneLists(FIDListB, FIDListN);
+        if (!out.saved) platform::debugLog("saving the duplicate lists", out.error.message());
+    });
 }
 
-void DuplicatesPage::connectMain() {
-    main_->installEventFilter(this);
-    main_->hooks.duplicateRowCount = [this] { return clones->rowCount(); };
-    main_->hooks.openLastDuplicateList = [this] { lblOpenLastClick(); };
-    main_->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [this] {
-        if (!FIDListB.empty()) duplicates::SaveCloneLists(FIDListB, FIDListN);
-    });
-    auto relook = [this] { applyLook(); };
-    connect(main_->cbColor1, &QComboBox::currentIndexChanged, this, relook);
-    connect(main_->cbColor2, &QComboBox::currentIndexChanged, this, relook);
-    connect(main_->rgHighlight, &ui::RadioGroup::itemIndexChanged, this, relook);
-    main_->afterRestore.push_back(relook);
+void DuplicatesPage::optionsChanged() {
+    applyLook();
+}
+
+void DuplicatesPage::entered() {
+    if (host().loadListsAtStart() && clones->rowCount() == 0) lblOpenLastClick();
+    if (clones->rowCount() > 0) host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
+}
+
+QString DuplicatesPage::infoText() const {
+    if (clones->rowCount() == 0 || fItemsSize <= 0) return {};
+    return QString::number(fItemsCount) + " files are marked for deletion. Total size " +
+           QString::fromStdString(ConvertToDisplaySize(fItemsSize));
+}
+
+std::optional<ui::SidePanel> DuplicatesPage::sidePanel() const {
+    if (clones->rowCount() > 0) return ui::SidePanel::Filters;
+    return std::nullopt;
 }
 
 void DuplicatesPage::applyLook() {
-    clones->setLook(main_->cbColor1->selectedColor(), main_->cbColor2->selectedColor(),
-                    main_->rgHighlight->itemIndex());
+    ui::ListLook look = host().listLook();
+    clones->setLook(look.color1, look.color2, look.highlight);
 }
 
 std::int32_t DuplicatesPage::iconFor(const std::string& path, bool nodes) {
@@ -325,26 +324,26 @@ std::int32_t DuplicatesPage::iconFor(const std::string& path, bool nodes) {
 // --- The scan
 
 void DuplicatesPage::btnSearchClick() {
-    if (main_->ActiveFilters) {
+    if (ActiveFilters) {
         refuseUnderFilter();
         return;
     }
     int empty = 0;
-    for (const QString& folder : main_->FoldersList)
+    for (const QString& folder : FoldersList)
         if (folderBytes(folder) == 0) ++empty;
     if (empty > 0) {
         QString q =
             QString("There are \"%1 empty folders\". Conducting a new scan will clear this list, do you "
                     "want to explore them, before you continue?")
                 .arg(empty);
-        if (ui::dialogs().ask(main_, "Confirm", q, ui::Yes | ui::No) == ui::Yes) {
+        if (host().dialogs().ask(host().window(), "Confirm", q, ui::Yes | ui::No) == ui::Yes) {
             if (showEmptyFolders) showEmptyFolders();
             return;
         }
-        main_->FoldersList.clear();
+        FoldersList.clear();
     }
-    main_->pnlImage->hide();
-    main_->tbInfoText->clear();
+    host().setWarningVisible(false);
+    host().setInfoText({});
     // Modal for the user, but the caller does not wait: the scan starts when
     // Start closes the dialog, and nothing else is held up meanwhile.
     if (!data_->isVisible()) data_->open();
@@ -360,36 +359,38 @@ void DuplicatesPage::scanDialogFinished(int result) {
 }
 
 void DuplicatesPage::ExecuteSearchForDuplicates() {
-    if (scanning_) return;
-    scanning_ = true;
+    if (scanJob_) return;
     btnAnalyze->setEnabled(false);
     btnAnalyzeTop->setEnabled(false);
     WaitCursor wait;
-    if (Work_f) Work_f->showWith("Working on it...");
+    std::optional<ui::BusyJob> job(std::in_place, host(), "Working on it...");
+    struct ScanMark { // cleared on every way out
+        ui::BusyJob*& job;
+        ~ScanMark() { job = nullptr; }
+    } mark{scanJob_ = &*job};
     btnDupScanCancel->setEnabled(true); // after the busy window's locks
-    main_->tbInfoText->clear();
-    main_->fItemsSize = 0;
-    main_->fItemsCount = 0;
+    host().setInfoText({});
+    fItemsSize = 0;
+    fItemsCount = 0;
     btnClearFilterClick();
-    main_->tbInfo->show();
+    host().setInfoBarVisible(true);
     cbFilter->clear();
-    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
+    host().showSidePanel(ui::SidePanel::Filters, host().sidePanelVisible());
     pgClones->setCurrentIndex(1);
-    main_->FoldersList.clear();
+    FoldersList.clear();
     clearResult();
     navigator_->setStatusText(duplicates::kStatusSearching);
     pnlDuplicates->hide();
 
     data_->copyCriteria(Search1);
-    PageScanObserver observer(this);
+    PageScanObserver observer(this, *job);
     duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
     PB2->hide();
     navigator_->lblOpenLast->hide();
-    main_->statusPanels[0]->clear();
-    main_->statusPanels[1]->clear();
-    if (result.cancelled || main_->CancelDuplicateSearch) {
+    host().setStatusText(0, {});
+    host().setStatusText(1, {});
+    if (result.cancelled || job->cancelled()) {
         clearResult();
-        main_->CancelDuplicateSearch = false;
         // An empty result is no list to click for.
         navigator_->setStatusText(duplicates::kStatusIdle);
     } else {
@@ -397,26 +398,24 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         navigator_->setStatusText(duplicates::kStatusDone);
     }
     pnlDuplicates->show();
-    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
-    main_->pnlHidden->setVisible(main_->splitViewOpen());
+    host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
     if (cbFilter->count() > 0) cbFilter->setCurrentIndex(0);
     btnDupScanCancel->setEnabled(false);
-    if (Work_f) Work_f->close();
+    scanJob_ = nullptr;
+    job.reset(); // closes the busy window and puts its locks back before Analyze comes back
     btnAnalyze->setEnabled(true);
     btnAnalyzeTop->setEnabled(true);
-    scanning_ = false;
 }
 
 void DuplicatesPage::btnDupScanCancelClick() {
-    main_->pnlImage->hide();
-    if (Work_f) {
-        Work_f->Label1->setText("Cancelling...");
-        Work_f->repaint();
+    host().setWarningVisible(false);
+    if (scanJob_) {
+        scanJob_->setText("Cancelling...");
+        scanJob_->cancel();
     }
-    main_->tbInfoText->clear();
-    main_->CancelDuplicateSearch = true;
-    main_->statusPanels[1]->clear();
-    main_->statusPanels[0]->clear();
+    host().setInfoText({});
+    host().setStatusText(1, {});
+    host().setStatusText(0, {});
     if (FIDListB.empty()) navigator_->setStatusText(duplicates::kStatusIdle);
 }
 
@@ -461,7 +460,7 @@ QStringList DuplicatesPage::typeEntries() const {
 // --- Marks and totals
 
 bool DuplicatesPage::filtered() const {
-    return main_->ActiveFilters;
+    return ActiveFilters;
 }
 
 const std::vector<duplicates::TCloneRecord>& DuplicatesPage::shownRows() const {
@@ -505,55 +504,55 @@ void DuplicatesPage::markedChanged() {
     // The total is always the sum over the marked rows, so a range or walk shows
     // the size of everything it marked, and a Ctrl+click adds to what was marked.
     duplicates::MarkTotals t = duplicates::markedTotals(shownRows(), m);
-    main_->fItemsCount = qint64(t.count);
-    main_->fItemsSize = qint64(t.bytes);
+    fItemsCount = qint64(t.count);
+    fItemsSize = qint64(t.bytes);
     updateTotalsText();
     updateWarning(clones->anyGroupFullyMarked());
 }
 
 void DuplicatesPage::updateTotalsText() {
-    if (main_->fItemsCount == 0) {
-        main_->pnlImage->hide();
-        main_->tbInfoText->clear();
+    if (fItemsCount == 0) {
+        host().setWarningVisible(false);
+        host().setInfoText({});
         return;
     }
-    main_->tbInfoText->setText(QString::number(main_->fItemsCount) +
-                               " files are marked for deletion. Total size " +
-                               QString::fromStdString(ConvertToDisplaySize(main_->fItemsSize)));
+    host().setInfoText(QString::number(fItemsCount) + " files are marked for deletion. Total size " +
+                       QString::fromStdString(ConvertToDisplaySize(fItemsSize)));
 }
 
 void DuplicatesPage::updateWarning(bool show) {
-    main_->pnlImage->setVisible(show);
-    main_->lblWarning->setVisible(show);
+    host().setWarningVisible(show);
 }
 
 // --- Saved lists
 
 void DuplicatesPage::btnSaveClonesClick() {
     if (refuseUnderFilter()) return;
-    if (ui::dialogs().ask(main_, "Confirm", "Any previous saved list will be overwritten. Continue?",
-                          ui::Yes | ui::No) == ui::Yes)
+    if (host().dialogs().ask(host().window(), "Confirm",
+                             "Any previous saved list will be overwritten. Continue?",
+                             ui::Yes | ui::No) == ui::Yes)
         SaveCloneLists();
 }
 
 void DuplicatesPage::btnOpenClick() {
     if (refuseUnderFilter()) return;
-    if (ui::dialogs().ask(main_, "Confirm", "Any active duplicate files list will be cleared. Continue?",
-                          ui::Yes | ui::No) == ui::Yes)
+    if (host().dialogs().ask(host().window(), "Confirm",
+                             "Any active duplicate files list will be cleared. Continue?",
+                             ui::Yes | ui::No) == ui::Yes)
         OpenSavedCloneList();
 }
 
 void DuplicatesPage::SaveCloneLists() {
     WaitCursor wait;
-    if (Work_f) Work_f->showWith("Working on it...");
-    duplicates::SaveCloneLists(FIDListB, FIDListN); // a failing save shows nothing
-    if (Work_f) Work_f->close();
+    ui::BusyJob job(host(), "Working on it...");
+    duplicates::SaveOutcome out = duplicates::SaveCloneLists(FIDListB, FIDListN);
+    if (!out.saved) platform::debugLog("saving the duplicate lists", out.error.message()); // shows nothing
 }
 
 void DuplicatesPage::OpenSavedCloneList() {
     WaitCursor wait;
-    if (Work_f) Work_f->showWith("Opening list...");
-    PageScanObserver observer(this);
+    std::optional<ui::BusyJob> job(std::in_place, host(), "Opening list...");
+    PageScanObserver observer(this, *job);
     // Fresh icon lists for the loaded records; the old ones stay when nothing is loaded.
     auto oldClones = std::exchange(imClones, {});
     auto oldNodes = std::exchange(imNodes, {});
@@ -565,25 +564,21 @@ void DuplicatesPage::OpenSavedCloneList() {
         imNodes = std::move(oldNodes);
         cloneIconCache_ = std::move(oldCloneCache);
         nodeIconCache_ = std::move(oldNodeCache);
-        if (Work_f) Work_f->close();
-        ui::dialogs().inform(main_, "Information", "File not found, exiting.");
+        job.reset();
+        host().dialogs().inform(host().window(), "Information", "File not found, exiting.");
     } else if (out.status == duplicates::LoadStatus::Damaged) {
-        if (Work_f) Work_f->close();
+        job.reset();
         clearResult();
-        main_->tbInfo->hide();
-        main_->lblWarning->hide();
-        ui::dialogs().inform(
-            main_, "Information",
+        host().setInfoBarVisible(false);
+        host().setWarningVisible(false);
+        host().dialogs().inform(
+            host().window(), "Information",
             "An error occurred loading duplicates list, current list is invalid. Start a new scan.");
     } else {
         btnClearFilterClick();
         showResultLists(std::move(out.clones), std::move(out.nodes), out.types);
-        main_->tbInfo->show();
+        host().setInfoBarVisible(true);
         pnlDuplicates->show();
-    }
-    if (Work_f) {
-        Work_f->Label1->setText("Working on it...");
-        Work_f->close();
     }
 }
 

@@ -7,10 +7,11 @@
 #include "duplicates/records.h"
 #include "duplicates/scan_settings.h"
 #include "duplicates/selection.h"
+#include "shell/ui/tool_page.h"
 
 #include <QIcon>
-#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -34,13 +35,21 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class TData_f;
-class TMain_f;
 class TNavigator_f;
+namespace ui {
+class BusyJob;
+}
 
-class DuplicatesPage : public QObject {
+class DuplicatesPage : public ui::ToolPage {
     Q_OBJECT
 public:
-    DuplicatesPage(TMain_f* main, TData_f* data, TNavigator_f* navigator);
+    DuplicatesPage(ui::ShellServices& host, TData_f* data, TNavigator_f* navigator);
+
+    // --- ToolPage
+    void entered() override;
+    QString infoText() const override;
+    std::optional<ui::SidePanel> sidePanel() const override;
+    void optionsChanged() override;
 
     // --- Page parts
     QSplitter* Splitter2;
@@ -92,6 +101,11 @@ public:
     std::vector<duplicates::TCloneRecord> FFilterList;
     bool isOdd = false;
     QString AType;
+    bool ActiveFilters = false; // a result filter is applied
+    qint64 fItemsCount = 0;     // marked files and their bytes, shown in the info bar
+    qint64 fItemsSize = 0;
+    bool fRemoveOrphans = true; // "Automatically remove group orphans"
+    QStringList FoldersList;    // empty folders left by removals; kept sorted, no duplicates
 
     // --- Commands
     void btnSearchClick(); // Analyze
@@ -132,15 +146,12 @@ public:
     int checkedGroupedRows() const;
     QStringList typeEntries() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     friend class PageScanObserver;
     void buildPage();
     void buildMenus();
     void buildFilterPage();
-    void connectMain();
+    void connectHost();
     void markedChanged();
     void updateTotalsText();
     void updateWarning(bool show);
@@ -159,14 +170,13 @@ private:
     std::int32_t iconFor(const std::string& path, bool nodes);
     QStandardItem* groupItemFor(std::int32_t groupIndex, const QString& name);
 
-    TMain_f* main_;
     TData_f* data_;
     TNavigator_f* navigator_;
     std::vector<QIcon> imClones, imNodes;
     std::map<QString, std::int32_t> cloneIconCache_, nodeIconCache_;
     QIcon warningIcon_;
     bool settingMarks_ = false;
-    bool scanning_ = false;
+    ui::BusyJob* scanJob_ = nullptr; // the running scan, whose cancel flag Cancel sets
     bool reopenScanDialog_ = false;
 
 public:

@@ -1,13 +1,11 @@
 // The Select, Manage and context menus, and the selection walks.
-#include "app/app_windows.h"
 #include "duplicates/ui/clone_model.h"
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "platform/desktop.h"
 #include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/work_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +30,7 @@ QString panelCaption(bool visible, const QString& what) {
 } // namespace
 
 void DuplicatesPage::buildMenus() {
-    QWidget* owner = main_;
+    QWidget* owner = host().window();
     // Select.
     popSelect = new QMenu(owner);
     popSelect->setObjectName("popSelect");
@@ -81,31 +79,29 @@ void DuplicatesPage::buildMenus() {
         QAction* a = m->addAction("Automatically remove group orphans");
         a->setObjectName("orphansItem");
         a->setCheckable(true);
-        connect(a, &QAction::toggled, this, [this](bool on) { main_->fRemoveOrphans = on; });
-        connect(m, &QMenu::aboutToShow, a, [this, a] { a->setChecked(main_->fRemoveOrphans); });
+        connect(a, &QAction::toggled, this, [this](bool on) { fRemoveOrphans = on; });
+        connect(m, &QMenu::aboutToShow, a, [this, a] { a->setChecked(fRemoveOrphans); });
     };
     auto openItems = [this](QMenu* m, const QString& locationCaption, auto pathOf) {
-        m->addAction("Open (external)", this, [pathOf] {
+        m->addAction("Open (external)", this, [this, pathOf] {
             QString p = pathOf();
             if (p.isEmpty()) return;
-            if (Work_f) Work_f->showWith("Working on it...");
+            ui::BusyJob job(host(), "Working on it...");
             platform::desktop().openPath(p.toStdString());
-            if (Work_f) Work_f->close();
         });
-        m->addAction(locationCaption, this, [pathOf] {
+        m->addAction(locationCaption, this, [this, pathOf] {
             QString p = pathOf();
             if (p.isEmpty()) return;
-            if (Work_f) Work_f->showWith("Working on it...");
+            ui::BusyJob job(host(), "Working on it...");
             platform::desktop().revealInFileManager(p.toStdString());
-            if (Work_f) Work_f->close();
         });
         m->addAction("Properties", this, [this, pathOf] {
             QString p = pathOf();
             if (p.isEmpty()) return;
             QFileInfo info(p);
-            ui::dialogs().inform(main_, "Properties",
-                                 p + "\n" + QString::fromStdString(ConvertToDisplaySize(info.size())) + "\n" +
-                                     QLocale().toString(info.lastModified(), QLocale::ShortFormat));
+            host().dialogs().inform(host().window(), "Properties",
+                                    p + "\n" + QString::fromStdString(ConvertToDisplaySize(info.size())) +
+                                        "\n" + QLocale().toString(info.lastModified(), QLocale::ShortFormat));
         });
     };
 
@@ -142,14 +138,13 @@ void DuplicatesPage::buildMenus() {
     orphans(popClones);
     popClones->addAction("Open Rescue Center...");
     popClones->addSeparator();
-    popClones->addAction("Find Files...", this,
-                         [this] { main_->pageActions[TMain_f::FindFiles]->trigger(); });
+    popClones->addAction("Find Files...", this, [this] { host().showPage(ui::PageId::FindFiles); });
     connect(lvClones, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         popClonesPopup();
         popClones->popup(lvClones->viewport()->mapToGlobal(p));
     });
     connect(lvClones, &QAbstractItemView::doubleClicked, this, [this] {
-        if (!marks().empty() && main_->fItemsCount > 0) popClones->actions().first()->trigger();
+        if (!marks().empty() && fItemsCount > 0) popClones->actions().first()->trigger();
     });
 
     // Grouped view (also the navigator's entry tree).
@@ -214,17 +209,18 @@ void DuplicatesPage::buildMenus() {
     orphans(popManage);
     btnManage->setMenu(popManage);
     connect(btnManage, &QToolButton::clicked, this, [this] {
-        if (filtered()) ui::dialogs().inform(main_, "Information", "Not available with filters active.");
+        if (filtered())
+            host().dialogs().inform(host().window(), "Information", "Not available with filters active.");
     });
     connect(popManage, &QMenu::aboutToShow, this, [this] {
         if (filtered()) {
-            ui::dialogs().inform(main_, "Information", kFilterRefusal);
+            host().dialogs().inform(host().window(), "Information", kFilterRefusal);
             QMetaObject::invokeMethod(popManage, &QMenu::close, Qt::QueuedConnection);
             return;
         }
         QList<QAction*> items = popManage->actions();
         items[0]->setEnabled(pgClones->currentIndex() == 0);
-        bool anyMark = fullListShown() ? main_->fItemsCount > 0 : checkedGroupedRows() > 0;
+        bool anyMark = fullListShown() ? fItemsCount > 0 : checkedGroupedRows() > 0;
         for (int i = 3; i < items.size(); ++i)
             items[i]->setEnabled(anyMark);
         bool fullMarked = fullListShown() && !lvClones->selectionModel()->selectedRows().isEmpty();
@@ -235,7 +231,7 @@ void DuplicatesPage::buildMenus() {
 
 bool DuplicatesPage::popSelectPopup() {
     if (filtered()) {
-        ui::dialogs().inform(main_, "Information", kFilterRefusal);
+        host().dialogs().inform(host().window(), "Information", kFilterRefusal);
         return false;
     }
     selectTypeMenu->clear();
@@ -263,7 +259,7 @@ void DuplicatesPage::popClonesPopup() {
     }
     for (QAction* a : popClones->actions()) {
         if (a->objectName() == "filtersItem")
-            a->setText(panelCaption(main_->pnlHidden->isVisible(), "Filters Panel"));
+            a->setText(panelCaption(host().sidePanelVisible(), "Filters Panel"));
         if (a->objectName() == "navigatorItem")
             a->setText(panelCaption(pnlDockLeft->isVisible(), "Duplicates Navigator"));
         if (a->objectName() == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
@@ -278,7 +274,7 @@ void DuplicatesPage::popListViewPopup() {
     int checked = checkedGroupedRows();
     for (QAction* a : items) {
         const QString n = a->objectName();
-        if (n == "filtersItem") a->setText(panelCaption(main_->pnlHidden->isVisible(), "Filters Panel"));
+        if (n == "filtersItem") a->setText(panelCaption(host().sidePanelVisible(), "Filters Panel"));
         if (n == "navigatorItem") a->setText(panelCaption(pnlDockLeft->isVisible(), "Duplicates Navigator"));
         if (n == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
         if (grouped && (n == "lvDeselect" || n == "lvDisposal" || n == "RemoveFiles1"))
@@ -306,41 +302,36 @@ void DuplicatesPage::popListViewPopup() {
 
 void DuplicatesPage::finishWalk(const duplicates::Marks& m, bool resetTotals) {
     if (resetTotals) {
-        main_->fItemsCount = 0;
-        main_->fItemsSize = 0;
+        fItemsCount = 0;
+        fItemsSize = 0;
     }
     setMarks(m);
     int n = int(std::count(m.begin(), m.end(), true));
-    main_->statusPanels[2]->setText(QString::number(n) + " duplicates selected");
+    host().setStatusText(2, QString::number(n) + " duplicates selected");
 }
 
 namespace {
 // The busy window and hourglass around a walk.
 struct WalkBusy {
-    WalkBusy() {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (Work_f) Work_f->showWith("Working on it...");
-    }
-    ~WalkBusy() {
-        if (Work_f) Work_f->close();
-        QApplication::restoreOverrideCursor();
-    }
+    explicit WalkBusy(ui::ShellServices& host) : job(host, "Working on it...") {}
+    ui::WaitCursor wait;
+    ui::BusyJob job;
 };
 } // namespace
 
 void DuplicatesPage::selectOneInEachGroup() {
-    WalkBusy busy;
+    WalkBusy busy(host());
     finishWalk(duplicates::SelectOneInEachGroup(shownRows()), true);
 }
 
 void DuplicatesPage::selectAllInEachGroup() {
-    WalkBusy busy;
+    WalkBusy busy(host());
     finishWalk(duplicates::SelectAllButOneInEachGroup(shownRows()), true);
 }
 
 void DuplicatesPage::selectAllOfType(const QString& type, bool fromSubMenu) {
     if (fromSubMenu && filtered()) return;
-    WalkBusy busy;
+    WalkBusy busy(host());
     duplicates::Marks m = duplicates::SelectAllOfType(shownRows(), type.toStdString());
     finishWalk(m, fromSubMenu);
     if (fromSubMenu) {
@@ -369,7 +360,7 @@ void DuplicatesPage::jumpToNextMarked() {
 
 void DuplicatesPage::ClearSelectionsClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    main_->statusPanels[2]->clear();
+    host().setStatusText(2, {});
     if (pgClones->currentIndex() == 0)
         groupedDeselectAll();
     else if (fullListShown()) {
@@ -378,10 +369,10 @@ void DuplicatesPage::ClearSelectionsClick() {
         settingMarks_ = false;
         clones->setMarks({});
     }
-    main_->pnlImage->hide();
-    main_->tbInfoText->clear();
-    main_->fItemsCount = 0;
-    main_->fItemsSize = 0;
+    host().setWarningVisible(false);
+    host().setInfoText({});
+    fItemsCount = 0;
+    fItemsSize = 0;
     QApplication::restoreOverrideCursor();
 }
 
@@ -423,8 +414,7 @@ void DuplicatesPage::toggleNavigator() {
 }
 
 void DuplicatesPage::toggleFiltersPanel() {
-    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
-    main_->pnlHidden->setVisible(!main_->pnlHidden->isVisible());
+    host().showSidePanel(ui::SidePanel::Filters, !host().sidePanelVisible());
 }
 
 void DuplicatesPage::toggleToolbar() {

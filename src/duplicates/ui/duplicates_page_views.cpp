@@ -6,7 +6,6 @@
 #include "platform/locale_format.h"
 #include "shell/helpers.h"
 #include "shell/ui/dialog_service.h"
-#include "shell/ui/main_window.h"
 #include "shell/ui/widgets.h"
 
 #include <QApplication>
@@ -47,12 +46,11 @@ bool isFooter(const QStandardItem* group, int row) {
 } // namespace
 
 bool DuplicatesPage::refuseUnderFilter(const QString& text) {
-    if (!main_->ActiveFilters) return false;
-    ui::dialogs().inform(
-        main_, "Information",
+    if (!ActiveFilters) return false;
+    host().dialogs().inform(
+        host().window(), "Information",
         text.isEmpty() ? QString("Not available with filters active, disable filters to continue") : text);
-    main_->pnlHidden->setCurrentWidget(main_->pgFilters);
-    main_->pnlHidden->show();
+    host().showSidePanel(ui::SidePanel::Filters, true);
     return true;
 }
 
@@ -63,10 +61,10 @@ void DuplicatesPage::jvdupNodesClick() {
     btnSaveClones->setEnabled(true);
     btnOpen->setEnabled(true);
     groups->removeRows(0, groups->rowCount());
-    main_->fItemsCount = 0;
-    main_->fItemsSize = 0;
-    main_->tbInfoText->clear();
-    main_->pnlImage->hide();
+    fItemsCount = 0;
+    fItemsSize = 0;
+    host().setInfoText({});
+    host().setWarningVisible(false);
     navigator_->setStatusEnabled(false);
     if (FIDListB.empty()) {
         QApplication::restoreOverrideCursor();
@@ -84,20 +82,20 @@ void DuplicatesPage::jvdupNodesClick() {
 void DuplicatesPage::vVNodesNodeClick(int row) {
     if (row < 0 || row >= int(FIDListN.size())) return;
     btnClearFilterClick();
-    main_->lblWarning->hide();
-    main_->pnlImage->hide();
+    host().setWarningVisible(false);
+    host().setWarningVisible(false);
     if (!lvClones->selectionModel()->selectedRows().isEmpty()) {
         settingMarks_ = true;
         lvClones->clearSelection();
         settingMarks_ = false;
         clones->setMarks({});
     }
-    main_->fItemsCount = 0;
-    main_->fItemsSize = 0;
+    fItemsCount = 0;
+    fItemsSize = 0;
     pgClones->setCurrentIndex(0);
     btnSaveClones->setEnabled(false);
     btnOpen->setEnabled(false);
-    if (!ListView1->currentIndex().isValid()) main_->tbInfoText->clear();
+    if (!ListView1->currentIndex().isValid()) host().setInfoText({});
     QString name = QString::fromStdString(FIDListN[row].NodeName);
     if (groups->rowCount() > 0 && !Addgroups1->isChecked()) groups->removeRows(0, groups->rowCount());
     ShowNameGroups(name.trimmed());
@@ -167,7 +165,7 @@ void DuplicatesPage::ShowNameGroups(const QString& name) {
 }
 
 void DuplicatesPage::placeGroupTexts() {
-    int place = main_->rgPlaceGroup->itemIndex();
+    int place = host().listLook().placeGroup;
     for (int r = 0; r < groups->rowCount(); ++r) {
         QStandardItem* g = groups->item(r, 0);
         if (g->rowCount() > 0 && isFooter(g, g->rowCount() - 1)) g->removeRow(g->rowCount() - 1);
@@ -202,7 +200,7 @@ void DuplicatesPage::updateGroupWarnings() {
     static bool busy = false;
     if (busy) return;
     busy = true;
-    int highlight = main_->rgHighlight->itemIndex();
+    int highlight = host().listLook().highlight;
     bool anyFull = false;
     int checked = 0;
     qint64 bytes = 0;
@@ -231,8 +229,8 @@ void DuplicatesPage::updateGroupWarnings() {
         for (int c = 0; c < g->rowCount(); ++c)
             if (!isFooter(g, c)) g->child(c, 4)->setIcon(full ? warningIcon_ : QIcon());
     }
-    main_->fItemsCount = checked;
-    main_->fItemsSize = bytes;
+    fItemsCount = checked;
+    fItemsSize = bytes;
     updateTotalsText();
     updateWarning(anyFull);
     busy = false;
@@ -251,7 +249,7 @@ int DuplicatesPage::checkedGroupedRows() const {
 // --- Filters
 
 void DuplicatesPage::buildFilterPage() {
-    QWidget* page = main_->pgFilters;
+    QWidget* page = host().sidePanelPage(ui::SidePanel::Filters);
     auto* box = new QGroupBox("Filters", page);
     box->setObjectName("gbFilters");
     auto* g = new QGridLayout(box);
@@ -327,7 +325,8 @@ void DuplicatesPage::buildFilterPage() {
     connect(cbFilter, &QComboBox::activated, this, [this] { btnApplyClick(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
     connect(btnClearFilter, &QPushButton::clicked, this, [this] { btnClearFilterClick(); });
-    connect(SpeedButton1, &QToolButton::clicked, main_->pnlHidden, &QWidget::hide);
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { host().showSidePanel(ui::SidePanel::Filters, false); });
     connect(groups, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (item->isCheckable()) updateGroupWarnings();
     });
@@ -353,14 +352,14 @@ void DuplicatesPage::btnApplyClick() {
         f.from = toFileTime(dtDateFrom->dateTime());
         f.to = toFileTime(dtDateTo->dateTime());
     }
-    main_->ActiveFilters = true;
+    ActiveFilters = true;
     duplicates::FilterOutcome out = duplicates::ApplyResultFilter(FIDListB, f);
     FFilterList = std::move(out.copies);
     clones->setRows(&FFilterList, true);
     markedChanged();
     if (out.datesReversed)
-        ui::dialogs().inform(
-            main_, "Information",
+        host().dialogs().inform(
+            host().window(), "Information",
             "\"From\" date cannot be bigger than \"To\" date, please review dates to continue.");
 }
 
@@ -369,8 +368,8 @@ void DuplicatesPage::btnClearFilterClick() {
     btnManage->setEnabled(true);
     for (QAction* a : disposalItems)
         a->setEnabled(true);
-    if (!main_->ActiveFilters) return;
-    main_->ActiveFilters = false;
+    if (!ActiveFilters) return;
+    ActiveFilters = false;
     settingMarks_ = true;
     lvClones->clearSelection();
     settingMarks_ = false;

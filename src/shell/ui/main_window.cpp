@@ -1,13 +1,15 @@
 // The main window's creation, show, settings and closing steps.
 #include "shell/ui/main_window.h"
 
-#include "app/app_windows.h"
+#include "platform/failure.h"
 #include "platform/system_info.h"
 #include "shell/data_folders.h"
 #include "shell/string_list_file.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/form_storage.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/styles.h"
+#include "shell/ui/tool_page.h"
 #include "shell/ui/widgets.h"
 #include "shell/ui/work_form.h"
 
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 QString qs(const std::string& s) {
@@ -52,6 +55,7 @@ TMain_f::TMain_f(QWidget* parent) : QMainWindow(parent) {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TMain_f::Timer1Timer);
     closingSteps_.set(shell::ClosingStep::EmptyTemp, [] { shell::emptyTempFolder(); });
+    connectOptionsToPages();
     formStorage_ = new ui::FormStorage(
         this, [this] { restoreSettings(); }, [this] { saveSettings(); });
     FormCreate();
@@ -63,7 +67,7 @@ TMain_f::~TMain_f() {
     delete formStorage_;
     formStorage_ = nullptr;
     // The busy window unlocks this window's controls when it hides: let it do so while they still exist.
-    if (Work_f && Work_f->parent() == this && Work_f->isVisible()) Work_f->hide();
+    if (busyWindow_ && busyWindow_->parent() == this && busyWindow_->isVisible()) busyWindow_->hide();
 }
 
 void TMain_f::FormCreate() {
@@ -73,7 +77,7 @@ void TMain_f::FormCreate() {
     cbxVCLStyles->setCurrentIndex(-1);
     std::filesystem::path system = shell::dataFolder(shell::DataFolder::System);
     dbgLogFile = system.empty() ? QString() : qs((system / "dbg.txt").string());
-    fRemoveOrphans = true;
+    if (!system.empty()) platform::setDebugLogFile(system / "dbg.txt");
     fillComputerInformation();
     pgMain->tabBar()->hide();
     pgMain->setCurrentIndex(Junkfiles);
@@ -85,16 +89,13 @@ void TMain_f::FormCreate() {
         fLoadZips = false;
         ActiveFile = jvArchiveLists->item(0)->text();
         jvArchiveLists->setCurrentRow(0);
-        if (hooks.openArchiveList) {
-            try {
-                hooks.openArchiveList(ActiveFile);
-            } catch (...) {
-                if (hooks.archiveListFailed)
-                    hooks.archiveListFailed(
-                        "Archive list could not be loaded, please click the \"Analyze\" button to start");
-            }
-        }
     }
+}
+
+void TMain_f::startPages() {
+    // The pages are registered by now, so the Zip Manager can open the active archive list.
+    for (ui::ToolPage* page : pages_)
+        if (page) page->started();
 }
 
 void TMain_f::fillComputerInformation() {
@@ -156,13 +157,16 @@ void TMain_f::restoreSettings() {
     spMaxDisk->setValue(stored.maxDiskMb);
     Compact1->setChecked(stored.menuChecks["Compact1"]);
     ui::applyPlacement(this, stored.placement);
-    for (auto& f : afterRestore)
-        if (f) f();
+    for (ui::ToolPage* page : pages_)
+        if (page) {
+            page->restoreState();
+            page->optionsChanged();
+        }
 }
 
 void TMain_f::saveSettings() {
-    for (auto& f : beforeSave)
-        if (f) f();
+    for (ui::ToolPage* page : pages_)
+        if (page) page->saveState();
     stored.researchAllFolders = cbResearch->isChecked();
     stored.styleIndex = cbxVCLStyles->currentIndex();
     stored.saveDuplicates = cbSaveDuplicates->isChecked();
@@ -176,7 +180,8 @@ void TMain_f::saveSettings() {
     stored.placement = ui::capturePlacement(this);
     stored.save(storage_);
     std::error_code ec;
-    storage_.save(ec); // a settings file that cannot be written must not stop the closing
+    // A settings file that cannot be written must not stop the closing.
+    if (!storage_.save(ec)) platform::debugLog("saving the settings", ec.message());
 }
 
 void TMain_f::showEvent(QShowEvent* e) {
@@ -185,16 +190,20 @@ void TMain_f::showEvent(QShowEvent* e) {
 }
 
 void TMain_f::FormShow() {
-    bool junkVisible = hooks.junkCategoriesVisible && hooks.junkCategoriesVisible();
+    bool junkVisible = junkKeepsItsWindow();
     if (cbxVCLStyles->currentIndex() > 0 && fApplyTheme) {
-        if (Work_f) Work_f->Label1->setText("Applying theme...");
+        if (busyWindow_) busyWindow_->Label1->setText("Applying theme...");
         fApplyTheme = false;
         Timer1->setInterval(1000);
         Timer1->start();
     } else if (!junkVisible) {
         actCleanerExecute(kTimerTag);
     }
-    if (Work_f && Work_f->isVisible()) Work_f->close();
+    if (busyWindow_ && busyWindow_->isVisible()) busyWindow_->close();
+}
+
+bool TMain_f::junkKeepsItsWindow() const {
+    return pages_[Junkfiles] && pages_[Junkfiles]->keepsItsWindow();
 }
 
 void TMain_f::cbxVCLStylesChange() {
@@ -205,68 +214,48 @@ void TMain_f::cbxVCLStylesChange() {
         return;
     }
     Timer1->start();
-    if (hooks.resetBrowseImageLists) hooks.resetBrowseImageLists();
     Timer1->setInterval(1000);
 }
 
 void TMain_f::Timer1Timer() {
     fApplyTheme = false;
     Timer1->stop();
-    if (Work_f) Work_f->showWith("Applying theme...");
+    ui::BusyJob job(*this, "Applying theme...");
     ui::applyStyle(cbxVCLStyles->currentText());
-    if (!(hooks.junkCategoriesVisible && hooks.junkCategoriesVisible())) actCleanerExecute(kTimerTag);
-    if (hooks.pressFlatButton) hooks.pressFlatButton();
-    if (Work_f) Work_f->close();
-}
-
-void TMain_f::runClosingStep(shell::ClosingStep step) {
-    closingSteps_.run(step);
+    if (!junkKeepsItsWindow()) actCleanerExecute(kTimerTag);
+    for (ui::ToolPage* page : pages_)
+        if (page) page->styleChanged();
 }
 
 bool TMain_f::FormCloseQuery() {
-    if (Work_f) Work_f->showWith("House keeping...");
-    if (!ActiveFile.isEmpty() && !closingSteps_.run(shell::ClosingStep::WriteBackArchiveList) && Work_f)
-        Work_f->close();
-    runClosingStep(shell::ClosingStep::EmptyTemp);
-    if (cbSaveDuplicates->isChecked()) runClosingStep(shell::ClosingStep::SaveDuplicateLists);
-    if (cbDays->isChecked()) runClosingStep(shell::ClosingStep::ExpireRescueBackups);
-    if (Work_f) Work_f->close();
+    for (ui::ToolPage* page : pages_)
+        if (page && !page->canClose()) return false;
+    std::optional<ui::BusyJob> job(std::in_place, *this, "House keeping...");
+    if (!ActiveFile.isEmpty() && !closingSteps_.run(shell::ClosingStep::WriteBackArchiveList)) job.reset();
+    closingSteps_.run(shell::ClosingStep::EmptyTemp);
+    if (cbSaveDuplicates->isChecked()) closingSteps_.run(shell::ClosingStep::SaveDuplicateLists);
+    if (cbDays->isChecked()) closingSteps_.run(shell::ClosingStep::ExpireRescueBackups);
     return true;
 }
 
 void TMain_f::closeEvent(QCloseEvent* e) {
+    // Closing the window during a long job ends the job instead of waiting for it.
+    for (ui::BusyJob* job : jobs_)
+        job->cancel();
+    bool canClose = true;
     if (!closing_) {
         closing_ = true;
-        FormCloseQuery();
+        canClose = FormCloseQuery();
     }
-    e->accept();
     closing_ = false;
+    if (canClose)
+        e->accept();
+    else
+        e->ignore();
 }
 
 void TMain_f::RestoreDefaultCursor() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     unsetCursor();
-}
-
-bool TMain_f::importInto(QWidget* panel, const FormFactory& factory) {
-    if (!panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty() || !factory) return false;
-    QWidget* form = factory();
-    if (!form) return false;
-    form->hide();
-    form->setWindowFlags(Qt::Widget);
-    form->setParent(panel);
-    panel->layout()->addWidget(form);
-    form->show();
-    return true;
-}
-
-void TMain_f::ImportStartUpForm() {
-    importInto(pnlStartForm, startUpForm_);
-}
-void TMain_f::ImportFindForm() {
-    importInto(pnlFindFiles, findForm_);
-}
-void TMain_f::ImportFormToContainer() {
-    importInto(pnlContainer, junkForm_);
 }

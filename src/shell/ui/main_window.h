@@ -1,13 +1,14 @@
 #pragma once
 // The suite's main window: the computer-information panel, the info bar, the
 // split view with the category buttons and the side panel, the eight tool
-// pages behind hidden tabs, and the status bar. It owns the state the tools
-// share, the busy locks, the settings storage and the closing house-keeping.
-// Tools of later subsystems plug in through the hooks below.
+// pages behind hidden tabs, and the status bar. It owns the busy locks, the
+// settings storage and the closing house-keeping. Tool pages plug in through
+// ShellServices (registerPage), which it implements.
 #include "components/settings/ini_storage.h"
 #include "shell/busy_locks.h"
 #include "shell/closing_steps.h"
 #include "shell/stored_settings.h"
+#include "shell/ui/shell_services.h"
 
 #include <QMainWindow>
 
@@ -29,6 +30,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TWork_f;
 
 namespace ui {
 class ActivityIndicator;
@@ -38,7 +40,7 @@ class FormStorage;
 class RadioGroup;
 } // namespace ui
 
-class TMain_f : public QMainWindow {
+class TMain_f : public QMainWindow, public ui::ShellServices {
     Q_OBJECT
 public:
     // Page index = the Tag of the action that opens it.
@@ -82,10 +84,7 @@ public:
     ui::ClickLabel* lblPanel8;
     QTabWidget* pgMain;
     std::array<QWidget*, PageCount> tabSheets{}; // by page index
-    QWidget* pnlContainer;
-    QWidget* pnlStartForm;
-    QWidget* pnlFindFiles;
-    ui::ClickLabel* lblWebLink; // About page
+    ui::ClickLabel* lblWebLink;                  // About page
     std::array<QLabel*, 3> statusPanels{};
 
     // --- Actions and menu
@@ -121,13 +120,6 @@ public:
     bool fApplyTheme = false;
     bool fLoadZips = false;
     QString ActiveFile;
-    bool CancelListZip = false;
-    bool CancelDuplicateSearch = false;
-    bool ActiveFilters = false;
-    qint64 fItemsCount = 0;
-    qint64 fItemsSize = 0;
-    bool fRemoveOrphans = true;
-    QStringList FoldersList; // kept sorted, no duplicates
     bool AllHintsWarnings = false;
     QString dbgLogFile;
 
@@ -141,51 +133,58 @@ public:
     void PopupCollapseExpandClick();
     void cbxVCLStylesChange();
     void Timer1Timer();
-    void ImportStartUpForm();
-    void ImportFindForm();
-    void ImportFormToContainer();
     // The closing house-keeping; always lets the window close.
     bool FormCloseQuery();
     void RestoreDefaultCursor();
 
     // --- Split view
-    bool splitViewOpen() const { return splitOpen_; }
     CloseStyle closeStyle() const { return closeStyle_; }
     void setCloseStyle(CloseStyle style);
     void openSplitView();
     void closeSplitView();
     bool topPanelHidden() const;
 
-    // --- Plugging in later tools
-    using FormFactory = std::function<QWidget*()>;
-    // The Startup Manager and Find files windows are created at start; the
-    // factory hands over that window. The junk page gets a new window each time
-    // its panel is empty.
-    void setStartUpForm(FormFactory factory) { startUpForm_ = std::move(factory); }
-    void setFindForm(FormFactory factory) { findForm_ = std::move(factory); }
-    void setJunkFormFactory(FormFactory factory) { junkForm_ = std::move(factory); }
+    // Every page is registered: lets each open what it opens at start (src/app calls it).
+    void startPages();
 
-    struct Hooks {
-        std::function<int()> duplicateRowCount;      // rows of the duplicate list
-        std::function<void()> openLastDuplicateList; // "Open last duplicate files search"
-        std::function<QString()> currentArchiveName; // shown in tbInfo on the Zip Manager page
-        std::function<bool()> junkCategoriesVisible; // TfrmDock is visible
-        std::function<void()> pressFlatButton;       // the archive view's "Flat" button down
-        std::function<void()> resetBrowseImageLists; // the browse view gets the system image lists again
-        std::function<void(const QString&)>
-            openArchiveList; // opens an archive list at start; throws on failure
-        std::function<void(const QString&)> archiveListFailed; // shows the failure text in the archive tree
-    } hooks;
+    // --- ShellServices (main_window_host.cpp)
+    void registerPage(ui::PageId id, ui::ToolPage* page) override;
+    ui::ToolPage* page(ui::PageId id) const override;
+    void showPage(ui::PageId id) override;
+    ui::PageId currentPage() const override;
+    QWidget* window() override { return this; }
+    void setInfoText(const QString& text) override;
+    QString infoText() const override;
+    void setInfoBarVisible(bool visible) override;
+    void setWarningVisible(bool visible) override;
+    bool warningVisible() const override;
+    void setStatusText(int panel, const QString& text) override;
+    QString statusText(int panel) const override;
+    QWidget* sidePanelPage(ui::SidePanel which) override;
+    void showSidePanel(ui::SidePanel which, bool visible) override;
+    bool sidePanelVisible() const override;
+    bool splitViewOpen() const override { return splitOpen_; }
+    ui::ListLook listLook() const override;
+    bool loadListsAtStart() const override;
+    void beginBusy(ui::BusyJob& job, const QString& text) override;
+    void setBusyText(const QString& text) override;
+    void endBusy(ui::BusyJob& job) override;
+    bool busy() const override;
+    shell::BusyLocks& busyLocks() override { return busyLocks_; }
+    settings::IniStorage& settingsStorage() override { return storage_; }
+    shell::MainWindowSettings& storedSettings() override { return stored; }
+    ui::DialogService& dialogs() override;
+    shell::ClosingSteps& closingSteps() override { return closingSteps_; }
+    QString activeArchiveList() const override { return ActiveFile; }
+    void setActiveArchiveList(const QString& name) override { ActiveFile = name; }
 
-    shell::BusyLocks& busyLocks() { return busyLocks_; }
-    shell::ClosingSteps& closingSteps() { return closingSteps_; }
-    settings::IniStorage& settingsStorage() { return storage_; }
+    // The busy window the host shows for BusyJob (created by src/app).
+    void setBusyWindow(TWork_f* window) { busyWindow_ = window; }
+    TWork_f* busyWindow() const { return busyWindow_; }
     // The stored properties. Controls of this window are copied in at saving;
     // properties of controls other tools own pass through unchanged, and those
     // tools read and write them here.
     shell::MainWindowSettings stored;
-    std::vector<std::function<void()>> afterRestore;
-    std::vector<std::function<void()>> beforeSave;
     ui::FormStorage* formStorage() { return formStorage_; }
 
     // The text of the main window's page title for a sender's Tag.
@@ -221,12 +220,14 @@ private:
     void splitViewOpened();
     void applySplitWidth();
     void syncSidePanelToSplitView();
-    bool importInto(QWidget* panel, const FormFactory& factory);
-    void runClosingStep(shell::ClosingStep step);
+    bool junkKeepsItsWindow() const;
+    void connectOptionsToPages();
 
     bool splitOpen_ = true;
     CloseStyle closeStyle_ = CloseStyle::Compact;
-    FormFactory startUpForm_, findForm_, junkForm_;
+    std::array<ui::ToolPage*, PageCount> pages_{};
+    std::vector<ui::BusyJob*> jobs_; // running jobs, outermost first
+    TWork_f* busyWindow_ = nullptr;
     shell::BusyLocks busyLocks_;
     shell::ClosingSteps closingSteps_;
     settings::IniStorage storage_;

@@ -76,13 +76,6 @@ constexpr int kButtonOrder[] = {TMain_f::Junkfiles, TMain_f::ZipManager, TMain_f
                                 TMain_f::StartUP,   TMain_f::Shredder,   TMain_f::FindFiles,
                                 TMain_f::Options,   TMain_f::About};
 
-QWidget* fillPanel(QWidget* parent, const char* name) {
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(name);
-    auto* l = new QVBoxLayout(panel);
-    l->setContentsMargins(0, 0, 0, 0);
-    return panel;
-}
 } // namespace
 
 QString TMain_f::titleForTag(int tag) {
@@ -248,15 +241,6 @@ void TMain_f::buildPages() {
     }
     buildAboutPage(tabSheets[About]);
     buildOptionsPage(tabSheets[Options]);
-    pnlContainer = fillPanel(tabSheets[Junkfiles], "pnlContainer");
-    pnlStartForm = fillPanel(tabSheets[StartUP], "pnlStartForm");
-    pnlFindFiles = fillPanel(tabSheets[FindFiles], "pnlFindFiles");
-    for (auto [page, panel] :
-         {std::pair{Junkfiles, pnlContainer}, {StartUP, pnlStartForm}, {FindFiles, pnlFindFiles}}) {
-        auto* l = new QVBoxLayout(tabSheets[page]);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(panel);
-    }
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);

@@ -1,9 +1,9 @@
 // Moving between pages, the split view and the menu of the info bar.
-#include "app/app_windows.h"
 #include "shell/helpers.h"
 #include "shell/ui/glyphs.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
+#include "shell/ui/tool_page.h"
 #include "shell/ui/widgets.h"
 #include "shell/ui/work_form.h"
 
@@ -24,32 +24,19 @@ constexpr int kCompactWidth = 48;
 } // namespace
 
 void TMain_f::actCleanerExecute(int tag) {
-    if (Work_f) Work_f->Label1->setText("Working on it...");
+    if (busyWindow_) busyWindow_->Label1->setText("Working on it...");
     pnlHidden->hide();
     lblTitle->setText(titleForTag(tag));
     if (tag == ZipManager) {
         pnlHidden->setCurrentWidget(pgZipPlaces);
         jvArchiveLists->show(); // closing the split view hid it
         pnlHidden->setVisible(splitOpen_);
-    } else if (tag == Duplicates) {
-        auto rows = [this] { return hooks.duplicateRowCount ? hooks.duplicateRowCount() : 0; };
-        if (cbLoadLists->isChecked() && rows() == 0 && hooks.openLastDuplicateList)
-            hooks.openLastDuplicateList();
-        if (rows() > 0) {
-            pnlHidden->setCurrentWidget(pgFilters);
-            pnlHidden->setVisible(splitOpen_);
-        }
     }
     if (tag >= 0 && tag < PageCount) {
         pgMain->setCurrentIndex(tag);
         pageActions[tag]->setChecked(true);
+        if (ui::ToolPage* page = pages_[tag]) page->entered();
     }
-    if (tag == StartUP)
-        ImportStartUpForm();
-    else if (tag == Junkfiles)
-        ImportFormToContainer();
-    else if (tag == FindFiles)
-        ImportFindForm();
     pgMainChange();
     lblPanel8->setText(splitOpen_ ? ui::webAddress() : QString());
 }
@@ -67,14 +54,8 @@ void TMain_f::pgMainChange() {
     lblWarning->hide();
     statusPanels[0]->clear();
     int page = pgMain->currentIndex();
-    if (page == ZipManager) {
-        tbInfoText->setText(hooks.currentArchiveName ? hooks.currentArchiveName() : QString());
-    } else if (page == Duplicates) {
-        int rows = hooks.duplicateRowCount ? hooks.duplicateRowCount() : 0;
-        if (rows > 0 && fItemsSize > 0)
-            tbInfoText->setText(QString::number(fItemsCount) + " files are marked for deletion. Total size " +
-                                QString::fromStdString(ConvertToDisplaySize(fItemsSize)));
-    }
+    if (ui::ToolPage* p = page >= 0 && page < PageCount ? pages_[page] : nullptr)
+        tbInfoText->setText(p->infoText());
 }
 
 void TMain_f::applySplitWidth() {
@@ -124,9 +105,10 @@ void TMain_f::splitViewOpened() {
         jvArchiveLists->show();
         pnlHidden->setCurrentWidget(pgZipPlaces);
     }
-    if (page == ZipManager || page == Duplicates) {
-        int rows = hooks.duplicateRowCount ? hooks.duplicateRowCount() : 0;
-        if (page == ZipManager || rows > 0) pnlHidden->show();
+    if (page == ZipManager) {
+        pnlHidden->show();
+    } else if (ui::ToolPage* p = page >= 0 && page < PageCount ? pages_[page] : nullptr) {
+        if (auto panel = p->sidePanel()) showSidePanel(*panel, true);
     }
     lblPanel8->setText(ui::webAddress());
     for (QAction* a : popupPageItems)

@@ -3,13 +3,11 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/widgets.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -69,7 +67,6 @@ void TWork_f::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     centreOnMain();
     if (main_) {
-        main_->CancelListZip = true;
         main_->iACtive->start();
         main_->busyLocks().lock();
         for (QLabel* panel : main_->statusPanels)
@@ -90,7 +87,6 @@ void TWork_f::hideEvent(QHideEvent* e) {
     pb1->hide();
     iActive->stop();
     if (main_) {
-        main_->CancelListZip = false;
         main_->iACtive->stop();
         main_->busyLocks().unlock();
     }
@@ -101,30 +97,3 @@ void TWork_f::hideEvent(QHideEvent* e) {
         cursorSet_ = false;
     }
 }
-
-namespace ui {
-
-void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
-                   shell::BusyLocks::Kind kind) {
-    QPointer<QWidget> w(widget);
-    shell::ControlSwitch control;
-    control.alive = [w] { return !w.isNull(); };
-    if (kind == shell::BusyLocks::Kind::KeepDownState) {
-        control.get = [w] {
-            auto* b = qobject_cast<QAbstractButton*>(w.data());
-            return b && b->isChecked();
-        };
-        control.set = [w](bool down) {
-            if (auto* b = qobject_cast<QAbstractButton*>(w.data())) b->setChecked(down);
-        };
-    } else {
-        // isEnabled() would also report a disabled parent; the widget's own flag is what we change.
-        control.get = [w] { return w && !w->testAttribute(Qt::WA_ForceDisabled); };
-        control.set = [w](bool enabled) {
-            if (w) w->setEnabled(enabled);
-        };
-    }
-    locks.add(name.toStdString(), kind, std::move(control));
-}
-
-} // namespace ui

@@ -3,7 +3,7 @@
 // operation runs. Showing it locks the controls registered in the main window's
 // busy locks; closing it puts them back exactly as they were. It never blocks
 // its caller.
-#include "shell/busy_locks.h"
+#include "shell/ui/busy_job.h" // ui::lockWhileBusy
 
 #include <QWidget>
 
@@ -43,13 +43,3 @@ private:
     TMain_f* main_;
     bool cursorSet_ = false;
 };
-
-namespace ui {
-
-// Registers a widget with the busy locks: Disable and Enable act on its enabled
-// state; KeepDownState on a checkable button's down state. The entry is ignored
-// once the widget is gone.
-void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
-                   shell::BusyLocks::Kind kind = shell::BusyLocks::Kind::Disable);
-
-} // namespace ui

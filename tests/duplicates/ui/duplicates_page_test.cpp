@@ -232,7 +232,7 @@ TEST_F(DuplicatesPageTest, FilterNarrowsTheListAndRefusesTheSelectMenu) {
     EXPECT_EQ(page->clones->rowCount(), 0);
     page->btnClearFilter->click();
     EXPECT_EQ(page->clones->rowCount(), 7);
-    EXPECT_FALSE(Main_f->ActiveFilters);
+    EXPECT_FALSE(page->ActiveFilters);
     EXPECT_TRUE(page->btnSelect->isEnabled());
 }
 
@@ -324,7 +324,7 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
         EXPECT_EQ(page->clones->rowCount(), 0) << step;
         EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 0) << step;
         EXPECT_EQ(Navigator_f->statusText(), duplicates::kStatusIdle) << step;
-        EXPECT_FALSE(Main_f->CancelDuplicateSearch) << step;
+        EXPECT_FALSE(Main_f->busy()) << step;
         EXPECT_TRUE(page->btnAnalyze->isEnabled()) << step;
     }
     scan();

@@ -4,7 +4,9 @@
 
 #include "shell/data_folders.h"
 #include "shell/stored_settings.h"
+#include "shell/ui/embedded_form_page.h"
 #include "shell/ui/styles.h"
+#include "shell/ui/tool_page.h"
 #include "shell/ui/widgets.h"
 #include "shell/ui/work_form.h"
 
@@ -128,14 +130,17 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
 }
 
 TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited) {
-    ui::createApplicationWindows();
-    TMain_f* w = Main_f;
+    TMain_f window;
+    TMain_f* w = &window;
     int startUpMade = 0, findMade = 0, junkMade = 0;
     auto* startUp = new QWidget(nullptr, Qt::Window);
     auto* find = new QWidget(nullptr, Qt::Window);
-    w->setStartUpForm([&] { return ++startUpMade, startUp; });
-    w->setFindForm([&] { return ++findMade, find; });
-    w->setJunkFormFactory([&] { return ++junkMade, new QWidget; });
+    w->registerPage(ui::PageId::StartUP,
+                    new ui::EmbeddedFormPage(*w, "pnlStartForm", [&] { return ++startUpMade, startUp; }));
+    w->registerPage(ui::PageId::FindFiles,
+                    new ui::EmbeddedFormPage(*w, "pnlFindFiles", [&] { return ++findMade, find; }));
+    w->registerPage(ui::PageId::Junkfiles,
+                    new ui::EmbeddedFormPage(*w, "pnlContainer", [&] { return ++junkMade, new QWidget; }));
     w->show();
     for (int round = 0; round < 3; ++round)
         for (int page : {TMain_f::StartUP, TMain_f::FindFiles, TMain_f::Junkfiles, TMain_f::About})
@@ -143,9 +148,12 @@ TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited)
     EXPECT_EQ(startUpMade, 1);
     EXPECT_EQ(findMade, 1);
     EXPECT_EQ(junkMade, 1);
-    for (QWidget* panel : {w->pnlStartForm, w->pnlFindFiles, w->pnlContainer})
+    for (const char* name : {"pnlStartForm", "pnlFindFiles", "pnlContainer"}) {
+        auto* panel = w->findChild<QWidget*>(name);
+        ASSERT_TRUE(panel) << name;
         EXPECT_EQ(panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
-    EXPECT_EQ(startUp->parentWidget(), w->pnlStartForm);
+    }
+    EXPECT_EQ(startUp->parentWidget(), w->findChild<QWidget*>("pnlStartForm"));
     EXPECT_FALSE(startUp->isWindow()); // borderless inside its page
     w->pageActions[TMain_f::StartUP]->trigger();
     EXPECT_TRUE(startUp->isVisible());
@@ -278,7 +286,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
     Work_f->showWith("Scanning...");
     EXPECT_TRUE(Work_f->isVisible());
     EXPECT_EQ(Work_f->size(), QSize(158, 53));
-    EXPECT_TRUE(w->CancelListZip);
+    EXPECT_TRUE(w->busy());
     EXPECT_TRUE(w->iACtive->animating());
     for (QToolButton* b : w->categoryButtons)
         EXPECT_FALSE(b->isEnabled());
@@ -291,7 +299,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
 
     Work_f->close();
     EXPECT_EQ(Work_f->Label1->text(), "Working on it...");
-    EXPECT_FALSE(w->CancelListZip);
+    EXPECT_FALSE(w->busy());
     EXPECT_FALSE(w->iACtive->animating());
     for (QToolButton* b : w->categoryButtons)
         EXPECT_TRUE(b->isEnabled());
@@ -321,15 +329,22 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     EXPECT_EQ(opened()[1], QUrl(ui::webAddress()));
     EXPECT_EQ(opened()[2], QUrl(ui::webAddress()));
 
-    // The Duplicates page sums up the marked files once a list has rows.
-    w->hooks.duplicateRowCount = [] { return 12; };
-    w->fItemsCount = 3;
-    w->fItemsSize = 2048;
-    w->pageActions[TMain_f::Duplicates]->trigger();
+    // A page's own info text and side panel come up with it.
+    struct Page : ui::ToolPage {
+        using ToolPage::ToolPage;
+        QString infoText() const override { return "3 files are marked for deletion. Total size 2 KB"; }
+        std::optional<ui::SidePanel> sidePanel() const override { return ui::SidePanel::Filters; }
+    };
+    w->registerPage(ui::PageId::Shredder, new Page(*w));
+    w->pnlHidden->hide();
+    w->closeSplitView();
+    w->pageActions[TMain_f::Shredder]->trigger();
     EXPECT_EQ(w->tbInfoText->text(), "3 files are marked for deletion. Total size 2 KB");
+    EXPECT_FALSE(w->pnlHidden->isVisible());
+    w->openSplitView();
     EXPECT_TRUE(w->pnlHidden->isVisible());
     EXPECT_EQ(w->pnlHidden->currentWidget(), w->pgFilters);
-    w->pageActions[TMain_f::Shredder]->trigger();
+    w->pageActions[TMain_f::About]->trigger();
     EXPECT_TRUE(w->tbInfoText->text().isEmpty());
     EXPECT_EQ(w->lblWarning->text(), "This duplicate group has all files marked for deletion");
 }

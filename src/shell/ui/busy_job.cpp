@@ -1,0 +1,66 @@
+#include "shell/ui/busy_job.h"
+
+#include "shell/ui/job_runner.h"
+#include "shell/ui/shell_services.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+
+namespace ui {
+
+BusyJob::BusyJob(ShellServices& host, const QString& text) : host_(host) {
+    host_.beginBusy(*this, text);
+}
+
+BusyJob::~BusyJob() {
+    host_.endBusy(*this);
+}
+
+void BusyJob::setText(const QString& text) {
+    host_.setBusyText(text);
+}
+
+bool BusyJob::letEventsRun(bool now) {
+    if (!now && lastRun_.isValid() && lastRun_.elapsed() < intervalMs_) return false;
+    QCoreApplication::processEvents();
+    lastRun_.start();
+    return true;
+}
+
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace ui
+
+namespace ui {
+
+void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
+                   shell::BusyLocks::Kind kind) {
+    QPointer<QWidget> w(widget);
+    shell::ControlSwitch control;
+    control.alive = [w] { return !w.isNull(); };
+    if (kind == shell::BusyLocks::Kind::KeepDownState) {
+        control.get = [w] {
+            auto* b = qobject_cast<QAbstractButton*>(w.data());
+            return b && b->isChecked();
+        };
+        control.set = [w](bool down) {
+            if (auto* b = qobject_cast<QAbstractButton*>(w.data())) b->setChecked(down);
+        };
+    } else {
+        // isEnabled() would also report a disabled parent; the widget's own flag is what we change.
+        control.get = [w] { return w && !w->testAttribute(Qt::WA_ForceDisabled); };
+        control.set = [w](bool enabled) {
+            if (w) w->setEnabled(enabled);
+        };
+    }
+    locks.add(name.toStdString(), kind, std::move(control));
+}
+
+} // namespace ui

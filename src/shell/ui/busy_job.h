@@ -1,0 +1,66 @@
+#pragma once
+// One long operation of a page, for as long as the object lives: shows the busy
+// window with a text, applies the busy locks, shows the wait cursor and owns the
+// cancel flag. The destructor undoes all of it on every way out, exceptions
+// included. Nested jobs share the busy window; closing the main window cancels
+// every running job.
+//
+//     ui::BusyJob job(host(), "Working on it...");
+//     MyObserver observer(job);             // observer.cancelled() returns job.cancelled()
+//     auto result = engine::run(settings, observer);
+#include "shell/busy_locks.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <atomic>
+
+class QWidget;
+
+namespace ui {
+
+class ShellServices;
+
+class BusyJob {
+public:
+    BusyJob(ShellServices& host, const QString& text);
+    ~BusyJob();
+    BusyJob(const BusyJob&) = delete;
+    BusyJob& operator=(const BusyJob&) = delete;
+
+    ShellServices& host() const { return host_; }
+    void setText(const QString& text);
+
+    // Any thread may cancel and ask; the engine checks at its own fixed points.
+    void cancel() { cancelled_.store(true); }
+    bool cancelled() const { return cancelled_.load(); }
+    std::atomic<bool>& cancelFlag() { return cancelled_; }
+
+    // For a job run on the UI thread: lets pending events run (repaint, the
+    // Cancel button), at most once per interval unless `now`. True when they ran.
+    bool letEventsRun(bool now = false);
+    void setEventInterval(int milliseconds) { intervalMs_ = milliseconds; }
+
+private:
+    ShellServices& host_;
+    std::atomic<bool> cancelled_{false};
+    QElapsedTimer lastRun_;
+    int intervalMs_ = 5;
+};
+
+// Registers a widget with the busy locks: Disable and Enable act on its enabled
+// state; KeepDownState on a checkable button's down state. The entry is ignored
+// once the widget is gone.
+void lockWhileBusy(shell::BusyLocks& locks, const QString& name, QWidget* widget,
+                   shell::BusyLocks::Kind kind = shell::BusyLocks::Kind::Disable);
+
+// The hourglass for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace ui
