@@ -4,6 +4,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
+#include "junk/ui/junk_page.h"
 
 #include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
@@ -41,7 +42,6 @@ void createApplicationWindows() {
     // 11 TSpan_f        spanning options (later)
     // 12 TFolders_f     empty folders (later)
     // 13 TRescue_f      Rescue Center (later)
-    // 14 TfrmDock       junk categories (later)
     // 15 TExpForm       Startup Manager explanations (later)
     // 16 TfrmMain       Startup Manager, embedded in the StartUP page (later)
     // 17 TNavigator_f   duplicates navigator, docked into the Duplicates page
@@ -52,8 +52,9 @@ void createApplicationWindows() {
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->registerPage(ui::PageId::FindFiles,
                          new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
-    // The junk categories and the Startup Manager come with their tools.
-    Main_f->registerPage(ui::PageId::Junkfiles, new ui::EmbeddedFormPage(*Main_f, "pnlContainer", nullptr));
+    // 14 TfrmDock       junk categories, with the cleaner window made at the Junkfiles page's first visit
+    Main_f->registerPage(ui::PageId::Junkfiles, new JunkPage(*Main_f));
+    // The Startup Manager comes with its tool.
     Main_f->registerPage(ui::PageId::StartUP, new ui::EmbeddedFormPage(*Main_f, "pnlStartForm", nullptr));
     // Every page is registered before the settings are restored (at the first show).
     Main_f->startPages();

@@ -66,6 +66,9 @@ JunkPlaces JunkPlaces::fromEnvironment() {
     // never pointed at the current folder.
     std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
     p.temp = !temp.empty() && temp.front() == '/' && isFolder(temp) ? temp : std::string();
+    // The system's folders can be pointed elsewhere, which is how tests keep off them.
+    for (auto [name, field] : {std::pair{"ORV_SYSTEM_TEMP", &p.varTmp}, std::pair{"ORV_CRASH_DIR", &p.varCrash}})
+        if (const char* value = std::getenv(name); value && *value == '/') *field = value;
     if (!p.data.empty()) p.neverEnter.push_back(platform::joinPath(p.data, "Trash"));
     fs::path root = shell::dataRoot();
     if (!root.empty()) p.neverEnter.push_back((root / "ORV10").string());

@@ -15,8 +15,8 @@ struct JunkPlaces {
     std::string data;    // $XDG_DATA_HOME, default ~/.local/share
     std::string desktop; // the user's desktop folder (user-dirs.dirs, default ~/Desktop)
     std::string temp;    // $TMPDIR, else /tmp; empty when there is no such folder
-    std::string varTmp = "/var/tmp";
-    std::string varCrash = "/var/crash";
+    std::string varTmp = "/var/tmp";     // $ORV_SYSTEM_TEMP overrides
+    std::string varCrash = "/var/crash"; // $ORV_CRASH_DIR overrides
     std::vector<std::string> neverEnter; // the Trash and the suite's data folder
 
     // The places of the user running the program.
