@@ -389,6 +389,10 @@ void TVirtual_f::btnViewClick(bool down) {
     for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnCancel2, btnToggle, btnExplore, lblFold,
                                                       lblUnfold, btnSearch, btnCancel})
         w->setEnabled(down);
+    // Nothing runs while the view is switched, and Explore needs a file row.
+    btnCancel->setEnabled(false);
+    btnCancel2->setEnabled(false);
+    if (down) focusChanged();
     PageControl1->setCurrentIndex(down ? 0 : 1);
     btnView->setText(down ? "Summary View" : "Detailed View");
 }

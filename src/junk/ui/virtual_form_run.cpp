@@ -87,6 +87,8 @@ void TVirtual_f::updateTiles() {
 void TVirtual_f::ClearResults() {
     result.clear();
     model_->reload();
+    vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
+    btnExplore->setEnabled(false);
 }
 
 void TVirtual_f::showTotals() {

@@ -9,11 +9,13 @@
 #include "junk/ui/junk_page.h"
 #include "junk/ui/virtual_form.h"
 #include "shell/helpers.h"
+#include "shell/ui/styles.h"
 #include "shell/ui/widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -251,6 +253,47 @@ TEST_F(JunkPageTest, DeepScanWithoutTypesSaysSoAndListsNothingOfHome) {
     EXPECT_TRUE(dialogs->calls().back().text.contains("No file type is checked"));
     for (int r = 0; r < w->model()->rowCount(); ++r)
         EXPECT_NE(cell(r, 1), "Junk and Obsolete files");
+}
+
+// Pictures for the README and for looking at a change: set ORV_SCREENSHOT_DIR
+// to write them; without it the test is skipped.
+TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    for (int i = 0; i < 12; ++i)
+        JunkHome::put(home->cache / "thumbnails/normal" / (std::to_string(i) + "f3a9c.png"),
+                      std::string(40000, 't'));
+    JunkHome::put(home->home / ".xsession-errors.old", std::string(90000, 'x'));
+    auto profile = home->chromeProfile();
+    JunkHome::put(profile / "History", std::string(300000, 'h'));
+    for (int i = 0; i < 5; ++i)
+        JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data" /
+                          ("f_00000" + std::to_string(i)),
+                      std::string(120000, 'c'));
+    JunkHome::put(home->data / "recently-used.xbel", std::string(5000, 'r'));
+    Main_f->resize(1200, 720);
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(50);
+        QString suffix = style.section(' ', -1).toLower();
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-categories-%2.png").arg(dir, suffix)));
+    }
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        QString suffix = style.section(' ', -1).toLower();
+        w->btnAnalyze2->click();
+        w->vtJunkFiles->expand(w->model()->index(rowOf("Internet Thumbnail Cache files"), 0));
+        check(rowOf("Internet Thumbnail Cache files"), 0, true);
+        check(rowOf("Internet Thumbnail Cache files"), 2, true);
+        pump(50);
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-results-%2.png").arg(dir, suffix)));
+        w->btnView->click();
+        pump(50);
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-tiles-%2.png").arg(dir, suffix)));
+        w->btnView->click();
+    }
+    ui::applyStyle(ui::styleNames().first());
 }
 
 } // namespace
