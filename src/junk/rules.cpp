@@ -14,6 +14,14 @@ const std::vector<std::string> kChromeFolders = {"google-chrome", "google-chrome
                                                  "google-chrome-unstable", "chromium"};
 const std::vector<std::string> kEdgeFolders = {"microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev"};
 
+// Folders of installed programs, language runtimes and version control below
+// home: their links and their "*.bak", "*.part" or "*.log" files belong to them.
+const std::vector<std::string> kProgramFolders = {
+    ".cache", ".var",    "snap",       ".mozilla", ".wine", ".steam",        "node_modules",
+    ".git",   ".hg",     ".svn",       ".venv",    "venv",  "site-packages", "dist-packages",
+    ".cargo", ".rustup", ".npm",       ".gradle",  ".m2",   ".pyenv",        ".rbenv",
+    ".nvm",   ".conda",  "miniconda3", "anaconda3"};
+
 // Symlinks browsers keep dangling on purpose, to mark a profile in use.
 const std::vector<std::string> kLockLinks = {"lock", ".parentlock", "SingletonLock", "SingletonCookie",
                                              "SingletonSocket"};
@@ -87,9 +95,7 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     links.masks = {"*"};
     links.filter.skipNames = kLockLinks;
     // Program folders hold links that are someone else's business.
-    links.filter.skipFolderNames = {
-        ".cache", ".var",          "snap",          ".mozilla", ".wine",   ".steam", "node_modules", ".git",
-        ".venv",  "site-packages", "dist-packages", ".cargo",   ".rustup", ".npm",   ".gradle",      ".m2"};
+    links.filter.skipFolderNames = kProgramFolders;
     links.filter.skipFolders = pl.neverEnter;
     for (const auto& name : kChromeFolders)
         links.filter.skipFolders.push_back(joinPath(pl.config, name));
@@ -227,6 +233,7 @@ std::vector<JunkStep> deepScanSteps(const JunkPlaces& pl, const std::vector<std:
         s.filter.ownOnly = true;
         s.filter.untouchedFor = kOneDay;
         s.filter.skipFolders = pl.neverEnter;
+        s.filter.skipFolderNames = kProgramFolders;
         steps.push_back(s);
     }
     for (JunkStep s : {tempStep("Deep Scan", "Programs Temporary files", -1, pl.temp),

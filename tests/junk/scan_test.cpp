@@ -210,14 +210,15 @@ TEST_F(ScanFixture, CancelLeavesAnEmptyResult) {
     EXPECT_EQ(result.GrandSz, 0);
 }
 
-TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashOrTheSuitesData) {
+TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataOrProgramFolders) {
     auto bak = JunkHome::put(h.home / "docs/letter.bak", "b");
     auto fresh = JunkHome::put(h.home / "docs/today.bak", "b");
     auto trashed = JunkHome::put(h.data / "Trash/files/old.bak", "t");
     setenv("ORV_DATA_ROOT", (h.home / "verlane-data").c_str(), 1); // the sandbox puts it back
     auto ours = JunkHome::put(h.home / "verlane-data/ORV10/Temp/work.bak", "w");
     auto tmp = JunkHome::put(h.temp / "x.tmp", "t");
-    for (const auto& p : {bak, trashed, ours, tmp})
+    auto program = JunkHome::put(h.home / ".pyenv/versions/3/test/data.bak", "p");
+    for (const auto& p : {bak, trashed, ours, tmp, program})
         JunkHome::age(p);
     h.places = junk::JunkPlaces::fromEnvironment();
     h.places.varTmp = h.varTmp.string();

@@ -4,7 +4,9 @@
 #include "shell/helpers.h"
 
 #include <QBrush>
+#include <QFileIconProvider>
 #include <QFont>
+#include <QMimeDatabase>
 
 #include <algorithm>
 
@@ -96,6 +98,19 @@ int JunkTreeModel::rowCount(const QModelIndex& parent) const {
     return int(result_.FIDLIST[parent.row()].fChildren);
 }
 
+QIcon JunkTreeModel::iconFor(const std::string& path) const {
+    // One icon per type, from the theme, by the file's name only.
+    static QMimeDatabase db;
+    QMimeType type = db.mimeTypeForFile(qs(path), QMimeDatabase::MatchExtension);
+    auto it = icons_.find(type.name());
+    if (it == icons_.end()) {
+        QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        if (icon.isNull()) icon = QFileIconProvider().icon(QFileIconProvider::File);
+        it = icons_.insert(type.name(), icon);
+    }
+    return *it;
+}
+
 Qt::CheckState JunkTreeModel::categoryState(const junk::TSearchGroups& category) const {
     std::size_t n = 0;
     for (const auto& r : category.Details)
@@ -142,6 +157,10 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
             f.setBold(strong);
             return f;
         }
+        case Qt::DecorationRole:
+            return index.column() == NameColumn
+                       ? QVariant(QFileIconProvider().icon(QFileIconProvider::Folder))
+                       : QVariant();
         case Qt::ForegroundRole:
             return index.column() == SizeColumn ? QVariant(QBrush(Qt::red)) : QVariant();
         case Qt::TextAlignmentRole:
@@ -169,6 +188,8 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
         return index.column() == NameColumn ? QVariant(r->checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::ToolTipRole:
         return qs(r->Caption);
+    case Qt::DecorationRole:
+        return index.column() == NameColumn ? QVariant(iconFor(r->Caption)) : QVariant();
     case Qt::TextAlignmentRole:
         return index.column() == TypeColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:
