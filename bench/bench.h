@@ -31,7 +31,7 @@ std::string shellQuote(const std::string& text);
 
 // "ours 0.41 s | find 0.40 s | ratio 1.03" lines, in one place so all benches agree.
 void printFigure(const std::string& label, double seconds, const std::string& detail = "");
-void printComparison(double ours, const std::string& peer, double theirs);
+void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail = "");
 
 } // namespace bench
 

@@ -55,12 +55,12 @@ void printFigure(const std::string& label, double seconds, const std::string& de
     std::printf("%-12s %8.3f s  %s\n", label.c_str(), seconds, detail.c_str());
 }
 
-void printComparison(double ours, const std::string& peer, double theirs) {
+void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
     if (theirs <= 0) {
         std::printf("%-12s  (failed or not installed)\n", peer.c_str());
         return;
     }
-    printFigure(peer, theirs);
+    printFigure(peer, theirs, detail);
     std::printf("%-12s %8.2f   (ours / %s; below 1 means we are faster)\n", "ratio", ours / theirs,
                 peer.c_str());
 }

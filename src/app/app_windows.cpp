@@ -5,6 +5,7 @@
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
 #include "junk/ui/junk_page.h"
+#include "shredder/ui/shredder_page.h"
 
 #include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
@@ -19,12 +20,14 @@ TsmMsg_f* smMsg_f = nullptr;
 TData_f* Data_f = nullptr;
 TNavigator_f* Navigator_f = nullptr;
 DuplicatesPage* Duplicates_p = nullptr;
+TSplash_f* Splash_f = nullptr;
 
 namespace ui {
 
 void createApplicationWindows() {
     //  1 TMain_f        main window
     Main_f = new TMain_f;
+    Main_f->registerPage(ui::PageId::Shredder, new ShredderPage(*Main_f));
     //  2 TData_f        duplicate-scan dialog (the shared zip component comes later)
     Data_f = new TData_f(Main_f);
     //  3 TSearch_f      archive discovery (later)

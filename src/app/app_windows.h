@@ -17,6 +17,9 @@ extern TsmMsg_f* smMsg_f;
 extern TData_f* Data_f;
 extern TNavigator_f* Navigator_f;
 extern DuplicatesPage* Duplicates_p; // the Duplicates page and its lists
+class TSplash_f;
+// The splash window while it exists; null once the program runs.
+extern TSplash_f* Splash_f;
 
 namespace ui {
 

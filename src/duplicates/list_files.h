@@ -16,7 +16,8 @@ inline constexpr const char* kNodeListFile = "CLONE_FILE_LIST.CLP";
 struct SaveOutcome {
     bool saved = false;
     std::error_code error;
-    std::size_t clonesLeftOut = 0; // records whose path cannot be stored whole (see record_text.cpp)
+    std::size_t clonesLeftOut =
+        0; // records whose path cannot be stored whole (see platform/short_string.cpp)
     std::size_t nodesLeftOut = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "duplicates/records.h"
 
-#include "duplicates/record_text.h"
 #include "platform/paths.h"
+#include "platform/short_string.h"
 #include "shell/helpers.h"
 
 #include <charconv>
@@ -10,7 +10,7 @@
 
 namespace duplicates {
 
-using detail::TextRole;
+using platform::TextRole;
 
 namespace {
 
@@ -59,11 +59,11 @@ std::uint64_t TCloneRecord::size() const {
 
 bool encodeCloneRecord(const TCloneRecord& r, unsigned char (&out)[kCloneRecordSize]) {
     unsigned char buf[kCloneRecordSize] = {};
-    if (!detail::putShortString(buf + clone::FileName, clone::FileNameSize, r.FileName, TextRole::Path))
+    if (!platform::putShortString(buf + clone::FileName, clone::FileNameSize, r.FileName, TextRole::Path))
         return false;
-    detail::putShortString(buf + clone::FileSize, clone::FileSizeSize, r.FileSize, TextRole::Display);
-    detail::putShortString(buf + clone::FileType, clone::FileTypeSize, r.FileType, TextRole::Display);
-    detail::putShortString(buf + clone::FileDate, clone::FileDateSize, r.FileDate, TextRole::Display);
+    platform::putShortString(buf + clone::FileSize, clone::FileSizeSize, r.FileSize, TextRole::Display);
+    platform::putShortString(buf + clone::FileType, clone::FileTypeSize, r.FileType, TextRole::Display);
+    platform::putShortString(buf + clone::FileDate, clone::FileDateSize, r.FileDate, TextRole::Display);
     putInt(buf + clone::ImageIndex, r.ImageIndex);
     putInt(buf + clone::GroupColor, r.GroupColor);
     putInt(buf + clone::GroupIndex, r.GroupIndex);
@@ -74,11 +74,11 @@ bool encodeCloneRecord(const TCloneRecord& r, unsigned char (&out)[kCloneRecordS
 }
 
 std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in) {
-    auto name = detail::getShortString(in + clone::FileName, clone::FileNameSize, TextRole::Path);
-    auto size = detail::getShortString(in + clone::FileSize, clone::FileSizeSize, TextRole::Display);
-    auto type = detail::getShortString(in + clone::FileType, clone::FileTypeSize, TextRole::Display);
-    auto date = detail::getShortString(in + clone::FileDate, clone::FileDateSize, TextRole::Display);
-    auto hash = detail::getShortString(in + clone::FileHash, clone::FileHashSize, TextRole::Display);
+    auto name = platform::getShortString(in + clone::FileName, clone::FileNameSize, TextRole::Path);
+    auto size = platform::getShortString(in + clone::FileSize, clone::FileSizeSize, TextRole::Display);
+    auto type = platform::getShortString(in + clone::FileType, clone::FileTypeSize, TextRole::Display);
+    auto date = platform::getShortString(in + clone::FileDate, clone::FileDateSize, TextRole::Display);
+    auto hash = platform::getShortString(in + clone::FileHash, clone::FileHashSize, TextRole::Display);
     std::uint64_t bytes = 0;
     if (!name || name->empty() || !size || !parseSize(*size, bytes) || !type || !date || !hash)
         return std::nullopt;
@@ -98,21 +98,22 @@ std::optional<TCloneRecord> decodeCloneRecord(const unsigned char* in) {
 bool encodeNodeRecord(const TNodeRecord& r, unsigned char (&out)[kNodeRecordSize]) {
     unsigned char buf[kNodeRecordSize] = {};
     // The navigator finds a name's files by NodeName, so it is kept whole like a path.
-    if (!detail::putShortString(buf + node::NodeName, node::NodeNameSize, r.NodeName, TextRole::Path) ||
-        !detail::putShortString(buf + node::NodePath, node::NodePathSize, r.NodePath, TextRole::Path))
+    if (!platform::putShortString(buf + node::NodeName, node::NodeNameSize, r.NodeName, TextRole::Path) ||
+        !platform::putShortString(buf + node::NodePath, node::NodePathSize, r.NodePath, TextRole::Path))
         return false;
-    detail::putShortString(buf + node::NodeSize, node::NodeSizeSize, r.NodeSize, TextRole::Display);
+    platform::putShortString(buf + node::NodeSize, node::NodeSizeSize, r.NodeSize, TextRole::Display);
     putInt(buf + node::NodeImage, r.NodeImage);
-    detail::putShortString(buf + node::NodeSummary, node::NodeSummarySize, r.NodeSummary, TextRole::Display);
+    platform::putShortString(buf + node::NodeSummary, node::NodeSummarySize, r.NodeSummary,
+                             TextRole::Display);
     std::memcpy(out, buf, sizeof buf);
     return true;
 }
 
 std::optional<TNodeRecord> decodeNodeRecord(const unsigned char* in) {
-    auto name = detail::getShortString(in + node::NodeName, node::NodeNameSize, TextRole::Path);
-    auto path = detail::getShortString(in + node::NodePath, node::NodePathSize, TextRole::Path);
-    auto size = detail::getShortString(in + node::NodeSize, node::NodeSizeSize, TextRole::Display);
-    auto summary = detail::getShortString(in + node::NodeSummary, node::NodeSummarySize, TextRole::Display);
+    auto name = platform::getShortString(in + node::NodeName, node::NodeNameSize, TextRole::Path);
+    auto path = platform::getShortString(in + node::NodePath, node::NodePathSize, TextRole::Path);
+    auto size = platform::getShortString(in + node::NodeSize, node::NodeSizeSize, TextRole::Display);
+    auto summary = platform::getShortString(in + node::NodeSummary, node::NodeSummarySize, TextRole::Display);
     if (!name || name->empty() || !path || path->empty() || !size || !summary) return std::nullopt;
     TNodeRecord r;
     r.NodeName = std::move(*name);

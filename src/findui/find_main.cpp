@@ -150,9 +150,7 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
         noteMatch(sender, file);
     };
     // The worker's end notice runs here, on the window's thread; dropped if the window is gone.
-    f.PostFinish = [this](std::function<void()> fn) {
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-    };
+    f.PostFinish = [this](std::function<void()> fn) { ui::postToUi(this, std::move(fn)); };
 }
 
 TFindMain::~TFindMain() {
@@ -250,7 +248,7 @@ void TFindMain::FindFileSearchBegin() {
     ProgressImagePanel->show();
     ProgressImageTimer->start();
     StartTime.start();
-    lastPump_.invalidate(); // the first notice lets events run at once
+    pump_.reset(); // the first notice lets events run at once
 }
 
 void TFindMain::FindFileSearchFinish() {
@@ -287,13 +285,7 @@ void TFindMain::noteMatch(findfile::TFindFile& sender, const findfile::TFileDeta
 
 // One queued drain at a time: while the window is busy, notices pile up into one batch.
 void TFindMain::scheduleDrain() {
-    {
-        std::lock_guard lock(pendingLock_);
-        if (drainScheduled_) return;
-        drainScheduled_ = true;
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { drainSlice(); }, Qt::QueuedConnection);
+    drainCall_.request();
 }
 
 void TFindMain::drainPending() {
@@ -309,7 +301,6 @@ bool TFindMain::drainSlice() {
     int folders;
     {
         std::lock_guard lock(pendingLock_);
-        drainScheduled_ = false; // this pass is the one that was scheduled
         if (backlogDone_ == backlog_.size()) {
             backlog_.clear();
             backlog_.swap(pending_);
@@ -325,22 +316,20 @@ bool TFindMain::drainSlice() {
     model_->append(backlog_.begin() + static_cast<std::ptrdiff_t>(backlogDone_),
                    backlog_.begin() + static_cast<std::ptrdiff_t>(end));
     backlogDone_ = end;
-    std::lock_guard lock(pendingLock_);
-    const bool more = backlogDone_ < backlog_.size() || !pending_.empty();
-    if (more && !drainScheduled_) {
-        drainScheduled_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { drainSlice(); }, Qt::QueuedConnection);
+    bool more;
+    {
+        std::lock_guard lock(pendingLock_);
+        more = backlogDone_ < backlog_.size() || !pending_.empty();
     }
+    if (more) drainCall_.request();
     return more;
 }
 
 // Inline search: let the window breathe (and Stop be clicked) every few milliseconds.
 void TFindMain::pumpEvents() {
-    if (lastPump_.isValid() && lastPump_.elapsed() < 10) return;
+    if (!pump_.due()) return;
     drainSlice();
-    QCoreApplication::processEvents();
-    lastPump_.start();
+    pump_.run(true);
 }
 
 void TFindMain::ProgressImageTimerTimer() {

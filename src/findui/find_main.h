@@ -5,6 +5,7 @@
 // mode the engine's folder and match notices are queued to this window's
 // thread and added to the list in batches, so the window stays responsive.
 #include "findfile/find_file.h"
+#include "shell/ui/job_runner.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -114,9 +115,9 @@ private:
     std::vector<findfile::TFileDetails> pending_;
     int pendingFolders_ = 0;
     std::string pendingFolder_;
-    bool drainScheduled_ = false;
+    ui::QueuedCall drainCall_{this, [this] { drainSlice(); }}; // one queued drain at a time
     // Taken from pending_ but not yet in the list; added a slice per event pass.
     std::vector<findfile::TFileDetails> backlog_;
     std::size_t backlogDone_ = 0;
-    QElapsedTimer lastPump_;
+    ui::EventThrottle pump_{10};
 };

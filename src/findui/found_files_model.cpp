@@ -3,11 +3,11 @@
 #include "platform/locale_format.h"
 #include "platform/paths.h"
 #include "platform/time_convert.h"
+#include "shell/ui/file_icons.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QStyle>
 #include <algorithm>
 
@@ -60,20 +60,7 @@ QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 QIcon FoundFilesModel::iconFor(const Row& r) const {
-    const QString key = r.folder ? QStringLiteral("/") : QFileInfo(r.name).suffix().toLower();
-    auto it = icons_.constFind(key);
-    if (it != icons_.constEnd()) return *it;
-    QIcon icon;
-    if (r.folder) {
-        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    } else {
-        static QMimeDatabase mime;
-        const QMimeType type = mime.mimeTypeForFile(r.name, QMimeDatabase::MatchExtension);
-        icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-        if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    }
-    icons_.insert(key, icon);
-    return icon;
+    return r.folder ? ui::fileIcons().folderIcon() : ui::fileIcons().iconFor(r.name);
 }
 
 void FoundFilesModel::append(std::vector<findfile::TFileDetails>::const_iterator first,
@@ -103,7 +90,6 @@ std::string FoundFilesModel::nativePath(int i) const {
 void FoundFilesModel::clear() {
     beginResetModel();
     rows_.clear();
-    icons_.clear();
     endResetModel();
 }
 

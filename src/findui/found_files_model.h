@@ -47,5 +47,4 @@ public:
 private:
     QIcon iconFor(const Row& row) const;
     std::vector<Row> rows_;
-    mutable QHash<QString, QIcon> icons_; // by extension; filled as rows are painted
 };

@@ -2,7 +2,7 @@
 // Services that reach outside the suite and that tests cannot sandbox: opening
 // files and web addresses, showing a file in the file manager, sounds, the
 // process list, logging off and restarting. The real backend is installed by
-// default; tests install the recording fakes of platform/fakes.h instead.
+// default; tests install the recording fakes of tests/support/platform/fakes.h instead.
 #include <memory>
 #include <string>
 #include <vector>

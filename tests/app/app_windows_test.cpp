@@ -1,12 +1,12 @@
 // The started suite as a person meets it: the real tool windows sit in their pages.
+#include "app_fixture.h"
 #include "findui/find_main.h"
 #include "findui/found_files_model.h"
-#include "shell/ui/main_window_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-using SuiteTest = orvtest::MainWindowTest;
+using SuiteTest = orvtest::AppTest;
 
 TEST_F(SuiteTest, FindFilesPageHoldsTheFindWindowThatSearches) {
     TMain_f* w = start();

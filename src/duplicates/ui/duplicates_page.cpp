@@ -12,6 +12,7 @@
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/file_icons.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/widgets.h"
 
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -93,12 +93,12 @@ public:
         letEventsRun(false);
     }
     void progressStarted(std::size_t maximum) override {
-        page_->PB2->setRange(0, int(std::min<std::size_t>(maximum, INT_MAX)));
-        page_->PB2->setValue(0);
-        page_->PB2->setVisible(true);
+        page_->scanProgress->setRange(0, int(std::min<std::size_t>(maximum, INT_MAX)));
+        page_->scanProgress->setValue(0);
+        page_->scanProgress->setVisible(true);
     }
     void progressed(std::size_t position) override {
-        if (letEventsRun(false)) page_->PB2->setValue(int(std::min<std::size_t>(position, INT_MAX)));
+        if (letEventsRun(false)) page_->scanProgress->setValue(int(std::min<std::size_t>(position, INT_MAX)));
     }
     bool cancelled() override {
         letEventsRun(false);
@@ -182,16 +182,16 @@ void DuplicatesPage::buildPage() {
     pgClones->setObjectName("pgClones");
     groups = new QStandardItemModel(0, 6, this);
     groups->setHorizontalHeaderLabels({"File", "Type", "Size", "Date", "Group ID", "Duplicate ID"});
-    ListView1 = new QTreeView(pgClones);
-    ListView1->setObjectName("ListView1");
-    ListView1->setModel(groups);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    groupedList = new QTreeView(pgClones);
+    groupedList->setObjectName("ListView1");
+    groupedList->setModel(groups);
+    groupedList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    groupedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    groupedList->setContextMenuPolicy(Qt::CustomContextMenu);
     int widths[] = {400, 100, 100, 130, 100, 100};
     for (int c = 0; c < 6; ++c)
-        ListView1->setColumnWidth(c, widths[c]);
-    ListView1->setItemDelegateForColumn(0, new MiddleElideDelegate(ListView1));
+        groupedList->setColumnWidth(c, widths[c]);
+    groupedList->setItemDelegateForColumn(0, new MiddleElideDelegate(groupedList));
     clones = new CloneListModel(this);
     clones->setRows(&FIDListB, false);
     clones->setIcons(&imClones, warningIcon_);
@@ -217,7 +217,7 @@ void DuplicatesPage::buildPage() {
     lvClones->horizontalHeader()->setMinimumSectionSize(60);
     auto* hidden = new QWidget(pgClones); // the disposal commands' work list
     hidden->setObjectName("lvHidden");
-    pgClones->addWidget(ListView1);
+    pgClones->addWidget(groupedList);
     pgClones->addWidget(lvClones);
     pgClones->addWidget(hidden);
     pgClones->setCurrentIndex(1);
@@ -240,15 +240,15 @@ void DuplicatesPage::buildPage() {
     btnDupScanCancel->setEnabled(false);
     btnHelp = toolButton("btnDupHelp", "Help", bottom);
     btnHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
-    PB2 = new QProgressBar(bottom);
-    PB2->setObjectName("PB2");
-    PB2->setTextVisible(false);
-    PB2->setMaximumHeight(14);
-    PB2->hide();
+    scanProgress = new QProgressBar(bottom);
+    scanProgress->setObjectName("PB2");
+    scanProgress->setTextVisible(false);
+    scanProgress->setMaximumHeight(14);
+    scanProgress->hide();
     b->addWidget(btnAnalyze);
     b->addWidget(btnDupScanCancel);
     b->addWidget(btnHelp);
-    b->addWidget(PB2, 1);
+    b->addWidget(scanProgress, 1);
     b->addStretch();
     v->addWidget(bottom);
 
@@ -307,17 +307,15 @@ void DuplicatesPage::applyLook() {
 }
 
 std::int32_t DuplicatesPage::iconFor(const std::string& path, bool nodes) {
-    static QMimeDatabase mime;
-    QMimeType type = mime.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
+    // The lists hold an image index per record: one index per type, icons from the shared provider.
+    QString type = ui::fileIcons().typeKey(QString::fromStdString(path));
     auto& cache = nodes ? nodeIconCache_ : cloneIconCache_;
     auto& list = nodes ? imNodes : imClones;
-    auto it = cache.find(type.name());
+    auto it = cache.find(type);
     if (it != cache.end()) return it->second;
-    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    list.push_back(icon);
+    list.push_back(ui::fileIcons().iconForType(type));
     auto index = std::int32_t(list.size() - 1);
-    cache.emplace(type.name(), index);
+    cache.emplace(type, index);
     return index;
 }
 
@@ -385,7 +383,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     data_->copyCriteria(Search1);
     PageScanObserver observer(this, *job);
     duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
-    PB2->hide();
+    scanProgress->hide();
     navigator_->lblOpenLast->hide();
     host().setStatusText(0, {});
     host().setStatusText(1, {});

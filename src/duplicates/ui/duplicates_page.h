@@ -1,7 +1,7 @@
 #pragma once
 // The Duplicates page of the main window: the scan (Analyze, Cancel, the busy
 // window and the status bar), the full list lvClones with its marks and totals,
-// the grouped view ListView1, the Select, Manage and context menus, the filter
+// the grouped view groupedList, the Select, Manage and context menus, the filter
 // page of the side panel, the navigator docked at the left, and the saved lists.
 // It owns the duplicate result list and the navigator list.
 #include "duplicates/records.h"
@@ -51,49 +51,6 @@ public:
     std::optional<ui::SidePanel> sidePanel() const override;
     void optionsChanged() override;
 
-    // --- Page parts
-    QSplitter* Splitter2;
-    QWidget* pnlDockLeft;
-    QWidget* pnlDuplicates;
-    QWidget* pnlClonesTop;
-    QStackedWidget* pgClones; // 0 grouped view, 1 full list, 2 hidden list (disposal)
-    QTreeView* ListView1;
-    QStandardItemModel* groups;
-    QTableView* lvClones;
-    CloneListModel* clones;
-    QToolButton* btnAnalyzeTop; // the toolbar's "Analyze"
-    QToolButton* btnSelect;
-    QToolButton* btnManage;
-    QToolButton* btnEmptyFolders;
-    QToolButton* btnRescue;
-    QToolButton* btnSaveClones;
-    QToolButton* btnOpen;
-    QToolButton* btnAnalyze; // bottom toolbar
-    QToolButton* btnDupScanCancel;
-    QToolButton* btnHelp;
-    QProgressBar* PB2;
-    // --- Menus
-    QMenu* popClones;
-    QMenu* popSelect;
-    QMenu* popManage;
-    QMenu* popListView;
-    QMenu* selectTypeMenu;
-    QAction* Addgroups1;
-    QAction* selectOfTypeAction;         // "Select all duplicates of type: " + type
-    std::vector<QAction*> disposalItems; // the six items a filter disables
-    // --- Filter page
-    QCheckBox* cbDateFilter;
-    QDateTimeEdit* dtDateFrom;
-    QDateTimeEdit* dtDateTo;
-    QCheckBox* cbSizeFilter;
-    QLineEdit* edMinSz;
-    QLineEdit* edMaxSz;
-    QCheckBox* cbTypeFilter;
-    QComboBox* cbFilter;
-    QPushButton* btnApply;
-    QPushButton* btnClearFilter;
-    QToolButton* SpeedButton1;
-
     // --- State
     duplicates::DuplicateScanSettings Search1;
     std::vector<duplicates::TCloneRecord> FIDListB;
@@ -101,8 +58,7 @@ public:
     std::vector<duplicates::TCloneRecord> FFilterList;
     bool isOdd = false;
     QString AType;
-    bool ActiveFilters = false; // a result filter is applied
-    qint64 fItemsCount = 0;     // marked files and their bytes, shown in the info bar
+    qint64 fItemsCount = 0; // marked files and their bytes, shown in the info bar
     qint64 fItemsSize = 0;
     bool fRemoveOrphans = true; // "Automatically remove group orphans"
     QStringList FoldersList;    // empty folders left by removals; kept sorted, no duplicates
@@ -148,6 +104,50 @@ public:
 
 private:
     friend class PageScanObserver;
+    // Tests find these by their objectName (the design's names).
+    // --- Page parts
+    QSplitter* Splitter2;
+    QWidget* pnlDockLeft;
+    QWidget* pnlDuplicates;
+    QWidget* pnlClonesTop;
+    QStackedWidget* pgClones; // 0 grouped view, 1 full list, 2 hidden list (disposal)
+    QTreeView* groupedList;
+    QStandardItemModel* groups;
+    QTableView* lvClones;
+    CloneListModel* clones;
+    QToolButton* btnAnalyzeTop; // the toolbar's "Analyze"
+    QToolButton* btnSelect;
+    QToolButton* btnManage;
+    QToolButton* btnEmptyFolders;
+    QToolButton* btnRescue;
+    QToolButton* btnSaveClones;
+    QToolButton* btnOpen;
+    QToolButton* btnAnalyze; // bottom toolbar
+    QToolButton* btnDupScanCancel;
+    QToolButton* btnHelp;
+    QProgressBar* scanProgress;
+    // --- Menus
+    QMenu* popClones;
+    QMenu* popSelect;
+    QMenu* popManage;
+    QMenu* popListView;
+    QMenu* selectTypeMenu;
+    QAction* Addgroups1;
+    QAction* selectOfTypeAction;         // "Select all duplicates of type: " + type
+    std::vector<QAction*> disposalItems; // the six items a filter disables
+    // --- Filter page
+    QCheckBox* cbDateFilter;
+    QDateTimeEdit* dtDateFrom;
+    QDateTimeEdit* dtDateTo;
+    QCheckBox* cbSizeFilter;
+    QLineEdit* edMinSz;
+    QLineEdit* edMaxSz;
+    QCheckBox* cbTypeFilter;
+    QComboBox* cbFilter;
+    QPushButton* btnApply;
+    QPushButton* btnClearFilter;
+    QToolButton* closeFiltersButton;
+
     void buildPage();
     void buildMenus();
     void buildFilterPage();
@@ -176,6 +176,7 @@ private:
     std::map<QString, std::int32_t> cloneIconCache_, nodeIconCache_;
     QIcon warningIcon_;
     bool settingMarks_ = false;
+    bool ActiveFilters = false;      // a result filter is applied (filtered())
     ui::BusyJob* scanJob_ = nullptr; // the running scan, whose cancel flag Cancel sets
     bool reopenScanDialog_ = false;
 

@@ -151,7 +151,7 @@ void DuplicatesPage::buildMenus() {
     popListView = new QMenu(owner);
     popListView->setObjectName("popListView");
     openItems(popListView, "Open file location in Windows Explorer", [this] {
-        QModelIndex i = ListView1->currentIndex();
+        QModelIndex i = groupedList->currentIndex();
         if (!i.isValid() || !i.parent().isValid()) return QString();
         QStandardItem* g = groups->itemFromIndex(i.parent());
         QStandardItem* c = g->child(i.row(), 0);
@@ -187,7 +187,7 @@ void DuplicatesPage::buildMenus() {
     orphans(popListView);
     popListView->addAction("Open Rescue Center...");
     connect(popListView, &QMenu::aboutToShow, this, [this] { popListViewPopup(); });
-    for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{ListView1, navigator_->vVNodes}) {
+    for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{groupedList, navigator_->vVNodes}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(v, &QWidget::customContextMenuRequested, this,
                 [this, v](const QPoint& p) { popListView->popup(v->viewport()->mapToGlobal(p)); });
@@ -280,7 +280,7 @@ void DuplicatesPage::popListViewPopup() {
         if (grouped && (n == "lvDeselect" || n == "lvDisposal" || n == "RemoveFiles1"))
             a->setEnabled(checked > 0);
     }
-    QModelIndex cur = ListView1->currentIndex();
+    QModelIndex cur = groupedList->currentIndex();
     if (grouped && cur.isValid() && cur.parent().isValid()) {
         for (QAction* a : items) {
             if (a->objectName() == "RemoveFiles1") {
@@ -396,12 +396,12 @@ void DuplicatesPage::groupedDeselectAll() {
 }
 
 void DuplicatesPage::setGroupsExpanded(bool expanded) {
-    ListView1->setUpdatesEnabled(false);
+    groupedList->setUpdatesEnabled(false);
     if (expanded)
-        ListView1->expandAll();
+        groupedList->expandAll();
     else
-        ListView1->collapseAll();
-    ListView1->setUpdatesEnabled(true);
+        groupedList->collapseAll();
+    groupedList->setUpdatesEnabled(true);
 }
 
 // --- Panels

@@ -95,7 +95,7 @@ void DuplicatesPage::vVNodesNodeClick(int row) {
     pgClones->setCurrentIndex(0);
     btnSaveClones->setEnabled(false);
     btnOpen->setEnabled(false);
-    if (!ListView1->currentIndex().isValid()) host().setInfoText({});
+    if (!groupedList->currentIndex().isValid()) host().setInfoText({});
     QString name = QString::fromStdString(FIDListN[row].NodeName);
     if (groups->rowCount() > 0 && !Addgroups1->isChecked()) groups->removeRows(0, groups->rowCount());
     ShowNameGroups(name.trimmed());
@@ -117,8 +117,8 @@ QStandardItem* DuplicatesPage::groupItemFor(std::int32_t groupIndex, const QStri
     f.setBold(true);
     g->setFont(f);
     groups->appendRow(g);
-    ListView1->setFirstColumnSpanned(g->row(), {}, true);
-    ListView1->expand(g->index());
+    groupedList->setFirstColumnSpanned(g->row(), {}, true);
+    groupedList->expand(g->index());
     return g;
 }
 
@@ -160,7 +160,7 @@ void DuplicatesPage::ShowNameGroups(const QString& name) {
         g->appendRow(row);
     }
     placeGroupTexts();
-    ListView1->expandAll();
+    groupedList->expandAll();
     QApplication::restoreOverrideCursor();
 }
 
@@ -192,7 +192,7 @@ void DuplicatesPage::placeGroupTexts() {
         f.setItalic(true);
         footer->setFont(f);
         g->appendRow(footer);
-        ListView1->setFirstColumnSpanned(footer->row(), g->index(), true);
+        groupedList->setFirstColumnSpanned(footer->row(), g->index(), true);
     }
 }
 
@@ -283,14 +283,14 @@ void DuplicatesPage::buildFilterPage() {
     btnApply->setObjectName("btnApply");
     btnClearFilter = new QPushButton("Clear", box);
     btnClearFilter->setObjectName("btnClearFilter");
-    SpeedButton1 = new QToolButton(box);
-    SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setText("x");
-    SpeedButton1->setAutoRaise(true);
+    closeFiltersButton = new QToolButton(box);
+    closeFiltersButton->setObjectName("SpeedButton1");
+    closeFiltersButton->setText("x");
+    closeFiltersButton->setAutoRaise(true);
     // The side panel is narrow: one control per line, labels beside their boxes.
     g->setColumnStretch(1, 1);
     int r = 0;
-    g->addWidget(SpeedButton1, r++, 1, Qt::AlignRight);
+    g->addWidget(closeFiltersButton, r++, 1, Qt::AlignRight);
     g->addWidget(cbDateFilter, r++, 0, 1, 2);
     g->addWidget(new QLabel("From", box), r, 0);
     g->addWidget(dtDateFrom, r++, 1);
@@ -325,7 +325,7 @@ void DuplicatesPage::buildFilterPage() {
     connect(cbFilter, &QComboBox::activated, this, [this] { btnApplyClick(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
     connect(btnClearFilter, &QPushButton::clicked, this, [this] { btnClearFilterClick(); });
-    connect(SpeedButton1, &QToolButton::clicked, this,
+    connect(closeFiltersButton, &QToolButton::clicked, this,
             [this] { host().showSidePanel(ui::SidePanel::Filters, false); });
     connect(groups, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (item->isCheckable()) updateGroupWarnings();

@@ -2,6 +2,7 @@
 
 #include "junk/scan.h"
 #include "shell/helpers.h"
+#include "shell/ui/file_icons.h"
 
 #include <QBrush>
 #include <QFileIconProvider>
@@ -98,19 +99,6 @@ int JunkTreeModel::rowCount(const QModelIndex& parent) const {
     return int(result_.FIDLIST[parent.row()].fChildren);
 }
 
-QIcon JunkTreeModel::iconFor(const std::string& path) const {
-    // One icon per type, from the theme, by the file's name only.
-    static QMimeDatabase db;
-    QMimeType type = db.mimeTypeForFile(qs(path), QMimeDatabase::MatchExtension);
-    auto it = icons_.find(type.name());
-    if (it == icons_.end()) {
-        QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-        if (icon.isNull()) icon = QFileIconProvider().icon(QFileIconProvider::File);
-        it = icons_.insert(type.name(), icon);
-    }
-    return *it;
-}
-
 Qt::CheckState JunkTreeModel::categoryState(const junk::TSearchGroups& category) const {
     std::size_t n = 0;
     for (const auto& r : category.Details)
@@ -158,9 +146,7 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
             return f;
         }
         case Qt::DecorationRole:
-            return index.column() == NameColumn
-                       ? QVariant(QFileIconProvider().icon(QFileIconProvider::Folder))
-                       : QVariant();
+            return index.column() == NameColumn ? QVariant(ui::fileIcons().folderIcon()) : QVariant();
         case Qt::ForegroundRole:
             return index.column() == SizeColumn ? QVariant(QBrush(Qt::red)) : QVariant();
         case Qt::TextAlignmentRole:
@@ -189,7 +175,7 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return qs(r->Caption);
     case Qt::DecorationRole:
-        return index.column() == NameColumn ? QVariant(iconFor(r->Caption)) : QVariant();
+        return index.column() == NameColumn ? QVariant(ui::fileIcons().iconFor(qs(r->Caption))) : QVariant();
     case Qt::TextAlignmentRole:
         return index.column() == TypeColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

@@ -5,8 +5,6 @@
 #include "junk/records.h"
 
 #include <QAbstractItemModel>
-#include <QHash>
-#include <QIcon>
 
 #include <set>
 
@@ -44,8 +42,6 @@ public:
 
 private:
     Qt::CheckState categoryState(const junk::TSearchGroups& category) const;
-    QIcon iconFor(const std::string& path) const;
-    mutable QHash<QString, QIcon> icons_;
     junk::JunkResult& result_;
     QString header0_ = "Click \"Analyze\" to start";
     std::set<int> expanded_;

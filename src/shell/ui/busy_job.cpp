@@ -1,13 +1,20 @@
 #include "shell/ui/busy_job.h"
 
-#include "shell/ui/job_runner.h"
 #include "shell/ui/shell_services.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace ui {
+
+bool EventThrottle::run(bool now) {
+    if (!now && !due()) return false;
+    QCoreApplication::processEvents();
+    last_.start();
+    return true;
+}
 
 BusyJob::BusyJob(ShellServices& host, const QString& text) : host_(host) {
     host_.beginBusy(*this, text);
@@ -19,13 +26,6 @@ BusyJob::~BusyJob() {
 
 void BusyJob::setText(const QString& text) {
     host_.setBusyText(text);
-}
-
-bool BusyJob::letEventsRun(bool now) {
-    if (!now && lastRun_.isValid() && lastRun_.elapsed() < intervalMs_) return false;
-    QCoreApplication::processEvents();
-    lastRun_.start();
-    return true;
 }
 
 WaitCursor::WaitCursor() {

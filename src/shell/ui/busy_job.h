@@ -21,6 +21,23 @@ namespace ui {
 
 class ShellServices;
 
+// Lets pending events run on the UI thread at most once per interval.
+class EventThrottle {
+public:
+    explicit EventThrottle(int intervalMs = 5) : intervalMs_(intervalMs) {}
+    // True when events ran.
+    bool run(bool now = false);
+    // Whether run() would let events run now.
+    bool due() const { return !last_.isValid() || last_.elapsed() >= intervalMs_; }
+    // The next run() lets events run whatever the interval.
+    void reset() { last_.invalidate(); }
+
+private:
+    int intervalMs_;
+    QElapsedTimer last_;
+};
+
+// The long operation itself (see the top of this file).
 class BusyJob {
 public:
     BusyJob(ShellServices& host, const QString& text);
@@ -38,14 +55,13 @@ public:
 
     // For a job run on the UI thread: lets pending events run (repaint, the
     // Cancel button), at most once per interval unless `now`. True when they ran.
-    bool letEventsRun(bool now = false);
-    void setEventInterval(int milliseconds) { intervalMs_ = milliseconds; }
+    bool letEventsRun(bool now = false) { return events_.run(now); }
+    void setEventInterval(int milliseconds) { events_ = EventThrottle(milliseconds); }
 
 private:
     ShellServices& host_;
     std::atomic<bool> cancelled_{false};
-    QElapsedTimer lastRun_;
-    int intervalMs_ = 5;
+    EventThrottle events_{5};
 };
 
 // Registers a widget with the busy locks: Disable and Enable act on its enabled

@@ -6,13 +6,6 @@
 
 namespace ui {
 
-bool EventThrottle::run(bool now) {
-    if (!now && last_.isValid() && last_.elapsed() < intervalMs_) return false;
-    QCoreApplication::processEvents();
-    last_.start();
-    return true;
-}
-
 void postToUi(QObject* context, std::function<void()> fn) {
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }

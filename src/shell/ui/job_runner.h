@@ -23,20 +23,6 @@ namespace ui {
 
 enum class JobMode { Inline, Worker };
 
-// Lets pending events run on the UI thread at most once per interval.
-class EventThrottle {
-public:
-    explicit EventThrottle(int intervalMs = 5) : intervalMs_(intervalMs) {}
-    // True when events ran.
-    bool run(bool now = false);
-    // The next run() lets events run whatever the interval.
-    void reset() { last_.invalidate(); }
-
-private:
-    int intervalMs_;
-    QElapsedTimer last_;
-};
-
 // Runs fn on context's thread from any thread; dropped if context is gone by then.
 void postToUi(QObject* context, std::function<void()> fn);
 

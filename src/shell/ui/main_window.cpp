@@ -6,6 +6,7 @@
 #include "shell/data_folders.h"
 #include "shell/string_list_file.h"
 #include "shell/ui/busy_job.h"
+#include "shell/ui/file_icons.h"
 #include "shell/ui/form_storage.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/styles.h"
@@ -49,11 +50,11 @@ TMain_f::TMain_f(QWidget* parent) : QMainWindow(parent) {
     buildPages();
     buildStatusBar();
     buildPopupMenu();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setSingleShot(false);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TMain_f::Timer1Timer);
+    styleTimer = new QTimer(this);
+    styleTimer->setObjectName("Timer1");
+    styleTimer->setSingleShot(false);
+    styleTimer->setInterval(1000);
+    connect(styleTimer, &QTimer::timeout, this, &TMain_f::Timer1Timer);
     closingSteps_.set(shell::ClosingStep::EmptyTemp, [] { shell::emptyTempFolder(); });
     connectOptionsToPages();
     formStorage_ = new ui::FormStorage(
@@ -76,7 +77,6 @@ void TMain_f::FormCreate() {
     cbxVCLStyles->addItems(ui::styleNames());
     cbxVCLStyles->setCurrentIndex(-1);
     std::filesystem::path system = shell::dataFolder(shell::DataFolder::System);
-    dbgLogFile = system.empty() ? QString() : qs((system / "dbg.txt").string());
     if (!system.empty()) platform::setDebugLogFile(system / "dbg.txt");
     fillComputerInformation();
     pgMain->tabBar()->hide();
@@ -192,10 +192,10 @@ void TMain_f::showEvent(QShowEvent* e) {
 void TMain_f::FormShow() {
     bool junkVisible = junkKeepsItsWindow();
     if (cbxVCLStyles->currentIndex() > 0 && fApplyTheme) {
-        if (busyWindow_) busyWindow_->Label1->setText("Applying theme...");
+        if (busyWindow_) busyWindow_->messageLabel->setText("Applying theme...");
         fApplyTheme = false;
-        Timer1->setInterval(1000);
-        Timer1->start();
+        styleTimer->setInterval(1000);
+        styleTimer->start();
     } else if (!junkVisible) {
         actCleanerExecute(kTimerTag);
     }
@@ -207,21 +207,22 @@ bool TMain_f::junkKeepsItsWindow() const {
 }
 
 void TMain_f::cbxVCLStylesChange() {
-    Timer1->setInterval(500);
-    if (Timer1->isActive()) {
+    styleTimer->setInterval(500);
+    if (styleTimer->isActive()) {
         // A second choice within the interval cancels the pending one.
-        Timer1->stop();
+        styleTimer->stop();
         return;
     }
-    Timer1->start();
-    Timer1->setInterval(1000);
+    styleTimer->start();
+    styleTimer->setInterval(1000);
 }
 
 void TMain_f::Timer1Timer() {
     fApplyTheme = false;
-    Timer1->stop();
+    styleTimer->stop();
     ui::BusyJob job(*this, "Applying theme...");
     ui::applyStyle(cbxVCLStyles->currentText());
+    ui::fileIcons().clear(); // the fallback icons come from the style
     if (!junkKeepsItsWindow()) actCleanerExecute(kTimerTag);
     for (ui::ToolPage* page : pages_)
         if (page) page->styleChanged();

@@ -56,23 +56,20 @@ public:
         PageCount
     };
     enum class CloseStyle { Compact, Collapse };
-    static constexpr int kTimerTag = 5; // Timer1's Tag: it opens the Junkfiles page
+    static constexpr int kTimerTag = 5; // styleTimer's Tag: it opens the Junkfiles page
 
     explicit TMain_f(QWidget* parent = nullptr);
     ~TMain_f() override;
 
+    // The controls below are public for tests and screenshots only; pages reach
+    // the window through ShellServices.
     // --- Regions
     QWidget* pnlTop;
-    QLabel* lblOperatingSystem;
-    QLabel* lblCpu;
-    QLabel* lblComputerName;
     ui::ActivityIndicator* iACtive;
-    QWidget* pnlInfo;
     QLabel* lblTitle;
-    ui::ClickLabel* Image1;
+    ui::ClickLabel* splitViewImage;
     QFrame* tbInfo;
     QLabel* tbInfoText;
-    QLabel* pnlImage;
     QLabel* lblWarning;
     QFrame* svMain;
     QWidget* btnCategories;
@@ -83,20 +80,16 @@ public:
     QListWidget* jvArchiveLists;
     ui::ClickLabel* lblPanel8;
     QTabWidget* pgMain;
-    std::array<QWidget*, PageCount> tabSheets{}; // by page index
-    ui::ClickLabel* lblWebLink;                  // About page
+    ui::ClickLabel* lblWebLink; // About page
     std::array<QLabel*, 3> statusPanels{};
 
     // --- Actions and menu
     std::array<QAction*, PageCount> pageActions{}; // actCleaner ... actFindFiles, by Tag
-    QMenu* PopupMenu1;
     QAction* Compact1;
     QAction* Collapseonly1;
     QAction* CollapseExpand1;
     std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
-    QAction* Searchforfiles1;
-    QAction* About1;
-    QTimer* Timer1;
+    QTimer* styleTimer;
 
     // --- Options page
     QComboBox* cbxVCLStyles;
@@ -113,29 +106,7 @@ public:
     QSpinBox* spBackUpLife;
     QCheckBox* cbDeleteBackup;
     QListWidget* jvDeepScanCB;
-    QPushButton* Button1;
     QPushButton* bthHelpOptions;
-
-    // --- Shared state
-    bool fApplyTheme = false;
-    bool fLoadZips = false;
-    QString ActiveFile;
-    bool AllHintsWarnings = false;
-    QString dbgLogFile;
-
-    // --- Handlers
-    void actCleanerExecute(int tag);
-    void actSettingsExecute();
-    void pgMainChange();
-    void Image1Click();
-    void PopupCompactClick();
-    void PopupCollapseClick();
-    void PopupCollapseExpandClick();
-    void cbxVCLStylesChange();
-    void Timer1Timer();
-    // The closing house-keeping; always lets the window close.
-    bool FormCloseQuery();
-    void RestoreDefaultCursor();
 
     // --- Split view
     CloseStyle closeStyle() const { return closeStyle_; }
@@ -182,12 +153,6 @@ public:
     // The busy window the host shows for BusyJob (created by src/app).
     void setBusyWindow(TWork_f* window) { busyWindow_ = window; }
     TWork_f* busyWindow() const { return busyWindow_; }
-    // The stored properties. Controls of this window are copied in at saving;
-    // properties of controls other tools own pass through unchanged, and those
-    // tools read and write them here.
-    shell::MainWindowSettings stored;
-    ui::FormStorage* formStorage() { return formStorage_; }
-
     // The text of the main window's page title for a sender's Tag.
     static QString titleForTag(int tag);
 
@@ -198,6 +163,41 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // --- Handlers
+    void actCleanerExecute(int tag);
+    void actSettingsExecute();
+    void pgMainChange();
+    void Image1Click();
+    void PopupCompactClick();
+    void PopupCollapseClick();
+    void PopupCollapseExpandClick();
+    void cbxVCLStylesChange();
+    void Timer1Timer();
+    // The closing house-keeping: the pages' canClose, then the closing steps.
+    bool FormCloseQuery();
+    void RestoreDefaultCursor();
+
+    // --- Controls only this window uses
+    QLabel* lblOperatingSystem;
+    QLabel* lblCpu;
+    QLabel* lblComputerName;
+    QWidget* pnlInfo;
+    QLabel* pnlImage;
+    std::array<QWidget*, PageCount> tabSheets{}; // by page index
+    QMenu* PopupMenu1;
+    QAction* Searchforfiles1;
+    QAction* About1;
+    QPushButton* restoreHintsButton;
+
+    // --- State
+    bool fApplyTheme = false;
+    bool fLoadZips = false;
+    QString ActiveFile; // the active archive list
+    bool AllHintsWarnings = false;
+    // The stored properties. Controls of this window are copied in at saving;
+    // properties of controls other tools own pass through unchanged (storedSettings()).
+    shell::MainWindowSettings stored;
+
     // Building, by area (main_window_layout.cpp, main_window_options.cpp).
     void buildTopPanel();
     void buildInfoBar();

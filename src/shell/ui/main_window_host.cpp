@@ -116,7 +116,7 @@ void TMain_f::beginBusy(ui::BusyJob& job, const QString& text) {
 
 void TMain_f::setBusyText(const QString& text) {
     if (!busyWindow_) return;
-    busyWindow_->Label1->setText(text);
+    busyWindow_->messageLabel->setText(text);
     busyWindow_->repaint();
 }
 

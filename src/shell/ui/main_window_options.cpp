@@ -150,13 +150,14 @@ void TMain_f::buildOptionsPage(QWidget* page) {
     // Hints and Warnings
     auto* hints = section("Hints and Warnings", body);
     auto* hl = new QHBoxLayout(hints);
-    Button1 = new QPushButton("Restore application hints and warnings", hints);
-    Button1->setObjectName("Button1");
-    connect(Button1, &QPushButton::clicked, this, [this] { AllHintsWarnings = !AllHintsWarnings; });
+    restoreHintsButton = new QPushButton("Restore application hints and warnings", hints);
+    restoreHintsButton->setObjectName("Button1");
+    connect(restoreHintsButton, &QPushButton::clicked, this,
+            [this] { AllHintsWarnings = !AllHintsWarnings; });
     bthHelpOptions = new QPushButton("Help", hints);
     bthHelpOptions->setObjectName("bthHelpOptions");
     connect(bthHelpOptions, &QPushButton::clicked, this, [] { ui::showHelp(60); });
-    hl->addWidget(Button1);
+    hl->addWidget(restoreHintsButton);
     hl->addStretch();
     hl->addWidget(bthHelpOptions);
 

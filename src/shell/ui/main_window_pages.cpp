@@ -24,7 +24,7 @@ constexpr int kCompactWidth = 48;
 } // namespace
 
 void TMain_f::actCleanerExecute(int tag) {
-    if (busyWindow_) busyWindow_->Label1->setText("Working on it...");
+    if (busyWindow_) busyWindow_->messageLabel->setText("Working on it...");
     pnlHidden->hide();
     lblTitle->setText(titleForTag(tag));
     if (tag == ZipManager) {
@@ -177,7 +177,7 @@ void TMain_f::PopupCollapseExpandClick() {
 void TMain_f::changeEvent(QEvent* event) {
     // The drawn image follows the text colour of the style in force.
     if (event->type() == QEvent::PaletteChange)
-        Image1->setPixmap(ui::menuGlyph(32, palette().color(QPalette::WindowText)));
+        splitViewImage->setPixmap(ui::menuGlyph(32, palette().color(QPalette::WindowText)));
     QMainWindow::changeEvent(event);
 }
 

@@ -8,8 +8,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TSplash_f* Splash_f = nullptr;
-
 TSplash_f::TSplash_f() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("Splash_f");
     setFixedSize(420, 240);

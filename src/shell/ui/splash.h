@@ -13,7 +13,3 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
-
-// The splash window while it exists; null once the program runs (saved-list
-// loading checks it before writing its status).
-extern TSplash_f* Splash_f;

@@ -37,20 +37,20 @@ TWork_f::TWork_f(TMain_f* main)
     v->setSpacing(2);
     auto* row = new QHBoxLayout;
     iActive = new ui::ActivityIndicator(Qt::white, 24, box);
-    Label1 = new QLabel(kWorking, box);
-    Label1->setObjectName("Label1");
+    messageLabel = new QLabel(kWorking, box);
+    messageLabel->setObjectName("Label1");
     row->addWidget(iActive);
-    row->addWidget(Label1, 1);
+    row->addWidget(messageLabel, 1);
     v->addLayout(row);
-    pb1 = new QProgressBar(box);
-    pb1->setFixedHeight(6);
-    pb1->setTextVisible(false);
-    pb1->hide();
-    v->addWidget(pb1);
+    progressBar = new QProgressBar(box);
+    progressBar->setFixedHeight(6);
+    progressBar->setTextVisible(false);
+    progressBar->hide();
+    v->addWidget(progressBar);
 }
 
 void TWork_f::showWith(const QString& text) {
-    Label1->setText(text);
+    messageLabel->setText(text);
     show();
     raise();
     repaint();
@@ -73,7 +73,7 @@ void TWork_f::showEvent(QShowEvent* e) {
             panel->clear();
     }
     iActive->start();
-    pb1->setValue(0);
+    progressBar->setValue(0);
     if (!cursorSet_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorSet_ = true;
@@ -83,8 +83,8 @@ void TWork_f::showEvent(QShowEvent* e) {
 void TWork_f::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (e->spontaneous()) return;
-    Label1->setText(kWorking);
-    pb1->hide();
+    messageLabel->setText(kWorking);
+    progressBar->hide();
     iActive->stop();
     if (main_) {
         main_->iACtive->stop();

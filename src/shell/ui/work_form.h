@@ -23,9 +23,9 @@ class TWork_f : public QWidget {
 public:
     explicit TWork_f(TMain_f* main);
 
-    QLabel* Label1;
+    QLabel* messageLabel;
     ui::ActivityIndicator* iActive;
-    QProgressBar* pb1;
+    QProgressBar* progressBar;
     // The Zip Manager's "Flat" button state while shown (kept by the busy locks).
     bool WasDown = false;
 

@@ -45,6 +45,17 @@ QString size(std::int64_t bytes) {
 
 class DuplicatesPageTest : public MainWindowTest {
 protected:
+    // The shell and the duplicates page, as src/app creates them.
+    void createWindows() override {
+        createShell();
+        Data_f = new TData_f(Main_f);
+        Navigator_f = new TNavigator_f(Main_f);
+        Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
+        Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
+        Data_f->setSearchSettings(&Duplicates_p->Search1);
+        Main_f->startPages();
+    }
+
     void SetUp() override {
         MainWindowTest::SetUp();
         // Three photo.jpg of 3000 bytes (group 0), report.txt twice at 5 bytes (group 1)
@@ -69,7 +80,7 @@ protected:
     // Analyze: pick the folder with the chooser, allow small files, Start.
     void scan() {
         dialogs->answerPath(work());
-        page->btnAnalyze->click();
+        child<QToolButton>("btnAnalyze")->click();
         ASSERT_TRUE(Data_f->isVisible());
         Data_f->btnAdd->click();
         Data_f->cbMinSz->setChecked(false);
@@ -78,12 +89,12 @@ protected:
         Data_f->btnStart->click();
     }
 
-    QString cell(int row, int column) const { return page->clones->index(row, column).data().toString(); }
+    QString cell(int row, int column) const { return clones()->index(row, column).data().toString(); }
 
     // A mouse click on a row of the full list, as the view receives it.
     void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTableView* v = page->lvClones;
-        QPoint at = v->visualRect(page->clones->index(row, 1)).center();
+        QTableView* v = child<QTableView>("lvClones");
+        QPoint at = v->visualRect(clones()->index(row, 1)).center();
         QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, modifiers);
         QMouseEvent release(QEvent::MouseButtonRelease, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
@@ -107,19 +118,35 @@ protected:
         return nullptr;
     }
 
+    // A control of the page (or of its menus) by its design name.
+    template <class T> T* child(const char* name) const {
+        T* c = Main_f->findChild<T*>(name);
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+    CloneListModel* clones() const {
+        return qobject_cast<CloneListModel*>(child<QTableView>("lvClones")->model());
+    }
+    QStandardItemModel* groups() const {
+        return qobject_cast<QStandardItemModel*>(child<QTreeView>("ListView1")->model());
+    }
+
+    TData_f* Data_f = nullptr;
+    TNavigator_f* Navigator_f = nullptr;
+    DuplicatesPage* Duplicates_p = nullptr;
     DuplicatesPage* page = nullptr;
 };
 
 TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     scan();
-    ASSERT_EQ(page->clones->rowCount(), 7);
+    ASSERT_EQ(clones()->rowCount(), 7);
     EXPECT_EQ(Data_f->windowTitle(), "Options");
     EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
-    EXPECT_TRUE(page->pnlDuplicates->isVisible());
-    EXPECT_TRUE(page->lvClones->isVisible());
+    EXPECT_TRUE(child<QWidget>("pnlDuplicates")->isVisible());
+    EXPECT_TRUE(child<QTableView>("lvClones")->isVisible());
     EXPECT_EQ(Navigator_f->statusText(), "List all duplicate files. Click here");
-    EXPECT_FALSE(page->btnDupScanCancel->isEnabled());
-    EXPECT_TRUE(page->btnAnalyze->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("btnDupScanCancel")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("btnAnalyze")->isEnabled());
     EXPECT_TRUE(Main_f->tbInfo->isVisible());
     // Rows: path, type, display size, date, "Group n"; background by group colour.
     const char* expectedGroups[] = {"Group 0", "Group 0", "Group 0", "Group 1",
@@ -128,8 +155,7 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     QColor expectedColours[] = {c1, c1, c1, c2, c2, c1, c1};
     for (int r = 0; r < 7; ++r) {
         EXPECT_EQ(cell(r, CloneListModel::Grouping), expectedGroups[r]) << r;
-        EXPECT_EQ(page->clones->index(r, 0).data(Qt::BackgroundRole).value<QColor>(), expectedColours[r])
-            << r;
+        EXPECT_EQ(clones()->index(r, 0).data(Qt::BackgroundRole).value<QColor>(), expectedColours[r]) << r;
     }
     EXPECT_EQ(cell(0, CloneListModel::File), work() + "/a/photo.jpg");
     EXPECT_EQ(cell(0, CloneListModel::Size), size(3000));
@@ -156,23 +182,23 @@ TEST_F(DuplicatesPageTest, MarksTotalsWarningAndHighlight) {
     click(3, Qt::ControlModifier);
     click(5, Qt::ControlModifier);
     EXPECT_EQ(Main_f->tbInfoText->text(), "3 files are marked for deletion. Total size " + size(5105));
-    EXPECT_TRUE(page->clones->index(3, 0).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_FALSE(page->clones->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(clones()->index(3, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(clones()->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(Main_f->lblWarning->isVisible());
     // The whole of group 2 marked: the warning icon in its Grouping cells and the label.
     click(6, Qt::ControlModifier);
     EXPECT_TRUE(Main_f->lblWarning->isVisible());
     EXPECT_EQ(Main_f->lblWarning->text(), "This duplicate group has all files marked for deletion");
     EXPECT_FALSE(
-        page->clones->index(6, CloneListModel::Grouping).data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_TRUE(page->clones->index(3, CloneListModel::Grouping).data(Qt::DecorationRole).isNull());
+        clones()->index(6, CloneListModel::Grouping).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(clones()->index(3, CloneListModel::Grouping).data(Qt::DecorationRole).isNull());
     click(6, Qt::ControlModifier);
     EXPECT_FALSE(Main_f->lblWarning->isVisible());
     // A plain click starts a new total; strike-out when chosen in the options.
     Main_f->rgHighlight->setItemIndex(1);
     click(1);
     EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
-    QFont f = page->clones->index(1, 0).data(Qt::FontRole).value<QFont>();
+    QFont f = clones()->index(1, 0).data(Qt::FontRole).value<QFont>();
     EXPECT_TRUE(f.strikeOut());
     EXPECT_FALSE(f.bold());
 }
@@ -186,63 +212,63 @@ TEST_F(DuplicatesPageTest, SelectWalksMarkTheRowsTheirRulesName) {
         std::vector<int> marked;
     } cases[] = {
         {"one per group",
-         [&] { item(page->popSelect, "Select one duplicate in each group")->trigger(); },
+         [&] { item(child<QMenu>("popSelect"), "Select one duplicate in each group")->trigger(); },
          {0, 3, 5}},
         {"all but one",
-         [&] { item(page->popSelect, "Select All duplicates in each group")->trigger(); },
+         [&] { item(child<QMenu>("popSelect"), "Select All duplicates in each group")->trigger(); },
          {1, 2, 4, 6}},
         {"of the photo type", [&] { page->selectAllOfType(photoType, true); }, {1, 2}},
-        {"invert", [&] { item(page->popClones, "Invert selection")->trigger(); }, {0, 3, 4, 5, 6}},
-        {"clear", [&] { item(page->popSelect, "Clear selections")->trigger(); }, {}},
+        {"invert", [&] { item(child<QMenu>("popClones"), "Invert selection")->trigger(); }, {0, 3, 4, 5, 6}},
+        {"clear", [&] { item(child<QMenu>("popSelect"), "Clear selections")->trigger(); }, {}},
     };
     for (const Case& c : cases) {
         c.act();
         EXPECT_EQ(markedRows(), c.marked) << c.name;
     }
-    item(page->popSelect, "Select All duplicates in each group")->trigger();
+    item(child<QMenu>("popSelect"), "Select All duplicates in each group")->trigger();
     EXPECT_EQ(Main_f->statusPanels[2]->text(), "4 duplicates selected");
     EXPECT_EQ(Main_f->tbInfoText->text(), "4 files are marked for deletion. Total size " + size(8105));
     // The full list's menu offers the first marked row's type.
-    emit page->lvClones->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_TRUE(item(page->popClones, "Select all duplicates of type: " + photoType)->isVisible());
-    page->popClones->close();
+    emit child<QTableView>("lvClones")->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(item(child<QMenu>("popClones"), "Select all duplicates of type: " + photoType)->isVisible());
+    child<QMenu>("popClones")->close();
 }
 
 TEST_F(DuplicatesPageTest, FilterNarrowsTheListAndRefusesTheSelectMenu) {
     scan();
     QString textType = cell(3, CloneListModel::Type);
-    page->cbTypeFilter->setChecked(true);
-    page->cbFilter->setCurrentText(textType.toUpper()); // letters in another case still match
-    page->cbFilter->setCurrentIndex(page->cbFilter->findText(textType));
-    page->btnApply->click();
-    ASSERT_EQ(page->clones->rowCount(), 4);
+    child<QCheckBox>("cbTypeFilter")->setChecked(true);
+    child<QComboBox>("cbFilter")->setCurrentText(textType.toUpper()); // letters in another case still match
+    child<QComboBox>("cbFilter")->setCurrentIndex(child<QComboBox>("cbFilter")->findText(textType));
+    child<QPushButton>("btnApply")->click();
+    ASSERT_EQ(clones()->rowCount(), 4);
     EXPECT_EQ(cell(0, CloneListModel::File), work() + "/a/report.txt");
-    EXPECT_TRUE(page->clones->index(0, 0).data(Qt::BackgroundRole).isNull());
-    EXPECT_FALSE(page->btnSelect->isEnabled());
+    EXPECT_TRUE(clones()->index(0, 0).data(Qt::BackgroundRole).isNull());
+    EXPECT_FALSE(child<QToolButton>("btnSelect")->isEnabled());
     // Save and the Select menu are refused while filtered.
     page->btnSaveClonesClick();
     EXPECT_EQ(dialogs->lastText(), "Not available with filters active, disable filters to continue");
-    page->popSelect->aboutToShow();
+    child<QMenu>("popSelect")->aboutToShow();
     EXPECT_EQ(dialogs->calls().size(), 3u); // the chooser, then two refusals
     // A size filter with the type: 1..1 lets through 1023..2045 bytes only, none here.
-    page->cbSizeFilter->setChecked(true);
-    page->edMinSz->setText("1");
-    page->edMaxSz->setText("1");
-    page->btnApply->click();
-    EXPECT_EQ(page->clones->rowCount(), 0);
-    page->btnClearFilter->click();
-    EXPECT_EQ(page->clones->rowCount(), 7);
-    EXPECT_FALSE(page->ActiveFilters);
-    EXPECT_TRUE(page->btnSelect->isEnabled());
+    child<QCheckBox>("cbSizeFilter")->setChecked(true);
+    child<QLineEdit>("edMinSz")->setText("1");
+    child<QLineEdit>("edMaxSz")->setText("1");
+    child<QPushButton>("btnApply")->click();
+    EXPECT_EQ(clones()->rowCount(), 0);
+    child<QPushButton>("btnClearFilter")->click();
+    EXPECT_EQ(clones()->rowCount(), 7);
+    EXPECT_FALSE(page->filtered());
+    EXPECT_TRUE(child<QToolButton>("btnSelect")->isEnabled());
 }
 
 TEST_F(DuplicatesPageTest, NavigatorEntryShowsGroupsWithFootersAndStatusNodeBringsBackTheList) {
     scan();
     Main_f->rgPlaceGroup->setItemIndex(0); // alternating
     Navigator_f->entryClicked(1);          // report.txt
-    EXPECT_EQ(page->pgClones->currentIndex(), 0);
-    EXPECT_FALSE(page->btnSaveClones->isEnabled());
-    QStandardItemModel* g = page->groups;
+    EXPECT_EQ(child<QStackedWidget>("pgClones")->currentIndex(), 0);
+    EXPECT_FALSE(child<QToolButton>("btnSaveClones")->isEnabled());
+    QStandardItemModel* g = groups();
     ASSERT_EQ(g->rowCount(), 2);
     for (int r = 0; r < 2; ++r) {
         QStandardItem* group = g->item(r, 0);
@@ -262,17 +288,17 @@ TEST_F(DuplicatesPageTest, NavigatorEntryShowsGroupsWithFootersAndStatusNodeBrin
     EXPECT_TRUE(Main_f->lblWarning->isVisible());
     EXPECT_FALSE(g->item(0, 0)->child(1, 4)->icon().isNull());
     // With multiple groups allowed, a second name adds its group; the first again adds nothing.
-    page->Addgroups1->setChecked(true);
+    child<QAction>("Addgroups1")->setChecked(true);
     Navigator_f->entryClicked(0);
     EXPECT_EQ(g->rowCount(), 3);
     Navigator_f->entryClicked(1);
     EXPECT_EQ(g->rowCount(), 3);
     // The status node shows the full list again.
     Navigator_f->statusNodeClicked();
-    EXPECT_EQ(page->pgClones->currentIndex(), 1);
+    EXPECT_EQ(child<QStackedWidget>("pgClones")->currentIndex(), 1);
     EXPECT_EQ(g->rowCount(), 0);
-    EXPECT_TRUE(page->btnSaveClones->isEnabled());
-    EXPECT_TRUE(page->btnOpen->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("btnSaveClones")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>("btnOpen")->isEnabled());
     // The navigator cannot be closed.
     Navigator_f->close();
     EXPECT_TRUE(Navigator_f->isVisible());
@@ -287,7 +313,7 @@ TEST_F(DuplicatesPageTest, SaveLoadAndTheAutomaticSaveAtClosing) {
     dialogs->answer(ui::Yes);
     page->btnOpenClick();
     EXPECT_EQ(dialogs->calls().back().text, "Any active duplicate files list will be cleared. Continue?");
-    ASSERT_EQ(page->clones->rowCount(), 6);
+    ASSERT_EQ(clones()->rowCount(), 6);
     EXPECT_EQ(cell(1, CloneListModel::File), work() + "/c/photo.jpg");
     EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 2);
     // Closing the window saves the list again (automatic save is on by default).
@@ -303,7 +329,7 @@ TEST_F(DuplicatesPageTest, LoadWithoutASavedListLeavesTheResult) {
     dialogs->answer(ui::Yes);
     page->btnOpenClick();
     EXPECT_EQ(dialogs->lastText(), "File not found, exiting.");
-    EXPECT_EQ(page->clones->rowCount(), 7);
+    EXPECT_EQ(clones()->rowCount(), 7);
 }
 
 TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRuns) {
@@ -312,27 +338,28 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
         QTimer watcher;
         bool pressed = false;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
-            if (!pressed && Navigator_f->statusText() == step && page->btnDupScanCancel->isEnabled()) {
+            if (!pressed && Navigator_f->statusText() == step &&
+                child<QToolButton>("btnDupScanCancel")->isEnabled()) {
                 pressed = true;
-                page->btnDupScanCancel->click();
+                child<QToolButton>("btnDupScanCancel")->click();
             }
         });
         watcher.start(0);
         scan();
         watcher.stop();
         EXPECT_TRUE(pressed) << step;
-        EXPECT_EQ(page->clones->rowCount(), 0) << step;
+        EXPECT_EQ(clones()->rowCount(), 0) << step;
         EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 0) << step;
         EXPECT_EQ(Navigator_f->statusText(), duplicates::kStatusIdle) << step;
         EXPECT_FALSE(Main_f->busy()) << step;
-        EXPECT_TRUE(page->btnAnalyze->isEnabled()) << step;
+        EXPECT_TRUE(child<QToolButton>("btnAnalyze")->isEnabled()) << step;
     }
     scan();
-    EXPECT_EQ(page->clones->rowCount(), 7);
+    EXPECT_EQ(clones()->rowCount(), 7);
 }
 
 TEST_F(DuplicatesPageTest, ScanDialogRules) {
-    page->btnAnalyze->click();
+    child<QToolButton>("btnAnalyze")->click();
     // No folder: the message, and the dialog stays open.
     Data_f->btnStart->click();
     EXPECT_EQ(dialogs->lastText(), "Please specify a location to continue");
@@ -350,9 +377,9 @@ TEST_F(DuplicatesPageTest, ScanDialogRules) {
     EXPECT_TRUE(Data_f->cbCompare->isEnabled());
     Data_f->btnCancel->click();
     EXPECT_FALSE(Data_f->isVisible());
-    EXPECT_EQ(page->clones->rowCount(), 0);
+    EXPECT_EQ(clones()->rowCount(), 0);
     // Shown again, the content choice is back to "Ignore contents of files".
-    page->btnAnalyze->click();
+    child<QToolButton>("btnAnalyze")->click();
     EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
     Data_f->btnCancel->click();
 }
@@ -383,7 +410,7 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     Navigator_f->entryClicked(1);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
-    page->btnAnalyze->click();
+    child<QToolButton>("btnAnalyze")->click();
     pump(100);
     EXPECT_TRUE(Data_f->grab().save(dir + "/duplicates-dialog.png"));
     Data_f->btnCancel->click();

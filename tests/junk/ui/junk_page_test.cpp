@@ -45,6 +45,11 @@ protected:
         page = static_cast<JunkPage*>(Main_f->page(ui::PageId::Junkfiles));
         w = page->cleaner();
     }
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::Junkfiles, new JunkPage(*Main_f));
+        Main_f->startPages();
+    }
     void TearDown() override {
         unsetenv("ORV_SYSTEM_TEMP");
         unsetenv("ORV_CRASH_DIR");

@@ -1,10 +1,13 @@
 #pragma once
-// A started suite for window tests: the start-up windows inside a sandbox, with
-// scripted dialogs and recording desktop services so nothing leaves the test.
-#include "app/app_windows.h"
+// A started shell for window tests: the main window and its busy window inside
+// a sandbox, with scripted dialogs and recording desktop services so nothing
+// leaves the test. Fixtures of tool pages override createWindows() to add and
+// register their pages the way src/app does; tests of the whole suite use the
+// program's own creation (tests/app).
 #include "platform/fakes.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
+#include "shell/ui/work_form.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -19,7 +22,7 @@ namespace orvtest {
 
 class MainWindowTest : public SandboxTest {
 protected:
-    void TearDown() override { ui::destroyApplicationWindows(); }
+    void TearDown() override { destroyWindows(); }
     // What the suite asked the desktop to open, as addresses.
     std::vector<QUrl> opened() {
         std::vector<QUrl> out;
@@ -30,11 +33,26 @@ protected:
         }
         return out;
     }
-    // Creates the windows (optionally after preparing the data folders) and shows the main window.
+    // Creates the windows and shows the main window.
     TMain_f* start(bool show = true) {
-        ui::createApplicationWindows();
+        createWindows();
         if (show) Main_f->show();
         return Main_f;
+    }
+    // The shell alone; an override creates its pages between createShell() and startPages().
+    virtual void createWindows() {
+        createShell();
+        Main_f->startPages();
+    }
+    virtual void destroyWindows() {
+        delete Main_f; // the other windows are its children
+        Main_f = nullptr;
+        Work_f = nullptr;
+    }
+    void createShell() {
+        Main_f = new TMain_f;
+        Work_f = new TWork_f(Main_f);
+        Main_f->setBusyWindow(Work_f);
     }
     // Lets events run until the condition holds or a few seconds passed.
     static bool waitFor(const std::function<bool()>& condition, int limitMs = 5000) {
@@ -53,6 +71,8 @@ protected:
 
     platform::FakeServicesGuard services;
     DialogScript dialogs;
+    TMain_f* Main_f = nullptr;
+    TWork_f* Work_f = nullptr;
 };
 
 } // namespace orvtest

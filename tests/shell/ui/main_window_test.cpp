@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
     EXPECT_EQ(pageItemsEnabled(), 0);
     EXPECT_FALSE(w->lblPanel8->text().isEmpty());
 
-    click(w->Image1);
+    click(w->splitViewImage);
     EXPECT_FALSE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 6);
     EXPECT_TRUE(w->Compact1->isChecked()); // close style compact: icons stay visible
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
     EXPECT_TRUE(w->Collapseonly1->isChecked());
     EXPECT_FALSE(w->Compact1->isChecked());
 
-    click(w->Image1);
+    click(w->splitViewImage);
     EXPECT_TRUE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 0);
     EXPECT_TRUE(w->pnlHidden->isVisible()); // on the Zip Manager page the places come back
@@ -163,10 +163,10 @@ TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoice
     TMain_f* w = start();
     w->pageActions[TMain_f::Options]->trigger();
     chooseStyle(w, 2);
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 1000);
+    EXPECT_TRUE(w->styleTimer->isActive());
+    EXPECT_EQ(w->styleTimer->interval(), 1000);
     chooseStyle(w, 1); // within the interval: the pending change is dropped
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->styleTimer->isActive());
     pump(1300);
     EXPECT_EQ(ui::currentStyleName(), "System");
     EXPECT_EQ(shownPage(w), TMain_f::Options);
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoice
 TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
     {
         TMain_f* w = start();
-        EXPECT_FALSE(w->Timer1->isActive()); // no stored style: Junkfiles at once
+        EXPECT_FALSE(w->styleTimer->isActive()); // no stored style: Junkfiles at once
         EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
         // Defaults of a first start.
         EXPECT_EQ(w->cbxVCLStyles->currentIndex(), -1);
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
         w->cbDeleteBackup->setChecked(false); // not stored
         w->cbColor1->setCurrentIndex(5);      // not stored
         w->close();
-        ui::destroyApplicationWindows();
+        destroyWindows();
     }
     TMain_f* w = start();
     EXPECT_TRUE(w->cbDays->isChecked());
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
     EXPECT_TRUE(w->cbDeleteBackup->isChecked());
     EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
     EXPECT_EQ(w->cbxVCLStyles->currentIndex(), 1);
-    EXPECT_TRUE(w->Timer1->isActive()); // the stored style waits for the timer
+    EXPECT_TRUE(w->styleTimer->isActive()); // the stored style waits for the timer
     ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "Verlane Light"; }));
     EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
     ui::applyStyle("System");
@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, ClosingWithTheTempFolderMissingCreatesItAndRunsEveryStep)
     });
     w->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [&] { log += "lists "; });
     w->closingSteps().set(shell::ClosingStep::ExpireRescueBackups, [&] { log += "expire "; });
-    w->ActiveFile = "Archives.zal";
+    w->setActiveArchiveList("Archives.zal");
     w->cbDays->setChecked(false);
     w->close();
     EXPECT_FALSE(w->isVisible());
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
     flat->setChecked(false); // the scan switched views meanwhile
 
     Work_f->close();
-    EXPECT_EQ(Work_f->Label1->text(), "Working on it...");
+    EXPECT_EQ(Work_f->messageLabel->text(), "Working on it...");
     EXPECT_FALSE(w->busy());
     EXPECT_FALSE(w->iACtive->animating());
     for (QToolButton* b : w->categoryButtons)
@@ -354,9 +354,8 @@ TEST_F(MainWindowTest, TheDeepScanListAndPlacesComeFromTheDataFolders) {
     std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
     for (const char* name : {"b.zal", "a.zal"})
         sandbox.writeFile(archives / name, "");
-    ui::createApplicationWindows();
-    TMain_f* w = Main_f;
-    EXPECT_EQ(w->ActiveFile, "a.zal"); // the first list becomes the active one
+    TMain_f* w = start(false);
+    EXPECT_EQ(w->activeArchiveList(), "a.zal"); // the first list becomes the active one
     ASSERT_EQ(w->jvArchiveLists->count(), 2);
     EXPECT_EQ(w->jvArchiveLists->item(0)->text(), "a.zal");
     ASSERT_GT(w->jvDeepScanCB->count(), 5);

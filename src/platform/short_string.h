@@ -1,12 +1,14 @@
 #pragma once
-// Short strings of the record files: a length byte, then the text, in a field of
-// fixed size. Internal to the record and list-file code.
+// Short strings of fixed-size record fields (the duplicate lists, the archive
+// catalogues): a length byte, then the text. Windows-1252 when that holds the
+// text without loss, so files written on Windows read the same; otherwise the
+// marker "*U8*" and the UTF-8 bytes. A path is never cut (see short_string.cpp).
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace duplicates::detail {
+namespace platform {
 
 // Whether a text names a file (and so may never be cut) or is only shown.
 enum class TextRole { Path, Display };
@@ -23,4 +25,4 @@ std::optional<std::string> getShortString(const unsigned char* field, std::size_
 std::string toAnsi(std::string_view utf8, bool* lossless);
 std::string fromAnsi(std::string_view bytes);
 
-} // namespace duplicates::detail
+} // namespace platform

@@ -1,6 +1,6 @@
 // Pictures of the main window for the README and for looking at a change:
 // set ORV_SCREENSHOT_DIR to write them; without it the test is skipped.
-#include "main_window_fixture.h"
+#include "app_fixture.h"
 
 #include "shell/ui/styles.h"
 
@@ -11,9 +11,9 @@
 #include <QTabWidget>
 
 namespace {
-using orvtest::MainWindowTest;
+using ScreenshotTest = orvtest::AppTest;
 
-TEST_F(MainWindowTest, ScreenshotsOfEveryPageAndStyle) {
+TEST_F(ScreenshotTest, ScreenshotsOfEveryPageAndStyle) {
     QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
     QDir().mkpath(dir);

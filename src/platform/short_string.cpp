@@ -1,10 +1,10 @@
-#include "duplicates/record_text.h"
+#include "platform/short_string.h"
 
 #include "platform/codepage.h"
 
 #include <cstring>
 
-namespace duplicates::detail {
+namespace platform {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::optional<std::string> getShortString(const unsigned char* field, std::size_
     return fromAnsi(text);
 }
 
-} // namespace duplicates::detail
+} // namespace platform

@@ -1,0 +1,136 @@
+// orv-bench shred FILE... [--passes N]: shreds the files as the Shred command
+// does, unattended (links, other non-regular files, files in use and files with
+// other names are refused with a message), then times `shred -n N` over a copy
+// of the same size beside each file. Both sync every pass.
+#include "bench.h"
+
+#include "platform/file.h"
+#include "shredder/passes.h"
+#include "shredder/shredder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+double mib(std::uint64_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+std::string rate(std::uint64_t bytes, double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f MiB/s", seconds > 0 ? mib(bytes) / seconds : 0.0);
+    return text;
+}
+
+// A file of size bytes beside path, written and flushed before any timing.
+std::string makeSameSizedCopy(const std::string& path, std::uint64_t size) {
+    platform::FileError error;
+    const fs::path p(path);
+    auto folder =
+        platform::Directory::open(p.parent_path().empty() ? "." : p.parent_path().string(), error, true);
+    std::string name;
+    platform::File copy = folder.createTemporary(".orv-bench-shred-", name, error);
+    if (!copy) return {};
+    std::vector<char> block(1 << 20);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 131 + 7);
+    for (std::uint64_t offset = 0; offset < size;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
+        if (!copy.writeAt(offset, block.data(), count, error)) return {};
+        offset += count;
+    }
+    copy.flush(error);
+    return folder.pathOf(name);
+}
+
+int run(const bench::Args& args) {
+    int passes = 2 * shredder::kDefaultRounds;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--passes" && i + 1 < args.size()) {
+            passes = std::atoi(args[++i].c_str());
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.empty() || passes < 1) {
+        std::fprintf(stderr, "usage: orv-bench shred FILE... [--passes N]\n");
+        return 2;
+    }
+    // Passes come in rounds of two (0x3E then 0xC1).
+    const int rounds = shredder::clampRounds((passes + 1) / 2);
+    if (rounds * 2 != passes)
+        std::printf("note: %d passes asked; shredding writes whole rounds of two, so %d passes\n", passes,
+                    rounds * 2);
+    passes = rounds * 2;
+
+    bool refused = false;
+    std::vector<std::pair<std::string, shredder::FileCheck>> ready;
+    shredder::CaveatCache cache;
+    for (const auto& file : files) {
+        auto check = shredder::checkFile(file, &cache);
+        if (check.verdict == shredder::FileCheck::Verdict::Missing) {
+            std::printf("refused: \"%s\" does not exist\n", file.c_str());
+            refused = true;
+        } else if (check.verdict == shredder::FileCheck::Verdict::Refused) {
+            std::printf("refused: %s\n", check.reason.c_str());
+            refused = true;
+        } else if (check.linkCount > 1) {
+            std::printf("refused: \"%s\" has other names (hard links); not shredded unattended\n",
+                        file.c_str());
+            refused = true;
+        } else {
+            for (const auto& caveat : check.caveats)
+                std::printf("note: \"%s\": %s\n", file.c_str(), caveat.c_str());
+            ready.emplace_back(file, std::move(check));
+        }
+    }
+
+    std::uint64_t bytes = 0;
+    for (const auto& entry : ready)
+        bytes += entry.second.size * static_cast<std::uint64_t>(passes);
+    std::printf("shred %zu file(s), %d passes, %.1f MiB written\n", ready.size(), passes, mib(bytes));
+    std::system("sync");
+
+    bool failed = false;
+    const double ours = bench::timeIt([&] {
+        for (const auto& [file, check] : ready) {
+            const auto result = shredder::overwriteAndDeleteFile(file, {rounds, check.identity, false});
+            if (result.outcome != shredder::Outcome::Shredded) {
+                std::printf("failed: %s\n", result.message.c_str());
+                failed = true;
+            }
+        }
+    });
+    bench::printFigure("ours", ours, rate(bytes, ours));
+
+    // shred -n alone overwrites; with -u it also removes the name, as we do.
+    for (const std::string flags : {"", " -u"}) {
+        const std::string peer = "shred -n " + std::to_string(passes) + flags;
+        double theirs = -1;
+        if (bench::haveTool("shred") && !ready.empty()) {
+            std::string command = peer;
+            std::vector<std::string> copies;
+            for (const auto& [file, check] : ready) {
+                copies.push_back(makeSameSizedCopy(file, check.size));
+                command += " " + bench::shellQuote(copies.back());
+            }
+            std::system("sync");
+            theirs = bench::timeShell(command);
+            for (const auto& copy : copies) {
+                std::error_code ec;
+                fs::remove(copy, ec);
+            }
+        }
+        bench::printComparison(ours, peer, theirs, rate(bytes, theirs));
+    }
+    return refused || failed ? 1 : 0;
+}
+
+ORV_BENCH_COMMAND("shred", "FILE... [--passes N]", run);
+
+} // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// The Shredder page: a list of files to destroy with a check box on each row,
+// the number of rounds, and the run that overwrites and removes the checked
+// files one by one, each row leaving the list as its file goes. Before a run it
+// refuses what must not be touched (links, devices, files in use or replaced
+// since they were added), asks about files with other names, and says where
+// overwriting cannot reach the old contents.
+#include "shell/ui/tool_page.h"
+#include "shredder/shredder.h"
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ui {
+class BusyJob;
+}
+
+class ShredderPage : public ui::ToolPage {
+    Q_OBJECT
+public:
+    explicit ShredderPage(ui::ShellServices& host, QWidget* parent = nullptr);
+    ~ShredderPage() override;
+
+    QToolButton* btnToggle;
+    QToolButton* btnAddShred;
+    QToolButton* btnSettings;
+    QToolButton* btnShred;
+    QToolButton* btnCancel;
+    QToolButton* btnDelete;
+    QToolButton* ToolButton3; // Help
+    QWidget* pnlSettings;
+    QSpinBox* SpinEdit1;           // rounds, two passes each
+    QPushButton* btnCloseSettings; // "Close" of the settings panel
+    QTreeWidget* lvShredder;
+    QProgressBar* pbShred; // the run's progress, by file and within the file
+
+    enum Column { ColName, ColType, ColSize, ColDate };
+
+    void btnToggleClick();
+    void btnAddShredClick();
+    void btnShredClick();
+    void btnCancelClick();
+    void btnDeleteClick();
+    // Adds files as the open dialog's choice would.
+    void addFiles(const QStringList& paths);
+    bool running() const { return job_ != nullptr; }
+
+    // The look before shredding; tests replace it to stand for storage they cannot make.
+    std::function<shredder::FileCheck(const std::string&, shredder::CaveatCache*)> checkFile =
+        [](const std::string& path, shredder::CaveatCache* cache) {
+            return shredder::checkFile(path, cache);
+        };
+
+    bool canClose() override;
+    void restoreState() override;
+    void saveState() override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Planned {
+        QTreeWidgetItem* row;
+        std::string path;
+        shredder::ShredOptions options;
+    };
+    void buildWidgets();
+    void updateButtons();
+    QList<QTreeWidgetItem*> checkedRows() const;
+    // Checks the rows before a run: refusals are listed, questions asked. Empty when the user stops.
+    std::optional<std::vector<Planned>> plan(const QList<QTreeWidgetItem*>& rows, int rounds,
+                                             QStringList& failures);
+    void run(std::vector<Planned> planned, QStringList& failures, QStringList& notes);
+    void showProgress(int fileIndex, int fileCount, std::uint64_t done, std::uint64_t total);
+
+    ui::BusyJob* job_ = nullptr; // the running shred, while one runs
+};

@@ -1,0 +1,100 @@
+// Long jobs of a page: the busy window, its locks and cancel flag, and the two
+// ways a job runs (inline with events let through, or on a worker).
+#include "main_window_fixture.h"
+
+#include "shell/ui/busy_job.h"
+#include "shell/ui/job_runner.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using orvtest::MainWindowTest;
+
+TEST_F(MainWindowTest, ABusyJobLocksWhileItLivesAndUndoesAllOnEveryWayOut) {
+    TMain_f* w = start();
+    QWidget page;
+    auto* analyze = new QPushButton("Analyze", &page);
+    ui::lockWhileBusy(w->busyLocks(), "analyze", analyze);
+
+    auto run = [&](bool fail) {
+        ui::BusyJob job(*w, "Opening list...");
+        EXPECT_TRUE(Work_f->isVisible());
+        EXPECT_EQ(Work_f->messageLabel->text(), "Opening list...");
+        EXPECT_FALSE(analyze->isEnabled());
+        EXPECT_TRUE(QApplication::overrideCursor());
+        {
+            // A nested job shares the window and leaves it open when it ends.
+            ui::BusyJob inner(*w, "Working on it...");
+            EXPECT_EQ(Work_f->messageLabel->text(), "Working on it...");
+        }
+        EXPECT_TRUE(Work_f->isVisible());
+        if (fail) throw std::runtime_error("disk full");
+    };
+    for (bool fail : {false, true}) {
+        if (fail)
+            EXPECT_THROW(run(fail), std::runtime_error);
+        else
+            run(fail);
+        EXPECT_FALSE(Work_f->isVisible()) << fail;
+        EXPECT_FALSE(w->busy()) << fail;
+        EXPECT_TRUE(analyze->isEnabled()) << fail;
+        EXPECT_FALSE(QApplication::overrideCursor()) << fail;
+    }
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowCancelsTheRunningJob) {
+    TMain_f* w = start();
+    ui::BusyJob job(*w, "Working on it...");
+    EXPECT_FALSE(job.cancelled());
+    w->close();
+    EXPECT_TRUE(job.cancelled());
+}
+
+TEST_F(MainWindowTest, AWorkerJobReturnsItsResultOrItsExceptionAndPostsToTheWindow) {
+    TMain_f* w = start();
+    ui::BusyJob job(*w, "Working on it...");
+    QLabel label;
+    const auto uiThread = QThread::currentThread();
+    // The worker hands each notice to the window's thread; the job waits with events running.
+    int result = ui::runJob(job, ui::JobMode::Worker, [&] {
+        EXPECT_NE(QThread::currentThread(), uiThread);
+        for (int i = 1; i <= 3; ++i)
+            ui::postToUi(&label, [&label, i, uiThread] {
+                EXPECT_EQ(QThread::currentThread(), uiThread);
+                label.setText(QString::number(i));
+            });
+        return 42;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(waitFor([&] { return label.text() == "3"; }));
+    EXPECT_THROW(ui::runJob(job, ui::JobMode::Worker, []() -> int { throw std::runtime_error("bad zip"); }),
+                 std::runtime_error);
+    EXPECT_EQ(ui::runJob(job, ui::JobMode::Inline, [] { return 7; }), 7);
+}
+
+TEST_F(MainWindowTest, AQueuedCallRunsOnceForManyRequests) {
+    start();
+    QObject context;
+    std::atomic<int> runs{0};
+    ui::QueuedCall call(&context, [&] { ++runs; });
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i)
+            call.request();
+    });
+    worker.join();
+    pump(50);
+    EXPECT_EQ(runs.load(), 1);
+    call.request(); // a request after it ran schedules it again
+    pump(50);
+    EXPECT_EQ(runs.load(), 2);
+}
+
+} // namespace
