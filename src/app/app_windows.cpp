@@ -5,6 +5,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
+#include "junk/ui/junk_page.h"
 #include "shredder/ui/shredder_page.h"
 #include "startup/ui/startup_form.h"
 
@@ -45,9 +46,7 @@ void createApplicationWindows() {
     // 10 TsmMsg_f       "Information"
     smMsg_f = new TsmMsg_f(Main_f);
     // 11 TSpan_f        spanning options (later)
-    // 12 TFolders_f     empty folders (later)
-    // 13 TRescue_f      Rescue Center (later)
-    // 14 TfrmDock       junk categories (later)
+    // 12 TFolders_f     empty folders, and 13 TRescue_f, with the disposal commands below
     // 15 TExpForm       Startup Manager details, owned by the Startup Manager
     // 16 TfrmMain       Startup Manager, embedded in the StartUP page at its first visit
     auto* startUpForm = new TfrmMain(*Main_f, Main_f);
@@ -57,13 +56,13 @@ void createApplicationWindows() {
     Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
     Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
     Data_f->setSearchSettings(&Duplicates_p->Search1);
-    // 19 TRescue_f and TFolders_f with the disposal commands of the Duplicates page
+    // The disposal commands of the Duplicates page, with the Rescue Center and empty folders
     Disposal_c = new DisposalCommands(*Main_f, *Duplicates_p);
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->registerPage(ui::PageId::FindFiles,
                          new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
-    // The junk categories come with their tool.
-    Main_f->registerPage(ui::PageId::Junkfiles, new ui::EmbeddedFormPage(*Main_f, "pnlContainer", nullptr));
+    // 14 TfrmDock       junk categories, with the cleaner window made at the Junkfiles page's first visit
+    Main_f->registerPage(ui::PageId::Junkfiles, new JunkPage(*Main_f));
     Main_f->registerPage(
         ui::PageId::StartUP,
         new ui::EmbeddedFormPage(*Main_f, "pnlStartForm", [startUpForm] { return startUpForm; }));

@@ -54,7 +54,11 @@ struct FileDetails {
     FileTime creation{};          // birth time where the file system keeps it, else mtime
     std::uint64_t device = 0;     // st_dev, to notice file-system boundaries
     std::uint64_t inode = 0;      // st_ino, to notice the same file seen twice
+    std::uint32_t owner = 0;      // st_uid: the owning user
 };
+
+// The id of the user running the program (compare with FileDetails::owner).
+std::uint32_t currentUserId();
 
 // Details of path itself (a symlink is described, not followed, unless followLinks).
 std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,

@@ -39,6 +39,7 @@ public:
     bool openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
                    std::error_code& error, bool enterPseudoFileSystems = false);
     bool isOpen() const { return fd_ >= 0; }
+    std::uint64_t device() const { return device_; } // the file system the folder is on
     void close();
 
     // Every entry ("." and ".." left out) in the system's order. False when reading failed.

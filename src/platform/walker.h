@@ -42,7 +42,8 @@ struct WalkOptions {
     int maxDepth = -1;                 // deepest depth reported; -1 for no limit
     bool postOrder = false;            // send a Leave visit after a folder's contents
     bool skipPseudoFileSystems = true; // do not enter proc, sysfs, devpts, cgroup ... mounts
-    bool sorted = false; // report each folder's entries sorted by name (stable output for tests)
+    bool sorted = false;        // report each folder's entries sorted by name (stable output for tests)
+    bool oneFileSystem = false; // do not enter folders on another file system than the root's
 };
 
 // The walk's outcome.

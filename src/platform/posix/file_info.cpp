@@ -48,6 +48,7 @@ FileDetails fromStatx(const struct statx& sx, std::string_view name) {
         (sx.stx_mask & STATX_BTIME) ? toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : d.lastWrite;
     d.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     d.inode = sx.stx_ino;
+    d.owner = sx.stx_uid;
     d.attributes = attributesFor(d.kind, sx.stx_mode, sx.stx_size, sx.stx_blocks, name);
     return d;
 }
@@ -63,6 +64,7 @@ FileDetails fromStat(const struct stat& st, std::string_view name) {
     d.creation = d.lastWrite;
     d.device = st.st_dev;
     d.inode = st.st_ino;
+    d.owner = st.st_uid;
     d.attributes = attributesFor(d.kind, st.st_mode, static_cast<std::uint64_t>(st.st_size),
                                  static_cast<std::uint64_t>(st.st_blocks), name);
     return d;
@@ -157,6 +159,10 @@ bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& o
     if (!ok) error = std::error_code(errno, std::generic_category());
     closedir(dir);
     return ok;
+}
+
+std::uint32_t currentUserId() {
+    return static_cast<std::uint32_t>(getuid());
 }
 
 } // namespace platform

@@ -84,9 +84,10 @@ public:
             setPath(base, atRoot, items[descend[k]].name);
             FolderReader child;
             std::error_code ec;
-            if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems))
-                go = walkFolder(child, depth + 1);
-            else if (ec)
+            if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems)) {
+                if (!options_.oneFileSystem || child.device() == folder.device())
+                    go = walkFolder(child, depth + 1);
+            } else if (ec)
                 go = reportError(depth, ec);
         }
         path.resize(base);

@@ -137,6 +137,7 @@ public:
     bool splitViewOpen() const override { return splitOpen_; }
     ui::ListLook listLook() const override;
     bool loadListsAtStart() const override;
+    QStringList deepScanTypes() const override;
     void beginBusy(ui::BusyJob& job, const QString& text) override;
     void setBusyText(const QString& text) override;
     void endBusy(ui::BusyJob& job) override;

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -130,4 +131,11 @@ bool TMain_f::busy() const {
 
 ui::DialogService& TMain_f::dialogs() {
     return ui::dialogs();
+}
+
+QStringList TMain_f::deepScanTypes() const {
+    QStringList out;
+    for (int i = 0; i < jvDeepScanCB->count(); ++i)
+        if (jvDeepScanCB->item(i)->checkState() == Qt::Checked) out << jvDeepScanCB->item(i)->text();
+    return out;
 }

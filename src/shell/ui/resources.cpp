@@ -52,6 +52,8 @@ QString helpPageFor(int context) {
     switch (context) {
     case 10:
         return "duplicates.html";
+    case 20:
+        return "junk-cleaner.html";
     case 30:
         return "zip-manager.html";
     case 40:

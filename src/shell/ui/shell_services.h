@@ -6,6 +6,7 @@
 // never reaches the main window's widgets in any other way.
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -84,6 +85,8 @@ public:
     // --- Options chosen on the Options page
     virtual ListLook listLook() const = 0;
     virtual bool loadListsAtStart() const = 0; // cbLoadLists
+    // The checked entries of the deep-scan type list (jvDeepScanCB), in list order.
+    virtual QStringList deepScanTypes() const { return {}; }
 
     // --- Busy window (use BusyJob, not these)
     // Nested jobs share one busy window: it shows with the first and closes with the last.

@@ -1,0 +1,176 @@
+// orv-bench junk [--all] [--deep]: the junk scan of the user's home as HOME and
+// the XDG variables give it, with the default categories (or all of them), and
+// with --deep also the deep scan for the shipped file types. Every item goes to
+// stdout as CATEGORY<TAB>SIZE<TAB>PATH; the timings go to stderr, beside
+// bleachbit --preview over its matching cleaners on the same home.
+#include "bench.h"
+
+#include "junk/categories.h"
+#include "junk/rules.h"
+#include "junk/scan.h"
+#include "platform/atomic_file.h"
+#include "shell/data_folders.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// bleachbit's options that look for the same junk as each of our boxes.
+const std::map<std::string, std::vector<std::string>> kPeerOptions = {
+    {"cbRecent", {"system.recent_documents"}},
+    {"cbThumb", {"thumbnails.cache"}},
+    {"cbShortcuts", {"system.desktop_entry"}},
+    {"cbTempfiles", {"system.tmp"}},
+    {"cbWinLogs", {"x11.debug_logs"}},
+    {"cdCrTemp", {"google_chrome.cache", "chromium.cache"}},
+    {"cbCrHistory", {"google_chrome.history", "chromium.history"}},
+    {"cbCrCookies", {"google_chrome.cookies", "chromium.cookies"}},
+    {"cbCRSession", {"google_chrome.session", "chromium.session"}},
+    {"cbEdgeTempFiles", {"microsoft_edge.cache"}},
+    {"cbEdgeHistory", {"microsoft_edge.history"}},
+    {"cbEdgeCookies", {"microsoft_edge.cookies"}},
+    {"cbfFoxCache", {"firefox.cache"}},
+    {"cbfFoxCookies", {"firefox.cookies"}},
+    {"cbfFoxSession", {"firefox.session_restore"}},
+    {"cbFlashPlayer", {"flash.cache", "flash.cookies"}},
+    {"cbGoogleEarth", {"google_earth.temporary_files"}},
+};
+const std::vector<std::string> kPeerDeepOptions = {"deepscan.backup", "deepscan.tmp", "deepscan.thumbs_db"};
+
+// The deep-scan types: the installed list, else the one shipped in the source tree.
+std::vector<std::string> deepScanTypes() {
+    std::vector<fs::path> candidates;
+    fs::path root = shell::dataRoot();
+    if (!root.empty()) candidates.push_back(root / "ORV10/System/files.include");
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) candidates.push_back(exe.parent_path().parent_path().parent_path() / "resources/files.include");
+    for (const fs::path& file : candidates) {
+        std::string text;
+        if (!platform::readWholeFile(file, text, ec)) continue;
+        std::vector<std::string> masks;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) masks.push_back(line);
+        }
+        std::fprintf(stderr, "deep-scan types from %s\n", file.c_str());
+        return masks;
+    }
+    return {};
+}
+
+// Notes how long each step took, for the stderr report.
+struct StepTimes : junk::ScanObserver {
+    std::vector<std::pair<std::string, double>> steps;
+    std::chrono::steady_clock::time_point started;
+    void stepStarted(const junk::JunkStep& step) override {
+        finish();
+        steps.push_back({step.group + "/" + step.description, 0});
+        started = std::chrono::steady_clock::now();
+    }
+    void finish() {
+        if (!steps.empty() && steps.back().second == 0)
+            steps.back().second =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+};
+
+std::size_t print(const junk::JunkResult& result) {
+    std::string out;
+    std::size_t n = 0;
+    for (const auto& category : result.FIDLIST)
+        for (const auto& record : category.Details) {
+            out += category.fGroup + "/" + category.Description + "\t" + std::to_string(record.Size) + "\t" +
+                   record.Caption + "\n";
+            ++n;
+        }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return n;
+}
+
+int runJunk(const bench::Args& args) {
+    bool all = false, deep = false;
+    for (const std::string& a : args) {
+        if (a == "--all")
+            all = true;
+        else if (a == "--deep")
+            deep = true;
+        else {
+            std::fprintf(stderr, "usage: orv-bench junk [--all] [--deep]\n");
+            return 2;
+        }
+    }
+    std::set<std::string> checked;
+    for (const junk::CategoryBox& box : junk::categoryBoxes())
+        if (box.note.empty() && (all || box.checkedByDefault)) checked.insert(std::string(box.name));
+
+    StepTimes quiet;
+    junk::JunkResult result, deepResult;
+    std::vector<std::string> masks = deep ? deepScanTypes() : std::vector<std::string>();
+    double ours = bench::timeIt([&] {
+        junk::JunkPlaces places = junk::JunkPlaces::fromEnvironment();
+        junk::runJunkScan(
+            junk::junkSteps(places), [&](const std::string& b) { return checked.count(b) > 0; }, result,
+            quiet);
+        if (deep) junk::runJunkScan(junk::deepScanSteps(places, masks), {}, deepResult, quiet);
+        quiet.finish();
+    });
+    std::size_t items = print(result) + print(deepResult);
+    std::fflush(stdout);
+
+    std::fprintf(stderr, "junk scan of %s, %s categories%s\n",
+                 std::getenv("HOME") ? std::getenv("HOME") : "?", all ? "all" : "default",
+                 deep ? " and the deep scan" : "");
+    for (const auto& [step, seconds] : quiet.steps)
+        if (seconds >= 0.05) std::fprintf(stderr, "  %-60s %8.3f s\n", step.c_str(), seconds);
+    std::fprintf(stderr, "ours %8.3f s  %zu items, %lld bytes\n", ours, items,
+                 static_cast<long long>(result.GrandSz + deepResult.GrandSz));
+
+    if (!bench::haveTool("bleachbit")) {
+        std::fprintf(stderr, "bleachbit      (not installed; scripts/install-deps.sh --test installs it)\n");
+        return 0;
+    }
+    std::string list;
+    bench::timeShell("bleachbit --list 2>/dev/null", &list);
+    std::set<std::string> available;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+        available.insert(line);
+    std::string options;
+    auto add = [&](const std::string& option) {
+        if (available.count(option)) options += " " + option;
+    };
+    for (const auto& [box, peerOptions] : kPeerOptions)
+        if (checked.count(box))
+            for (const auto& option : peerOptions)
+                add(option);
+    if (deep)
+        for (const auto& option : kPeerDeepOptions)
+            add(option);
+    if (options.empty()) {
+        std::fprintf(stderr, "bleachbit      (no matching cleaners)\n");
+        return 0;
+    }
+    double theirs = bench::timeShell("bleachbit --preview" + options + " >/dev/null 2>&1");
+    std::fprintf(stderr, "bleachbit --preview%s\n", options.c_str());
+    if (theirs < 0) {
+        std::fprintf(stderr, "bleachbit      (failed)\n");
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "bleachbit %8.3f s\nratio     %8.2f   (ours / bleachbit; below 1 means we are faster)\n",
+                 theirs, ours / theirs);
+    return 0;
+}
+
+} // namespace
+
+ORV_BENCH_COMMAND("junk", "[--all] [--deep]", runJunk);

@@ -1,0 +1,107 @@
+#include "junk/clean.h"
+
+#include "platform/atomic_file.h"
+#include "platform/file_info.h"
+
+#include <map>
+
+namespace junk {
+
+namespace {
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return platform::fileDetails(path, ec).has_value();
+}
+
+std::int64_t currentSize(const std::string& path) {
+    std::error_code ec;
+    auto d = platform::fileDetails(path, ec);
+    return d ? static_cast<std::int64_t>(d->size) : 0;
+}
+
+} // namespace
+
+std::string emptyRecentList() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<xbel version=\"1.0\"\n"
+           "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+           "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n"
+           ">\n"
+           "</xbel>\n";
+}
+
+CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& running,
+                              const CleanProgress& progress) {
+    CleanReport report;
+    // Collect first, so a file listed in two categories goes to the Trash once.
+    std::vector<std::string> paths;
+    std::map<std::string, CleanAction> actions;
+    for (TSearchGroups& category : result.FIDLIST) {
+        if (category.browser != Browser::None && running.count(category.browser)) {
+            bool anyChecked = false;
+            for (const auto& r : category.Details)
+                anyChecked = anyChecked || r.checked;
+            if (anyChecked) report.heldBack.push_back(category.fGroup + ": " + category.Description);
+            continue;
+        }
+        for (TJunkFileRecord& record : category.Details) {
+            if (!record.checked) continue;
+            if (!exists(record.Caption)) {
+                record.checked = false;
+                ++report.missingCount;
+                continue;
+            }
+            if (actions.emplace(record.Caption, category.action).second) paths.push_back(record.Caption);
+        }
+    }
+
+    std::set<std::string> removed;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
+        if (progress && !progress(i, paths.size(), path)) {
+            report.stopped = true;
+            break;
+        }
+        platform::FileOpFailure failure;
+        if (!platform::moveToTrash(path, failure)) {
+            report.failures.push_back(failure);
+            continue;
+        }
+        removed.insert(path);
+        if (actions[path] == CleanAction::TrashAndRecreate) {
+            std::error_code ec;
+            if (!platform::writeFileAtomically(path, emptyRecentList(), ec))
+                report.failures.push_back({path, ec, "The empty list could not be written: " + ec.message()});
+        }
+    }
+
+    for (TSearchGroups& category : result.FIDLIST) {
+        if (category.browser != Browser::None && running.count(category.browser)) continue;
+        std::vector<TJunkFileRecord> kept;
+        kept.reserve(category.Details.size());
+        bool changed = false;
+        for (TJunkFileRecord& record : category.Details) {
+            if (record.checked && removed.count(record.Caption)) {
+                ++report.removedCount;
+                report.removedBytes += record.Size;
+                result.GrandCnt -= 1;
+                result.GrandSz -= record.Size;
+                changed = true;
+                continue;
+            }
+            kept.push_back(std::move(record));
+        }
+        category.Details = std::move(kept);
+        category.fChildren = static_cast<std::int64_t>(category.Details.size());
+        if (!changed && report.missingCount == 0) continue;
+        std::int64_t remaining = 0;
+        for (const auto& record : category.Details)
+            remaining += currentSize(record.Caption);
+        category.StaticTxt = staticText(remaining, category.fChildren);
+        category.Footer = footerText(remaining) + ".";
+    }
+    return report;
+}
+
+} // namespace junk

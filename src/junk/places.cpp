@@ -1,0 +1,168 @@
+#include "junk/places.h"
+
+#include "platform/atomic_file.h"
+#include "platform/file_info.h"
+#include "platform/ini_document.h"
+#include "platform/known_folders.h"
+#include "platform/paths.h"
+#include "shell/data_folders.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace junk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    auto details = platform::fileDetails(path, ec, true);
+    return details && details->kind == platform::FileKind::Directory;
+}
+
+// XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/Desktop" or an absolute path).
+std::string desktopFolder(const std::string& home, const std::string& config) {
+    std::string text;
+    std::error_code ec;
+    if (platform::readWholeFile(fs::path(config) / "user-dirs.dirs", text, ec)) {
+        std::size_t at = text.find("XDG_DESKTOP_DIR=\"");
+        if (at != std::string::npos) {
+            at += 17;
+            std::string value = text.substr(at, text.find('"', at) - at);
+            if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+            if (!value.empty() && value.front() == '/' && value.find("..") == std::string::npos)
+                return platform::withoutTrailingSeparator(value);
+        }
+    }
+    return platform::joinPath(home, "Desktop");
+}
+
+// True when the relative path stays below its base: not absolute, no "..".
+bool staysBelow(const std::string& relative) {
+    if (relative.empty() || relative.front() == '/') return false;
+    for (const auto& part : fs::path(relative))
+        if (part == "..") return false;
+    return true;
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    std::string base = platform::withTrailingSeparator(folder);
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0;
+}
+
+} // namespace
+
+JunkPlaces JunkPlaces::fromEnvironment() {
+    JunkPlaces p;
+    p.home = platform::knownFolder(platform::KnownFolder::Profile).string();
+    p.cache = platform::knownFolder(platform::KnownFolder::Cache).string();
+    p.config = platform::knownFolder(platform::KnownFolder::RoamingAppData).string();
+    p.data = platform::knownFolder(platform::KnownFolder::LocalAppData).string();
+    p.desktop = desktopFolder(p.home, p.config);
+    // Without a real temporary folder the steps that clean it are skipped,
+    // never pointed at the current folder.
+    std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
+    p.temp = !temp.empty() && temp.front() == '/' && isFolder(temp) ? temp : std::string();
+    // The system's folders can be pointed elsewhere, which is how tests keep off them.
+    for (auto [name, field] : {std::pair{"ORV_SYSTEM_TEMP", &p.varTmp}, std::pair{"ORV_CRASH_DIR", &p.varCrash}})
+        if (const char* value = std::getenv(name); value && *value == '/') *field = value;
+    if (!p.data.empty()) p.neverEnter.push_back(platform::joinPath(p.data, "Trash"));
+    fs::path root = shell::dataRoot();
+    if (!root.empty()) p.neverEnter.push_back((root / "ORV10").string());
+    return p;
+}
+
+std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, const std::string& cacheRoot,
+                                                    const std::string& home) {
+    std::string text;
+    std::error_code ec;
+    if (!platform::readWholeFile(fs::path(root) / "profiles.ini", text, ec)) return std::nullopt;
+    platform::IniDocument ini = platform::IniDocument::parse(text);
+
+    std::optional<std::string> path;
+    bool relative = true;
+    // The profile a recent Firefox starts with is named by its install section.
+    for (const std::string& section : ini.sections())
+        if (section.rfind("Install", 0) == 0)
+            if (auto value = ini.value(section, "Default"); value && !value->empty()) {
+                path = *value;
+                break;
+            }
+    std::vector<std::string> profileSections;
+    for (const std::string& section : ini.sections())
+        if (section.rfind("Profile", 0) == 0) profileSections.push_back(section);
+    auto relativeOf = [&](const std::string& section) { return ini.value(section, "IsRelative") != "0"; };
+    if (path) {
+        for (const std::string& section : profileSections)
+            if (ini.value(section, "Path") == *path) relative = relativeOf(section);
+    } else {
+        for (const std::string& section : profileSections)
+            if (ini.value(section, "Default") == "1") {
+                path = ini.value(section, "Path");
+                relative = relativeOf(section);
+                break;
+            }
+        if (!path && ini.hasSection("Profile0")) {
+            path = ini.value("Profile0", "Path");
+            relative = relativeOf("Profile0");
+        }
+    }
+    if (!path || path->empty()) return std::nullopt;
+
+    FirefoxProfile profile;
+    if (relative) {
+        if (!staysBelow(*path)) return std::nullopt;
+        profile.folder = platform::joinPath(root, *path);
+        profile.cacheFolder = platform::joinPath(cacheRoot, *path);
+    } else {
+        std::string normal = fs::path(*path).lexically_normal().string();
+        if (normal.empty() || normal.front() != '/' || !isInside(normal, home)) return std::nullopt;
+        profile.folder = platform::withoutTrailingSeparator(normal);
+    }
+    if (!isFolder(profile.folder)) return std::nullopt;
+    return profile;
+}
+
+std::vector<FirefoxProfile> firefoxProfiles(const JunkPlaces& places) {
+    const std::string& h = places.home;
+    const std::pair<std::string, std::string> roots[] = {
+        {h + "/.mozilla/firefox", places.cache + "/mozilla/firefox"},
+        {h + "/snap/firefox/common/.mozilla/firefox", h + "/snap/firefox/common/.cache/mozilla/firefox"},
+        {h + "/.var/app/org.mozilla.firefox/.mozilla/firefox",
+         h + "/.var/app/org.mozilla.firefox/cache/mozilla/firefox"},
+    };
+    std::vector<FirefoxProfile> out;
+    if (h.empty()) return out;
+    for (const auto& [root, cacheRoot] : roots)
+        if (auto profile = firefoxDefaultProfile(root, cacheRoot, h)) out.push_back(*profile);
+    return out;
+}
+
+std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
+                                              const std::vector<std::string>& browsers) {
+    std::vector<ChromiumProfile> out;
+    if (places.config.empty()) return out;
+    for (const std::string& browser : browsers) {
+        std::string root = platform::joinPath(places.config, browser);
+        std::vector<platform::DirEntry> entries;
+        std::error_code ec;
+        if (!platform::listDirectory(root, entries, ec)) continue;
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return a.name < b.name; });
+        for (const auto& entry : entries) {
+            if (entry.details.kind != platform::FileKind::Directory) continue;
+            std::string folder = platform::joinPath(root, entry.name);
+            std::error_code e2;
+            auto prefs = platform::fileDetails(platform::joinPath(folder, "Preferences"), e2);
+            if (!prefs || prefs->kind != platform::FileKind::Regular) continue;
+            out.push_back(
+                {folder, platform::joinPath(platform::joinPath(places.cache, browser), entry.name)});
+        }
+    }
+    return out;
+}
+
+} // namespace junk

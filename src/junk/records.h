@@ -1,0 +1,69 @@
+#pragma once
+// The junk scan's result: one category record per rule step that found files,
+// each owning the records of its files, plus the grand totals and the byte
+// counters of the thirty summary tiles. Sizes and counts are 64-bit.
+#include "platform/file_info.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace junk {
+
+// The web browser whose profile a category lives in; its files stay untouched
+// while that browser runs.
+enum class Browser { None, Chrome, Firefox, Edge, InternetExplorer };
+
+// What cleaning a file means.
+enum class CleanAction {
+    Trash,           // move it to the Trash
+    TrashAndRecreate // move it to the Trash and leave an empty, valid recent-documents list in its place
+};
+
+// One listed file.
+struct TJunkFileRecord {
+    std::string Caption;         // full path
+    std::string fType;           // the shell's type name
+    int ImageIndex = -1;         // filled by the window, which owns the icons
+    std::int64_t Size = 0;       // bytes, as found by the scan
+    std::string fDate;           // last write, in the user's date-time format
+    platform::FileTime modified; // last write
+    bool checked = false;        // the row's check mark
+};
+
+// One category: the files one rule step found.
+struct TSearchGroups {
+    std::string Description; // "Recently Accessed Documents"
+    std::string StaticTxt;   // "12 KB in 3 files"
+    std::vector<TJunkFileRecord> Details;
+    int idxDetails = 0;
+    std::int64_t fChildren = 0; // always Details.size()
+    std::string fGroup;         // "Windows Explorer"
+    int ImageIndex = 1;
+    std::int64_t Size = 0; // bytes found by the scan (kept after a clean, for the hint)
+    std::string Footer;    // "12 KB can be freed"
+    // Ours: where the category came from.
+    std::string box; // the check box that asked for it ("cbRecent"); empty for the deep scan
+    int tile = -1;   // summary tile fed by it, -1 for none
+    Browser browser = Browser::None;
+    CleanAction action = CleanAction::Trash;
+};
+
+inline constexpr int kTileCount = 30;
+
+struct JunkResult {
+    std::vector<TSearchGroups> FIDLIST;
+    std::int64_t GrandSz = 0;
+    std::int64_t GrandCnt = 0;
+    std::array<std::int64_t, kTileCount> tileBytes{}; // per summary tile, this scan
+    std::array<bool, kTileCount> tileTouched{};       // a step fed the tile in this scan
+
+    void clear() { *this = JunkResult(); }
+};
+
+// "12 KB in 3 files" and "12 KB can be freed" for a category's size and count.
+std::string staticText(std::int64_t bytes, std::int64_t count);
+std::string footerText(std::int64_t bytes);
+
+} // namespace junk

@@ -1,0 +1,53 @@
+#pragma once
+// The rule steps of the junk scan: which check box asks for each, under which
+// group and description its files are listed, which summary tile counts them,
+// and where they are looked for on this system. Steps run in table order; each
+// that finds anything gives one category.
+#include "junk/places.h"
+#include "junk/records.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace junk {
+
+enum class StepKind {
+    Folders,         // walk the folders (all sub-folders too) for names matching the masks
+    BrokenShortcuts, // launchers whose program is missing and dangling symlinks below the folders
+};
+
+// Which files a step may list beyond matching its masks.
+struct FileFilter {
+    bool ownOnly = false;                     // only files owned by the user
+    std::chrono::hours untouchedFor{0};       // not written or read for this long
+    bool skipSessionFolders = false;          // top-level .X11-unix, ssh-*, systemd-private-* ...
+    std::vector<std::string> skipFolderNames; // folder names never entered, at any depth
+    std::vector<std::string> skipFolders;     // full paths never entered
+    std::vector<std::string> skipNames;       // file names never listed ("lock")
+};
+
+struct JunkStep {
+    std::string box; // the check box that asks for it; empty: always runs (deep scan)
+    std::string group;
+    std::string description;
+    int tile = -1;
+    Browser browser = Browser::None;
+    StepKind kind = StepKind::Folders;
+    CleanAction action = CleanAction::Trash;
+    std::vector<std::string> folders;         // walked; a missing one gives nothing
+    std::vector<std::string> masks;           // for walked folders; an empty list matches nothing
+    std::vector<std::string> files;           // single files, listed when they are regular files
+    std::vector<std::string> launcherFolders; // BrokenShortcuts: where .desktop launchers are checked
+    int maxDepth = -1;                        // deepest level walked below a folder, -1 for all
+    FileFilter filter;
+};
+
+// The full scan's steps for these places.
+std::vector<JunkStep> junkSteps(const JunkPlaces& places);
+
+// The deep scan's steps: the user's own files below home matching the masks,
+// then the two temporary folders. With no mask the first step is left out.
+std::vector<JunkStep> deepScanSteps(const JunkPlaces& places, const std::vector<std::string>& masks);
+
+} // namespace junk

@@ -1,0 +1,241 @@
+#include "junk/scan.h"
+
+#include "junk/mask.h"
+#include "platform/file_info.h"
+#include "platform/locale_format.h"
+#include "platform/paths.h"
+#include "platform/shortcuts.h"
+#include "platform/walker.h"
+#include "shell/helpers.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace junk {
+
+namespace {
+
+using platform::FileDetails;
+using platform::FileKind;
+
+struct Found {
+    std::string path;
+    FileDetails details;
+};
+
+// Names of the desktop session's own entries at the top of a temporary folder.
+const MaskSet& sessionNames() {
+    static const MaskSet names({".X11-unix", ".ICE-unix", ".XIM-unix", ".font-unix", ".Test-unix", ".X*-lock",
+                                "systemd-private-*", "ssh-*", "tmux-*", "krb5cc*", "pulse-*", "dbus-*",
+                                "snap-private-tmp", "verlane-*"});
+    return names;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+class StepCollector {
+public:
+    StepCollector(const JunkStep& step, ScanObserver& observer)
+        : step_(step), observer_(observer), masks_(step.masks), now_(std::chrono::system_clock::now()) {}
+
+    // False when the observer asked to stop.
+    bool collect(std::vector<Found>& out) {
+        out_ = &out;
+        for (const std::string& file : step_.files)
+            addSingleFile(file);
+        for (const std::string& folder : step_.folders)
+            if (!walkFolder(folder, false)) return false;
+        if (step_.kind == StepKind::BrokenShortcuts)
+            for (const std::string& folder : step_.launcherFolders)
+                if (!walkFolder(folder, true)) return false;
+        return !stopped_;
+    }
+
+private:
+    bool passesFilter(const FileDetails& d) const {
+        const FileFilter& f = step_.filter;
+        if (f.ownOnly && d.owner != platform::currentUserId()) return false;
+        if (f.untouchedFor.count() > 0) {
+            auto last = std::max(d.lastWrite, d.lastAccess);
+            if (now_ - last < f.untouchedFor) return false;
+        }
+        return true;
+    }
+
+    void add(const std::string& path, const FileDetails& d) {
+        if (seen_.insert(path).second) out_->push_back({path, d});
+    }
+
+    void addSingleFile(const std::string& path) {
+        std::error_code ec;
+        auto d = platform::fileDetails(path, ec);
+        if (d && d->kind == FileKind::Regular && passesFilter(*d)) add(path, *d);
+    }
+
+    bool skipFolder(const platform::WalkEntry& e) const {
+        const FileFilter& f = step_.filter;
+        std::string_view name = e.name();
+        if (contains(f.skipFolderNames, name) || contains(f.skipFolders, *e.path)) return true;
+        return f.skipSessionFolders && e.depth == 1 && sessionNames().matches(name);
+    }
+
+    // Names are matched first; only candidates are asked for their details.
+    void visitFile(const platform::WalkEntry& e, bool launchers) {
+        std::string_view name = e.name();
+        if (step_.filter.skipSessionFolders && e.depth == 1 && sessionNames().matches(name)) return;
+        bool candidate;
+        if (step_.kind == StepKind::BrokenShortcuts)
+            candidate = launchers ? e.kind == FileKind::Regular && launcherMask().matches(name)
+                                  : e.kind == FileKind::Symlink && !contains(step_.filter.skipNames, name);
+        else // sockets, FIFOs, devices and links are never junk to remove
+            candidate = e.kind == FileKind::Regular && masks_.matches(name);
+        if (!candidate) return;
+        std::error_code ec;
+        auto d = platform::fileDetails(*e.path, ec);
+        if (!d || d->kind != e.kind) return;
+        if (step_.kind == StepKind::BrokenShortcuts) {
+            if (platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken)
+                add(*e.path, *d);
+        } else if (passesFilter(*d)) {
+            add(*e.path, *d);
+        }
+    }
+
+    bool walkFolder(const std::string& folder, bool launchers) {
+        if (folder.empty()) return true;
+        std::error_code ec;
+        auto root = platform::fileDetails(folder, ec, true);
+        if (!root || root->kind != FileKind::Directory) return true;
+        if (contains(step_.filter.skipFolders, folder)) return true;
+        platform::WalkOptions options;
+        options.details = false;
+        options.oneFileSystem = true;
+        options.maxDepth = launchers ? -1 : step_.maxDepth;
+        std::size_t visits = 0;
+        auto result = platform::walk(folder, options, [&](const platform::WalkEntry& e) {
+            if ((++visits & 255) == 0 && observer_.cancelled()) {
+                stopped_ = true;
+                return platform::WalkAction::Stop;
+            }
+            if (e.visit != platform::WalkVisit::Entry) return platform::WalkAction::Continue;
+            if (e.kind == FileKind::Directory)
+                return skipFolder(e) ? platform::WalkAction::Prune : platform::WalkAction::Continue;
+            visitFile(e, launchers);
+            return platform::WalkAction::Continue;
+        });
+        return result != platform::WalkResult::Stopped;
+    }
+
+    static const MaskSet& launcherMask() {
+        static const MaskSet mask({"*.desktop"});
+        return mask;
+    }
+
+    const JunkStep& step_;
+    ScanObserver& observer_;
+    MaskSet masks_;
+    std::chrono::system_clock::time_point now_;
+    std::vector<Found>* out_ = nullptr;
+    std::unordered_set<std::string> seen_;
+    bool stopped_ = false;
+};
+
+class TypeNames {
+public:
+    const std::string& of(const std::string& path) {
+        std::string ext = platform::extensionPart(platform::fileNamePart(path));
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        auto it = cache_.find(ext);
+        if (it == cache_.end()) it = cache_.emplace(ext, GetFileType(ext.empty() ? path : "x" + ext)).first;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> cache_;
+};
+
+} // namespace
+
+bool pathLess(const std::string& a, const std::string& b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto ca = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
+        auto cb = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (ca != cb) return ca < cb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChecked, JunkResult& result,
+                    ScanObserver& observer) {
+    result.clear();
+    TypeNames types;
+    bool cancelled = false;
+    for (const JunkStep& step : steps) {
+        if ((cancelled = observer.cancelled())) break;
+        if (!step.box.empty() && !(isChecked && isChecked(step.box))) continue;
+        observer.stepStarted(step);
+        std::vector<Found> found;
+        if (!StepCollector(step, observer).collect(found)) {
+            cancelled = true;
+            break;
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const Found& a, const Found& b) { return pathLess(a.path, b.path); });
+
+        TSearchGroups category;
+        category.fGroup = step.group;
+        category.Description = step.description;
+        category.box = step.box;
+        category.tile = step.tile;
+        category.browser = step.browser;
+        category.action = step.action;
+        observer.collecting(found.size());
+        category.Details.reserve(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if ((cancelled = observer.cancelled())) break;
+            const Found& f = found[i];
+            TJunkFileRecord record;
+            record.Caption = f.path;
+            record.fType = types.of(f.path);
+            record.Size = static_cast<std::int64_t>(f.details.size);
+            record.modified = f.details.lastWrite;
+            record.fDate = platform::formatDateTime(f.details.lastWrite);
+            category.Size += record.Size;
+            category.Details.push_back(std::move(record));
+            observer.collected(i + 1);
+        }
+        if (cancelled) break;
+        category.fChildren = static_cast<std::int64_t>(category.Details.size());
+        category.StaticTxt = staticText(category.Size, category.fChildren);
+        category.Footer = footerText(category.Size);
+        if (step.tile >= 0 && step.tile < kTileCount) {
+            result.tileBytes[step.tile] += category.Size;
+            result.tileTouched[step.tile] = true;
+        }
+        if (category.Details.empty()) continue;
+        result.GrandSz += category.Size;
+        result.GrandCnt += category.fChildren;
+        result.FIDLIST.push_back(std::move(category));
+        observer.categoryAdded(result);
+    }
+    if (cancelled) {
+        result.clear();
+        return ScanEnd::Cancelled;
+    }
+    return ScanEnd::Completed;
+}
+
+std::string staticText(std::int64_t bytes, std::int64_t count) {
+    return ConvertToDisplaySize(bytes) + " in " + std::to_string(count) + " files";
+}
+
+std::string footerText(std::int64_t bytes) {
+    return ConvertToDisplaySize(bytes) + " can be freed";
+}
+
+} // namespace junk

@@ -1,0 +1,132 @@
+#pragma once
+// The junk cleaner window: the categories docked at the left, the toolbar,
+// the result tree (or the summary tiles), the running-browsers panel at the
+// right and the totals at the bottom. It owns the scan's result and runs the
+// scan, the deep scan and the clean on the UI thread through a BusyJob.
+#include "junk/browsers.h"
+#include "junk/records.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QPushButton;
+class JunkTreeModel;
+class TfrmDock;
+
+namespace ui {
+class BusyJob;
+class ClickLabel;
+class ShellServices;
+} // namespace ui
+namespace junk {
+struct JunkStep;
+}
+
+class TVirtual_f : public QWidget {
+    Q_OBJECT
+public:
+    TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* parent = nullptr);
+    ~TVirtual_f() override;
+
+    // --- Layout
+    QWidget* pnlDockLeft;
+    QSplitter* Splitter2;
+    QSplitter* Splitter1;
+    QWidget* pnlTop;
+    QToolButton* btnAnalyze2;
+    QMenu* AnalyzeMenu;
+    QAction* DeepScanEntiredrive1;
+    QToolButton* btnDelete;
+    QToolButton* btnCancel2;
+    QToolButton* btnToggle;
+    QToolButton* btnExplore;
+    QToolButton* btnView;
+    ui::ClickLabel* lblUnfold;
+    ui::ClickLabel* lblFold;
+    QToolButton* Panel1;
+    QStackedWidget* PageControl1;
+    QTreeView* vtJunkFiles;
+    QWidget* lvSummary;
+    std::array<QLabel*, junk::kTileCount> tiles{};
+    QProgressBar* ProgressBar1;
+    QWidget* pnlBrowsers;
+    QTreeWidget* ListView1;
+    QPushButton* btnCheckAll;
+    QPushButton* btnClose;
+    QPushButton* closeAppsButton; // Button1: "Close checked applications"
+    QCheckBox* cbDontShow;
+    QPushButton* btnSearch;
+    QPushButton* btnCancel;
+    QPushButton* btnHelp;
+    QLabel* lblTotalSize;
+    QLabel* lblTotalFiles;
+    QMenu* PopupMenu1;
+    QAction* HideCategories1;
+    QAction* HideToolbar1;
+    QAction* FoldAll1;
+    QAction* UnfoldAll1;
+    QAction* Selectall1;
+    QAction* Uncheckall1;
+    QAction* OpenLocation;
+    QAction* RepairSelected;
+    QAction* ShowHints;
+
+    // --- State
+    junk::JunkResult result; // FIDLIST, GrandSz, GrandCnt and the tile counters
+    bool CancelSearch = false;
+    bool CancelDelete = false;
+    JunkTreeModel* model() const { return model_; }
+    TfrmDock* categories() const { return categories_; }
+
+    // --- Handlers
+    void btnSearchClick();
+    void btnAnalyze2Click();
+    void DeepScanEntiredrive1Click();
+    void btnCancelClick();
+    void btnCancel2Click();
+    void btnDeleteClick();
+    void btnToggleClick(bool down);
+    void btnExploreClick();
+    void btnViewClick(bool down);
+    void HideToolbar1Click();
+    void vtJunkFilesHeaderClick(int column);
+    bool FindRunningBrowsers();
+    void btnCheckAllClick();
+    void btnCloseClick();
+    void closeCheckedApplications(); // Button1Click
+    void ClearResults();
+    void ResetSummaryTiles();
+
+private:
+    void buildToolbar();
+    void buildCentre(QWidget* centre);
+    void buildSummary();
+    void buildBrowsersPanel();
+    void buildMenu();
+    void updateTiles();
+    void showTotals();
+    void clearTotals();
+    void setColumnsVisible(bool visible);
+    void setScanning(bool scanning);
+    void finishScan(bool deep);
+    bool runSteps(const std::vector<junk::JunkStep>& steps, ui::BusyJob& job);
+    void focusChanged();
+
+    ui::ShellServices& host_;
+    TfrmDock* categories_;
+    JunkTreeModel* model_;
+    std::vector<junk::RunningBrowser> listed_; // entries of ListView1
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};

@@ -1,0 +1,255 @@
+// The cleaner window's long jobs: the scan, the deep scan and the clean.
+#include "junk/ui/virtual_form.h"
+
+#include "junk/categories.h"
+#include "junk/clean.h"
+#include "junk/rules.h"
+#include "junk/scan.h"
+#include "junk/ui/categories_form.h"
+#include "junk/ui/junk_model.h"
+#include "platform/locale_format.h"
+#include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/shell_services.h"
+#include "shell/ui/widgets.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <set>
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// Lets the window breathe while the engine works, and carries the cancel requests.
+class WindowObserver : public junk::ScanObserver {
+public:
+    WindowObserver(TVirtual_f& w, ui::BusyJob& job) : w_(w), job_(job) {}
+    void stepStarted(const junk::JunkStep& step) override {
+        w_.model()->setHeaderText(qs("Analyzing " + step.group + ": \"" + step.description + "\""));
+        w_.setWindowTitle(qs(step.group + ": " + step.description));
+        job_.letEventsRun(true);
+    }
+    void collecting(std::size_t total) override {
+        w_.ProgressBar1->setRange(0, int(std::min<std::size_t>(total, INT_MAX)));
+        w_.ProgressBar1->setValue(0);
+        w_.ProgressBar1->setVisible(total > 0);
+    }
+    void collected(std::size_t done) override {
+        if (job_.letEventsRun()) w_.ProgressBar1->setValue(int(std::min<std::size_t>(done, INT_MAX)));
+    }
+    void categoryAdded(const junk::JunkResult&) override {
+        w_.ProgressBar1->hide();
+        w_.model()->reload();
+        job_.letEventsRun(true);
+    }
+    bool cancelled() override {
+        job_.letEventsRun();
+        return w_.CancelSearch || job_.cancelled();
+    }
+
+private:
+    TVirtual_f& w_;
+    ui::BusyJob& job_;
+};
+
+QString countText(std::int64_t count) {
+    return count == 0 ? QString() : qs(platform::formatCount(count)); // "##,#" leaves zero empty
+}
+
+} // namespace
+
+void TVirtual_f::ResetSummaryTiles() {
+    const auto& defs = junk::summaryTiles();
+    for (int t = 0; t < junk::kTileCount; ++t)
+        tiles[t]->setText(
+            QString::fromUtf8(defs[t].bareCaption.data(), qsizetype(defs[t].bareCaption.size())));
+}
+
+void TVirtual_f::updateTiles() {
+    const auto& defs = junk::summaryTiles();
+    for (int t = 0; t < junk::kTileCount; ++t)
+        if (result.tileTouched[t])
+            tiles[t]->setText(
+                QString::fromUtf8(defs[t].bareCaption.data(), qsizetype(defs[t].bareCaption.size())) + " " +
+                qs(ConvertToDisplaySize(result.tileBytes[t])));
+}
+
+void TVirtual_f::ClearResults() {
+    result.clear();
+    model_->reload();
+    vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
+    btnExplore->setEnabled(false);
+}
+
+void TVirtual_f::showTotals() {
+    lblTotalSize->setText(qs(ConvertToDisplaySize(result.GrandSz)) + " can be freed");
+    lblTotalFiles->setText(countText(result.GrandCnt) + " Junk and Obsolete files");
+}
+
+void TVirtual_f::clearTotals() {
+    lblTotalSize->clear();
+    lblTotalFiles->clear();
+}
+
+void TVirtual_f::setScanning(bool scanning) {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnToggle, btnCancel2, btnView})
+        w->setEnabled(!scanning);
+    btnCancel->setEnabled(scanning);
+    btnSearch->setEnabled(!scanning);
+    btnAnalyze2->setEnabled(!scanning);
+}
+
+bool TVirtual_f::runSteps(const std::vector<junk::JunkStep>& steps, ui::BusyJob& job) {
+    WindowObserver observer(*this, job);
+    auto end = junk::runJunkScan(
+        steps, [this](const std::string& box) { return categories_->isChecked(box); }, result, observer);
+    ProgressBar1->hide();
+    return end == junk::ScanEnd::Completed;
+}
+
+void TVirtual_f::finishScan(bool deep) {
+    lblFold->setEnabled(!result.FIDLIST.empty());
+    lblUnfold->setEnabled(!result.FIDLIST.empty());
+    showTotals();
+    model_->reload();
+    vtJunkFiles->collapseAll();
+    vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
+    model_->setHeaderText("Category");
+    if (!deep) setWindowTitle(QString());
+    pnlTop->show();
+    setScanning(false);
+    if (CancelSearch) {
+        // A cancelled scan shows nothing rather than half a result.
+        ClearResults();
+        CancelSearch = false;
+        clearTotals();
+        model_->setHeaderText("Analysis cancelled");
+    }
+}
+
+void TVirtual_f::btnSearchClick() {
+    ResetSummaryTiles();
+    PageControl1->setCurrentIndex(0);
+    setScanning(true);
+    clearTotals();
+    CancelSearch = false;
+    CancelDelete = false;
+    ClearResults();
+    {
+        ui::BusyJob job(host_, "Working on it...");
+        btnCancel->setEnabled(true);
+        runSteps(junk::junkSteps(junk::JunkPlaces::fromEnvironment()), job);
+        if (job.cancelled()) CancelSearch = true;
+    }
+    updateTiles();
+    finishScan(false);
+}
+
+void TVirtual_f::btnAnalyze2Click() {
+    setColumnsVisible(false);
+    PageControl1->setCurrentIndex(0);
+    btnSearchClick();
+    setColumnsVisible(true);
+    vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
+}
+
+void TVirtual_f::DeepScanEntiredrive1Click() {
+    std::vector<std::string> masks;
+    for (const QString& m : host_.deepScanTypes())
+        masks.push_back(m.toStdString());
+    if (masks.empty())
+        host_.dialogs().inform(host_.window(), "Information",
+                               "No file type is checked for the deep scan, so only the temporary folders are "
+                               "searched. Check the types in Settings, \"Deep scan for file types\".");
+    clearTotals();
+    CancelSearch = false;
+    CancelDelete = false;
+    setScanning(true);
+    ClearResults();
+    {
+        ui::BusyJob job(host_, "Working on it...");
+        btnCancel->setEnabled(true);
+        runSteps(junk::deepScanSteps(junk::JunkPlaces::fromEnvironment(), masks), job);
+        if (job.cancelled()) CancelSearch = true;
+    }
+    setColumnsVisible(true);
+    finishScan(true);
+}
+
+void TVirtual_f::btnCancelClick() {
+    CancelSearch = true;
+    clearTotals();
+    setColumnsVisible(false);
+    model_->setHeaderText("Analysis cancelled");
+}
+
+void TVirtual_f::btnCancel2Click() {
+    CancelDelete = true;
+    CancelSearch = true;
+}
+
+void TVirtual_f::btnDeleteClick() {
+    auto& d = host_.dialogs();
+    if (result.FIDLIST.empty()) {
+        d.inform(host_.window(), "Information",
+                 "There are no items in the list. Click the \"Analyze\" button to start a new search");
+        return;
+    }
+    if (d.ask(host_.window(), "Confirm",
+              "All checked items will be deleted. Unchecked items will not be deleted. Are you sure you want "
+              "to continue?",
+              ui::Yes | ui::No) != ui::Yes)
+        return;
+    // Running browsers keep their files whatever the panel shows; the panel only informs.
+    bool added = FindRunningBrowsers();
+    if (added && !cbDontShow->isChecked()) pnlBrowsers->show();
+    std::set<junk::Browser> running;
+    for (const auto& b : listed_)
+        running.insert(b.browser);
+    for (const auto& b : junk::findRunningBrowsers())
+        running.insert(b.browser);
+
+    CancelDelete = false;
+    junk::CleanReport report;
+    {
+        ui::BusyJob job(host_, "Working on it...");
+        btnCancel2->setEnabled(true);
+        vtJunkFiles->setEnabled(false);
+        report = junk::cleanCheckedFiles(result, running, [&](std::size_t, std::size_t, const std::string&) {
+            job.letEventsRun();
+            return !CancelDelete && !job.cancelled();
+        });
+        vtJunkFiles->setEnabled(true);
+        CancelDelete = false;
+    }
+    model_->reload();
+    showTotals();
+
+    QStringList lines;
+    lines << QString(
+                 "%1 files (%2) were moved to the Trash. They still take up disk space until the Trash is "
+                 "emptied.")
+                 .arg(report.removedCount)
+                 .arg(qs(ConvertToDisplaySize(report.removedBytes)));
+    if (!report.heldBack.empty()) {
+        lines << "Left untouched because the browser is still running (close it and clean again):";
+        for (const auto& h : report.heldBack)
+            lines << "  " + qs(h);
+    }
+    if (!report.failures.empty()) {
+        lines << QString("%1 files could not be moved to the Trash:").arg(report.failures.size());
+        for (std::size_t i = 0; i < report.failures.size() && i < 20; ++i)
+            lines << "  " + qs(report.failures[i].path) + ": " + qs(report.failures[i].reason);
+    }
+    d.inform(host_.window(), "Information", lines.join("\n"));
+}

@@ -1,0 +1,131 @@
+// The vocabulary of the junk cleaner: masks, the boxes and their steps, and
+// where the browsers' profiles are found.
+#include "junk/junk_home.h"
+
+#include "junk/browsers.h"
+#include "junk/categories.h"
+#include "junk/mask.h"
+#include "junk/rules.h"
+#include "platform/fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace orvtest;
+
+TEST(JunkMask, WholeNameIgnoringCaseWithStarAndQuestionMark) {
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool matches;
+    } cases[] = {
+        {"data_0", "*", true},         {"", "*", true},
+        {"data_0", "*.*", false},      {"a.b", "*.*", true},
+        {"name.", "*.", true},         {"name.txt", "*.", false},
+        {"REPORT.DMP", "*.dmp", true}, {"x.dmpx", "*.dmp", false},
+        {"ab.tmp", "??.tmp", true},    {"a.tmp", "??.tmp", false},
+        {"Ärger.LOG", "ä*.log", true}, {"x.log.old", "*.log.old", true},
+        {"aaa", "a*a*a", true},        {"aa", "a*a*a", false},
+        {"[a].txt", "[a].*", true},    {"thumbs.db", "THUMBS.DB", true},
+        {"~$doc.docx", "~*.*", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(junk::matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
+    EXPECT_FALSE(junk::MaskSet(std::vector<std::string>{}).matches("anything")) << "no mask matches nothing";
+}
+
+TEST_F(SandboxTest, EveryBoxWithAStepHasNoNoteAndEveryOtherHasOne) {
+    JunkHome h(sandbox);
+    h.chromeProfile();
+    h.chromeProfile("microsoft-edge");
+    h.firefoxProfile();
+    std::set<std::string> stepBoxes;
+    for (const auto& step : junk::junkSteps(h.places)) {
+        ASSERT_NE(junk::findBox(step.box), nullptr) << step.box;
+        stepBoxes.insert(step.box);
+        EXPECT_LT(step.tile, junk::kTileCount);
+    }
+    for (const auto& box : junk::categoryBoxes())
+        EXPECT_EQ(box.note.empty(), stepBoxes.count(std::string(box.name)) > 0) << box.name;
+    EXPECT_EQ(junk::groupBoxesOf("Windows"),
+              (std::vector<std::string_view>{"Windows Explorer", "Internet Explorer", "Microsoft Edge",
+                                             "System", "Chrome"}));
+    EXPECT_EQ(junk::groupBoxesOf("Applications"),
+              (std::vector<std::string_view>{"Applications", "Firefox", "Multimedia", "Windows Store"}));
+}
+
+TEST_F(SandboxTest, StepsNeverNameBookmarksOrExtensionState) {
+    JunkHome h(sandbox);
+    h.chromeProfile();
+    h.firefoxProfile();
+    for (const auto& step : junk::junkSteps(h.places)) {
+        for (const auto& list : {step.files, step.folders})
+            for (const auto& path : list) {
+                EXPECT_EQ(path.find("places.sqlite"), std::string::npos) << path;
+                EXPECT_EQ(path.find("Extension State"), std::string::npos) << path;
+                EXPECT_EQ(path.find("/var/log"), std::string::npos) << path;
+                EXPECT_NE(path, "/") << step.box;
+            }
+    }
+}
+
+TEST_F(SandboxTest, FirefoxDefaultProfileFromProfilesIni) {
+    JunkHome h(sandbox);
+    auto root = h.home / "ff";
+    std::filesystem::create_directories(root / "a.default");
+    std::filesystem::create_directories(root / "b.release");
+    std::filesystem::create_directories(h.home / "elsewhere");
+    std::filesystem::create_directories(sandbox.root() / "outside");
+    const std::string outside = (sandbox.root() / "outside").string();
+    const std::string inside = (h.home / "elsewhere").string();
+    struct Case {
+        const char* what;
+        std::string ini;
+        std::string folder; // expected, relative to root unless absolute; "" for none
+    } cases[] = {
+        {"install section wins", "[Install1]\nDefault=b.release\n[Profile0]\nPath=a.default\nDefault=1\n",
+         "b.release"},
+        {"Default=1", "[Profile0]\nPath=a.default\n[Profile1]\nPath=b.release\nDefault=1\n", "b.release"},
+        {"Profile0 fallback", "[Profile0]\nPath=a.default\nIsRelative=1\n", "a.default"},
+        {"dot-dot refused", "[Profile0]\nPath=../elsewhere\nIsRelative=1\n", ""},
+        {"absolute outside home refused", "[Profile0]\nPath=" + outside + "\nIsRelative=0\n", ""},
+        {"absolute inside home", "[Profile0]\nPath=" + inside + "\nIsRelative=0\n", inside},
+        {"relative given as absolute refused", "[Profile0]\nPath=/a.default\nIsRelative=1\n", ""},
+        {"missing folder", "[Profile0]\nPath=gone\n", ""},
+        {"no profile", "[General]\nStartWithLastProfile=1\n", ""},
+    };
+    for (const Case& c : cases) {
+        JunkHome::put(root / "profiles.ini", c.ini);
+        auto profile = junk::firefoxDefaultProfile(root.string(), (h.cache / "ff").string(), h.home.string());
+        if (c.folder.empty()) {
+            EXPECT_FALSE(profile) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(profile) << c.what;
+        std::string expected = c.folder.front() == '/' ? c.folder : (root / c.folder).string();
+        EXPECT_EQ(profile->folder, expected) << c.what;
+    }
+    std::filesystem::remove(root / "profiles.ini");
+    EXPECT_FALSE(junk::firefoxDefaultProfile(root.string(), "", h.home.string())) << "no profiles.ini";
+}
+
+TEST(JunkBrowsers, ExecutablesAndTheRunningList) {
+    EXPECT_EQ(junk::browserOfExecutable("CHROME.EXE"), junk::Browser::Chrome);
+    EXPECT_EQ(junk::browserOfExecutable("chromium"), junk::Browser::Chrome);
+    EXPECT_EQ(junk::browserOfExecutable("firefox-esr"), junk::Browser::Firefox);
+    EXPECT_EQ(junk::browserOfExecutable("msedge"), junk::Browser::Edge);
+    EXPECT_EQ(junk::browserOfExecutable("firefoxy"), junk::Browser::None);
+
+    platform::FakeServicesGuard fakes;
+    fakes.processes().list = {{10, "bash"}, {11, "firefox-esr"}, {12, "firefox-esr"}, {13, "chrome"}};
+    auto running = junk::findRunningBrowsers();
+    ASSERT_EQ(running.size(), 2u) << "one entry per browser";
+    EXPECT_EQ(running[0].caption, "Firefox");
+    EXPECT_EQ(running[0].pid, 11) << "the first process found";
+    EXPECT_EQ(running[1].description, "Google Chrome Web Browser");
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// The junk scan over a sandbox home: what each kind of step lists, what it
+// must never list, totals, tiles and cancelling.
+#include "junk/junk_home.h"
+
+#include "junk/categories.h"
+#include "junk/rules.h"
+#include "junk/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace orvtest;
+namespace fs = std::filesystem;
+
+bool allBoxes(const std::string&) {
+    return true;
+}
+
+// Paths listed per "group/description", for comparing.
+std::map<std::string, std::set<std::string>> listing(const junk::JunkResult& r) {
+    std::map<std::string, std::set<std::string>> out;
+    for (const auto& c : r.FIDLIST)
+        for (const auto& f : c.Details)
+            out[c.fGroup + "/" + c.Description].insert(f.Caption);
+    return out;
+}
+
+struct ScanFixture : SandboxTest {
+    JunkHome h{sandbox};
+    junk::JunkResult result;
+    junk::ScanObserver quiet;
+
+    junk::ScanEnd scan(const junk::BoxChecked& boxes = allBoxes) {
+        return junk::runJunkScan(junk::junkSteps(h.places), boxes, result, quiet);
+    }
+};
+
+TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState) {
+    // A Chrome profile with caches, history, cookies and state that must stay.
+    auto chrome = h.chromeProfile();
+    auto cacheFile = JunkHome::put(h.cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "12345");
+    auto history = JunkHome::put(chrome / "History", "hh");
+    auto cookies = JunkHome::put(chrome / "Network/Cookies", "c");
+    auto session = JunkHome::put(chrome / "Sessions/Session_1", "s");
+    JunkHome::put(chrome / "Extension State/000003.log", "keep");
+    JunkHome::put(chrome / "Bookmarks", "keep");
+    // A Firefox profile.
+    auto ff = h.firefoxProfile();
+    JunkHome::put(ff / "places.sqlite", "bookmarks");
+    auto ffCookies = JunkHome::put(ff / "cookies.sqlite", "cc");
+    auto ffCache =
+        JunkHome::put(h.cache / "mozilla/firefox/abcd.default-release/cache2/entries/ABCDEF", "zz");
+
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    auto l = listing(result);
+    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Temporary Internet files"],
+              std::set<std::string>{cacheFile});
+    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Internet History files"], std::set<std::string>{history});
+    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Internet Cookies"], std::set<std::string>{cookies});
+    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Session"], std::set<std::string>{session});
+    EXPECT_EQ(l["Firefox Web Browser/Internet Cookies"], std::set<std::string>{ffCookies});
+    EXPECT_EQ(l["Firefox Web Browser/Temporary Internet Files"], std::set<std::string>{ffCache});
+    for (const auto& [name, paths] : l)
+        for (const auto& p : paths) {
+            EXPECT_EQ(p.find("places.sqlite"), std::string::npos);
+            EXPECT_EQ(p.find("Extension State"), std::string::npos);
+            EXPECT_EQ(p.find("Bookmarks"), std::string::npos);
+        }
+    for (const auto& c : result.FIDLIST) {
+        if (c.fGroup == "Google Chrome Web Browser") {
+            EXPECT_EQ(c.browser, junk::Browser::Chrome);
+        }
+        if (c.fGroup == "Firefox Web Browser") {
+            EXPECT_EQ(c.browser, junk::Browser::Firefox);
+        }
+    }
+}
+
+TEST_F(ScanFixture, TemporaryFilesAreOnlyOldRegularFilesOfTheUserOutsideSessionFolders) {
+    auto old = JunkHome::put(h.temp / "build-123/old.o", "1234");
+    JunkHome::age(old);
+    auto fresh = JunkHome::put(h.temp / "fresh.tmp", "1");
+    auto x11 = JunkHome::put(h.temp / ".X11-unix/X0", "s");
+    auto ssh = JunkHome::put(h.temp / "ssh-abc/agent.1", "s");
+    auto priv = JunkHome::put(h.temp / "systemd-private-1-foo/tmp/x", "s");
+    auto varOld = JunkHome::put(h.varTmp / "left.over", "12");
+    for (const auto& p : {x11, ssh, priv, varOld})
+        JunkHome::age(p);
+    runCommand("mkfifo '" + (h.temp / "a.fifo").string() + "'");
+    runCommand("touch -d '3 days ago' '" + (h.temp / "a.fifo").string() + "'");
+    auto others = JunkHome::put(h.temp / "others.tmp", "o");
+    JunkHome::age(others);
+    bool chowned = runCommand("chown 65534 '" + others + "' 2>/dev/null") == 0;
+
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    auto l = listing(result);
+    EXPECT_EQ(l["System/Programs Temporary files"], std::set<std::string>{old});
+    EXPECT_EQ(l["System/Windows Temporary files"], std::set<std::string>{varOld});
+    if (!chowned) std::printf("could not give a file to another user; the owner check went untried\n");
+}
+
+TEST_F(ScanFixture, WithoutATemporaryFolderTheTempStepsAreSkipped) {
+    auto stray = JunkHome::put(fs::current_path() / "orv-stray-test.tmp", "x");
+    JunkHome::age(stray);
+    setenv("TMPDIR", (sandbox.root() / "no-tmp").c_str(), 1); // the sandbox puts it back
+    h.places = junk::JunkPlaces::fromEnvironment();
+    EXPECT_EQ(h.places.temp, "") << "never the current folder";
+    h.places.varTmp = (sandbox.root() / "no-such").string();
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    for (const auto& c : result.FIDLIST)
+        EXPECT_NE(c.Description, "Programs Temporary files");
+    fs::remove(stray);
+}
+
+TEST_F(ScanFixture, ExplorerSteps) {
+    auto recent = JunkHome::put(h.data / "recently-used.xbel", "<xbel/>");
+    auto thumb = JunkHome::put(h.cache / "thumbnails/normal/abc.png", "png");
+    auto legacy = JunkHome::put(h.home / ".thumbnails/large/def.png", "png");
+    auto xlog = JunkHome::put(h.home / ".xsession-errors.old", "log");
+    auto xorg = JunkHome::put(h.data / "xorg/Xorg.0.log.old", "log");
+    JunkHome::put(h.data / "xorg/Xorg.0.log", "current");
+    // Broken launchers and links, and the ones that must stay.
+    auto app = JunkHome::put(h.data / "applications/gone.desktop",
+                             "[Desktop Entry]\nType=Application\nName=Gone\nExec=/no/such/program %U\n");
+    JunkHome::put(h.data / "applications/sh.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Sh\nExec=sh\n");
+    auto dangling = (h.home / "work/link-to-nowhere").string();
+    fs::create_symlink("/no/such/target", dangling);
+    fs::create_symlink("/no/such/target", h.home / "work/lock");
+    fs::create_directories(h.cache / "x");
+    fs::create_symlink("/no/such/target", h.cache / "x/dangling-in-cache");
+    fs::create_symlink(h.home / "work", h.home / "good-link");
+
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    auto l = listing(result);
+    EXPECT_EQ(l["Windows Explorer/Recently Accessed Documents"], std::set<std::string>{recent});
+    EXPECT_EQ(l["Windows Explorer/Broken Shortcuts"], (std::set<std::string>{app, dangling}));
+    EXPECT_EQ(l["System/Windows log files"], (std::set<std::string>{xlog, xorg}));
+    // Same group and description, two places: two categories.
+    int thumbCategories = 0;
+    for (const auto& c : result.FIDLIST)
+        thumbCategories += c.Description == "Internet Thumbnail Cache files";
+    EXPECT_EQ(thumbCategories, 2);
+    EXPECT_TRUE(l["Windows Explorer/Internet Thumbnail Cache files"].count(thumb));
+    EXPECT_TRUE(l["Windows Explorer/Internet Thumbnail Cache files"].count(legacy));
+}
+
+TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
+    JunkHome::put(h.cache / "thumbnails/normal/b.png", std::string(3000, 'b'));
+    JunkHome::put(h.cache / "thumbnails/normal/A.png", std::string(2000, 'a'));
+    JunkHome::put(h.cache / "thumbnails/normal/c.png", std::string(1, 'c'));
+    JunkHome::put(h.home / ".xsession-errors.old", std::string(100, 'l'));
+
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    ASSERT_EQ(result.FIDLIST.size(), 2u) << "categories with nothing found are left out";
+    const auto& thumbs = result.FIDLIST[0];
+    ASSERT_EQ(thumbs.Details.size(), 3u);
+    EXPECT_EQ(thumbs.fChildren, 3);
+    EXPECT_EQ(fs::path(thumbs.Details[0].Caption).filename(), "A.png") << "case is ignored in the order";
+    EXPECT_EQ(fs::path(thumbs.Details[1].Caption).filename(), "b.png");
+    EXPECT_EQ(thumbs.Size, 5001);
+    EXPECT_EQ(thumbs.StaticTxt, "5 KB in 3 files");
+    EXPECT_EQ(thumbs.Footer, "5 KB can be freed");
+    EXPECT_FALSE(thumbs.Details[0].fDate.empty());
+    EXPECT_FALSE(thumbs.Details[0].fType.empty());
+    EXPECT_EQ(result.GrandCnt, 4);
+    EXPECT_EQ(result.GrandSz, 5101);
+    EXPECT_EQ(result.tileBytes[25], 5001);
+    EXPECT_EQ(result.tileBytes[22], 100);
+    EXPECT_TRUE(result.tileTouched[26]) << "a step that ran touches its tile even when it found nothing";
+    EXPECT_FALSE(result.tileTouched[11]);
+}
+
+TEST_F(ScanFixture, OnlyCheckedBoxesRunAndABoxIsReadWhenItsStepIsReached) {
+    JunkHome::put(h.cache / "thumbnails/normal/a.png");
+    JunkHome::put(h.home / ".xsession-errors.old");
+    std::vector<std::string> asked;
+    ASSERT_EQ(scan([&](const std::string& box) {
+                  asked.push_back(box);
+                  return box == "cbWinLogs";
+              }),
+              junk::ScanEnd::Completed);
+    ASSERT_EQ(result.FIDLIST.size(), 1u);
+    EXPECT_EQ(result.FIDLIST[0].Description, "Windows log files");
+    EXPECT_EQ(asked.front(), "cbRecent");
+}
+
+struct CancelAfter : junk::ScanObserver {
+    int steps = 0, cancelAt;
+    explicit CancelAfter(int n) : cancelAt(n) {}
+    void stepStarted(const junk::JunkStep&) override { ++steps; }
+    bool cancelled() override { return steps >= cancelAt; }
+};
+
+TEST_F(ScanFixture, CancelLeavesAnEmptyResult) {
+    JunkHome::put(h.data / "recently-used.xbel");
+    for (int i = 0; i < 600; ++i)
+        JunkHome::put(h.cache / "thumbnails/normal" / (std::to_string(i) + ".png"));
+    CancelAfter cancel(2);
+    EXPECT_EQ(junk::runJunkScan(junk::junkSteps(h.places), allBoxes, result, cancel),
+              junk::ScanEnd::Cancelled);
+    EXPECT_TRUE(result.FIDLIST.empty());
+    EXPECT_EQ(result.GrandCnt, 0);
+    EXPECT_EQ(result.GrandSz, 0);
+}
+
+TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataOrProgramFolders) {
+    auto bak = JunkHome::put(h.home / "docs/letter.bak", "b");
+    auto fresh = JunkHome::put(h.home / "docs/today.bak", "b");
+    auto trashed = JunkHome::put(h.data / "Trash/files/old.bak", "t");
+    setenv("ORV_DATA_ROOT", (h.home / "verlane-data").c_str(), 1); // the sandbox puts it back
+    auto ours = JunkHome::put(h.home / "verlane-data/ORV10/Temp/work.bak", "w");
+    auto tmp = JunkHome::put(h.temp / "x.tmp", "t");
+    auto program = JunkHome::put(h.home / ".pyenv/versions/3/test/data.bak", "p");
+    for (const auto& p : {bak, trashed, ours, tmp, program})
+        JunkHome::age(p);
+    h.places = junk::JunkPlaces::fromEnvironment();
+    h.places.varTmp = h.varTmp.string();
+    JunkHome::put(h.home / "docs/keep.txt", "k");
+
+    ASSERT_EQ(junk::runJunkScan(junk::deepScanSteps(h.places, {"*.bak"}), {}, result, quiet),
+              junk::ScanEnd::Completed);
+    auto l = listing(result);
+    EXPECT_EQ(l["Deep Scan/Junk and Obsolete files"], std::set<std::string>{bak});
+    EXPECT_EQ(l["Deep Scan/Programs Temporary files"], std::set<std::string>{tmp});
+
+    // No type chosen: nothing of the home folder is listed.
+    ASSERT_EQ(junk::runJunkScan(junk::deepScanSteps(h.places, {}), {}, result, quiet),
+              junk::ScanEnd::Completed);
+    EXPECT_FALSE(listing(result).count("Deep Scan/Junk and Obsolete files"));
+}
+
+} // namespace

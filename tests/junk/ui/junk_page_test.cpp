@@ -1,0 +1,304 @@
+// The Junkfiles page as a person uses it, on a sandbox home: the categories,
+// a scan with its rows, totals and tiles, checking, the clean to the Trash, and
+// a running browser whose files are held back.
+#include "../../shell/ui/main_window_fixture.h"
+#include "../junk_home.h"
+
+#include "junk/ui/categories_form.h"
+#include "junk/ui/junk_model.h"
+#include "junk/ui/junk_page.h"
+#include "junk/ui/virtual_form.h"
+#include "shell/helpers.h"
+#include "shell/ui/styles.h"
+#include "shell/ui/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::JunkHome;
+
+class JunkPageTest : public orvtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        home = std::make_unique<JunkHome>(sandbox);
+        // Keep every step inside the sandbox: the system's temporary and crash folders too.
+        setenv("ORV_SYSTEM_TEMP", home->varTmp.c_str(), 1);
+        setenv("ORV_CRASH_DIR", home->varCrash.c_str(), 1);
+        start();
+        page = static_cast<JunkPage*>(Main_f->page(ui::PageId::Junkfiles));
+        w = page->cleaner();
+    }
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::Junkfiles, new JunkPage(*Main_f));
+        Main_f->startPages();
+    }
+    void TearDown() override {
+        unsetenv("ORV_SYSTEM_TEMP");
+        unsetenv("ORV_CRASH_DIR");
+        MainWindowTest::TearDown();
+    }
+    QString cell(int row, int column, int child = -1) const {
+        QModelIndex i = w->model()->index(row, column);
+        if (child >= 0) i = w->model()->index(child, column, w->model()->index(row, 0));
+        return i.data().toString();
+    }
+    int rowOf(const QString& description) const {
+        for (int r = 0; r < w->model()->rowCount(); ++r)
+            if (cell(r, JunkTreeModel::TypeColumn) == description) return r;
+        return -1;
+    }
+    void check(int row, int child, bool on) {
+        QModelIndex i = w->model()->index(row, 0);
+        if (child >= 0) i = w->model()->index(child, 0, i);
+        w->model()->setData(i, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    Qt::CheckState state(int row) const {
+        return Qt::CheckState(w->model()->index(row, 0).data(Qt::CheckStateRole).toInt());
+    }
+
+    std::unique_ptr<JunkHome> home;
+    JunkPage* page = nullptr;
+    TVirtual_f* w = nullptr;
+};
+
+TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
+    ASSERT_NE(w, nullptr) << "the first visit creates the cleaner window";
+    TfrmDock* dock = page->categories();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(dock->PageControl1->tabText(0), "Windows");
+    EXPECT_EQ(dock->PageControl1->tabText(1), "Applications");
+    EXPECT_EQ(dock->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(cell(0, 0), "") << "an empty tree";
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "Click \"Analyze\" to start");
+    EXPECT_TRUE(w->vtJunkFiles->isColumnHidden(1));
+    EXPECT_FALSE(w->btnCancel->isEnabled());
+    EXPECT_FALSE(w->lblFold->isEnabled());
+
+    // Categories with nothing like them here are shown disabled with a note.
+    QCheckBox* ie = dock->findChild<QCheckBox*>("cbTempIE");
+    ASSERT_TRUE(ie);
+    EXPECT_FALSE(ie->isEnabled());
+    EXPECT_FALSE(ie->toolTip().isEmpty());
+    EXPECT_TRUE(dock->findChild<QCheckBox*>("cbRecent")->isEnabled());
+
+    // The broken-shortcut box warns when checked, not when unchecked.
+    QCheckBox* shortcuts = dock->findChild<QCheckBox*>("cbShortcuts");
+    EXPECT_FALSE(shortcuts->isChecked());
+    shortcuts->click();
+    ASSERT_EQ(dialogs->calls().size(), 1u);
+    EXPECT_EQ(dialogs->calls()[0].caption, "About broken shortcuts");
+    shortcuts->click();
+    EXPECT_EQ(dialogs->calls().size(), 1u);
+
+    QCloseEvent close;
+    QCoreApplication::sendEvent(dock, &close);
+    EXPECT_FALSE(close.isAccepted()) << "the categories window never closes";
+}
+
+TEST_F(JunkPageTest, ChecksAreStoredExceptTheThreeThatAlwaysStartAsDefault) {
+    TfrmDock* dock = page->categories();
+    dock->findChild<QCheckBox*>("cbRecent")->setChecked(false);
+    dock->findChild<QCheckBox*>("cbShortcuts")->setChecked(true);
+    page->saveState();
+    auto& storage = Main_f->settingsStorage();
+    EXPECT_FALSE(storage.readBool("System", "cbRecent.Checked", true));
+    EXPECT_TRUE(storage.readBool("System", "cbThumb.Checked", false));
+    EXPECT_FALSE(storage.hasKey("System", "cbShortcuts.Checked"));
+    dock->findChild<QCheckBox*>("cbRecent")->setChecked(true);
+    page->restoreState();
+    EXPECT_FALSE(dock->findChild<QCheckBox*>("cbRecent")->isChecked());
+}
+
+TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
+    JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3000, 'a'));
+    JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2000, 'b'));
+    JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    w->btnAnalyze2->click();
+
+    ASSERT_EQ(w->model()->rowCount(), 2);
+    int thumbs = rowOf("Internet Thumbnail Cache files");
+    ASSERT_GE(thumbs, 0);
+    EXPECT_EQ(cell(thumbs, 0), "Windows Explorer  (5 KB in 2 files)");
+    EXPECT_EQ(cell(thumbs, 2), "5 KB can be freed");
+    EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 2);
+    EXPECT_TRUE(cell(thumbs, 0, 0).endsWith("/a.png"));
+    EXPECT_EQ(cell(thumbs, 2, 0), "3 KB");
+    EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
+              "Group has 2 items, 5 KB can be freed");
+    EXPECT_EQ(w->lblTotalSize->text(), "5 KB can be freed");
+    EXPECT_EQ(w->lblTotalFiles->text(), "3 Junk and Obsolete files");
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
+    EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(1));
+    EXPECT_TRUE(w->vtJunkFiles->isColumnHidden(3)) << "the date shows when a category is expanded";
+    EXPECT_TRUE(w->lblFold->isEnabled());
+    EXPECT_TRUE(w->btnAnalyze2->isEnabled());
+    EXPECT_FALSE(w->btnCancel->isEnabled());
+    EXPECT_EQ(w->tiles[25]->text(), "Thumbs Cache 5 KB");
+    EXPECT_EQ(w->tiles[22]->text(), "Windows logs 1 KB");
+    EXPECT_EQ(w->tiles[11]->text(), "Internet Explorer") << "untouched tiles show the bare caption";
+
+    w->vtJunkFiles->expand(w->model()->index(thumbs, 0));
+    EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(3));
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category/Name");
+
+    w->btnView->click();
+    EXPECT_EQ(w->btnView->text(), "Detailed View");
+    EXPECT_FALSE(w->btnDelete->isEnabled());
+}
+
+TEST_F(JunkPageTest, NothingCheckedGivesAnEmptyResult) {
+    for (auto& [name, box] : page->categories()->boxes)
+        box->setChecked(false);
+    JunkHome::put(home->cache / "thumbnails/normal/a.png");
+    w->btnSearch->click();
+    EXPECT_EQ(w->model()->rowCount(), 0);
+    EXPECT_EQ(w->lblTotalSize->text(), "0 KB can be freed");
+    EXPECT_EQ(w->lblTotalFiles->text(), " Junk and Obsolete files");
+    EXPECT_FALSE(w->lblFold->isEnabled());
+    w->btnDelete->click();
+    EXPECT_EQ(dialogs->lastText(),
+              "There are no items in the list. Click the \"Analyze\" button to start a new search");
+}
+
+TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
+    auto a = JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3000, 'a'));
+    auto b = JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2000, 'b'));
+    auto log = JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    w->btnSearch->click();
+    int thumbs = rowOf("Internet Thumbnail Cache files");
+    ASSERT_GE(thumbs, 0);
+
+    check(thumbs, -1, true);
+    EXPECT_EQ(state(thumbs), Qt::Checked);
+    check(thumbs, 1, false);
+    EXPECT_EQ(state(thumbs), Qt::PartiallyChecked);
+
+    dialogs->answer(ui::No);
+    w->btnDelete->click();
+    EXPECT_TRUE(fs::exists(a)) << "No keeps everything";
+
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_TRUE(fs::exists(log));
+    EXPECT_TRUE(fs::exists(home->data / "Trash/files/a.png"));
+    EXPECT_TRUE(dialogs->lastText().contains("moved to the Trash")) << dialogs->lastText().toStdString();
+    EXPECT_TRUE(dialogs->lastText().contains("until the Trash is emptied"));
+    thumbs = rowOf("Internet Thumbnail Cache files");
+    ASSERT_GE(thumbs, 0);
+    EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 1);
+    EXPECT_EQ(cell(thumbs, 0), "Windows Explorer  (2 KB in 1 files)");
+    EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
+              "Group has 1 items, 5 KB can be freed")
+        << "the hint keeps the scan's byte total";
+    EXPECT_EQ(w->lblTotalFiles->text(), "2 Junk and Obsolete files");
+    EXPECT_EQ(w->lblTotalSize->text(), "3 KB can be freed");
+}
+
+TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
+    auto profile = home->chromeProfile();
+    auto cache = JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
+    auto log = JunkHome::put(home->home / ".xsession-errors.old", "log");
+    services.processes().list = {{4242, "chrome"}};
+    w->btnSearch->click();
+    w->btnToggle->click();
+    EXPECT_EQ(w->btnToggle->text(), "Unselect All");
+
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_TRUE(fs::exists(cache)) << "Chrome is running";
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_TRUE(dialogs->lastText().contains("Google Chrome Web Browser: Chrome Temporary Internet files"));
+    EXPECT_FALSE(w->pnlBrowsers->isHidden());
+    ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0), "Google Chrome");
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->text(2), "4242");
+
+    w->closeAppsButton->click();
+    EXPECT_EQ(dialogs->lastText(), "Please select programs to close by checking the appropriate box");
+    w->btnCheckAll->click();
+    EXPECT_EQ(w->btnCheckAll->text(), "UnCheck All");
+    w->closeAppsButton->click();
+    EXPECT_EQ(services.processes().terminated, std::vector<int>{4242});
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+
+    // Closed now: the same clean takes its files.
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(fs::exists(cache));
+    w->btnClose->click();
+    EXPECT_TRUE(w->pnlBrowsers->isHidden());
+}
+
+TEST_F(JunkPageTest, DeepScanWithoutTypesSaysSoAndListsNothingOfHome) {
+    JunkHome::put(home->home / "docs/old.bak", "b");
+    JunkHome::age(home->home / "docs/old.bak");
+    Main_f->jvDeepScanCB->clear();
+    w->DeepScanEntiredrive1->trigger();
+    EXPECT_TRUE(dialogs->calls().back().text.contains("No file type is checked"));
+    for (int r = 0; r < w->model()->rowCount(); ++r)
+        EXPECT_NE(cell(r, 1), "Junk and Obsolete files");
+}
+
+// Pictures for the README and for looking at a change: set ORV_SCREENSHOT_DIR
+// to write them; without it the test is skipped.
+TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    for (int i = 0; i < 12; ++i)
+        JunkHome::put(home->cache / "thumbnails/normal" / (std::to_string(i) + "f3a9c.png"),
+                      std::string(40000, 't'));
+    JunkHome::put(home->home / ".xsession-errors.old", std::string(90000, 'x'));
+    auto profile = home->chromeProfile();
+    JunkHome::put(profile / "History", std::string(300000, 'h'));
+    for (int i = 0; i < 5; ++i)
+        JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data" /
+                          ("f_00000" + std::to_string(i)),
+                      std::string(120000, 'c'));
+    JunkHome::put(home->data / "recently-used.xbel", std::string(5000, 'r'));
+    Main_f->resize(1200, 720);
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(50);
+        QString suffix = style.section(' ', -1).toLower();
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-categories-%2.png").arg(dir, suffix)));
+    }
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        QString suffix = style.section(' ', -1).toLower();
+        w->btnAnalyze2->click();
+        w->vtJunkFiles->expand(w->model()->index(rowOf("Internet Thumbnail Cache files"), 0));
+        check(rowOf("Internet Thumbnail Cache files"), 0, true);
+        check(rowOf("Internet Thumbnail Cache files"), 2, true);
+        pump(50);
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-results-%2.png").arg(dir, suffix)));
+        w->btnView->click();
+        pump(50);
+        ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-tiles-%2.png").arg(dir, suffix)));
+        w->btnView->click();
+    }
+    ui::applyStyle(ui::styleNames().first());
+}
+
+} // namespace
