@@ -1,6 +1,7 @@
-// orv-bench zip DIR: our add, test and extract of a folder beside zip -r, unzip -t
-// and unzip -o on the same data. orv-bench zip list DIR: the entry count of every
-// .zip below DIR, beside a zipinfo -t loop.
+// orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR:
+// one operation on the caller's input, timed beside its peer (zip -r, unzip -t,
+// unzip -o, a zipinfo loop) on the same input; non-zero exit when ours failed.
+// orv-bench zip DIR: add, test and extract of a folder in one go.
 #include "bench.h"
 #include "components/zip/zip_master.h"
 #include "platform/paths.h"
@@ -29,12 +30,21 @@ int listArchives(const std::string& dir) {
     platform::WalkOptions options;
     options.details = false;
     options.sorted = true;
-    platform::walk(dir, options, [&](const platform::WalkEntry& e) {
-        if (e.kind == platform::FileKind::Regular && e.name().size() > 4 &&
-            strcasecmp(e.name().substr(e.name().size() - 4).data(), ".zip") == 0)
-            archives.push_back(*e.path);
-        return platform::WalkAction::Continue;
-    });
+    std::error_code rootError;
+    auto walked = platform::walk(
+        dir, options,
+        [&](const platform::WalkEntry& e) {
+            if (e.kind == platform::FileKind::Regular && e.name().size() > 4 &&
+                strcasecmp(e.name().substr(e.name().size() - 4).data(), ".zip") == 0)
+                archives.push_back(*e.path);
+            return platform::WalkAction::Continue;
+        },
+        &rootError);
+    if (walked == platform::WalkResult::RootError) {
+        std::fprintf(stderr, "orv-bench zip list: cannot read %s: %s\n", dir.c_str(),
+                     rootError.message().c_str());
+        return 1;
+    }
     std::string lines;
     double ours = bench::timeIt([&] {
         zip::ZipMaster z;
@@ -54,10 +64,101 @@ int listArchives(const std::string& dir) {
     return 0;
 }
 
+// Lines the engine wants shown go to stderr.
+struct Printer : zip::ZipObserver {
+    void message(const zip::Error& error) override { std::fprintf(stderr, "%s\n", error.message.c_str()); }
+};
+
+int failed(const char* what, const zip::Error& error) {
+    std::fprintf(stderr, "orv-bench zip %s: %s\n", what, error.message.c_str());
+    return 1;
+}
+
+// A scratch folder for the peer's output, removed on the way out.
+struct Scratch {
+    fs::path path = fs::temp_directory_path() / ("orv-bench-zip-" + std::to_string(getpid()));
+    Scratch() { fs::create_directories(path); }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+int addCommand(const std::string& archive, const std::vector<std::string>& paths) {
+    Printer printer;
+    zip::ZipMaster z;
+    z.setObserver(&printer);
+    zip::Error error = z.setZipFileName(archive);
+    if (error && error.code != zip::ErrorCode::NotFound) return failed("add", error);
+    // Names as given, relative to the current folder, as zip -r stores them.
+    z.rootDir = fs::current_path().string();
+    z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
+    z.fSpecArgs = paths;
+    double ours = bench::timeIt([&] { error = z.Add(); });
+    int stored = 0;
+    for (const auto& item : z.addReport())
+        stored += item.outcome == zip::AddOutcome::Stored;
+    bench::printFigure("ours", ours, std::to_string(stored) + " files and folders stored");
+    if (bench::haveTool("zip")) {
+        Scratch scratch;
+        std::string command = "zip -r -q " + quote((scratch.path / "peer.zip").string());
+        for (const auto& p : paths)
+            command += " " + quote(p);
+        bench::printComparison(ours, "zip -r", bench::timeShell(command + " >/dev/null 2>&1"));
+    }
+    return error ? failed("add", error) : 0;
+}
+
+int testCommand(const std::string& archive) {
+    Printer printer;
+    zip::ZipMaster z;
+    z.setObserver(&printer);
+    z.unattended = true;
+    zip::Error error;
+    double ours = bench::timeIt([&] {
+        error = z.setZipFileName(archive);
+        if (!error) error = z.Test();
+    });
+    bench::printFigure("ours", ours, std::to_string(z.successCount()) + " entries OK");
+    if (bench::haveTool("unzip"))
+        bench::printComparison(ours, "unzip -t",
+                               bench::timeShell("unzip -t -q " + quote(archive) + " >/dev/null"));
+    return error ? failed("test", error) : 0;
+}
+
+int extractCommand(const std::string& archive, const std::string& dir) {
+    Printer printer;
+    zip::ZipMaster z;
+    z.setObserver(&printer);
+    z.unattended = true; // existing files are kept, and each is reported
+    z.extrBaseDir = dir;
+    z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs;
+    zip::Error error;
+    double ours = bench::timeIt([&] {
+        error = z.setZipFileName(archive);
+        if (!error) error = z.Extract();
+    });
+    bench::printFigure("ours", ours, std::to_string(z.successCount()) + " entries");
+    if (bench::haveTool("unzip")) {
+        Scratch scratch;
+        bench::printComparison(ours, "unzip -o",
+                               bench::timeShell("unzip -o -q " + quote(archive) + " -d " +
+                                                quote((scratch.path / "out").string()) + " >/dev/null"));
+    }
+    return error ? failed("extract", error) : 0;
+}
+
 int runZip(const bench::Args& args) {
     if (args.size() == 2 && args[0] == "list") return listArchives(args[1]);
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: orv-bench zip DIR | orv-bench zip list DIR\n");
+    if (args.size() >= 3 && args[0] == "add")
+        return addCommand(args[1], bench::Args(args.begin() + 2, args.end()));
+    if (args.size() == 2 && args[0] == "test") return testCommand(args[1]);
+    if (args.size() == 3 && args[0] == "extract") return extractCommand(args[1], args[2]);
+    if (args.size() != 1 || args[0] == "add" || args[0] == "test" || args[0] == "extract" ||
+        args[0] == "list") {
+        std::fprintf(stderr,
+                     "usage: orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | "
+                     "list DIR | DIR\n");
         return 2;
     }
     std::string dir = platform::withoutTrailingSeparator(fs::absolute(args[0]).lexically_normal().string());
@@ -112,4 +213,4 @@ int runZip(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("zip", "DIR | list DIR", runZip);
+ORV_BENCH_COMMAND("zip", "add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | DIR", runZip);

@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::unlink(path.c_str());
         return 0;
     }
-    int n = 0;
-    for (const auto& e : z.entries()) {
-        if (++n > 64) break;
+    // By index: names may repeat, and each entry is checked against its own size.
+    for (int i = 0; i < z.count() && i < 64; ++i) {
+        const auto& e = z.entries()[static_cast<std::size_t>(i)];
         std::string out;
-        zip::Error error = z.ExtractFileToMemory(e.FileName, out);
+        zip::Error error = z.ExtractEntryToMemory(i, out);
         if (!error && out.size() != e.UncompressedSize)
             std::abort(); // success must mean exactly the declared bytes
     }

@@ -1,14 +1,12 @@
 // Add, Delete and Rename: each plans the new archive and hands it to the writer.
 #include "components/zip/zip_writer.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/time_convert.h"
 #include "platform/walker.h"
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace zip {
 
@@ -33,8 +31,8 @@ std::string nameKey(std::string name) {
 // error, never overwritten.
 Error readCurrent(const std::string& path, VolumeReader& in, Directory& dir, bool& exists, bool mustExist) {
     if (path.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
-    struct stat st {};
-    exists = ::stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    exists = platform::fileDetails(path, ec, true).has_value();
     if (!exists)
         return mustExist ? Error{ErrorCode::NotFound, "The archive " + path + " does not exist."} : Error{};
     if (Error e = in.open(path)) return e;
@@ -54,7 +52,8 @@ WriteSettings settingsOf(const ZipMaster& z) {
 // Collects the files and folders an add list names.
 class Collector {
 public:
-    Collector(const ZipMaster& z, Operation& op) : z_(z), op_(op) {}
+    Collector(const ZipMaster& z, Operation& op, std::vector<platform::FileIdentity> excluded)
+        : z_(z), op_(op), excluded_(std::move(excluded)) {}
 
     void addSpec(const std::string& rawItem) {
         std::string item = trimmed(rawItem);
@@ -74,7 +73,7 @@ public:
             } else if (details->kind == platform::FileKind::Regular) {
                 addFile(absolute(item), *details);
             } else {
-                op_.message({ErrorCode::OpenFailed, "Skipped " + item + ": it is not a regular file."});
+                skip(item, "", "it is not a regular file");
             }
             return;
         }
@@ -84,6 +83,7 @@ public:
     }
 
     std::vector<NewItem> items;
+    std::vector<AddedItem> report; // files skipped or failed while collecting
     int failures = 0;
 
 private:
@@ -94,8 +94,18 @@ private:
     }
 
     void missing(const std::string& item, const std::error_code& ec) {
+        failed(item, "", ec.message(), ErrorCode::NotFound);
+    }
+
+    void failed(const std::string& path, const std::string& name, const std::string& why, ErrorCode code) {
         ++failures;
-        op_.message({ErrorCode::NotFound, "Cannot add " + item + ": " + ec.message() + "."});
+        report.push_back({path, name, AddOutcome::Failed, why});
+        op_.message({code, "Cannot add " + shown(path) + ": " + why + "."});
+    }
+
+    void skip(const std::string& path, const std::string& name, const std::string& why) {
+        report.push_back({path, name, AddOutcome::Skipped, why});
+        op_.message({ErrorCode::OpenFailed, "Skipped " + shown(path) + ": " + why + "."});
     }
 
     std::string storedName(const std::string& path, bool folder) const {
@@ -119,6 +129,12 @@ private:
 
     void addFile(const std::string& path, const platform::FileDetails& details) {
         if ((z_.addOptions & AddArchiveOnly) && !(details.attributes & platform::attr::Archive)) return;
+        // The archive (or a part of it) would be stored in itself, and with move deleted.
+        platform::FileIdentity id{details.device, details.inode};
+        if (std::find(excluded_.begin(), excluded_.end(), id) != excluded_.end()) {
+            skip(path, storedName(path, false), "it is the archive being written");
+            return;
+        }
         push(path, storedName(path, false), details);
     }
 
@@ -129,7 +145,15 @@ private:
     }
 
     void push(const std::string& path, const std::string& name, const platform::FileDetails& details) {
-        if (!seen_.insert(name).second) return;
+        auto [at, fresh] = seen_.emplace(name, path);
+        if (!fresh) {
+            // The same folder reached twice is harmless; two files under one name lose one.
+            if (name.back() != '/' && at->second != path)
+                failed(path, name,
+                       "the file " + shown(at->second) + " is stored under the same name " + quotedName(name),
+                       ErrorCode::InvalidArgument);
+            return;
+        }
         items.push_back({path, name, details});
     }
 
@@ -163,8 +187,26 @@ private:
 
     const ZipMaster& z_;
     Operation& op_;
-    std::unordered_set<std::string> seen_;
+    std::vector<platform::FileIdentity> excluded_;
+    std::unordered_map<std::string, std::string> seen_; // stored name -> path
 };
+
+// The archive's own files (every part of a split set), which an add must leave out.
+std::vector<platform::FileIdentity> archiveFiles(const std::string& path, int volumes) {
+    std::vector<platform::FileIdentity> out;
+    platform::FileError ignored;
+    if (auto id = platform::identityOf(path, true, ignored)) out.push_back(*id);
+    // Parts of an earlier set may lie beside it even when the archive is not split now.
+    for (int disk = 0; disk < std::max(volumes - 1, 99); ++disk) {
+        auto id = platform::identityOf(volumeName(path, disk, std::max(volumes, 100)), true, ignored);
+        if (!id) {
+            if (disk >= volumes - 1) break;
+            continue;
+        }
+        out.push_back(*id);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -184,14 +226,22 @@ struct ZipMaster::Impl {
 Error ZipMaster::Add() {
     Operation op(*this);
     if (op.refused()) return op.busyError();
+    addReport_.clear();
     VolumeReader in;
     Directory old;
     bool exists = false;
-    if (Error e = readCurrent(fileName_, in, old, exists, false)) return e;
+    if (Error e = readCurrent(fileName_, in, old, exists, false)) {
+        if ((addOptions & AddCreateNew) && exists)
+            return {ErrorCode::InvalidArgument, "The archive " + fileName_ + " already exists."};
+        return e;
+    }
+    if ((addOptions & AddCreateNew) && exists)
+        return {ErrorCode::InvalidArgument, "The archive " + fileName_ + " already exists."};
 
-    Collector collector(*this, op);
+    Collector collector(*this, op, archiveFiles(fileName_, exists ? old.volumes : 1));
     for (const auto& item : fSpecArgs)
         collector.addSpec(item);
+    addReport_ = collector.report;
     if (op.cancelled()) return op.cancelError();
 
     std::unordered_map<std::string, std::size_t> existing;
@@ -204,13 +254,22 @@ Error ZipMaster::Add() {
         auto found = existing.find(nameKey(item.storedName));
         bool folder = item.storedName.back() == '/';
         if (found == existing.end()) {
-            if (addOptions & AddFreshen) continue;
+            if (addOptions & AddFreshen) {
+                if (!folder)
+                    addReport_.push_back(
+                        {item.path, item.storedName, AddOutcome::Skipped, "not in the archive"});
+                continue;
+            }
             added.push_back(&item);
             continue;
         }
         if (folder) continue; // a folder entry already there stays as it is
         bool newer = platform::toDosDateTime(item.details.lastWrite) > old.raw[found->second].dosTime;
-        if ((addOptions & (AddUpdate | AddFreshen)) && !newer) continue;
+        if ((addOptions & (AddUpdate | AddFreshen)) && !newer) {
+            addReport_.push_back({item.path, item.storedName, AddOutcome::Skipped,
+                                  "the archive holds a copy as new or newer"});
+            continue;
+        }
         replacedBy[found->second] = static_cast<int>(added.size());
         added.push_back(&item);
     }
@@ -252,23 +311,31 @@ Error ZipMaster::Add() {
 
     if (Error e = Impl::commit(*this, op, &in, old, exists, plan, settings)) return e;
     successCount_ = static_cast<int>(added.size());
+    for (const NewItem* item : added)
+        addReport_.push_back({item->path, item->storedName, AddOutcome::Stored, ""});
     if (addOptions & AddMove) {
         // Only now that the archive is safely written; folders last, deepest first.
         std::vector<const NewItem*> folders;
         for (const NewItem* item : added) {
             if (item->storedName.back() == '/')
                 folders.push_back(item);
-            else if (::unlink(item->path.c_str()) != 0)
-                op.message({ErrorCode::WriteFailed, "Added but could not remove " + item->path + "."});
+            else if (std::error_code ec; !std::filesystem::remove(item->path, ec))
+                op.message({ErrorCode::WriteFailed, "Added but could not remove " + shown(item->path) + "."});
         }
         std::sort(folders.begin(), folders.end(),
                   [](const NewItem* a, const NewItem* b) { return a->path.size() > b->path.size(); });
-        for (const NewItem* item : folders)
-            ::rmdir(item->path.c_str()); // only when empty: files not added stay
+        for (const NewItem* item : folders) {
+            std::error_code ec;
+            std::filesystem::remove(item->path, ec); // only when empty: files not added stay
+        }
     }
-    if (collector.failures)
+    if (collector.failures) {
+        std::string names;
+        for (const auto& r : addReport_)
+            if (r.outcome == AddOutcome::Failed) names += (names.empty() ? "" : ", ") + shown(r.path);
         return {ErrorCode::PartlyFailed,
-                std::to_string(collector.failures) + " of the files named could not be added."};
+                std::to_string(collector.failures) + " of the files could not be added: " + names + "."};
+    }
     return {};
 }
 
@@ -279,14 +346,30 @@ Error ZipMaster::Delete() {
     Directory old;
     bool exists = false;
     if (Error e = readCurrent(fileName_, in, old, exists, true)) return e;
+    // Indexes and names refer to the directory as loaded; the archive may have changed since.
+    std::vector<bool> hit(old.raw.size(), false);
+    if (!fSpecIndexes.empty()) {
+        for (int index : fSpecIndexes) {
+            auto i = static_cast<std::size_t>(index);
+            if (index < 0 || i >= entries_.size() || i >= old.raw.size() ||
+                displayName(old.raw[i]) != entries_[i].FileName)
+                return {ErrorCode::InvalidArgument,
+                        "The archive " + fileName_ + " changed since it was read; open it again."};
+            hit[i] = true;
+        }
+    } else {
+        for (std::size_t i = 0; i < old.raw.size(); ++i) {
+            std::string name = displayName(old.raw[i]);
+            for (const auto& spec : fSpecArgs)
+                hit[i] = hit[i] ||
+                         (fSpecMode == SpecMode::Masks ? !trimmed(spec).empty() && matchesMask(name, spec)
+                                                       : name == spec);
+        }
+    }
     std::vector<PlanItem> plan;
     int removed = 0;
     for (std::size_t i = 0; i < old.raw.size(); ++i) {
-        std::string name = displayName(old.raw[i]);
-        bool hit = false;
-        for (const auto& mask : fSpecArgs)
-            hit = hit || (!trimmed(mask).empty() && matchesMask(name, mask));
-        if (hit) {
+        if (hit[i]) {
             ++removed;
             continue;
         }
@@ -324,23 +407,39 @@ Error ZipMaster::Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t 
         if (!failures++) first = e;
     };
     for (const auto& r : renames) {
-        std::string source = nameKey(trimmed(r.Source)), dest = nameKey(trimmed(r.Dest));
+        // The new name is checked as given ('\\' read as '/'), not after tidying it.
+        std::string source = nameKey(trimmed(r.Source)), dest = trimmed(r.Dest);
+        std::replace(dest.begin(), dest.end(), '\\', '/');
         auto found = byName.find(source);
         if (found == byName.end()) {
-            fail({ErrorCode::NotFound, "The archive holds no entry \"" + source + "\" to rename."});
+            fail({ErrorCode::NotFound, "The archive holds no entry " + quotedName(source) + " to rename."});
             continue;
         }
         std::size_t i = found->second;
         bool folder = source.back() == '/';
         if (folder && !dest.empty() && dest.back() != '/') dest += '/';
-        if (safeRelativePath(dest).empty()) {
+        // A file renamed to a folder name would lose its data; ".", ".." and empty parts could leave
+        // the target folder on extraction or collide with other spellings.
+        std::string bare = folder && !dest.empty() ? dest.substr(0, dest.size() - 1) : dest;
+        std::string why;
+        if (bare.empty())
+            why = "the new name is empty";
+        else if (!folder && dest.back() == '/')
+            why = "a file's name cannot end with '/'";
+        else if (safeRelativePath(bare) != bare)
+            why = "the new name must be a relative path without \".\", \"..\" or empty parts";
+        else if (std::any_of(bare.begin(), bare.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+            why = "the new name holds control characters";
+        if (!why.empty()) {
             fail({ErrorCode::InvalidArgument,
-                  "Cannot rename \"" + source + "\" to \"" + dest + "\": not a valid name."});
+                  "Cannot rename " + quotedName(source) + " to " + quotedName(dest) + ": " + why + "."});
             continue;
         }
-        if (dest != source && byName.count(dest)) {
+        // A file and a folder of one name cannot both be extracted.
+        std::string other = folder ? bare : dest + "/";
+        if (dest != source && (byName.count(dest) || byName.count(other))) {
             fail({ErrorCode::InvalidArgument,
-                  "Cannot rename \"" + source + "\": an entry \"" + dest + "\" exists."});
+                  "Cannot rename " + quotedName(source) + ": an entry " + quotedName(dest) + " exists."});
             continue;
         }
         byName.erase(found);

@@ -33,7 +33,8 @@ void PkwareCipher::update(unsigned char c) {
 }
 
 unsigned char PkwareCipher::streamByte() const {
-    std::uint16_t t = static_cast<std::uint16_t>(k2_ | 2);
+    // Unsigned: the product of two 16-bit values overflows an int.
+    std::uint32_t t = (k2_ | 2) & 0xffff;
     return static_cast<unsigned char>((t * (t ^ 1)) >> 8);
 }
 

@@ -1,142 +1,166 @@
 // Extract, test and extract-to-memory. Nothing an archive holds may land
-// outside the target folder: names are checked, folders on the way are checked
-// after links are resolved, and links are only made when they point inside.
+// outside the target folder: names are checked, every folder and file is made
+// through folder handles that never follow a link, and links from the archive
+// are made last, only when they resolve inside through what is on disk by then.
 #include "components/zip/zip_ops.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/time_convert.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <deque>
+#include <filesystem>
 
 namespace zip {
 
 namespace {
 
-std::string systemText(int err) {
-    return std::error_code(err, std::generic_category()).message();
+using platform::FileError;
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find_first_of("/\\", start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) out.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return out;
 }
 
-// An extracted file: written to a temporary name beside the target and renamed
-// over it only when complete. Not synced: the old file, if any, stays until the
-// rename, and syncing each of thousands of files would cost more than the
-// guarantee is worth for a copy the archive still holds.
-class OutputFile {
+// Opens the folder at the first count components below root (count > 0) without following links.
+platform::Directory openBelow(const platform::Directory& root, const std::vector<std::string>& parts,
+                              std::size_t count) {
+    platform::Directory current;
+    const platform::Directory* at = &root;
+    for (std::size_t i = 0; i < count; ++i) {
+        FileError ignored;
+        current = at->openFolder(parts[i], ignored);
+        if (!current) return {};
+        at = &current;
+    }
+    return current;
+}
+
+// The target folder and handles to its subfolders; the last one used stays open.
+class TargetTree {
 public:
-    explicit OutputFile(std::string target) : target_(std::move(target)) {}
-    ~OutputFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-    }
-    bool open() {
-        std::string folder = platform::folderPart(target_);
-        temp_ = folder + ".orvzip-" + platform::fileNamePart(target_).substr(0, 100) + "-XXXXXX";
-        fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-        if (fd_ < 0) temp_.clear();
-        return fd_ >= 0;
-    }
-    bool write(const char* data, std::size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(fd_, data, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            data += w;
-            n -= static_cast<std::size_t>(w);
+    Error open(const std::string& base, bool create) {
+        base_ = base;
+        FileError error;
+        root_ = platform::Directory::open(base, error, true);
+        if (!root_ && error.code == std::errc::no_such_file_or_directory && create) {
+            std::error_code ec;
+            std::filesystem::create_directories(base, ec);
+            if (ec)
+                return {ErrorCode::WriteFailed,
+                        "Cannot create the target folder " + base + ": " + ec.message() + "."};
+            root_ = platform::Directory::open(base, error, true);
         }
-        return true;
+        if (!root_)
+            return {error.code == std::errc::no_such_file_or_directory ? ErrorCode::NotFound
+                                                                       : ErrorCode::OpenFailed,
+                    error.code == std::errc::no_such_file_or_directory
+                        ? "The target folder " + base + " does not exist."
+                        : error.message};
+        return {};
     }
-    bool commit(mode_t mode, const timespec& mtime) {
-        fchmod(fd_, mode);
-        timespec times[2] = {{0, UTIME_OMIT}, mtime};
-        futimens(fd_, times);
-        bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        if (ok && ::rename(temp_.c_str(), target_.c_str()) == 0) {
-            temp_.clear();
-            return true;
+    const platform::Directory& root() const { return root_; }
+    const std::string& base() const { return base_; }
+
+    // The folder at rel (made as needed); a link or file in the way is refused.
+    const platform::Directory* folder(const std::string& rel, const std::string& entry, Error& error) {
+        if (rel.empty()) return &root_;
+        if (cached_ && rel == cachedRel_) return &cached_;
+        cached_ = platform::Directory();
+        platform::Directory current;
+        const platform::Directory* at = &root_;
+        for (const std::string& part : components(rel)) {
+            FileError fe;
+            if (!at->makeFolder(part, 0777, true, fe)) {
+                FileError ignored;
+                auto details = at->details(part, ignored);
+                std::string path = shown(at->pathOf(part));
+                if (details && details->kind == platform::FileKind::Symlink)
+                    error = {ErrorCode::UnsafeName, "Refused the entry " + quotedName(entry) +
+                                                        ": the folder " + path +
+                                                        " is a link, which extraction does not follow."};
+                else if (details && details->kind != platform::FileKind::Directory)
+                    error = {ErrorCode::WriteFailed,
+                             "Cannot create the folder " + path + ": a file of that name exists."};
+                else
+                    error = {ErrorCode::WriteFailed, shown(fe.message)};
+                return nullptr;
+            }
+            platform::Directory next = at->openFolder(part, fe);
+            if (!next) {
+                error = {fe.code == std::errc::too_many_symbolic_link_levels ? ErrorCode::UnsafeName
+                                                                             : ErrorCode::WriteFailed,
+                         "Refused the entry " + quotedName(entry) + ": " + shown(fe.message)};
+                return nullptr;
+            }
+            current = std::move(next);
+            at = &current;
         }
-        return false;
+        cached_ = std::move(current);
+        cachedRel_ = rel;
+        return &cached_;
     }
 
 private:
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    std::string base_;
+    platform::Directory root_;
+    platform::Directory cached_;
+    std::string cachedRel_;
 };
 
-bool insideFolder(const std::string& path, const std::string& folder) {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              (folder.back() == '/' || path[folder.size()] == '/'));
-}
-
-std::string realPath(const std::string& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-// Creates base/rel folder by folder; refuses a folder that resolves outside base.
-Error makeFolders(const std::string& base, const std::string& baseReal, const std::string& rel,
-                  const std::string& entry) {
-    std::string path = platform::withoutTrailingSeparator(base);
-    std::size_t start = 0;
-    while (start < rel.size()) {
-        std::size_t slash = rel.find('/', start);
-        if (slash == std::string::npos) slash = rel.size();
-        path += '/';
-        path.append(rel, start, slash - start);
-        start = slash + 1;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-                return {ErrorCode::WriteFailed,
-                        "Cannot create the folder " + path + ": " + systemText(errno) + "."};
-            continue;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            std::string real = realPath(path);
-            struct stat target {};
-            if (real.empty() || !insideFolder(real, baseReal) || ::stat(real.c_str(), &target) != 0 ||
-                !S_ISDIR(target.st_mode))
-                return {ErrorCode::UnsafeName, "Refused the entry \"" + entry + "\": the folder " + path +
-                                                   " is a link that leads outside the target folder."};
-        } else if (!S_ISDIR(st.st_mode)) {
-            return {ErrorCode::WriteFailed,
-                    "Cannot create the folder " + path + ": a file of that name exists."};
-        }
-    }
-    return {};
-}
-
-// True when a link at folderRel (relative to the target) pointing to target stays inside.
-bool linkStaysInside(const std::string& folderRel, const std::string& target) {
+// True when a link in folder folderRel with this target stays inside the tree, resolving
+// through links that exist now. A ".." after a part that does not exist yet is refused:
+// a link made there later could turn it outward.
+bool resolvesInside(const platform::Directory& root, const std::string& folderRel,
+                    const std::string& target) {
     if (target.empty() || target[0] == '/' || target.find('\0') != std::string::npos ||
         (target.size() >= 2 && target[1] == ':'))
         return false;
-    std::vector<std::string> parts;
-    auto walk = [&](const std::string& path) {
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            std::size_t slash = path.find_first_of("/\\", start);
-            if (slash == std::string::npos) slash = path.size();
-            std::string part = path.substr(start, slash - start);
-            start = slash + 1;
-            if (part.empty() || part == ".") continue;
-            if (part == "..") {
-                if (parts.empty()) return false;
-                parts.pop_back();
-            } else {
-                parts.push_back(part);
-            }
+    std::vector<std::string> stack = components(folderRel);
+    std::deque<std::string> todo;
+    for (auto& part : components(target))
+        todo.push_back(part);
+    bool unknown = false; // a part was absent or not a folder: the rest is only names
+    int hops = 0;
+    while (!todo.empty()) {
+        std::string part = std::move(todo.front());
+        todo.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (unknown || stack.empty()) return false;
+            stack.pop_back();
+            continue;
         }
-        return true;
-    };
-    return walk(folderRel) && walk(target);
+        if (unknown) {
+            stack.push_back(part);
+            continue;
+        }
+        platform::Directory holder;
+        if (!stack.empty()) holder = openBelow(root, stack, stack.size());
+        const platform::Directory& at = stack.empty() ? root : holder;
+        FileError ignored;
+        auto details = at ? at.details(part, ignored) : std::nullopt;
+        if (details && details->kind == platform::FileKind::Symlink) {
+            if (++hops > 40) return false;
+            auto text = at.readSymlink(part, ignored);
+            if (!text || text->empty() || (*text)[0] == '/') return false;
+            auto inner = components(*text);
+            todo.insert(todo.begin(), inner.begin(), inner.end());
+            continue;
+        }
+        unknown = !details || details->kind != platform::FileKind::Directory;
+        stack.push_back(part);
+    }
+    return true;
 }
 
-timespec entryTime(const RawEntry& raw) {
+std::optional<platform::FileTime> entryTime(const RawEntry& raw) {
     // The Unix timestamp extra field (0x5455) is exact and in UTC; prefer it.
     ByteReader r(raw.extra);
     while (r.has(4)) {
@@ -144,22 +168,87 @@ timespec entryTime(const RawEntry& raw) {
         std::string_view body = r.bytes(len);
         if (id == 0x5455 && len >= 5 && (body[0] & 1)) {
             ByteReader b(body.substr(1));
-            return {static_cast<std::int32_t>(b.u32()), 0};
+            return platform::FileTime(std::chrono::seconds(static_cast<std::int32_t>(b.u32())));
         }
     }
-    auto t = platform::fromDosDateTime(raw.dosTime);
-    if (!t) return {0, UTIME_OMIT};
-    auto secs = std::chrono::duration_cast<std::chrono::seconds>(t->time_since_epoch()).count();
-    return {static_cast<time_t>(secs), 0};
+    return platform::fromDosDateTime(raw.dosTime);
 }
 
-mode_t fileMode(const ZipEntry& e) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+// Permissions for a new file; the process's umask applies on creation.
+unsigned fileMode(const ZipEntry& e) {
     std::uint32_t unix = e.unixMode();
-    mode_t mode = unix ? (unix & 0777) : 0666;
+    unsigned mode = unix ? (unix & 0777) : 0666;
     if (!unix && (e.ExtFileAttrib & 0x01)) mode &= ~0222u; // DOS read-only
-    return mode & ~mask;
+    return mode | 0600;                                    // we must be able to write it ourselves
+}
+
+// Writes an entry's data to a temporary file in folder, then renames it to name.
+Error writeEntryFile(Operation& op, VolumeReader& in, const Directory& dir, const RawEntry& raw,
+                     const ZipEntry& entry, const platform::Directory& folder, const std::string& name,
+                     bool replace) {
+    std::string temp;
+    FileError fe;
+    platform::File out = folder.createTemporary(".orvzip-", temp, fe, fileMode(entry));
+    if (!out) return {ErrorCode::WriteFailed, shown(fe.message)};
+    struct Cleanup {
+        const platform::Directory& folder;
+        std::string& temp;
+        ~Cleanup() {
+            FileError ignored;
+            if (!temp.empty()) folder.removeFile(temp, ignored);
+        }
+    } cleanup{folder, temp};
+    Error e = readEntryData(op, in, dir, raw, entry.FileName,
+                            [&](const char* d, std::size_t n) { return out.write(d, n, fe); });
+    if (e.code == ErrorCode::WriteFailed) e.message = shown(fe.message);
+    if (e) return e;
+    std::uint32_t unix = entry.unixMode();
+    if (unix && (unix & 0200) == 0) out.setPermissions(unix & 0777, fe);
+    if (auto when = entryTime(raw)) out.setLastWrite(*when, fe);
+    fe.clear();
+    if (!out.close(fe) || !folder.rename(temp, folder, name, replace, fe)) {
+        if (fe.code == std::errc::file_exists)
+            return {ErrorCode::WriteFailed, "Cannot extract " + quotedName(entry.FileName) + ": " +
+                                                shown(folder.pathOf(name)) + " exists."};
+        return {ErrorCode::WriteFailed, shown(fe.message)};
+    }
+    temp.clear();
+    return {};
+}
+
+// A link entry waits until every file is in place.
+struct PendingLink {
+    std::size_t index;
+    std::string folderRel;
+    std::string name;
+    std::string target;
+};
+
+Error makeLink(TargetTree& tree, const PendingLink& link, const std::string& entryName) {
+    Error error;
+    if (!resolvesInside(tree.root(), link.folderRel, link.target))
+        return {ErrorCode::UnsafeName, "Refused the entry " + quotedName(entryName) + ": it is a link to " +
+                                           quotedName(link.target) + ", outside the target folder."};
+    const platform::Directory* folder = tree.folder(link.folderRel, entryName, error);
+    if (!folder) return error;
+    FileError fe;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp;
+        // An unpredictable name: nobody can have put anything there beforehand.
+        platform::File probe = folder->createTemporary(".orvzip-link-", temp, fe);
+        if (!probe) break;
+        probe = platform::File();
+        folder->removeFile(temp, fe);
+        if (!folder->makeSymlink(link.target, temp, fe)) {
+            if (fe.code == std::errc::file_exists) continue;
+            break;
+        }
+        if (folder->rename(temp, *folder, link.name, true, fe)) return {};
+        FileError ignored;
+        folder->removeFile(temp, ignored);
+        break;
+    }
+    return {ErrorCode::WriteFailed, shown(fe.message)};
 }
 
 } // namespace
@@ -170,35 +259,18 @@ Error ZipMaster::Extract() {
     VolumeReader in;
     if (Error e = openArchive(*this, in)) return e;
     const bool testOnly = extrOptions & ExtrTest;
-    std::vector<std::size_t> chosen;
+    std::vector<std::size_t> chosen = selectedEntries(true);
     std::uint64_t totalSize = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        bool wanted = fSpecArgs.empty();
-        for (const auto& mask : fSpecArgs)
-            wanted = wanted || matchesMask(entries_[i].FileName, mask);
-        if (wanted) {
-            chosen.push_back(i);
-            totalSize += directory_->raw[i].compressedSize;
-        }
-    }
+    for (std::size_t i : chosen)
+        totalSize += directory_->raw[i].compressedSize;
     if (chosen.empty())
         return {ErrorCode::NothingToDo, "No entry of " + fileName_ + " matches the names given."};
 
-    std::string base, baseReal;
+    TargetTree tree;
     if (!testOnly) {
-        base = extrBaseDir.empty() ? std::string(".") : platform::withoutTrailingSeparator(extrBaseDir);
-        struct stat st {};
-        if (::stat(base.c_str(), &st) != 0) {
-            if (!(extrOptions & ExtrForceDirs))
-                return {ErrorCode::NotFound, "The target folder " + base + " does not exist."};
-            std::error_code ec;
-            std::filesystem::create_directories(base, ec);
-            if (ec)
-                return {ErrorCode::WriteFailed,
-                        "Cannot create the target folder " + base + ": " + ec.message() + "."};
-        }
-        baseReal = realPath(base);
-        if (baseReal.empty()) return {ErrorCode::NotFound, "The target folder " + base + " cannot be used."};
+        std::string base =
+            extrBaseDir.empty() ? std::string(".") : platform::withoutTrailingSeparator(extrBaseDir);
+        if (Error e = tree.open(base, extrOptions & ExtrForceDirs)) return e;
     }
 
     op.totals(static_cast<int>(chosen.size()), totalSize);
@@ -208,6 +280,7 @@ Error ZipMaster::Extract() {
         op.message(e);
         if (!failures++) firstFailure = e;
     };
+    std::vector<PendingLink> links;
     int number = 0;
     for (std::size_t index : chosen) {
         if (op.cancelled()) {
@@ -236,8 +309,8 @@ Error ZipMaster::Extract() {
 
         std::string rel = safeRelativePath(entry.FileName);
         if (rel.empty()) {
-            fail({ErrorCode::UnsafeName, "Refused the entry \"" + entry.FileName +
-                                             "\": its name would place it outside the target folder."});
+            fail({ErrorCode::UnsafeName, "Refused the entry " + quotedName(entry.FileName) +
+                                             ": its name would place it outside the target folder."});
             continue;
         }
         if (!(extrOptions & ExtrDirNames)) {
@@ -249,87 +322,77 @@ Error ZipMaster::Extract() {
         }
         std::string folderRel = platform::withoutTrailingSeparator(platform::folderPart(rel));
         if (entry.isFolder()) folderRel = rel;
-        if (Error e = makeFolders(base, baseReal, folderRel, entry.FileName)) {
-            fail(e);
+        Error error;
+        const platform::Directory* folder = tree.folder(folderRel, entry.FileName, error);
+        if (!folder) {
+            fail(error);
             continue;
         }
         if (entry.isFolder()) {
             ++successCount_;
             continue;
         }
-        std::string target = base + "/" + rel;
+        std::string name = platform::fileNamePart(rel);
+        std::string target = tree.base() + "/" + rel;
 
-        struct stat existing {};
-        bool exists = ::lstat(target.c_str(), &existing) == 0;
-        if (exists && S_ISDIR(existing.st_mode)) {
-            fail({ErrorCode::WriteFailed,
-                  "Cannot extract \"" + entry.FileName + "\": a folder " + target + " exists."});
+        FileError fe;
+        auto existing = folder->details(name, fe);
+        bool exists = existing.has_value();
+        if (exists && existing->kind == platform::FileKind::Directory) {
+            fail({ErrorCode::WriteFailed, "Cannot extract " + quotedName(entry.FileName) + ": a folder " +
+                                              shown(target) + " exists."});
             continue;
         }
         if (!exists && (extrOptions & ExtrFreshen)) continue;
         if (exists) {
-            timespec when = entryTime(raw);
-            bool newer = when.tv_nsec != UTIME_OMIT && when.tv_sec > existing.st_mtim.tv_sec + 1;
+            auto when = entryTime(raw);
+            bool newer = when && *when > existing->lastWrite + std::chrono::seconds(1);
             bool updating = extrOptions & (ExtrUpdate | ExtrFreshen);
             if (updating && !newer) continue;
             bool overwrite = (extrOptions & ExtrOverWrite) || updating;
             if (!unattended && observer_) overwrite = observer_->extractOverwrite(target, newer, overwrite);
-            if (!overwrite) continue;
+            if (!overwrite) {
+                if (unattended)
+                    op.message({ErrorCode::WriteFailed, "Kept the existing file " + shown(target) + "."});
+                continue;
+            }
         }
 
         if (entry.isSymlink()) {
-            std::string link;
+            std::string text;
             if (raw.uncompressedSize > 4096) {
                 fail({ErrorCode::Damaged,
-                      "The link entry \"" + entry.FileName + "\" is damaged: it is too long."});
+                      "The link entry " + quotedName(entry.FileName) + " is damaged: it is too long."});
                 continue;
             }
             Error e =
                 readEntryData(op, in, *directory_, raw, entry.FileName, [&](const char* d, std::size_t n) {
-                    link.append(d, n);
+                    text.append(d, n);
                     return true;
                 });
-            if (!e && !linkStaysInside(folderRel, link))
-                e = {ErrorCode::UnsafeName, "Refused the entry \"" + entry.FileName + "\": it is a link to " +
-                                                link + ", outside the target folder."};
-            if (!e) {
-                std::string temp = target + ".orvzip-link";
-                ::unlink(temp.c_str());
-                if (::symlink(link.c_str(), temp.c_str()) != 0 ||
-                    ::rename(temp.c_str(), target.c_str()) != 0) {
-                    ::unlink(temp.c_str());
-                    e = {ErrorCode::WriteFailed,
-                         "Cannot create the link " + target + ": " + systemText(errno) + "."};
-                }
+            if (e.code == ErrorCode::Cancelled) {
+                op.endBatch();
+                return e;
             }
-            if (e.code == ErrorCode::Cancelled) return e;
             if (e)
                 fail(e);
             else
-                ++successCount_;
+                links.push_back({index, folderRel, name, text});
             continue;
         }
 
-        OutputFile out(target);
-        if (!out.open()) {
-            fail({ErrorCode::WriteFailed, "Cannot write " + target + ": " + systemText(errno) + "."});
-            continue;
-        }
-        int writeErrno = 0;
-        Error e = readEntryData(op, in, *directory_, raw, entry.FileName, [&](const char* d, std::size_t n) {
-            if (out.write(d, n)) return true;
-            writeErrno = errno;
-            return false;
-        });
-        if (e.code == ErrorCode::WriteFailed)
-            e.message = "Cannot write " + target + ": " + systemText(writeErrno) + ".";
-        if (!e && !out.commit(fileMode(entry), entryTime(raw)))
-            e = {ErrorCode::WriteFailed, "Cannot write " + target + ": " + systemText(errno) + "."};
+        Error e = writeEntryFile(op, in, *directory_, raw, entry, *folder, name, true);
         if (e.code == ErrorCode::Cancelled) {
             op.endBatch();
             return e;
         }
         if (e)
+            fail(e);
+        else
+            ++successCount_;
+    }
+    for (const PendingLink& link : links) {
+        if (Error e = makeLink(tree, link, entries_[link.index].FileName))
             fail(e);
         else
             ++successCount_;
@@ -344,38 +407,75 @@ Error ZipMaster::Extract() {
 
 Error ZipMaster::ExtractFileToMemory(const std::string& entryName, std::string& out) {
     out.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].FileName == entryName) return extractOneToMemory(i, out);
+    if (fileName_.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
+    return {ErrorCode::NotFound,
+            "The archive " + fileName_ + " holds no entry " + quotedName(entryName) + "."};
+}
+
+Error ZipMaster::ExtractEntryToMemory(int index, std::string& out) {
+    out.clear();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
+        return {ErrorCode::NotFound,
+                "The archive " + fileName_ + " holds no entry number " + std::to_string(index) + "."};
+    return extractOneToMemory(static_cast<std::size_t>(index), out);
+}
+
+Error ZipMaster::extractOneToMemory(std::size_t index, std::string& out) {
     Operation op(*this);
     if (op.refused()) return op.busyError();
     VolumeReader in;
     if (Error e = openArchive(*this, in)) return e;
-    std::string wanted = entryName;
-    auto b = wanted.find_first_not_of(' '), e = wanted.find_last_not_of(' ');
-    wanted = b == std::string::npos ? std::string() : wanted.substr(b, e - b + 1);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const ZipEntry& entry = entries_[i];
-        if (wanted.find_first_of("*?") != std::string::npos || !matchesMask(entry.FileName, wanted)) continue;
-        if (entry.isFolder()) return {ErrorCode::NotFound, "\"" + wanted + "\" is a folder entry."};
-        const RawEntry& raw = directory_->raw[i];
-        // Memory is only promised up to a sane size; the reader also stops at the declared size.
-        if (raw.uncompressedSize > (std::uint64_t(1) << 31))
-            return {ErrorCode::Unsupported,
-                    "The entry \"" + entry.FileName + "\" is too large to open in memory."};
-        out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(raw.uncompressedSize, 64u << 20)));
-        op.totals(1, raw.compressedSize);
-        op.newItem(entry.FileName, raw.compressedSize, 1);
-        Error error =
-            readEntryData(op, in, *directory_, raw, entry.FileName, [&](const char* d, std::size_t n) {
-                out.append(d, n);
-                return true;
-            });
-        op.endBatch();
-        if (error)
-            out.clear();
-        else
-            successCount_ = 1;
-        return error;
+    const ZipEntry& entry = entries_[index];
+    if (entry.isFolder()) return {ErrorCode::NotFound, quotedName(entry.FileName) + " is a folder entry."};
+    const RawEntry& raw = directory_->raw[index];
+    // Memory is only promised up to a sane size; the reader also stops at the declared size.
+    if (raw.uncompressedSize > (std::uint64_t(1) << 31))
+        return {ErrorCode::Unsupported,
+                "The entry " + quotedName(entry.FileName) + " is too large to open in memory."};
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(raw.uncompressedSize, 64u << 20)));
+    op.totals(1, raw.compressedSize);
+    op.newItem(entry.FileName, raw.compressedSize, 1);
+    Error error = readEntryData(op, in, *directory_, raw, entry.FileName, [&](const char* d, std::size_t n) {
+        out.append(d, n);
+        return true;
+    });
+    op.endBatch();
+    if (error)
+        out.clear();
+    else
+        successCount_ = 1;
+    return error;
+}
+
+Error ZipMaster::ExtractEntryToFile(int index, const std::string& path, bool replace) {
+    Operation op(*this);
+    if (op.refused()) return op.busyError();
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
+        return {ErrorCode::NotFound,
+                "The archive " + fileName_ + " holds no entry number " + std::to_string(index) + "."};
+    VolumeReader in;
+    if (Error e = openArchive(*this, in)) return e;
+    const ZipEntry& entry = entries_[static_cast<std::size_t>(index)];
+    const RawEntry& raw = directory_->raw[static_cast<std::size_t>(index)];
+    if (entry.isFolder() || entry.isSymlink())
+        return {ErrorCode::InvalidArgument, "The entry " + quotedName(entry.FileName) + " is not a file."};
+    std::string folderPath = platform::folderPart(path);
+    std::string name = platform::fileNamePart(path);
+    FileError fe;
+    platform::Directory folder =
+        platform::Directory::open(folderPath.empty() ? std::string(".") : folderPath, fe, true);
+    if (!folder) return {ErrorCode::OpenFailed, shown(fe.message)};
+    op.totals(1, raw.compressedSize);
+    op.newItem(entry.FileName, raw.compressedSize, 1);
+    Error error = writeEntryFile(op, in, *directory_, raw, entry, folder, name, replace);
+    op.endBatch();
+    if (!error) {
+        successCount_ = 1;
+        folder.flush(fe);
     }
-    return {ErrorCode::NotFound, "The archive " + fileName_ + " holds no entry \"" + wanted + "\"."};
+    return error;
 }
 
 } // namespace zip

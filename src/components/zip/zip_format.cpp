@@ -269,14 +269,91 @@ bool parseCentralExtra(std::string_view extra, RawEntry& e, bool usize32, bool c
 
 } // namespace
 
-Error readDirectory(VolumeReader& in, Directory& dir) {
-    dir = Directory{};
+namespace {
+
+// The central directory, pulled in bounded pieces as records are parsed, so a
+// declared size is never allocated before the records behind it prove real.
+class DirectoryStream {
+public:
+    DirectoryStream(VolumeReader& in, std::uint32_t disk, std::uint64_t offset, std::uint64_t size)
+        : in_(in), disk_(disk), offset_(offset), left_(size) {}
+    // Makes n bytes from the current record start available; false when the directory ends first.
+    bool need(std::size_t n) {
+        if (buffer_.size() - start_ >= n) return true;
+        buffer_.erase(0, start_);
+        start_ = 0;
+        std::size_t missing = n - buffer_.size();
+        if (missing > left_) return false;
+        std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left_, std::max<std::size_t>(missing, kPiece)));
+        std::size_t old = buffer_.size();
+        buffer_.resize(old + piece);
+        if (!in_.readOn(disk_, offset_, buffer_.data() + old, piece)) {
+            failedRead_ = true;
+            return false;
+        }
+        left_ -= piece;
+        return true;
+    }
+    std::string_view record(std::size_t n) const { return std::string_view(buffer_).substr(start_, n); }
+    void consume(std::size_t n) { start_ += n; }
+    bool failedRead() const { return failedRead_; }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 20;
+    VolumeReader& in_;
+    std::uint32_t disk_;
+    std::uint64_t offset_;
+    std::uint64_t left_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool failedRead_ = false;
+};
+
+// Entries whose data would overlap (or share a local header) make a small archive
+// expand without bound; careful readers refuse them.
+Error checkNoOverlap(const VolumeReader& in, const Directory& dir, std::uint64_t cdStart) {
+    std::vector<std::uint64_t> partStart(static_cast<std::size_t>(in.volumes()) + 1, 0);
+    for (int d = 0; d < in.volumes(); ++d)
+        partStart[static_cast<std::size_t>(d) + 1] = partStart[static_cast<std::size_t>(d)] + in.size(d);
+    struct Span {
+        std::uint64_t start, end;
+        std::size_t index;
+    };
+    std::vector<Span> spans;
+    spans.reserve(dir.raw.size());
+    for (std::size_t i = 0; i < dir.raw.size(); ++i) {
+        const RawEntry& e = dir.raw[i];
+        std::uint64_t start = partStart[e.disk] + e.localOffset + dir.shift;
+        // A local header and the data are the least an entry takes.
+        std::uint64_t length = 30 + e.compressedSize;
+        if (start < partStart[e.disk] || length < e.compressedSize || start + length < start)
+            return damaged(in.path(), "entry " + std::to_string(i + 1) + " lies beyond the end of the file");
+        spans.push_back({start, start + length, i});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        std::uint64_t limit = i + 1 < spans.size() ? spans[i + 1].start : cdStart;
+        if (spans[i].end > limit) {
+            std::size_t other = i + 1 < spans.size() ? spans[i + 1].index : spans[i].index;
+            std::string what =
+                i + 1 < spans.size()
+                    ? "entries " + std::to_string(std::min(spans[i].index, other) + 1) + " and " +
+                          std::to_string(std::max(spans[i].index, other) + 1) + " overlap"
+                    : "entry " + std::to_string(spans[i].index + 1) + " overlaps its directory";
+            return damaged(in.path(), what);
+        }
+    }
+    return {};
+}
+
+Error readDirectoryRecords(VolumeReader& in, Directory& dir) {
     EndRecord end;
     Error error;
     if (!findEnd(in, end, error)) return error;
+    if (end.thisDisk >= 65535) return damaged(in.path(), "it claims too many parts");
     int volumes = static_cast<int>(end.thisDisk) + 1;
     if (volumes > 1 && in.volumes() != volumes) {
-        if (volumes > 65535) return damaged(in.path(), "it claims too many parts");
         if ((error = in.openParts(volumes))) return error;
     }
     if (end.cdDisk > end.thisDisk)
@@ -291,13 +368,19 @@ Error readDirectory(VolumeReader& in, Directory& dir) {
     }
     if (end.cdSize > dir.totalSize || end.entries > end.cdSize / 46 + (end.cdSize == 0 ? 0 : 1))
         return damaged(in.path(), "its directory size and entry count do not fit");
-    std::string cd(static_cast<std::size_t>(end.cdSize), '\0');
-    if (!in.read(end.cdDisk, end.cdOffset + dir.shift, cd.data(), cd.size()))
-        return damaged(in.path(), "its directory cannot be read in full");
+    if (end.cdOffset > in.size(static_cast<int>(end.cdDisk)))
+        return damaged(in.path(), "its directory lies beyond the end of its part");
 
-    ByteReader r(cd);
-    dir.raw.reserve(static_cast<std::size_t>(end.entries));
+    DirectoryStream stream(in, end.cdDisk, end.cdOffset + dir.shift, end.cdSize);
+    dir.raw.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(end.entries, 4096)));
     for (std::uint64_t i = 0; i < end.entries; ++i) {
+        auto cut = [&] {
+            return stream.failedRead() ? damaged(in.path(), "its directory cannot be read in full")
+                                       : damaged(in.path(), "its directory ends in the middle of entry " +
+                                                                std::to_string(i + 1));
+        };
+        if (!stream.need(46)) return cut();
+        ByteReader r(stream.record(46));
         if (r.u32() != kCentralSig)
             return damaged(in.path(), "entry " + std::to_string(i + 1) + " of its directory is not valid");
         RawEntry e;
@@ -314,19 +397,38 @@ Error readDirectory(VolumeReader& in, Directory& dir) {
         e.internalAttr = r.u16();
         e.externalAttr = r.u32();
         e.localOffset = r.u32();
-        e.name = std::string(r.bytes(nameLength));
-        std::string_view extra = r.bytes(extraLength);
-        e.comment = std::string(r.bytes(commentLength));
-        if (r.failed())
-            return damaged(in.path(), "its directory ends in the middle of entry " + std::to_string(i + 1));
+        std::size_t length = 46 + nameLength + extraLength + commentLength;
+        if (!stream.need(length)) return cut();
+        ByteReader rest(stream.record(length).substr(46));
+        e.name = std::string(rest.bytes(nameLength));
+        std::string_view extra = rest.bytes(extraLength);
+        e.comment = std::string(rest.bytes(commentLength));
         if (!parseCentralExtra(extra, e, e.uncompressedSize == 0xffffffff, e.compressedSize == 0xffffffff,
                                e.localOffset == 0xffffffff, e.disk == 0xffff))
             return damaged(in.path(), "the Zip64 field of entry " + std::to_string(i + 1) + " is cut short");
+        stream.consume(length);
         if (e.disk >= static_cast<std::uint32_t>(volumes))
             return damaged(in.path(), "entry " + std::to_string(i + 1) + " starts on a missing part");
         dir.raw.push_back(std::move(e));
     }
-    return {};
+    std::uint64_t cdStart = end.cdOffset + dir.shift;
+    for (std::uint32_t d = 0; d < end.cdDisk; ++d)
+        cdStart += in.size(static_cast<int>(d));
+    return checkNoOverlap(in, dir, cdStart);
+}
+
+} // namespace
+
+Error readDirectory(VolumeReader& in, Directory& dir) {
+    dir = Directory{};
+    try {
+        Error error = readDirectoryRecords(in, dir);
+        if (error) dir = Directory{};
+        return error;
+    } catch (const std::bad_alloc&) {
+        dir = Directory{};
+        return {ErrorCode::Damaged, "The archive " + in.path() + " needs more memory than is available."};
+    }
 }
 
 std::string cp437ToUtf8(std::string_view bytes) {
@@ -565,6 +667,34 @@ std::string safeRelativePath(const std::string& name) {
         if (part == "..") return {};
         if (!out.empty()) out += '/';
         out += part;
+    }
+    return out;
+}
+
+std::string shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7f) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\x";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
     }
     return out;
 }

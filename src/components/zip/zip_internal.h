@@ -146,6 +146,13 @@ std::string volumeName(const std::string& path, int disk, int volumes);
 // Reads the end records and the central directory.
 Error readDirectory(VolumeReader& in, Directory& dir);
 
+// A name or path for a message: control bytes (newline, escape ...) shown as \n, \x1b.
+std::string shown(std::string_view text);
+// shown(name) in double quotes.
+inline std::string quotedName(std::string_view name) {
+    return "\"" + shown(name) + "\"";
+}
+
 // The display form of a stored name (UTF-8, '/' separators).
 std::string displayName(const RawEntry& raw);
 ZipEntry toEntry(const RawEntry& raw);

@@ -59,6 +59,29 @@ Error ZipMaster::loadDirectory(const std::string& path) {
     return error;
 }
 
+std::vector<std::size_t> ZipMaster::selectedEntries(bool emptyMeansAll) const {
+    std::vector<std::size_t> chosen;
+    if (!fSpecIndexes.empty()) {
+        std::vector<bool> taken(entries_.size(), false);
+        for (int index : fSpecIndexes)
+            if (index >= 0 && static_cast<std::size_t>(index) < entries_.size())
+                taken[static_cast<std::size_t>(index)] = true;
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            if (taken[i]) chosen.push_back(i);
+        return chosen;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        bool wanted = emptyMeansAll && fSpecArgs.empty();
+        for (const auto& spec : fSpecArgs) {
+            if (wanted) break;
+            wanted = fSpecMode == SpecMode::Masks ? matchesMask(entries_[i].FileName, spec)
+                                                  : entries_[i].FileName == spec;
+        }
+        if (wanted) chosen.push_back(i);
+    }
+    return chosen;
+}
+
 Error ZipMaster::Test() {
     unsigned saved = extrOptions;
     extrOptions |= ExtrTest;

@@ -65,6 +65,21 @@ enum AddOption : unsigned {
     AddArchiveOnly = 1u << 5, // only files with the Archive attribute (never set on Linux)
     AddResetArchive = 1u << 6, // clear the Archive attribute after adding (nothing to clear on Linux)
     AddEncrypt = 1u << 7,      // WinZip AES-256 (AE-2); the password comes from the password event
+    AddCreateNew = 1u << 8,    // make a new archive; fail when the file already exists
+};
+
+// What an Add did with one file or folder it was given or found.
+enum class AddOutcome {
+    Stored,  // in the archive now
+    Skipped, // left out on purpose (update or freshen found nothing newer, the archive itself ...)
+    Failed,  // could not be added (missing, unreadable, its stored name taken by another file)
+};
+
+struct AddedItem {
+    std::string path;       // on disk
+    std::string storedName; // as stored (or as it would have been)
+    AddOutcome outcome = AddOutcome::Stored;
+    std::string reason; // why it was skipped or failed
 };
 
 // Write options (bits of ZipMaster::writeOptions).
@@ -184,10 +199,15 @@ public:
     int volumeCount() const { return volumeCount_; }
     const std::string& zipComment() const { return comment_; }
 
-    // The names (or masks, with * and ?) an operation works on. Names compare without
-    // regard to case or to '/' versus '\'; "*.*" means every entry. Empty means all
-    // for Extract and nothing for Delete.
+    // What Extract and Delete work on: exact stored names (as entries() shows them)
+    // unless fSpecMode is Masks. Empty means all for Extract and nothing for Delete.
+    // Add takes files, folders and masks on disk here.
     std::vector<std::string> fSpecArgs;
+    // Masks: fSpecArgs hold masks (* and ?; case and '/' versus '\' ignored; "*.*" is every entry).
+    enum class SpecMode { ExactNames, Masks };
+    SpecMode fSpecMode = SpecMode::ExactNames;
+    // When not empty, Extract and Delete work on these entries (indexes into entries()) instead.
+    std::vector<int> fSpecIndexes;
 
     unsigned extrOptions = 0;
     std::string extrBaseDir; // where Extract writes
@@ -212,11 +232,18 @@ public:
     // or files succeeded.
     Error Extract(); // fSpecArgs, extrOptions, extrBaseDir
     Error Test();    // Extract with ExtrTest
+    // The entry stored under exactly this name.
     Error ExtractFileToMemory(const std::string& entryName, std::string& out);
+    Error ExtractEntryToMemory(int index, std::string& out);
+    // Streams entry `index` to path (through a temporary file beside it); an existing
+    // file is replaced only when replace is set.
+    Error ExtractEntryToFile(int index, const std::string& path, bool replace = false);
     Error Add();    // fSpecArgs: files, folders, masks
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);
     int successCount() const { return successCount_; }
+    // Per file of the last Add: only files reported Stored may be deleted by a caller.
+    const std::vector<AddedItem>& addReport() const { return addReport_; }
 
     // Asks the running operation to stop at its next check.
     void Cancel() { cancel_ = true; }
@@ -230,6 +257,9 @@ private:
     friend struct Impl;
     friend class Operation;
     Error loadDirectory(const std::string& path); // setZipFileName without the busy guard
+    // Indexes the fSpec* members select; empty fSpecArgs select all when emptyMeansAll.
+    std::vector<std::size_t> selectedEntries(bool emptyMeansAll) const;
+    Error extractOneToMemory(std::size_t index, std::string& out);
     ZipObserver* observer_ = nullptr;
     std::string fileName_;
     std::vector<ZipEntry> entries_;
@@ -238,6 +268,7 @@ private:
     std::string comment_;
     std::string password_;
     int successCount_ = 0;
+    std::vector<AddedItem> addReport_;
     std::atomic<bool> cancel_{false};
     std::atomic<ZipState> state_{ZipState::Idle};
     std::unique_ptr<struct Directory> directory_; // raw records behind entries_

@@ -13,7 +13,7 @@ namespace zip {
 namespace {
 
 Error damagedEntry(const std::string& name, const std::string& what) {
-    return {ErrorCode::Damaged, "The entry \"" + name + "\" is damaged: " + what + "."};
+    return {ErrorCode::Damaged, "The entry " + quotedName(name) + " is damaged: " + what + "."};
 }
 
 std::string methodName(int method) {
@@ -70,7 +70,7 @@ Error openEncryption(Operation& op, VolumeReader& in, const RawEntry& raw, const
     bool isAes = raw.method == kMethodAes;
     if (!isAes && (raw.flags & 0x40))
         return {ErrorCode::Unsupported,
-                "The entry \"" + name + "\" uses PKWARE strong encryption, which cannot be read."};
+                "The entry " + quotedName(name) + " uses PKWARE strong encryption, which cannot be read."};
     if (isAes && (raw.aesStrength < 1 || raw.aesStrength > 3))
         return damagedEntry(name, "its AES details are missing");
     std::size_t header = isAes ? static_cast<std::size_t>(AesCipher::saltLength(raw.aesStrength)) + 2 : 12;
@@ -82,8 +82,8 @@ Error openEncryption(Operation& op, VolumeReader& in, const RawEntry& raw, const
         if (!password) {
             if (attempt == 0)
                 return {ErrorCode::NeedPassword,
-                        "The entry \"" + name + "\" is encrypted and no password was given."};
-            return {ErrorCode::BadPassword, "The password does not fit the entry \"" + name + "\"."};
+                        "The entry " + quotedName(name) + " is encrypted and no password was given."};
+            return {ErrorCode::BadPassword, "The password does not fit the entry " + quotedName(name) + "."};
         }
         SecretString secret(std::move(*password));
         std::uint32_t d = disk;
@@ -95,7 +95,8 @@ Error openEncryption(Operation& op, VolumeReader& in, const RawEntry& raw, const
             s->aes = std::make_unique<AesCipher>();
             unsigned char verifier[2];
             if (!s->aes->init(secret.value, head, raw.aesStrength, verifier))
-                return {ErrorCode::Unsupported, "AES is not available for the entry \"" + name + "\"."};
+                return {ErrorCode::Unsupported,
+                        "AES is not available for the entry " + quotedName(name) + "."};
             fits = std::memcmp(verifier, head + header - 2, 2) == 0;
         } else {
             s->pkware = std::make_unique<PkwareCipher>(secret.value);
@@ -141,7 +142,7 @@ Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const
     if (Error e = locateData(in, dir, raw, name, disk, offset, nullptr)) return e;
     std::uint16_t method = raw.method == kMethodAes ? raw.aesMethod : raw.method;
     if (method != kMethodStored && method != kMethodDeflated)
-        return {ErrorCode::Unsupported, "The entry \"" + name + "\" uses " + methodName(method) +
+        return {ErrorCode::Unsupported, "The entry " + quotedName(name) + " uses " + methodName(method) +
                                             " compression, which cannot be read."};
     std::unique_ptr<DataSource> source;
     if (raw.flags & kFlagEncrypted) {
@@ -163,7 +164,7 @@ Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const
     z_stream z{};
     bool inflating = method == kMethodDeflated;
     if (inflating && inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return {ErrorCode::Unsupported, "Cannot start decompression for \"" + name + "\"."};
+        return {ErrorCode::Unsupported, "Cannot start decompression for " + quotedName(name) + "."};
     struct InflateEnd {
         z_stream* z;
         bool on;
@@ -179,7 +180,7 @@ Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const
                                           std::to_string(raw.uncompressedSize) + " bytes");
         crc.update(data, n);
         if (sink && !sink(reinterpret_cast<const char*>(data), n))
-            return {ErrorCode::WriteFailed, "Cannot write \"" + name + "\"."};
+            return {ErrorCode::WriteFailed, "Cannot write " + quotedName(name) + "."};
         return {};
     };
 
@@ -236,12 +237,12 @@ Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const
         source->aes->finalMac(computed);
         if (CRYPTO_memcmp(stored, computed, 10) != 0)
             return {ErrorCode::BadData,
-                    "The entry \"" + name + "\" failed its authentication check (damaged data)."};
+                    "The entry " + quotedName(name) + " failed its authentication check (damaged data)."};
         if (raw.aesVersion == 2) return {}; // AE-2 leaves the CRC out on purpose
     }
     if (crc.value() != raw.crc)
         return {ErrorCode::BadData,
-                "The entry \"" + name + "\" has a CRC error" +
+                "The entry " + quotedName(name) + " has a CRC error" +
                     (raw.flags & kFlagEncrypted ? " (damaged data or wrong password)." : ".")};
     return {};
 }

@@ -284,7 +284,8 @@ Error copyEntry(Operation& op, VolumeReader& in, const Directory& dir, const Raw
         if (op.cancelled()) return op.cancelError();
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
         if (!in.readOn(disk, offset, buffer.data(), piece))
-            return {ErrorCode::Damaged, "The entry \"" + name + "\" is damaged: its data ends early."};
+            return {ErrorCode::Damaged,
+                    "The entry " + quotedName(name) + " is damaged: its data ends early."};
         if (!out.write(std::string_view(buffer.data(), piece), false)) return out.error;
         left -= piece;
         op.extraAdvance(piece);

@@ -246,6 +246,7 @@ TEST_F(DamageTest, TestCountsFolderEntriesAsPassed) {
     ASSERT_EQ(z.count(), 4);
     EXPECT_EQ(z.dirOnlyCount(), 1);
     z.fSpecArgs = {"*.*"};
+    z.fSpecMode = zip::ZipMaster::SpecMode::Masks;
     ASSERT_FALSE(z.Test());
     EXPECT_EQ(z.successCount(), 4);
 }

@@ -201,7 +201,7 @@ TEST_F(ZipWriteTest, SplitSetIsReadBackByUsAnd7z) {
 
 TEST_F(ZipWriteTest, DeleteAndRenamePassPeers) {
     ASSERT_FALSE(addTree());
-    z.fSpecArgs = {" src\\docs\\noise.bin ", "src/docs/emptydir/"};
+    z.fSpecArgs = {"src/docs/noise.bin", "src/docs/emptydir/"};
     ASSERT_FALSE(z.Delete());
     EXPECT_EQ(z.successCount(), 2);
     EXPECT_FALSE(names().count("src/docs/noise.bin"));

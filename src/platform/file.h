@@ -1,0 +1,171 @@
+#pragma once
+// Regular files and folders opened by handle. A file is opened without following a
+// final symbolic link and only when it is a plain file (never a pipe, device or
+// link), so a name swapped for something else between a check and its use is
+// refused. A Directory handle creates, opens, links, renames and removes entries
+// relative to itself, so a folder swapped for a link cannot redirect them.
+#include "platform/file_info.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// A failure as a value: the system's code and a sentence for people, naming the path.
+struct FileError {
+    std::error_code code;
+    std::string message;
+
+    explicit operator bool() const noexcept { return static_cast<bool>(code) || !message.empty(); }
+    void clear() {
+        code.clear();
+        message.clear();
+    }
+};
+
+// The same file seen under two names or through two handles has the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::uint64_t linkCount = 0;
+    std::uint32_t owner = 0;       // user id
+    std::uint32_t permissions = 0; // rwx bits (07777)
+    FileTime lastWrite{};
+};
+
+enum class OpenMode {
+    Read,      // an existing file, read only
+    ReadWrite, // an existing file, read and write
+    CreateNew, // a new file, read and write; fails when the name exists (also as a link)
+};
+
+class Directory;
+
+// Owns one system handle and the path it was opened by; closes it when dropped.
+class OwnedHandle {
+public:
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+protected:
+    OwnedHandle() = default;
+    OwnedHandle(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    ~OwnedHandle() { release(); }
+    OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+        other.handle_ = -1;
+    }
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+        if (this != &other) {
+            release();
+            handle_ = other.handle_;
+            path_ = std::move(other.path_);
+            other.handle_ = -1;
+        }
+        return *this;
+    }
+    // Closes without reporting; returns the system's result.
+    int release();
+
+    std::intptr_t handle_ = -1;
+    std::string path_;
+};
+
+class File : private OwnedHandle {
+public:
+    File() = default;
+
+    // permissions apply to a created file only (the process's umask still applies).
+    static File open(const std::string& path, OpenMode mode, FileError& error, unsigned permissions = 0666);
+
+    bool isOpen() const { return handle_ >= 0; }
+    explicit operator bool() const { return isOpen(); }
+    const std::string& path() const { return path_; }
+
+    // Reads up to size bytes at offset; fewer only at the end of the file.
+    std::optional<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error);
+    // Reads exactly size bytes at offset; a short file is an error.
+    bool readExactAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error);
+    // Reads from the current position (for streaming), fewer only at the end.
+    std::optional<std::size_t> read(void* buffer, std::size_t size, FileError& error);
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t size, FileError& error);
+    // Writes everything at the current position and moves past it.
+    bool write(const void* data, std::size_t size, FileError& error);
+    bool write(std::string_view data, FileError& error) { return write(data.data(), data.size(), error); }
+    bool seek(std::uint64_t offset, FileError& error);
+    bool truncate(std::uint64_t size, FileError& error);
+    std::optional<std::uint64_t> size(FileError& error) const;
+    bool status(FileStatus& out, FileError& error) const;
+    std::optional<FileIdentity> identity(FileError& error) const;
+    // Pushes the data to the disk.
+    bool flush(FileError& error);
+    // Free bytes for an unprivileged user on the file's file system.
+    std::optional<std::uint64_t> freeSpace(FileError& error) const;
+    bool setPermissions(unsigned permissions, FileError& error);
+    bool setLastWrite(FileTime time, FileError& error);
+    // Closes and reports a failed close (data the system could not write).
+    bool close(FileError& error);
+
+    // The system handle (a file descriptor here), for the platform backend only.
+    std::intptr_t nativeHandle() const { return handle_; }
+
+private:
+    friend class Directory;
+    File(std::intptr_t handle, std::string path) : OwnedHandle(handle, std::move(path)) {}
+};
+
+// A folder opened by handle. Names given to its members are single components:
+// "", ".", ".." and names holding a separator are refused.
+class Directory : private OwnedHandle {
+public:
+    Directory() = default;
+
+    // Opens a folder by path. followFinalLink=false refuses a path whose last part is a link.
+    static Directory open(const std::string& path, FileError& error, bool followFinalLink = false);
+
+    bool isOpen() const { return handle_ >= 0; }
+    explicit operator bool() const { return isOpen(); }
+    const std::string& path() const { return path_; }
+    // path() + "/" + name, for messages.
+    std::string pathOf(std::string_view name) const;
+
+    Directory openFolder(std::string_view name, FileError& error) const;
+    // Makes the folder; an existing folder (not a link to one) is fine when mayExist.
+    bool makeFolder(std::string_view name, unsigned permissions, bool mayExist, FileError& error) const;
+    File openFile(std::string_view name, OpenMode mode, FileError& error, unsigned permissions = 0666) const;
+    // A new file under an unpredictable name starting with prefix; its name is stored in name.
+    File createTemporary(std::string_view prefix, std::string& name, FileError& error,
+                         unsigned permissions = 0600) const;
+    bool makeSymlink(std::string_view target, std::string_view name, FileError& error) const;
+    std::optional<std::string> readSymlink(std::string_view name, FileError& error) const;
+    // Renames from here to toFolder; replace=false fails when the new name exists.
+    bool rename(std::string_view from, const Directory& toFolder, std::string_view to, bool replace,
+                FileError& error) const;
+    bool removeFile(std::string_view name, FileError& error) const;
+    bool removeFolder(std::string_view name, FileError& error) const;
+    // Details of one entry, links described and not followed; nullopt when absent or unreadable.
+    std::optional<FileDetails> details(std::string_view name, FileError& error) const;
+    std::optional<FileIdentity> identity(FileError& error) const;
+    bool setLastWrite(std::string_view name, FileTime time, FileError& error) const;
+    // Makes a completed rename or create durable.
+    bool flush(FileError& error) const;
+
+    std::intptr_t nativeHandle() const { return handle_; }
+
+private:
+    Directory(std::intptr_t handle, std::string path) : OwnedHandle(handle, std::move(path)) {}
+};
+
+// Identity of the file at path (links followed when followLinks).
+std::optional<FileIdentity> identityOf(const std::string& path, bool followLinks, FileError& error);
+
+} // namespace platform

@@ -1,0 +1,126 @@
+// Adding never stores the archive in itself, never drops a file silently, and
+// tells the caller per file what is in the archive; renames keep entries whole.
+#include "zip_support.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace ziptest;
+using orvtest::readFile;
+
+namespace {
+
+class ZipAddTest : public orvtest::SandboxTest {
+protected:
+    void SetUp() override {
+        d = sandbox.work() / "d";
+        sandbox.writeFile("d/one.txt", "one");
+        sandbox.writeFile("d/two.txt", "two");
+        z.setObserver(&rec);
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& e : z.entries())
+            out.insert(e.FileName);
+        return out;
+    }
+    std::vector<std::string> reported(zip::AddOutcome outcome) const {
+        std::vector<std::string> out;
+        for (const auto& r : z.addReport())
+            if (r.outcome == outcome) out.push_back(r.storedName);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    fs::path d;
+    zip::ZipMaster z;
+    Recorder rec;
+};
+
+TEST_F(ZipAddTest, TheArchiveIsNeverStoredInItselfNorDeletedByMove) {
+    struct Case {
+        const char* spec; // below d
+        unsigned options;
+    };
+    for (Case c : {Case{"*.*", zip::AddMove}, Case{"", zip::AddMove | zip::AddRecurseDirs}, Case{"*.*", 0},
+                   Case{"a.zip", 0}}) {
+        fs::remove_all(d);
+        sandbox.writeFile("d/one.txt", "one");
+        sandbox.writeFile("d/two.txt", "two");
+        fs::path archive = d / "a.zip";
+        ASSERT_FALSE(z.setZipFileName(archive.string()).code == zip::ErrorCode::Busy);
+        z.addOptions = zip::AddDirNames;
+        z.rootDir = d.string();
+        z.fSpecArgs = {(d / "one.txt").string()};
+        ASSERT_FALSE(z.Add());
+        z.addOptions = zip::AddDirNames | c.options;
+        z.fSpecArgs = {*c.spec ? (d / c.spec).string() : d.string()};
+        zip::Error error = z.Add();
+        ASSERT_TRUE(fs::exists(archive)) << c.spec << ": " << error.message;
+        ASSERT_FALSE(z.reload()) << c.spec;
+        for (const auto& name : names())
+            EXPECT_EQ(name.find("a.zip"), std::string::npos) << c.spec << " stored " << name;
+        EXPECT_NE(std::find(reported(zip::AddOutcome::Skipped).begin(),
+                            reported(zip::AddOutcome::Skipped).end(), std::string("a.zip")),
+                  reported(zip::AddOutcome::Skipped).end())
+            << c.spec;
+    }
+}
+
+TEST_F(ZipAddTest, TwoFilesUnderOneStoredNameAreReportedNotDropped) {
+    sandbox.writeFile("a/readme.txt", "from a");
+    sandbox.writeFile("b/readme.txt", "from b");
+    z.setZipFileName((sandbox.work() / "r.zip").string());
+    z.addOptions = zip::AddMove; // without folder names both are "readme.txt"
+    z.fSpecArgs = {(sandbox.work() / "a/readme.txt").string(), (sandbox.work() / "b/readme.txt").string()};
+    zip::Error error = z.Add();
+    EXPECT_EQ(error.code, zip::ErrorCode::PartlyFailed) << error.message;
+    EXPECT_NE(error.message.find("b/readme.txt"), std::string::npos) << error.message;
+    EXPECT_EQ(reported(zip::AddOutcome::Stored), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(reported(zip::AddOutcome::Failed), std::vector<std::string>{"readme.txt"});
+    // Move deleted only the stored one.
+    EXPECT_FALSE(fs::exists(sandbox.work() / "a/readme.txt"));
+    EXPECT_EQ(readFile(sandbox.work() / "b/readme.txt"), "from b");
+}
+
+TEST_F(ZipAddTest, UpdateReportsWhatItSkippedAndCreateNewRefusesAnExistingFile) {
+    fs::path archive = sandbox.work() / "u.zip";
+    z.setZipFileName(archive.string());
+    z.addOptions = zip::AddCreateNew;
+    z.fSpecArgs = {(d / "one.txt").string(), (d / "two.txt").string()};
+    ASSERT_FALSE(z.Add());
+    EXPECT_EQ(reported(zip::AddOutcome::Stored), (std::vector<std::string>{"one.txt", "two.txt"}));
+    std::string before = readFile(archive);
+    zip::Error again = z.Add();
+    EXPECT_EQ(again.code, zip::ErrorCode::InvalidArgument) << again.message;
+    EXPECT_EQ(readFile(archive), before);
+
+    // two.txt becomes older than its stored copy: update leaves it out and says so.
+    fs::last_write_time(d / "two.txt", fs::last_write_time(d / "two.txt") - std::chrono::hours(48));
+    fs::last_write_time(d / "one.txt", fs::last_write_time(d / "one.txt") + std::chrono::hours(48));
+    z.addOptions = zip::AddUpdate;
+    ASSERT_FALSE(z.Add());
+    EXPECT_EQ(reported(zip::AddOutcome::Stored), std::vector<std::string>{"one.txt"});
+    EXPECT_EQ(reported(zip::AddOutcome::Skipped), std::vector<std::string>{"two.txt"});
+}
+
+TEST_F(ZipAddTest, RenameRefusesNamesThatWouldLoseOrHideAnEntry) {
+    z.setZipFileName((sandbox.work() / "n.zip").string());
+    z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
+    z.rootDir = sandbox.work().string();
+    z.fSpecArgs = {d.string()};
+    ASSERT_FALSE(z.Add());
+    std::set<std::string> before = names();
+    for (const char* dest : {"", "d/one.txt/", "d/two.txt", "d", "../x.txt", "d/../x.txt", "./x.txt",
+                             "d//x.txt", "/x.txt", "x\n.txt"}) {
+        zip::Error error = z.Rename({{"d/one.txt", dest, "", 0}});
+        EXPECT_EQ(error.code, zip::ErrorCode::InvalidArgument) << "\"" << dest << "\": " << error.message;
+        EXPECT_EQ(names(), before) << dest;
+    }
+    ASSERT_FALSE(z.Rename({{"d/one.txt", "d/uno.txt", "", 0}}));
+    std::string data;
+    ASSERT_FALSE(z.ExtractFileToMemory("d/uno.txt", data));
+    EXPECT_EQ(data, "one");
+}
+
+} // namespace
