@@ -4,6 +4,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "findui/find_main.h"
+#include "zipmanager/ui/zip_manager_page.h"
 
 #include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
@@ -52,6 +53,7 @@ void createApplicationWindows() {
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->registerPage(ui::PageId::FindFiles,
                          new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
+    Main_f->registerPage(ui::PageId::ZipManager, new zipmanager::ui::ZipManagerPage(*Main_f));
     // The junk categories and the Startup Manager come with their tools.
     Main_f->registerPage(ui::PageId::Junkfiles, new ui::EmbeddedFormPage(*Main_f, "pnlContainer", nullptr));
     Main_f->registerPage(ui::PageId::StartUP, new ui::EmbeddedFormPage(*Main_f, "pnlStartForm", nullptr));

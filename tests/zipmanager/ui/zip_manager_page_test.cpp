@@ -1,0 +1,159 @@
+// The Zip file Manager page as a person uses it: Analyze a folder, see the
+// tree, the flat list and Places, open an archive into the grid and sort it,
+// open and delete lists from Places.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "components/zip/zip_master.h"
+#include "shell/closing_steps.h"
+#include "shell/data_folders.h"
+#include "zipmanager/catalogue.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_contents_model.h"
+#include "zipmanager/ui/zip_manager_page.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::MainWindowTest;
+using zipmanager::ui::ZipContentsModel;
+using zipmanager::ui::ZipManagerPage;
+
+class ZipManagerPageTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        makeZip("tree/one.zip", {{"a.txt", std::string(3000, 'a')}, {"docs/b.txt", "short"}});
+        makeZip("tree/sub/two.ZIP", {{"c.txt", "c"}});
+        sandbox.writeFile("tree/sub/bad.zip", "no archive here");
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+    }
+
+    void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files) {
+        fs::path src = sandbox.work() / "src";
+        zip::ZipMaster z;
+        fs::path archive = sandbox.work() / relative;
+        fs::create_directories(archive.parent_path());
+        z.setZipFileName(archive.string());
+        z.rootDir = src.string();
+        z.addOptions = zip::AddDirNames;
+        for (const auto& [name, content] : files)
+            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, content).string());
+        ASSERT_FALSE(z.Add());
+        fs::remove_all(src);
+    }
+
+    QString tree() const { return QString::fromStdString((sandbox.work() / "tree").string()); }
+
+    void analyze() {
+        auto* dialog = page->searchDialog();
+        dialog->setFolder(tree());
+        dialog->btnSearch->click();
+    }
+
+    QListWidget* places() { return Main_f->jvArchiveLists; }
+
+    ZipManagerPage* page = nullptr;
+};
+
+TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace) {
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Where to next?");
+    analyze();
+
+    const std::string listName = zipmanager::listFileName(tree().toStdString());
+    fs::path list = shell::dataFolder(shell::DataFolder::Archives) / listName;
+    ASSERT_TRUE(fs::exists(list));
+    EXPECT_EQ(fs::file_size(list), 3 * zipmanager::kRecordSize);
+    EXPECT_TRUE(page->searchDialog()->status().startsWith("Completed 1 archives could not be read."))
+        << page->searchDialog()->status().toStdString();
+
+    QTreeWidgetItem* root = page->tvCab->topLevelItem(0);
+    ASSERT_EQ(root->text(0), "Root");
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), tree() + "/ - ( 1 zip files)");
+    EXPECT_EQ(root->child(1)->text(0), tree() + "/sub/ - ( 2 zip files)");
+    EXPECT_EQ(root->child(1)->child(0)->text(0), "bad.zip");
+    EXPECT_EQ(root->child(1)->child(0)->data(0, ZipManagerPage::PathRole).toString(),
+              tree() + "/sub/bad.zip");
+
+    ASSERT_EQ(page->lvCab->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = page->lvCab->topLevelItem(0);
+    EXPECT_EQ(first->text(0), tree() + "/one.zip");
+    EXPECT_EQ(first->text(1),
+              QString("%1 KB").arg((fs::file_size((sandbox.work() / "tree/one.zip")) + 1023) / 1024));
+    EXPECT_EQ(first->text(2), "2");
+    EXPECT_EQ(page->lvCab->topLevelItem(1)->text(2), ""); // the unreadable archive keeps its row
+
+    ASSERT_EQ(places()->count(), 1);
+    EXPECT_EQ(places()->item(0)->text(), QString::fromStdString(listName));
+
+    // Analysing again replaces the list and adds no second place.
+    analyze();
+    EXPECT_EQ(places()->count(), 1);
+}
+
+TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
+    analyze();
+    QTreeWidgetItem* one = page->tvCab->topLevelItem(0)->child(0)->child(0);
+    page->tvCab->itemClicked(one, 0);
+    EXPECT_TRUE(page->SortGrid1->isVisible());
+    EXPECT_EQ(QString::fromStdString(page->zipArchive().zipFileName()), tree() + "/one.zip");
+    ZipContentsModel* m = page->contentsModel();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Compr. size");
+    EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
+    EXPECT_EQ(m->index(2, 0).data(ZipContentsModel::EntryIndexRole).toInt(), -1);
+    EXPECT_EQ(m->index(1, 0).data().toString(), "b.txt");
+    EXPECT_EQ(m->index(1, ZipContentsModel::Path).data().toString(), " docs/");
+    EXPECT_EQ(m->index(0, ZipContentsModel::Original).data().toString(), "3 KB");
+
+    // Original size descending: by number, the footer stays last, rows keep their entry.
+    page->SortGrid1->sortByColumn(ZipContentsModel::Original, Qt::AscendingOrder);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "b.txt");
+    EXPECT_EQ(m->index(0, 0).data(ZipContentsModel::EntryIndexRole).toInt(), 1);
+    EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
+
+    // A damaged archive: a message, an empty grid, no current entries.
+    QTreeWidgetItem* bad = page->tvCab->topLevelItem(0)->child(1)->child(0);
+    page->tvCab->itemClicked(bad, 0);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_FALSE(dialogs->lastText().isEmpty());
+}
+
+TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
+    analyze();
+    fs::path list = shell::dataFolder(shell::DataFolder::Archives) / places()->item(0)->text().toStdString();
+    places()->setCurrentRow(0);
+    page->placesOpen();
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
+
+    dialogs->answer(ui::Yes);
+    page->placesDelete();
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(places()->count(), 0);
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    EXPECT_FALSE(fs::exists(list));
+
+    // A damaged list: the failure text, and the file stays as it was at closing.
+    fs::path damaged = shell::dataFolder(shell::DataFolder::Archives) / "broken.zal";
+    std::ofstream(damaged) << "xyz";
+    places()->addItem("broken.zal");
+    places()->setCurrentRow(0);
+    page->placesOpen();
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "'broken.zal' failed to load, use to \"Analyze\" button "
+                                                     "to rescan section or select a different location");
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    EXPECT_EQ(fs::file_size(damaged), 3u);
+}
+
+} // namespace
