@@ -6,6 +6,8 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "zipmanager/discovery.h"
+#include "zipmanager/ui/archive_observer.h"
+#include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_contents_model.h"
 
@@ -84,12 +86,21 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     btnFlatList->setCheckable(true);
     bar->addWidget(btnAnalyze);
     bar->addWidget(btnFlatList);
+    btnExtract = new QPushButton("Extract", this);
+    btnExtract->setObjectName("btnExtract");
+    btnExtract->setToolTip("Extract Files");
+    btnTest = new QPushButton("Test zip file", this);
+    btnTest->setObjectName("btnTest");
+    bar->addWidget(btnExtract);
+    bar->addWidget(btnTest);
     bar->addStretch();
     layout->addLayout(bar);
 
     connect(btnAnalyze, &QPushButton::clicked, this, &ZipManagerPage::btnAnalyzeClick);
     connect(btnFlatList, &QPushButton::toggled, this,
             [this](bool flat) { pgZipFiles->setCurrentWidget(flat ? lvCab : tvCab); });
+    connect(btnExtract, &QPushButton::clicked, this, &ZipManagerPage::btnExtractClick);
+    connect(btnTest, &QPushButton::clicked, this, &ZipManagerPage::TestZipfile1Click);
     connect(tvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
     connect(lvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
 
@@ -362,6 +373,58 @@ void ZipManagerPage::archiveActivated(QTreeWidgetItem* item) {
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty() || path.endsWith('/')) return; // the root or a section
     openArchive(path);
+}
+
+std::vector<int> ZipManagerPage::selectedEntries() const {
+    std::vector<int> out;
+    for (const QModelIndex& row : SortGrid1->selectionModel()->selectedRows()) {
+        int entry = row.data(ZipContentsModel::EntryIndexRole).toInt();
+        if (entry >= 0) out.push_back(entry);
+    }
+    return out;
+}
+
+TExtract_f* ZipManagerPage::extractDialog() {
+    if (!extract_) extract_ = new TExtract_f(host(), zipArchive_, host().window());
+    const QString archive = qs(zipArchive_.zipFileName());
+    extract_->prepare(archive.left(archive.lastIndexOf('/') + 1), selectedEntries());
+    return extract_;
+}
+
+void ZipManagerPage::btnExtractClick() {
+    if (zipArchive_.zipFileName().empty()) {
+        host().dialogs().inform(host().window(), "Information", "Please select a Zip file to contnue.");
+        return;
+    }
+    extractDialog()->exec();
+}
+
+void ZipManagerPage::TestZipfile1Click() {
+    if (zipArchive_.count() == 0) {
+        host().dialogs().inform(host().window(), "Information", "Error - nothing to test");
+        return;
+    }
+    zip::Error error;
+    QStringList messages;
+    {
+        ::ui::BusyJob job(host(), "Testing " + qs(zipArchive_.zipFileName()));
+        ArchiveObserver observer(job, host().window(), zipArchive_);
+        zipArchive_.setObserver(&observer);
+        zipArchive_.fSpecArgs.clear();
+        zipArchive_.fSpecIndexes.clear();
+        error = zipArchive_.Test();
+        zipArchive_.setObserver(nullptr);
+        messages = observer.messages();
+    }
+    // The component's count already holds the folder entries.
+    const int total = zipArchive_.count();
+    const int good = zipArchive_.successCount();
+    QString text = good >= total && !error
+                       ? QString("All %1 files tested OK").arg(total)
+                       : QString("ERROR: %1 files tested as bad, or skipped!").arg(total - good);
+    if (!messages.isEmpty()) text += "\n\n" + messages.mid(0, 20).join('\n');
+    host().dialogs().inform(host().window(), "Testing " + qs(zipArchive_.zipFileName()), text,
+                            good >= total && !error ? ::ui::Icon::Information : ::ui::Icon::Warning);
 }
 
 void ZipManagerPage::SaveActiveArchiveList() {

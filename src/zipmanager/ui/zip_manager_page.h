@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 
 namespace zipmanager::ui {
 
+class TExtract_f;
 class TSearch_f;
 class ZipContentsModel;
 
@@ -39,6 +40,11 @@ public:
     // Makes path the current archive and fills the grid; false with a message when it cannot be read.
     bool openArchive(const QString& path);
     void btnAnalyzeClick();
+    void btnExtractClick();
+    void TestZipfile1Click();
+    // The entry indexes of the grid's selected rows (the footer left out).
+    std::vector<int> selectedEntries() const;
+    TExtract_f* extractDialog();
     void placesOpen();
     void placesDelete();
     // The write-back of the closing step.
@@ -54,6 +60,8 @@ public:
     QStackedWidget* pgZipFiles;
     QPushButton* btnAnalyze;
     QPushButton* btnFlatList;
+    QPushButton* btnExtract;
+    QPushButton* btnTest;
     QTableView* SortGrid1;
 
 private:
@@ -68,6 +76,7 @@ private:
     ActiveList active_;
     ZipContentsModel* contents_;
     TSearch_f* search_ = nullptr;
+    TExtract_f* extract_ = nullptr;
 };
 
 } // namespace zipmanager::ui

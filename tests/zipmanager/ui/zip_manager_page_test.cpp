@@ -7,11 +7,14 @@
 #include "shell/closing_steps.h"
 #include "shell/data_folders.h"
 #include "zipmanager/catalogue.h"
+#include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -39,7 +42,8 @@ protected:
         ASSERT_NE(page, nullptr);
     }
 
-    void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files) {
+    void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files,
+                 int level = 6) {
         fs::path src = sandbox.work() / "src";
         zip::ZipMaster z;
         fs::path archive = sandbox.work() / relative;
@@ -47,6 +51,7 @@ protected:
         z.setZipFileName(archive.string());
         z.rootDir = src.string();
         z.addOptions = zip::AddDirNames;
+        z.compressionLevel = level;
         for (const auto& [name, content] : files)
             z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, content).string());
         ASSERT_FALSE(z.Add());
@@ -154,6 +159,62 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
                                                      "to rescan section or select a different location");
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
     EXPECT_EQ(fs::file_size(damaged), 3u);
+}
+
+} // namespace
+
+namespace {
+
+class ZipExtractTest : public ZipManagerPageTest {
+protected:
+    void openOne() {
+        analyze();
+        page->openArchive(tree() + "/one.zip");
+    }
+};
+
+TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
+    openOne();
+    fs::path out = sandbox.work() / "out";
+    sandbox.writeFile("out/a.txt", "mine");
+    auto* dialog = page->extractDialog();
+    EXPECT_EQ(dialog->lblCount->text(), "Number of files to be extracted 2");
+    dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+    dialogs->answer(ui::No); // keep a.txt
+    dialog->btnExtractClick();
+    EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.startsWith("Replace the existing file"));
+    EXPECT_TRUE(dialog->outcome().startsWith("1 extracted, 1 skipped or failed"))
+        << dialog->outcome().toStdString();
+    std::ifstream kept(out / "a.txt");
+    std::string content((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(content, "mine");
+    EXPECT_TRUE(fs::exists(out / "docs/b.txt"));
+
+    // A relative target is refused.
+    dialog = page->extractDialog();
+    dialog->jvcbExtractDir->setEditText("relative/place");
+    dialog->btnExtractClick();
+    EXPECT_TRUE(dialogs->lastText().startsWith("Choose a complete target folder"));
+    EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST_F(ZipExtractTest, TestTellsACleanArchiveFromADamagedOne) {
+    openOne();
+    page->TestZipfile1Click();
+    EXPECT_TRUE(dialogs->lastText().startsWith("All 2 files tested OK")) << dialogs->lastText().toStdString();
+
+    // A stored entry with one byte changed in the middle of its data.
+    makeZip("stored.zip", {{"s.txt", std::string(5000, 's')}, {"t.txt", "fine"}}, 0);
+    fs::path one = sandbox.work() / "stored.zip";
+    {
+        std::fstream f(one, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(2500);
+        f.put('X');
+    }
+    page->openArchive(QString::fromStdString(one.string()));
+    page->TestZipfile1Click();
+    EXPECT_TRUE(dialogs->lastText().startsWith("ERROR: 1 files tested as bad, or skipped!"))
+        << dialogs->lastText().toStdString();
 }
 
 } // namespace
