@@ -73,6 +73,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     SortGrid1->verticalHeader()->hide();
     SortGrid1->verticalHeader()->setDefaultSectionSize(20);
     SortGrid1->horizontalHeader()->setSortIndicatorShown(true);
+    SortGrid1->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
     SortGrid1->setWordWrap(false);
     SortGrid1->hide(); // until the first archive is opened
     split->setStretchFactor(0, 1);
@@ -363,6 +364,9 @@ bool ZipManagerPage::openArchive(const QString& path) {
         host().dialogs().inform(host().window(), "Information", qs(error.message), ::ui::Icon::Warning);
         return false;
     }
+    // Sort again by the column the header shows.
+    QHeaderView* header = SortGrid1->horizontalHeader();
+    contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     SortGrid1->show();
     SortGrid1->resizeColumnsToContents();
     return true;

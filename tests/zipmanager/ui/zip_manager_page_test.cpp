@@ -6,6 +6,7 @@
 #include "components/zip/zip_master.h"
 #include "shell/closing_steps.h"
 #include "shell/data_folders.h"
+#include "shell/ui/styles.h"
 #include "zipmanager/catalogue.h"
 #include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/search_dialog.h"
@@ -14,6 +15,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -118,6 +121,8 @@ TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
     EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Compr. size");
     EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
     EXPECT_EQ(m->index(2, 0).data(ZipContentsModel::EntryIndexRole).toInt(), -1);
+    // Sorted by the header's column (Name) as soon as it opens.
+    EXPECT_EQ(page->SortGrid1->horizontalHeader()->sortIndicatorSection(), 0);
     EXPECT_EQ(m->index(1, 0).data().toString(), "b.txt");
     EXPECT_EQ(m->index(1, ZipContentsModel::Path).data().toString(), " docs/");
     EXPECT_EQ(m->index(0, ZipContentsModel::Original).data().toString(), "3 KB");
@@ -215,6 +220,37 @@ TEST_F(ZipExtractTest, TestTellsACleanArchiveFromADamagedOne) {
     page->TestZipfile1Click();
     EXPECT_TRUE(dialogs->lastText().startsWith("ERROR: 1 files tested as bad, or skipped!"))
         << dialogs->lastText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Writes the catalogue with an archive open in each style when ORV_SCREENSHOT_DIR is set.
+TEST_F(ZipManagerPageTest, Screenshot) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    Main_f->resize(1280, 760);
+    analyze();
+    page->btnFlatList->setChecked(false);
+    page->tvCab->expandAll();
+    page->openArchive(tree() + "/one.zip");
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(150);
+        ASSERT_TRUE(Main_f->grab().save(dir + "/zip-catalogue-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    ui::applyStyle(ui::styleNames().first());
+    auto* extract = page->extractDialog();
+    extract->show();
+    pump(100);
+    EXPECT_TRUE(extract->grab().save(dir + "/zip-extract-dialog.png"));
+    extract->hide();
+    page->searchDialog()->show();
+    pump(100);
+    EXPECT_TRUE(page->searchDialog()->grab().save(dir + "/zip-analyze-dialog.png"));
+    page->searchDialog()->hide();
 }
 
 } // namespace
