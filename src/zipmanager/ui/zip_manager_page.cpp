@@ -8,6 +8,7 @@
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
 #include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_contents_model.h"
 
@@ -65,7 +66,9 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     pgZipFiles->addWidget(tvCab);
     pgZipFiles->addWidget(lvCab);
     contents_ = new ZipContentsModel(this);
-    SortGrid1 = new QTableView(split);
+    auto* right = new QSplitter(Qt::Vertical, split);
+    right->setObjectName("PreviewSplitter");
+    SortGrid1 = new QTableView(right);
     SortGrid1->setObjectName("SortGrid1");
     SortGrid1->setModel(contents_);
     SortGrid1->setSortingEnabled(true);
@@ -76,6 +79,8 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     SortGrid1->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
     SortGrid1->setWordWrap(false);
     SortGrid1->hide(); // until the first archive is opened
+    pnlPreview = new PreviewPane(right);
+    pnlPreview->hide();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
@@ -92,6 +97,10 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     btnExtract->setToolTip("Extract Files");
     btnTest = new QPushButton("Test zip file", this);
     btnTest->setObjectName("btnTest");
+    btnView = new QPushButton("View", this);
+    btnView->setObjectName("btnView");
+    btnView->setCheckable(true);
+    bar->addWidget(btnView);
     bar->addWidget(btnExtract);
     bar->addWidget(btnTest);
     bar->addStretch();
@@ -100,6 +109,13 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     connect(btnAnalyze, &QPushButton::clicked, this, &ZipManagerPage::btnAnalyzeClick);
     connect(btnFlatList, &QPushButton::toggled, this,
             [this](bool flat) { pgZipFiles->setCurrentWidget(flat ? lvCab : tvCab); });
+    connect(btnView, &QPushButton::toggled, this, [this](bool down) {
+        pnlPreview->setVisible(down);
+        if (down && SortGrid1->currentIndex().isValid()) previewRow(SortGrid1->currentIndex().row());
+    });
+    connect(SortGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (btnView->isChecked()) previewRow(i.row());
+    });
     connect(btnExtract, &QPushButton::clicked, this, &ZipManagerPage::btnExtractClick);
     connect(btnTest, &QPushButton::clicked, this, &ZipManagerPage::TestZipfile1Click);
     connect(tvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
@@ -429,6 +445,34 @@ void ZipManagerPage::TestZipfile1Click() {
     if (!messages.isEmpty()) text += "\n\n" + messages.mid(0, 20).join('\n');
     host().dialogs().inform(host().window(), "Testing " + qs(zipArchive_.zipFileName()), text,
                             good >= total && !error ? ::ui::Icon::Information : ::ui::Icon::Warning);
+}
+
+void ZipManagerPage::previewRow(int row) {
+    const int entry = contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt();
+    if (entry < 0 || entry >= zipArchive_.count()) return;
+    const std::string name = zipArchive_.entries()[static_cast<std::size_t>(entry)].FileName;
+    if (!PreviewPane::previewable(name)) {
+        pnlPreview->showMessage(qs(name) + " is not a type the preview shows.");
+        return;
+    }
+    if (zipArchive_.entries()[static_cast<std::size_t>(entry)].UncompressedSize > 64u << 20) {
+        pnlPreview->showMessage(qs(name) + " is too large to preview.");
+        return;
+    }
+    std::string bytes;
+    zip::Error error;
+    {
+        ::ui::BusyJob job(host(), "Preview...");
+        ArchiveObserver observer(job, host().window(), zipArchive_);
+        zipArchive_.setObserver(&observer);
+        error = zipArchive_.ExtractEntryToMemory(entry, bytes);
+        zipArchive_.setObserver(nullptr);
+    }
+    if (error) {
+        pnlPreview->showMessage("Error extracting " + qs(name) + ": " + qs(error.message));
+        return;
+    }
+    pnlPreview->showEntry(name, bytes);
 }
 
 void ZipManagerPage::SaveActiveArchiveList() {

@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 
 namespace zipmanager::ui {
 
+class PreviewPane;
 class TExtract_f;
 class TSearch_f;
 class ZipContentsModel;
@@ -45,6 +46,8 @@ public:
     // The entry indexes of the grid's selected rows (the footer left out).
     std::vector<int> selectedEntries() const;
     TExtract_f* extractDialog();
+    // Shows the grid row's entry in the preview pane (when "View" is down).
+    void previewRow(int row);
     void placesOpen();
     void placesDelete();
     // The write-back of the closing step.
@@ -63,6 +66,8 @@ public:
     QPushButton* btnExtract;
     QPushButton* btnTest;
     QTableView* SortGrid1;
+    QPushButton* btnView;
+    PreviewPane* pnlPreview;
 
 private:
     QListWidget* places() const;

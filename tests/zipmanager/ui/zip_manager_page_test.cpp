@@ -9,14 +9,17 @@
 #include "shell/ui/styles.h"
 #include "zipmanager/catalogue.h"
 #include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -251,6 +254,45 @@ TEST_F(ZipManagerPageTest, Screenshot) {
     pump(100);
     EXPECT_TRUE(page->searchDialog()->grab().save(dir + "/zip-analyze-dialog.png"));
     page->searchDialog()->hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZipManagerPageTest, PreviewShowsTextHtmlAndImagesFromMemoryAndFetchesNothing) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    makeZip("preview.zip",
+            {{"note.txt", "plain words"},
+             {"page.htm", "<p>Hello <img src=\"file:///etc/passwd\"><a href=\"http://x/\">x</a></p>"},
+             {"pic.png", png.toStdString()},
+             {"bad.png", "not a picture"}});
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "preview.zip").string())));
+    page->btnView->setChecked(true);
+    auto* m = page->contentsModel();
+    auto rowOf = [&](const QString& name) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == name) return r;
+        return -1;
+    };
+    page->previewRow(rowOf("note.txt"));
+    EXPECT_EQ(page->pnlPreview->shownText(), "plain words");
+    page->previewRow(rowOf("page.htm"));
+    EXPECT_TRUE(page->pnlPreview->shownText().startsWith("Hello"))
+        << page->pnlPreview->shownText().toStdString();
+    EXPECT_TRUE(opened().empty());
+    page->previewRow(rowOf("pic.png"));
+    EXPECT_EQ(page->pnlPreview->shownText(), "image");
+    page->previewRow(rowOf("bad.png"));
+    EXPECT_TRUE(page->pnlPreview->shownText().startsWith("bad.png cannot be shown"));
+    // Nothing was written to Temp.
+    fs::path temp = shell::dataFolder(shell::DataFolder::Temp);
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 } // namespace
