@@ -27,7 +27,7 @@ CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
 
     platform::WalkOptions options;
     options.details = false;
-    options.sorted = true;
+    options.sorted = false; // the found archives are sorted below
     options.maxDepth = allSubfolders ? -1 : 1;
     obs.folderEntered(folder);
     std::error_code rootError;
