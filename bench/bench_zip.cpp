@@ -14,6 +14,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+int zipCatalogueCommand(const std::string& dir, const std::string& out); // bench_zip_catalogue.cpp
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,6 +151,7 @@ int extractCommand(const std::string& archive, const std::string& dir) {
 }
 
 int runZip(const bench::Args& args) {
+    if (args.size() == 3 && args[0] == "catalogue") return zipCatalogueCommand(args[1], args[2]);
     if (args.size() == 2 && args[0] == "list") return listArchives(args[1]);
     if (args.size() >= 3 && args[0] == "add")
         return addCommand(args[1], bench::Args(args.begin() + 2, args.end()));
@@ -158,7 +161,7 @@ int runZip(const bench::Args& args) {
         args[0] == "list") {
         std::fprintf(stderr,
                      "usage: orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | "
-                     "list DIR | DIR\n");
+                     "list DIR | catalogue DIR OUT.zal | DIR\n");
         return 2;
     }
     std::string dir = platform::withoutTrailingSeparator(fs::absolute(args[0]).lexically_normal().string());
@@ -213,4 +216,7 @@ int runZip(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("zip", "add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | DIR", runZip);
+ORV_BENCH_COMMAND(
+    "zip",
+    "add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR OUT.zal | DIR",
+    runZip);

@@ -8,6 +8,7 @@
 #include "junk/ui/junk_page.h"
 #include "shredder/ui/shredder_page.h"
 #include "startup/ui/startup_form.h"
+#include "zipmanager/ui/zip_manager_page.h"
 
 #include "shell/ui/embedded_form_page.h"
 #include "shell/ui/main_window.h"
@@ -61,6 +62,7 @@ void createApplicationWindows() {
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit
     Main_f->registerPage(ui::PageId::FindFiles,
                          new ui::EmbeddedFormPage(*Main_f, "pnlFindFiles", [] { return new TFindMain; }));
+    Main_f->registerPage(ui::PageId::ZipManager, new zipmanager::ui::ZipManagerPage(*Main_f));
     // 14 TfrmDock       junk categories, with the cleaner window made at the Junkfiles page's first visit
     Main_f->registerPage(ui::PageId::Junkfiles, new JunkPage(*Main_f));
     Main_f->registerPage(

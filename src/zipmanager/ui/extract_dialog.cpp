@@ -1,0 +1,160 @@
+#include "zipmanager/ui/extract_dialog.h"
+
+#include "components/zip/zip_master.h"
+#include "shell/helpers.h"
+#include "shell/ui/busy_job.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/shell_services.h"
+#include "zipmanager/ui/archive_observer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zipmanager::ui {
+
+TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* parent)
+    : QDialog(parent), host_(host), archive_(archive) {
+    setObjectName("TExtract_f");
+    setWindowTitle("Extract files");
+    auto* layout = new QVBoxLayout(this);
+    lblZipName = new QLabel(this);
+    lblZipName->setObjectName("lblZipName");
+    lblZipName->setTextFormat(Qt::PlainText);
+    layout->addWidget(lblZipName);
+    auto* row = new QHBoxLayout;
+    jvcbExtractDir = new QComboBox(this);
+    jvcbExtractDir->setObjectName("jvcbExtractDir");
+    jvcbExtractDir->setEditable(true);
+    row->addWidget(jvcbExtractDir, 1);
+    btnBrowse = new QPushButton("+", this);
+    btnBrowse->setObjectName("btnBrowse");
+    row->addWidget(btnBrowse);
+    layout->addLayout(row);
+    auto* options = new QGroupBox("Options", this);
+    auto* grid = new QGridLayout(options);
+    rbAll = new QRadioButton("All files", options);
+    rbAll->setObjectName("rbAll");
+    rbSelected = new QRadioButton("Selected file(s)", options);
+    rbSelected->setObjectName("rbSelected");
+    rbAll->setChecked(true);
+    grid->addWidget(rbAll, 0, 0);
+    grid->addWidget(rbSelected, 0, 1);
+    layout->addWidget(options);
+    cbExpand = new QCheckBox("Expand directories", this);
+    cbExpand->setObjectName("cbExpand");
+    cbExpand->setChecked(true);
+    cbOverwrite = new QCheckBox("Overwrite", this);
+    cbOverwrite->setObjectName("cbOverwrite");
+    layout->addWidget(cbExpand);
+    layout->addWidget(cbOverwrite);
+    lblCount = new QLabel(this);
+    lblCount->setObjectName("lblCount");
+    layout->addWidget(lblCount);
+    pb2 = new QProgressBar(this);
+    pb2->setObjectName("pb2");
+    pb2->hide();
+    layout->addWidget(pb2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnExtract = new QPushButton("Extract", this);
+    btnExtract->setObjectName("btnExtract");
+    btnCancel = new QPushButton("Cancel", this);
+    btnCancel->setObjectName("btnCancel");
+    buttons->addWidget(btnExtract);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+
+    connect(rbAll, &QRadioButton::toggled, this, &TExtract_f::showCount);
+    connect(btnExtract, &QPushButton::clicked, this, &TExtract_f::btnExtractClick);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        cancel_ = true;
+        reject();
+    });
+    connect(btnBrowse, &QPushButton::clicked, this, [this] {
+        if (auto chosen =
+                host_.dialogs().chooseFolder(this, "Selected folder", jvcbExtractDir->currentText())) {
+            jvcbExtractDir->addItem(*chosen);
+            jvcbExtractDir->setCurrentIndex(jvcbExtractDir->count() - 1);
+        }
+    });
+}
+
+void TExtract_f::prepare(const QString& defaultFolder, std::vector<int> selected) {
+    selected_ = std::move(selected);
+    lblZipName->setText(
+        "Zip name..." + QString::fromStdString(archive_.zipFileName()) + "\nZip file size: " +
+        QString::fromStdString(ConvertToDisplaySize(static_cast<std::int64_t>(archive_.zipFileSize()))));
+    if (jvcbExtractDir->findText(defaultFolder, Qt::MatchFixedString) < 0)
+        jvcbExtractDir->addItem(defaultFolder);
+    jvcbExtractDir->setCurrentIndex(jvcbExtractDir->findText(defaultFolder, Qt::MatchFixedString));
+    rbSelected->setChecked(!selected_.empty());
+    rbAll->setChecked(selected_.empty());
+    showCount();
+}
+
+void TExtract_f::showCount() {
+    const std::size_t n = rbAll->isChecked() ? static_cast<std::size_t>(archive_.count()) : selected_.size();
+    lblCount->setText("Number of files to be extracted " + QString::number(n));
+}
+
+void TExtract_f::btnExtractClick() {
+    const QString path = QString::fromStdString(archive_.zipFileName());
+    const QString target = jvcbExtractDir->currentText().trimmed();
+    if (!QFileInfo::exists(path)) {
+        host_.dialogs().inform(this, "Information", "Error: file not found: " + path, ::ui::Icon::Error);
+        return;
+    }
+    if (archive_.count() == 0) {
+        host_.dialogs().inform(this, "Information", "Error - no files to extract", ::ui::Icon::Error);
+        return;
+    }
+    if (!QDir::isAbsolutePath(target)) {
+        host_.dialogs().inform(this, "Information",
+                               "Choose a complete target folder, such as " + QDir::homePath(),
+                               ::ui::Icon::Warning);
+        return;
+    }
+    archive_.fSpecArgs.clear();
+    archive_.fSpecIndexes = rbSelected->isChecked() ? selected_ : std::vector<int>{};
+    archive_.extrBaseDir = target.toStdString();
+    archive_.extrOptions = zip::ExtrForceDirs | (cbExpand->isChecked() ? zip::ExtrDirNames : 0u);
+    archive_.unattended = false;
+    const int wanted = archive_.fSpecIndexes.empty() ? archive_.count() - archive_.dirOnlyCount()
+                                                     : static_cast<int>(archive_.fSpecIndexes.size());
+    btnExtract->setEnabled(false);
+    pb2->show();
+    zip::Error error;
+    QStringList messages;
+    {
+        ::ui::BusyJob job(host_, "Extracting...");
+        ArchiveObserver observer(job, this, archive_);
+        observer.setReplaceAll(cbOverwrite->isChecked());
+        observer.onProgress = [this](const zip::ProgressDetails& d) { pb2->setValue(d.totalPercent()); };
+        archive_.setObserver(&observer);
+        error = archive_.Extract();
+        archive_.setObserver(nullptr);
+        messages = observer.messages();
+    }
+    archive_.fSpecIndexes.clear();
+    btnExtract->setEnabled(true);
+    const int done = archive_.successCount();
+    outcome_ = QString("%1 extracted, %2 skipped or failed").arg(done).arg(std::max(0, wanted - done));
+    if (error && error.code != zip::ErrorCode::PartlyFailed && error.code != zip::ErrorCode::NothingToDo)
+        messages.prepend(QString::fromStdString(error.message));
+    if (!messages.isEmpty()) outcome_ += "\n\n" + messages.mid(0, 20).join('\n');
+    host_.dialogs().inform(this, "Information", outcome_,
+                           done == wanted ? ::ui::Icon::Information : ::ui::Icon::Warning);
+    accept();
+}
+
+} // namespace zipmanager::ui

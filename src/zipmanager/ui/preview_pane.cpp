@@ -1,0 +1,110 @@
+#include "zipmanager/ui/preview_pane.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
+
+namespace zipmanager::ui {
+
+namespace {
+
+// Loads nothing: no local file, no address, no image referenced by the page.
+class InertBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+QString upperExtension(const std::string& name) {
+    QString n = QString::fromStdString(name);
+    int dot = n.lastIndexOf('.');
+    return dot < 0 || n.indexOf('/', dot) >= 0 ? QString() : n.mid(dot).toUpper();
+}
+
+bool isHtml(const QString& ext) {
+    return ext == ".HTML" || ext == ".HTM";
+}
+bool isText(const QString& ext) {
+    return ext == ".TEXT" || ext == ".TXT" || ext == ".LOG" || ext == ".XML" || ext == ".CFG";
+}
+bool isImage(const QString& ext) {
+    return ext == ".PNG" || ext == ".BMP" || ext == ".GIF" || ext == ".JPG" || ext == ".JPEG" ||
+           ext == ".ICO";
+}
+
+} // namespace
+
+PreviewPane::PreviewPane(QWidget* parent) : QStackedWidget(parent) {
+    setObjectName("pnlPreview");
+    browser = new InertBrowser(this);
+    browser->setObjectName("WebBrowser1");
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    text = new QPlainTextEdit(this);
+    text->setObjectName("txtPreview");
+    text->setReadOnly(true);
+    image = new QLabel(this);
+    image->setObjectName("imgPreview");
+    image->setAlignment(Qt::AlignCenter);
+    message = new QLabel(this);
+    message->setObjectName("lblPreviewMessage");
+    message->setTextFormat(Qt::PlainText);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    for (QWidget* w : {static_cast<QWidget*>(browser), static_cast<QWidget*>(text),
+                       static_cast<QWidget*>(image), static_cast<QWidget*>(message)})
+        addWidget(w);
+    setCurrentWidget(message);
+}
+
+bool PreviewPane::previewable(const std::string& name) {
+    QString ext = upperExtension(name);
+    return isHtml(ext) || isText(ext) || isImage(ext);
+}
+
+void PreviewPane::showMessage(const QString& t) {
+    message->setText(t);
+    setCurrentWidget(message);
+}
+
+void PreviewPane::showEntry(const std::string& name, const std::string& bytes) {
+    const QString ext = upperExtension(name);
+    const QString shown = QString::fromStdString(name);
+    if ((isHtml(ext) || isText(ext)) && bytes.size() > kTextLimit) {
+        showMessage(shown + " is too large to preview (more than 16 MB of text).");
+        return;
+    }
+    if (isHtml(ext)) {
+        browser->setHtml(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        setCurrentWidget(browser);
+    } else if (isText(ext)) {
+        text->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        setCurrentWidget(text);
+    } else if (isImage(ext)) {
+        QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(kImageAllocationMb);
+        QImage picture = reader.read();
+        if (picture.isNull()) {
+            showMessage(shown + " cannot be shown: " + reader.errorString());
+            return;
+        }
+        image->setPixmap(QPixmap::fromImage(picture));
+        setCurrentWidget(image);
+    } else {
+        showMessage(shown + " is not a type the preview shows.");
+    }
+}
+
+QString PreviewPane::shownText() const {
+    if (currentWidget() == browser) return browser->toPlainText();
+    if (currentWidget() == text) return text->toPlainText();
+    if (currentWidget() == image) return image->pixmap().isNull() ? QString() : "image";
+    return message->text();
+}
+
+} // namespace zipmanager::ui

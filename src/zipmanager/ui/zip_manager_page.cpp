@@ -1,0 +1,483 @@
+#include "zipmanager/ui/zip_manager_page.h"
+
+#include "platform/failure.h"
+#include "shell/closing_steps.h"
+#include "shell/data_folders.h"
+#include "shell/ui/busy_job.h"
+#include "shell/ui/dialog_service.h"
+#include "zipmanager/discovery.h"
+#include "zipmanager/ui/archive_observer.h"
+#include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/preview_pane.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_contents_model.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace zipmanager::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+fs::path archivesFolder() {
+    return shell::dataFolder(shell::DataFolder::Archives);
+}
+
+void setBold(QTreeWidgetItem* item) {
+    QFont f = item->font(0);
+    f.setBold(true);
+    item->setFont(0, f);
+}
+
+} // namespace
+
+ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : ToolPage(host, parent) {
+    setObjectName("ZipManagerPage");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    pgZipFiles = new QStackedWidget(split);
+    pgZipFiles->setObjectName("pgZipFiles");
+    tvCab = new QTreeWidget(pgZipFiles);
+    tvCab->setObjectName("tvCab");
+    tvCab->setHeaderHidden(true);
+    tvCab->setIndentation(10);
+    tvCab->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvCab = new QTreeWidget(pgZipFiles);
+    lvCab->setObjectName("lvCab");
+    lvCab->setRootIsDecorated(false);
+    lvCab->setHeaderLabels({"Name", "Size", "# files"});
+    lvCab->setColumnWidth(0, 300);
+    lvCab->setColumnWidth(1, 100);
+    pgZipFiles->addWidget(tvCab);
+    pgZipFiles->addWidget(lvCab);
+    contents_ = new ZipContentsModel(this);
+    auto* right = new QSplitter(Qt::Vertical, split);
+    right->setObjectName("PreviewSplitter");
+    SortGrid1 = new QTableView(right);
+    SortGrid1->setObjectName("SortGrid1");
+    SortGrid1->setModel(contents_);
+    SortGrid1->setSortingEnabled(true);
+    SortGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SortGrid1->verticalHeader()->hide();
+    SortGrid1->verticalHeader()->setDefaultSectionSize(20);
+    SortGrid1->horizontalHeader()->setSortIndicatorShown(true);
+    SortGrid1->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
+    SortGrid1->setWordWrap(false);
+    SortGrid1->hide(); // until the first archive is opened
+    pnlPreview = new PreviewPane(right);
+    pnlPreview->hide();
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    layout->addWidget(split, 1);
+    auto* bar = new QHBoxLayout;
+    btnAnalyze = new QPushButton("Analyze", this);
+    btnAnalyze->setObjectName("btnAnalyze");
+    btnFlatList = new QPushButton("Flat list", this);
+    btnFlatList->setObjectName("btnFlatList");
+    btnFlatList->setCheckable(true);
+    bar->addWidget(btnAnalyze);
+    bar->addWidget(btnFlatList);
+    btnExtract = new QPushButton("Extract", this);
+    btnExtract->setObjectName("btnExtract");
+    btnExtract->setToolTip("Extract Files");
+    btnTest = new QPushButton("Test zip file", this);
+    btnTest->setObjectName("btnTest");
+    btnView = new QPushButton("View", this);
+    btnView->setObjectName("btnView");
+    btnView->setCheckable(true);
+    bar->addWidget(btnView);
+    bar->addWidget(btnExtract);
+    bar->addWidget(btnTest);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    connect(btnAnalyze, &QPushButton::clicked, this, &ZipManagerPage::btnAnalyzeClick);
+    connect(btnFlatList, &QPushButton::toggled, this,
+            [this](bool flat) { pgZipFiles->setCurrentWidget(flat ? lvCab : tvCab); });
+    connect(btnView, &QPushButton::toggled, this, [this](bool down) {
+        pnlPreview->setVisible(down);
+        if (down && SortGrid1->currentIndex().isValid()) previewRow(SortGrid1->currentIndex().row());
+    });
+    connect(SortGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (btnView->isChecked()) previewRow(i.row());
+    });
+    connect(btnExtract, &QPushButton::clicked, this, &ZipManagerPage::btnExtractClick);
+    connect(btnTest, &QPushButton::clicked, this, &ZipManagerPage::TestZipfile1Click);
+    connect(tvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
+    connect(lvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
+
+    if (QListWidget* list = places()) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QListWidget::itemDoubleClicked, this, [this] { placesOpen(); });
+        connect(list, &QListWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+            QMenu menu(list);
+            menu.addAction("&Open", this, &ZipManagerPage::placesOpen)->setEnabled(list->currentItem());
+            menu.addAction("&Delete", this, &ZipManagerPage::placesDelete)->setEnabled(list->currentItem());
+            menu.addAction("Add to favorites...")->setEnabled(false);
+            menu.exec(list->viewport()->mapToGlobal(at));
+        });
+    }
+    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [this] { SaveActiveArchiveList(); });
+    showWelcomeTree();
+}
+
+ZipManagerPage::~ZipManagerPage() {
+    host().closingSteps().set(shell::ClosingStep::WriteBackArchiveList, nullptr);
+}
+
+QListWidget* ZipManagerPage::places() const {
+    QWidget* side = host().sidePanelPage(::ui::SidePanel::ZipPlaces);
+    return side ? side->findChild<QListWidget*>("jvArchiveLists") : nullptr;
+}
+
+TSearch_f* ZipManagerPage::searchDialog() {
+    if (!search_) {
+        search_ = new TSearch_f(host(), host().window());
+        search_->onSearch = [this](const QString& folder, bool all) { ScanForArchives(folder, all); };
+    }
+    return search_;
+}
+
+QString ZipManagerPage::infoText() const {
+    const std::string& name = zipArchive_.zipFileName();
+    return name.empty() ? "<none>" : qs(name);
+}
+
+void ZipManagerPage::started() {
+    const QString list = host().activeArchiveList();
+    if (!list.isEmpty() && !OpenZipLists(list))
+        setRootText("Archive list could not be loaded, please click the \"Analyze\" button to start");
+}
+
+bool ZipManagerPage::canClose() {
+    return true; // a running scan polls its busy job, which closing cancels
+}
+
+void ZipManagerPage::showWelcomeTree() {
+    tvCab->clear();
+    static const char* const lines[] = {
+        "Where to next?",
+        "Located at the bottom of this window is the \"Analyze\" button.",
+        "Click the \"Analyze\" button to locate Zip files stored on your computer.",
+        "From there you can find amazing new ways to manage Zip archives.  Compare, exchange, add/delete, "
+        "rename or replace files and more.",
+    };
+    QTreeWidgetItem* parent = new QTreeWidgetItem(tvCab, {lines[0]});
+    for (int i = 1; i < 4; ++i)
+        parent = new QTreeWidgetItem(parent, {lines[i]});
+    for (const char* leaf :
+         {"New file archive types are available in \"ORV10 Tarsel Professional\"",
+          "Manage- .CAB files, .RAR files, .7z files and more.",
+          "Get started. Click the \"Analyze\" button now. You really have to to do this only "
+          "\"ONCE\""})
+        new QTreeWidgetItem(parent, {leaf});
+    tvCab->expandAll();
+}
+
+void ZipManagerPage::setRootText(const QString& text) {
+    if (tvCab->topLevelItemCount() > 0) tvCab->topLevelItem(0)->setText(0, text);
+}
+
+void ZipManagerPage::showActiveList() {
+    tvCab->clear();
+    lvCab->clear();
+    auto* root = new QTreeWidgetItem(tvCab, {"Root"});
+    const auto& records = active_.records();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(records.size()));
+    for (const ArchiveRecord& r : records) {
+        auto* row = new QTreeWidgetItem({qs(r.Name), qs(displaySize(r.Size)), qs(r.Files)});
+        row->setData(0, PathRole, qs(r.Name));
+        rows.push_back(row);
+    }
+    lvCab->addTopLevelItems(rows);
+    for (const Section& s : buildSections(records)) {
+        auto* section = new QTreeWidgetItem(root);
+        section->setData(0, PathRole, qs(s.folder));
+        for (std::size_t i : s.records) {
+            const std::string& name = records[i].Name;
+            auto* node = new QTreeWidgetItem(section, {qs(name.substr(s.folder.size()))});
+            node->setData(0, PathRole, qs(name));
+        }
+        section->setText(0, qs(s.folder) + " - ( " + QString::number(section->childCount()) + " zip files)");
+        setBold(section);
+    }
+    if (root->childCount() > 0) setBold(root);
+    tvCab->collapseAll();
+    root->setExpanded(true);
+}
+
+bool ZipManagerPage::OpenZipLists(const QString& fileName) {
+    ::ui::BusyJob job(host(), "Loading... Archives");
+    auto status = active_.open(archivesFolder() / fileName.toStdString());
+    host().setActiveArchiveList(fileName);
+    contents_->setEntries({});
+    if (!status && status.failure().code == std::errc::no_such_file_or_directory) {
+        tvCab->clear();
+        lvCab->clear();
+        new QTreeWidgetItem(tvCab, {"Root"});
+        return true; // a missing list leaves the root alone, and is never made again at closing
+    }
+    if (!status) {
+        platform::debugLog("OpenZipLists", status.failure());
+        return false;
+    }
+    showActiveList();
+    if (active_.unreadable() > 0)
+        host().setStatusText(
+            0, QString::number(active_.unreadable()) +
+                   " records of this list could not be read; it will not be changed on closing.");
+    return true;
+}
+
+void ZipManagerPage::placesOpen() {
+    QListWidget* list = places();
+    if (!list || !list->currentItem()) return;
+    const QString name = list->currentItem()->text();
+    if (!OpenZipLists(name))
+        setRootText(
+            "'" + name +
+            "' failed to load, use to \"Analyze\" button to rescan section or select a different location");
+}
+
+void ZipManagerPage::placesDelete() {
+    QListWidget* list = places();
+    if (!list || !list->currentItem()) return;
+    QListWidgetItem* item = list->currentItem();
+    const QString name = item->text();
+    if (!name.isEmpty()) {
+        const fs::path file = archivesFolder() / name.toStdString();
+        std::error_code error;
+        if (fs::exists(file, error)) {
+            if (host().dialogs().ask(host().window(), "Confirm", "Delete '" + name + "'?",
+                                     ::ui::Yes | ::ui::No) != ::ui::Yes)
+                return;
+            if (!fs::remove(file, error)) {
+                host().dialogs().inform(host().window(), "Information",
+                                        "Cannot delete '" + name + "': " + qs(error.message()),
+                                        ::ui::Icon::Warning);
+                return;
+            }
+        }
+        if (active_.file() == file) active_.forget(); // never recreated at closing
+    }
+    delete item;
+}
+
+void ZipManagerPage::fillPlacesRow(const QString& fileName) {
+    QListWidget* list = places();
+    if (!list) return;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == fileName) {
+            list->setCurrentRow(i);
+            return;
+        }
+    list->addItem(fileName);
+    list->setCurrentRow(list->count() - 1);
+}
+
+namespace {
+
+// Lets the window breathe while the scan runs, and tells the dialog what happens.
+class ScanObserver : public CatalogueScanObserver {
+public:
+    ScanObserver(::ui::BusyJob& job, TSearch_f* dialog) : job_(job), dialog_(dialog) {}
+    void folderEntered(const std::string& folder) override {
+        if (dialog_) dialog_->setStatus("Searching in " + qs(folder));
+        job_.letEventsRun();
+    }
+    void archiveRead(std::size_t done, std::size_t total) override {
+        job_.setText(QString("Reading archives: %1 of %2").arg(done).arg(total));
+        job_.letEventsRun();
+    }
+    bool cancelled() override { return job_.cancelled() || (dialog_ && dialog_->stopRequested()); }
+
+private:
+    ::ui::BusyJob& job_;
+    TSearch_f* dialog_;
+};
+
+} // namespace
+
+void ZipManagerPage::ScanForArchives(const QString& folder, bool allSubfolders) {
+    CatalogueScan scan;
+    {
+        ::ui::BusyJob job(host(), "Searching for zip archives...");
+        ::ui::WaitCursor cursor;
+        ScanObserver observer(job, search_);
+        scan = zipmanager::ScanForArchives(folder.toStdString(), allSubfolders, &observer);
+    }
+    auto report = [&](const QString& text) {
+        if (search_) search_->setStatus(text);
+        host().setStatusText(0, text);
+    };
+    if (!scan.rootError.empty()) {
+        host().dialogs().inform(host().window(), "Information", qs(scan.rootError), ::ui::Icon::Warning);
+        return;
+    }
+    QString summary = scan.stopped ? "Search Result: Search stopped before it was completed." : "Completed";
+    if (scan.unreadableArchives > 0)
+        summary += QString(" %1 archives could not be read.").arg(scan.unreadableArchives);
+    if (scan.unreadableFolders > 0)
+        summary += QString(" %1 folders could not be searched.").arg(scan.unreadableFolders);
+    report(summary);
+    if (scan.records.empty()) return;
+
+    const std::string folderText = folder.toStdString();
+    const fs::path file = listFileFor(archivesFolder(), folderText);
+    std::error_code error;
+    if (scan.stopped && fs::exists(file, error) &&
+        host().dialogs().ask(host().window(), "Confirm",
+                             "The search was stopped before it was completed. Replace the saved list of " +
+                                 folder + " with the " + QString::number(scan.records.size()) +
+                                 " archives found so far?",
+                             ::ui::Yes | ::ui::No) != ::ui::Yes)
+        return;
+    auto written = writeCatalogue(file, scan.records, folderText);
+    if (!written) {
+        host().dialogs().inform(host().window(), "Information", qs(written.failure().text()),
+                                ::ui::Icon::Warning);
+        return;
+    }
+    if (!written->leftOut.empty())
+        host().dialogs().inform(
+            host().window(), "Information",
+            QString("%1 archives were not stored in the list because their paths are too long, "
+                    "for example:\n%2")
+                .arg(written->leftOut.size())
+                .arg(qs(written->leftOut.front())));
+    const QString name = qs(fs::relative(file, archivesFolder(), error).string());
+    OpenZipLists(name);
+    fillPlacesRow(name);
+    btnFlatList->setChecked(true);
+}
+
+void ZipManagerPage::btnAnalyzeClick() {
+    searchDialog()->exec();
+}
+
+bool ZipManagerPage::openArchive(const QString& path) {
+    ::ui::WaitCursor cursor;
+    zip::Error error = zipArchive_.setZipFileName(path.toStdString());
+    contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
+    host().setInfoText(infoText());
+    if (error) {
+        host().dialogs().inform(host().window(), "Information", qs(error.message), ::ui::Icon::Warning);
+        return false;
+    }
+    // Sort again by the column the header shows.
+    QHeaderView* header = SortGrid1->horizontalHeader();
+    contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    SortGrid1->show();
+    SortGrid1->resizeColumnsToContents();
+    return true;
+}
+
+void ZipManagerPage::archiveActivated(QTreeWidgetItem* item) {
+    if (!item || host().busy()) return;
+    const QString path = item->data(0, PathRole).toString();
+    if (path.isEmpty() || path.endsWith('/')) return; // the root or a section
+    openArchive(path);
+}
+
+std::vector<int> ZipManagerPage::selectedEntries() const {
+    std::vector<int> out;
+    for (const QModelIndex& row : SortGrid1->selectionModel()->selectedRows()) {
+        int entry = row.data(ZipContentsModel::EntryIndexRole).toInt();
+        if (entry >= 0) out.push_back(entry);
+    }
+    return out;
+}
+
+TExtract_f* ZipManagerPage::extractDialog() {
+    if (!extract_) extract_ = new TExtract_f(host(), zipArchive_, host().window());
+    const QString archive = qs(zipArchive_.zipFileName());
+    extract_->prepare(archive.left(archive.lastIndexOf('/') + 1), selectedEntries());
+    return extract_;
+}
+
+void ZipManagerPage::btnExtractClick() {
+    if (zipArchive_.zipFileName().empty()) {
+        host().dialogs().inform(host().window(), "Information", "Please select a Zip file to contnue.");
+        return;
+    }
+    extractDialog()->exec();
+}
+
+void ZipManagerPage::TestZipfile1Click() {
+    if (zipArchive_.count() == 0) {
+        host().dialogs().inform(host().window(), "Information", "Error - nothing to test");
+        return;
+    }
+    zip::Error error;
+    QStringList messages;
+    {
+        ::ui::BusyJob job(host(), "Testing " + qs(zipArchive_.zipFileName()));
+        ArchiveObserver observer(job, host().window(), zipArchive_);
+        zipArchive_.setObserver(&observer);
+        zipArchive_.fSpecArgs.clear();
+        zipArchive_.fSpecIndexes.clear();
+        error = zipArchive_.Test();
+        zipArchive_.setObserver(nullptr);
+        messages = observer.messages();
+    }
+    // The component's count already holds the folder entries.
+    const int total = zipArchive_.count();
+    const int good = zipArchive_.successCount();
+    QString text = good >= total && !error
+                       ? QString("All %1 files tested OK").arg(total)
+                       : QString("ERROR: %1 files tested as bad, or skipped!").arg(total - good);
+    if (!messages.isEmpty()) text += "\n\n" + messages.mid(0, 20).join('\n');
+    host().dialogs().inform(host().window(), "Testing " + qs(zipArchive_.zipFileName()), text,
+                            good >= total && !error ? ::ui::Icon::Information : ::ui::Icon::Warning);
+}
+
+void ZipManagerPage::previewRow(int row) {
+    const int entry = contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt();
+    if (entry < 0 || entry >= zipArchive_.count()) return;
+    const std::string name = zipArchive_.entries()[static_cast<std::size_t>(entry)].FileName;
+    if (!PreviewPane::previewable(name)) {
+        pnlPreview->showMessage(qs(name) + " is not a type the preview shows.");
+        return;
+    }
+    if (zipArchive_.entries()[static_cast<std::size_t>(entry)].UncompressedSize > 64u << 20) {
+        pnlPreview->showMessage(qs(name) + " is too large to preview.");
+        return;
+    }
+    std::string bytes;
+    zip::Error error;
+    {
+        ::ui::BusyJob job(host(), "Preview...");
+        ArchiveObserver observer(job, host().window(), zipArchive_);
+        zipArchive_.setObserver(&observer);
+        error = zipArchive_.ExtractEntryToMemory(entry, bytes);
+        zipArchive_.setObserver(nullptr);
+    }
+    if (error) {
+        pnlPreview->showMessage("Error extracting " + qs(name) + ": " + qs(error.message));
+        return;
+    }
+    pnlPreview->showEntry(name, bytes);
+}
+
+void ZipManagerPage::SaveActiveArchiveList() {
+    auto status = active_.writeBack();
+    if (!status) platform::debugLog("SaveActiveArchiveList", status.failure());
+}
+
+} // namespace zipmanager::ui

@@ -1,0 +1,87 @@
+#pragma once
+// The Zip file Manager page: the archive lists (tree tvCab and flat list lvCab,
+// Places in the side panel), Analyze, and the contents grid of the current
+// archive. Owns its zip component (the current archive) and the list shown; the
+// list is written back at closing only when it loaded completely and changed.
+#include "components/zip/zip_master.h"
+#include "shell/ui/tool_page.h"
+#include "zipmanager/active_list.h"
+
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zipmanager::ui {
+
+class PreviewPane;
+class TExtract_f;
+class TSearch_f;
+class ZipContentsModel;
+
+class ZipManagerPage : public ::ui::ToolPage {
+    Q_OBJECT
+public:
+    static constexpr int PathRole = Qt::UserRole; // full path of an archive node, folder of a section
+
+    explicit ZipManagerPage(::ui::ShellServices& host, QWidget* parent = nullptr);
+    ~ZipManagerPage() override;
+
+    std::optional<::ui::SidePanel> sidePanel() const override { return ::ui::SidePanel::ZipPlaces; }
+    QString infoText() const override;
+    void started() override;
+    bool canClose() override;
+
+    // Loads a list of the Archives folder into the tree and the flat list.
+    bool OpenZipLists(const QString& fileName);
+    // Runs a scan of folder as the Analyze dialog's Search does.
+    void ScanForArchives(const QString& folder, bool allSubfolders);
+    // Makes path the current archive and fills the grid; false with a message when it cannot be read.
+    bool openArchive(const QString& path);
+    void btnAnalyzeClick();
+    void btnExtractClick();
+    void TestZipfile1Click();
+    // The entry indexes of the grid's selected rows (the footer left out).
+    std::vector<int> selectedEntries() const;
+    TExtract_f* extractDialog();
+    // Shows the grid row's entry in the preview pane (when "View" is down).
+    void previewRow(int row);
+    void placesOpen();
+    void placesDelete();
+    // The write-back of the closing step.
+    void SaveActiveArchiveList();
+
+    const ActiveList& activeList() const { return active_; }
+    zip::ZipMaster& zipArchive() { return zipArchive_; }
+    ZipContentsModel* contentsModel() const { return contents_; }
+    TSearch_f* searchDialog();
+
+    QTreeWidget* tvCab;
+    QTreeWidget* lvCab;
+    QStackedWidget* pgZipFiles;
+    QPushButton* btnAnalyze;
+    QPushButton* btnFlatList;
+    QPushButton* btnExtract;
+    QPushButton* btnTest;
+    QTableView* SortGrid1;
+    QPushButton* btnView;
+    PreviewPane* pnlPreview;
+
+private:
+    QListWidget* places() const;
+    void fillPlacesRow(const QString& fileName);
+    void showWelcomeTree();
+    void showActiveList();
+    void archiveActivated(QTreeWidgetItem* item);
+    void setRootText(const QString& text);
+
+    zip::ZipMaster zipArchive_;
+    ActiveList active_;
+    ZipContentsModel* contents_;
+    TSearch_f* search_ = nullptr;
+    TExtract_f* extract_ = nullptr;
+};
+
+} // namespace zipmanager::ui

@@ -1,0 +1,298 @@
+// The Zip file Manager page as a person uses it: Analyze a folder, see the
+// tree, the flat list and Places, open an archive into the grid and sort it,
+// open and delete lists from Places.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "components/zip/zip_master.h"
+#include "shell/closing_steps.h"
+#include "shell/data_folders.h"
+#include "shell/ui/styles.h"
+#include "zipmanager/catalogue.h"
+#include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/preview_pane.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_contents_model.h"
+#include "zipmanager/ui/zip_manager_page.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::MainWindowTest;
+using zipmanager::ui::ZipContentsModel;
+using zipmanager::ui::ZipManagerPage;
+
+class ZipManagerPageTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        makeZip("tree/one.zip", {{"a.txt", std::string(3000, 'a')}, {"docs/b.txt", "short"}});
+        makeZip("tree/sub/two.ZIP", {{"c.txt", "c"}});
+        sandbox.writeFile("tree/sub/bad.zip", "no archive here");
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+    }
+
+    void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files,
+                 int level = 6) {
+        fs::path src = sandbox.work() / "src";
+        zip::ZipMaster z;
+        fs::path archive = sandbox.work() / relative;
+        fs::create_directories(archive.parent_path());
+        z.setZipFileName(archive.string());
+        z.rootDir = src.string();
+        z.addOptions = zip::AddDirNames;
+        z.compressionLevel = level;
+        for (const auto& [name, content] : files)
+            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, content).string());
+        ASSERT_FALSE(z.Add());
+        fs::remove_all(src);
+    }
+
+    QString tree() const { return QString::fromStdString((sandbox.work() / "tree").string()); }
+
+    void analyze() {
+        auto* dialog = page->searchDialog();
+        dialog->setFolder(tree());
+        dialog->btnSearch->click();
+    }
+
+    QListWidget* places() { return Main_f->jvArchiveLists; }
+
+    ZipManagerPage* page = nullptr;
+};
+
+TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace) {
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Where to next?");
+    analyze();
+
+    const std::string listName = zipmanager::listFileName(tree().toStdString());
+    fs::path list = shell::dataFolder(shell::DataFolder::Archives) / listName;
+    ASSERT_TRUE(fs::exists(list));
+    EXPECT_EQ(fs::file_size(list), 3 * zipmanager::kRecordSize);
+    EXPECT_TRUE(page->searchDialog()->status().startsWith("Completed 1 archives could not be read."))
+        << page->searchDialog()->status().toStdString();
+
+    QTreeWidgetItem* root = page->tvCab->topLevelItem(0);
+    ASSERT_EQ(root->text(0), "Root");
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), tree() + "/ - ( 1 zip files)");
+    EXPECT_EQ(root->child(1)->text(0), tree() + "/sub/ - ( 2 zip files)");
+    EXPECT_EQ(root->child(1)->child(0)->text(0), "bad.zip");
+    EXPECT_EQ(root->child(1)->child(0)->data(0, ZipManagerPage::PathRole).toString(),
+              tree() + "/sub/bad.zip");
+
+    ASSERT_EQ(page->lvCab->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = page->lvCab->topLevelItem(0);
+    EXPECT_EQ(first->text(0), tree() + "/one.zip");
+    EXPECT_EQ(first->text(1),
+              QString("%1 KB").arg((fs::file_size((sandbox.work() / "tree/one.zip")) + 1023) / 1024));
+    EXPECT_EQ(first->text(2), "2");
+    EXPECT_EQ(page->lvCab->topLevelItem(1)->text(2), ""); // the unreadable archive keeps its row
+
+    ASSERT_EQ(places()->count(), 1);
+    EXPECT_EQ(places()->item(0)->text(), QString::fromStdString(listName));
+
+    // Analysing again replaces the list and adds no second place.
+    analyze();
+    EXPECT_EQ(places()->count(), 1);
+}
+
+TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
+    analyze();
+    QTreeWidgetItem* one = page->tvCab->topLevelItem(0)->child(0)->child(0);
+    page->tvCab->itemClicked(one, 0);
+    EXPECT_TRUE(page->SortGrid1->isVisible());
+    EXPECT_EQ(QString::fromStdString(page->zipArchive().zipFileName()), tree() + "/one.zip");
+    ZipContentsModel* m = page->contentsModel();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Compr. size");
+    EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
+    EXPECT_EQ(m->index(2, 0).data(ZipContentsModel::EntryIndexRole).toInt(), -1);
+    // Sorted by the header's column (Name) as soon as it opens.
+    EXPECT_EQ(page->SortGrid1->horizontalHeader()->sortIndicatorSection(), 0);
+    EXPECT_EQ(m->index(1, 0).data().toString(), "b.txt");
+    EXPECT_EQ(m->index(1, ZipContentsModel::Path).data().toString(), " docs/");
+    EXPECT_EQ(m->index(0, ZipContentsModel::Original).data().toString(), "3 KB");
+
+    // Original size descending: by number, the footer stays last, rows keep their entry.
+    page->SortGrid1->sortByColumn(ZipContentsModel::Original, Qt::AscendingOrder);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "b.txt");
+    EXPECT_EQ(m->index(0, 0).data(ZipContentsModel::EntryIndexRole).toInt(), 1);
+    EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
+
+    // A damaged archive: a message, an empty grid, no current entries.
+    QTreeWidgetItem* bad = page->tvCab->topLevelItem(0)->child(1)->child(0);
+    page->tvCab->itemClicked(bad, 0);
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_FALSE(dialogs->lastText().isEmpty());
+}
+
+TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
+    analyze();
+    fs::path list = shell::dataFolder(shell::DataFolder::Archives) / places()->item(0)->text().toStdString();
+    places()->setCurrentRow(0);
+    page->placesOpen();
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
+
+    dialogs->answer(ui::Yes);
+    page->placesDelete();
+    EXPECT_FALSE(fs::exists(list));
+    EXPECT_EQ(places()->count(), 0);
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    EXPECT_FALSE(fs::exists(list));
+
+    // A damaged list: the failure text, and the file stays as it was at closing.
+    fs::path damaged = shell::dataFolder(shell::DataFolder::Archives) / "broken.zal";
+    std::ofstream(damaged) << "xyz";
+    places()->addItem("broken.zal");
+    places()->setCurrentRow(0);
+    page->placesOpen();
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "'broken.zal' failed to load, use to \"Analyze\" button "
+                                                     "to rescan section or select a different location");
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    EXPECT_EQ(fs::file_size(damaged), 3u);
+}
+
+} // namespace
+
+namespace {
+
+class ZipExtractTest : public ZipManagerPageTest {
+protected:
+    void openOne() {
+        analyze();
+        page->openArchive(tree() + "/one.zip");
+    }
+};
+
+TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
+    openOne();
+    fs::path out = sandbox.work() / "out";
+    sandbox.writeFile("out/a.txt", "mine");
+    auto* dialog = page->extractDialog();
+    EXPECT_EQ(dialog->lblCount->text(), "Number of files to be extracted 2");
+    dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+    dialogs->answer(ui::No); // keep a.txt
+    dialog->btnExtractClick();
+    EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.startsWith("Replace the existing file"));
+    EXPECT_TRUE(dialog->outcome().startsWith("1 extracted, 1 skipped or failed"))
+        << dialog->outcome().toStdString();
+    std::ifstream kept(out / "a.txt");
+    std::string content((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(content, "mine");
+    EXPECT_TRUE(fs::exists(out / "docs/b.txt"));
+
+    // A relative target is refused.
+    dialog = page->extractDialog();
+    dialog->jvcbExtractDir->setEditText("relative/place");
+    dialog->btnExtractClick();
+    EXPECT_TRUE(dialogs->lastText().startsWith("Choose a complete target folder"));
+    EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST_F(ZipExtractTest, TestTellsACleanArchiveFromADamagedOne) {
+    openOne();
+    page->TestZipfile1Click();
+    EXPECT_TRUE(dialogs->lastText().startsWith("All 2 files tested OK")) << dialogs->lastText().toStdString();
+
+    // A stored entry with one byte changed in the middle of its data.
+    makeZip("stored.zip", {{"s.txt", std::string(5000, 's')}, {"t.txt", "fine"}}, 0);
+    fs::path one = sandbox.work() / "stored.zip";
+    {
+        std::fstream f(one, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(2500);
+        f.put('X');
+    }
+    page->openArchive(QString::fromStdString(one.string()));
+    page->TestZipfile1Click();
+    EXPECT_TRUE(dialogs->lastText().startsWith("ERROR: 1 files tested as bad, or skipped!"))
+        << dialogs->lastText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Writes the catalogue with an archive open in each style when ORV_SCREENSHOT_DIR is set.
+TEST_F(ZipManagerPageTest, Screenshot) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    Main_f->resize(1280, 760);
+    analyze();
+    page->btnFlatList->setChecked(false);
+    page->tvCab->expandAll();
+    page->openArchive(tree() + "/one.zip");
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(150);
+        ASSERT_TRUE(Main_f->grab().save(dir + "/zip-catalogue-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    ui::applyStyle(ui::styleNames().first());
+    auto* extract = page->extractDialog();
+    extract->show();
+    pump(100);
+    EXPECT_TRUE(extract->grab().save(dir + "/zip-extract-dialog.png"));
+    extract->hide();
+    page->searchDialog()->show();
+    pump(100);
+    EXPECT_TRUE(page->searchDialog()->grab().save(dir + "/zip-analyze-dialog.png"));
+    page->searchDialog()->hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZipManagerPageTest, PreviewShowsTextHtmlAndImagesFromMemoryAndFetchesNothing) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    makeZip("preview.zip",
+            {{"note.txt", "plain words"},
+             {"page.htm", "<p>Hello <img src=\"file:///etc/passwd\"><a href=\"http://x/\">x</a></p>"},
+             {"pic.png", png.toStdString()},
+             {"bad.png", "not a picture"}});
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "preview.zip").string())));
+    page->btnView->setChecked(true);
+    auto* m = page->contentsModel();
+    auto rowOf = [&](const QString& name) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == name) return r;
+        return -1;
+    };
+    page->previewRow(rowOf("note.txt"));
+    EXPECT_EQ(page->pnlPreview->shownText(), "plain words");
+    page->previewRow(rowOf("page.htm"));
+    EXPECT_TRUE(page->pnlPreview->shownText().startsWith("Hello"))
+        << page->pnlPreview->shownText().toStdString();
+    EXPECT_TRUE(opened().empty());
+    page->previewRow(rowOf("pic.png"));
+    EXPECT_EQ(page->pnlPreview->shownText(), "image");
+    page->previewRow(rowOf("bad.png"));
+    EXPECT_TRUE(page->pnlPreview->shownText().startsWith("bad.png cannot be shown"));
+    // Nothing was written to Temp.
+    fs::path temp = shell::dataFolder(shell::DataFolder::Temp);
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+} // namespace
