@@ -1,6 +1,6 @@
 #include "zipmanager/catalogue.h"
 
-#include "duplicates/record_text.h"
+#include "platform/short_string.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 
@@ -13,9 +13,9 @@
 namespace zipmanager {
 
 namespace fs = std::filesystem;
-using duplicates::detail::getShortString;
-using duplicates::detail::putShortString;
-using duplicates::detail::TextRole;
+using platform::getShortString;
+using platform::putShortString;
+using platform::TextRole;
 
 namespace {
 

@@ -37,6 +37,12 @@ using zipmanager::ui::ZipManagerPage;
 
 class ZipManagerPageTest : public MainWindowTest {
 protected:
+    // The shell and the Zip file Manager page, as src/app creates them.
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
+        Main_f->startPages();
+    }
     void SetUp() override {
         MainWindowTest::SetUp();
         makeZip("tree/one.zip", {{"a.txt", std::string(3000, 'a')}, {"docs/b.txt", "short"}});
