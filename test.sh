@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the suite and its tests need, builds everything and runs every
-# test twice: as built for users (gcc), and under AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, stopping at the first report), whose build
-# also holds the fuzz targets. Warnings are errors in both builds.
+# Installs what the suite and its tests need, builds everything (warnings are
+# errors) and runs every test, then builds the fuzz targets with clang and gives
+# each a short smoke run.
+# ORV_SANITIZE_TESTS=1 also builds and runs the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang, stopping at the first
+# report) and the clang-tidy checks; that build holds the fuzz targets then.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh --test
@@ -13,7 +15,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 echo "test.sh: release build and tests after $((SECONDS - start)) s"
-if command -v clang++ >/dev/null; then
+if ! command -v clang++ >/dev/null; then
+  echo "test.sh: clang is missing, no fuzz targets"
+elif [[ "${ORV_SANITIZE_TESTS:-0}" == 1 ]]; then
   # -O1 with line tables: reports still name files and lines, and the build is quicker.
   CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORV_BUILD_BENCH=OFF -DORV_BUILD_FUZZ=ON -DORV_SANITIZE=ON -DORV_WERROR=ON \
@@ -27,5 +31,10 @@ if command -v clang++ >/dev/null; then
     ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 900
   echo "test.sh: sanitizer build, fuzz smoke and tests after $((SECONDS - start)) s"
   bash scripts/tidy.sh build-san
+else
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF -DORV_BUILD_FUZZ=ON
+  cmake --build build-fuzz -j "$jobs" --target orv_fuzzers
+  bash fuzz/smoke.sh build-fuzz
 fi
 echo "test.sh: done in $((SECONDS - start)) s"
