@@ -20,28 +20,72 @@
 #include "shell/ui/widgets.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
-#include <QSplitter>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace {
+
+constexpr int kDockedNavigatorWidth = 295;
+
+// The navigator's dock: refuses to close (the window manager's close button of the
+// floating window too) and remembers the width the user gave it while floating.
+class NavigatorDock : public QDockWidget {
+public:
+    using QDockWidget::QDockWidget;
+    int floatingWidth = 0;
+    int dockedWidth = kDockedNavigatorWidth;
+
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    void resizeEvent(QResizeEvent* e) override {
+        QDockWidget::resizeEvent(e);
+        auto* site = qobject_cast<QMainWindow*>(parentWidget());
+        if (isFloating())
+            floatingWidth = width();
+        else if (site && site->centralWidget() && site->centralWidget()->isVisible())
+            dockedWidth = width(); // the splitter moved by the user
+    }
+};
+
+// Runs an action each time a widget is shown.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget* watched, std::function<void()> action)
+        : QObject(watched), action_(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) action_();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 using ui::WaitCursor;
 
@@ -128,23 +172,56 @@ DuplicatesPage::DuplicatesPage(ui::ShellServices& host, TData_f* data, TNavigato
     applyLook();
 }
 
+void DuplicatesPage::fitDockedNavigator() {
+    dockSite->resizeDocks({pnlDockLeft}, {static_cast<NavigatorDock*>(pnlDockLeft)->dockedWidth},
+                          Qt::Horizontal);
+}
+
+void DuplicatesPage::showEvent(QShowEvent* e) {
+    ui::ToolPage::showEvent(e);
+    if (std::exchange(floatingHiddenWithPage_, false)) pnlDockLeft->show();
+}
+
+void DuplicatesPage::hideEvent(QHideEvent* e) {
+    ui::ToolPage::hideEvent(e);
+    if (pnlDockLeft->isFloating() && !pnlDockLeft->isHidden()) {
+        pnlDockLeft->hide();
+        floatingHiddenWithPage_ = true;
+    }
+}
+
 void DuplicatesPage::buildPage() {
     QWidget* sheet = this;
     auto* v = new QVBoxLayout(sheet);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    Splitter2 = new QSplitter(Qt::Horizontal, sheet);
-    Splitter2->setObjectName("Splitter2");
-    Splitter2->setChildrenCollapsible(false);
-    pnlDockLeft = new QWidget(Splitter2);
+    dockSite = new QMainWindow(sheet);
+    dockSite->setWindowFlags(Qt::Widget); // a main window is always a window until told otherwise
+    dockSite->setObjectName("dockSite");
+    dockSite->setDockOptions(QMainWindow::AnimatedDocks);
+    pnlDockLeft = new NavigatorDock(dockSite);
     pnlDockLeft->setObjectName("pnlDockLeft");
-    auto* dock = new QVBoxLayout(pnlDockLeft);
-    dock->setContentsMargins(0, 0, 0, 0);
+    pnlDockLeft->setWindowTitle(navigator_->windowTitle());
+    // No close button: only "Hide Duplicates Navigator" hides it.
+    pnlDockLeft->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    pnlDockLeft->setAllowedAreas(Qt::LeftDockWidgetArea);
     navigator_->setParent(pnlDockLeft, Qt::Widget);
-    dock->addWidget(navigator_);
+    pnlDockLeft->setWidget(navigator_);
     navigator_->show();
+    dockSite->addDockWidget(Qt::LeftDockWidgetArea, pnlDockLeft);
+    connect(pnlDockLeft, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (floating) {
+            // Above the main window, yet still a tool window of it.
+            pnlDockLeft->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            pnlDockLeft->show();
+        } else {
+            auto* dock = static_cast<NavigatorDock*>(pnlDockLeft);
+            if (dock->floatingWidth > 0) dock->dockedWidth = dock->floatingWidth;
+            fitDockedNavigator();
+        }
+    });
 
-    pnlDuplicates = new QWidget(Splitter2);
+    pnlDuplicates = new QWidget(dockSite);
     pnlDuplicates->setObjectName("pnlDuplicates");
     auto* dv = new QVBoxLayout(pnlDuplicates);
     dv->setContentsMargins(0, 0, 0, 0);
@@ -232,11 +309,18 @@ void DuplicatesPage::buildPage() {
     pgClones->setCurrentIndex(1);
     dv->addWidget(pgClones, 1);
     pnlDuplicates->hide();
-    Splitter2->addWidget(pnlDockLeft);
-    Splitter2->addWidget(pnlDuplicates);
-    Splitter2->setStretchFactor(1, 1);
-    Splitter2->setSizes({295, 800});
-    v->addWidget(Splitter2, 1);
+    dockSite->setCentralWidget(pnlDuplicates);
+    // The lists are hidden while a scan runs and the navigator fills the page meanwhile.
+    new ShowWatcher(pnlDuplicates, [this] {
+        auto* dock = static_cast<NavigatorDock*>(pnlDockLeft);
+        const int width = dock->dockedWidth; // before the layout gives it another
+        QTimer::singleShot(0, this, [this, dock, width] {
+            dock->dockedWidth = width;
+            fitDockedNavigator();
+        });
+    });
+    dockSite->resizeDocks({pnlDockLeft}, {kDockedNavigatorWidth}, Qt::Horizontal);
+    v->addWidget(dockSite, 1);
 
     auto* bottom = new QWidget(sheet);
     bottom->setObjectName("pnlDupBottom");

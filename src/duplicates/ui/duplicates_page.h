@@ -26,7 +26,8 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSplitter;
+class QDockWidget;
+class QMainWindow;
 class QStackedWidget;
 class QStandardItem;
 class QStandardItemModel;
@@ -93,6 +94,9 @@ public:
     void groupedDeselectAll();
     void setGroupsExpanded(bool expanded);
     void toggleNavigator();
+    bool navigatorShown() const;
+    // Gives the docked navigator its width: 295, the user's, or what it had while floating.
+    void fitDockedNavigator();
     void toggleFiltersPanel();
     void toggleToolbar();
 
@@ -110,14 +114,21 @@ public:
     void showResultLists(std::vector<duplicates::TCloneRecord> clones,
                          std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
 
+protected:
+    // A floating navigator goes and comes back with its page.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
     friend class PageScanObserver;
     // The disposal commands hang their items on this page's menus and rewrite its lists.
     friend class DisposalCommands;
     // Tests find these by their objectName (the design's names).
     // --- Page parts
-    QSplitter* Splitter2;
-    QWidget* pnlDockLeft;
+    // The navigator's dock site: the page's lists are its centre, the navigator docks at its
+    // left or floats above the main window.
+    QMainWindow* dockSite;
+    QDockWidget* pnlDockLeft;
     QWidget* pnlDuplicates;
     QWidget* pnlClonesTop;
     QStackedWidget* pgClones; // 0 grouped view, 1 full list, 2 hidden list (disposal)
@@ -186,6 +197,7 @@ private:
     bool ActiveFilters = false;      // a result filter is applied (filtered())
     ui::BusyJob* scanJob_ = nullptr; // the running scan, whose cancel flag Cancel sets
     bool reopenScanDialog_ = false;
+    bool floatingHiddenWithPage_ = false;
 
 public:
     // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).

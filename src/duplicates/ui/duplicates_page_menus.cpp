@@ -12,10 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -269,7 +269,7 @@ void DuplicatesPage::popClonesPopup() {
         if (a->objectName() == "filtersItem")
             a->setText(panelCaption(host().sidePanelVisible(), "Filters Panel"));
         if (a->objectName() == "navigatorItem")
-            a->setText(panelCaption(pnlDockLeft->isVisible(), "Duplicates Navigator"));
+            a->setText(panelCaption(navigatorShown(), "Duplicates Navigator"));
         if (a->objectName() == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
     }
 }
@@ -283,7 +283,7 @@ void DuplicatesPage::popListViewPopup() {
     for (QAction* a : items) {
         const QString n = a->objectName();
         if (n == "filtersItem") a->setText(panelCaption(host().sidePanelVisible(), "Filters Panel"));
-        if (n == "navigatorItem") a->setText(panelCaption(pnlDockLeft->isVisible(), "Duplicates Navigator"));
+        if (n == "navigatorItem") a->setText(panelCaption(navigatorShown(), "Duplicates Navigator"));
         if (n == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
         if (grouped && (n == "lvDeselect" || n == "lvDisposal" || n == "RemoveFiles1"))
             a->setEnabled(checked > 0);
@@ -415,10 +415,13 @@ void DuplicatesPage::setGroupsExpanded(bool expanded) {
 // --- Panels
 
 void DuplicatesPage::toggleNavigator() {
-    bool show = !pnlDockLeft->isVisible();
+    const bool show = !navigatorShown();
+    if (show && pnlDockLeft->isFloating()) pnlDockLeft->setFloating(false); // shown again docked
     pnlDockLeft->setVisible(show);
-    navigator_->setVisible(show);
-    if (show) Splitter2->setSizes({std::max(navigator_->width(), 295), Splitter2->width()});
+}
+
+bool DuplicatesPage::navigatorShown() const {
+    return !pnlDockLeft->isHidden();
 }
 
 void DuplicatesPage::toggleFiltersPanel() {

@@ -19,10 +19,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -106,6 +108,22 @@ protected:
                             Qt::NoButton, modifiers);
         QApplication::sendEvent(v->viewport(), &press);
         QApplication::sendEvent(v->viewport(), &release);
+    }
+
+    // Where a row's state icon (check box) is drawn.
+    static QPoint stateIconAt(const QAbstractItemView* v, const QModelIndex& index) {
+        QStyleOptionViewItem o;
+        o.initFrom(v);
+        o.rect = v->visualRect(index);
+        o.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return v->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, v).center();
+    }
+
+    static void sendMouse(QWidget* w, QEvent::Type type, QPoint at) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
     }
 
     std::vector<int> markedRows() const {
@@ -496,17 +514,11 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     // A state icon press toggles that row alone.
     click(2);
     QTableView* v = child<QTableView>("lvClones");
-    QStyleOptionViewItem o;
-    o.initFrom(v);
-    o.rect = v->visualRect(clones()->index(4, 0));
-    o.features |= QStyleOptionViewItem::HasCheckIndicator;
-    QPoint at = v->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, v).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, v->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(v->viewport(), &press);
+    QPoint at = stateIconAt(v, clones()->index(4, 0));
+    sendMouse(v->viewport(), QEvent::MouseButtonPress, at);
     EXPECT_EQ(markedRows(), (std::vector<int>{2, 4}));
     EXPECT_EQ(clones()->index(4, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
-    QApplication::sendEvent(v->viewport(), &press);
+    sendMouse(v->viewport(), QEvent::MouseButtonPress, at);
     EXPECT_EQ(markedRows(), (std::vector<int>{2}));
 
     // The filter page is locked while a scan replaces the list; a new result is unfiltered.
@@ -537,6 +549,97 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
 }
 
+TEST_F(DuplicatesPageTest, GroupedViewStateIconTogglesThatRowAlone) {
+    scan();
+    Navigator_f->entryClicked(0); // photo.jpg: one group of three
+    QTreeView* v = child<QTreeView>("ListView1");
+    QStandardItem* group = groups()->item(0, 0);
+    ASSERT_EQ(group->rowCount(), 4); // three files and the footer
+    pump(50);
+    auto checked = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < 3; ++r)
+            if (group->child(r, 0)->checkState() == Qt::Checked) rows.push_back(r);
+        return rows;
+    };
+    auto pressIcon = [&](int row) {
+        QPoint at = stateIconAt(v, group->child(row, 0)->index());
+        sendMouse(v->viewport(), QEvent::MouseButtonPress, at);
+        sendMouse(v->viewport(), QEvent::MouseButtonRelease, at);
+    };
+    pressIcon(1);
+    EXPECT_EQ(checked(), (std::vector<int>{1}));
+    pressIcon(2);
+    EXPECT_EQ(checked(), (std::vector<int>{1, 2}));
+    pressIcon(1);
+    EXPECT_EQ(checked(), (std::vector<int>{2}));
+    // A press on the row's text selects it and leaves every check as it was.
+    QPoint text = v->visualRect(group->child(0, 1)->index()).center();
+    sendMouse(v->viewport(), QEvent::MouseButtonPress, text);
+    sendMouse(v->viewport(), QEvent::MouseButtonRelease, text);
+    EXPECT_EQ(checked(), (std::vector<int>{2}));
+}
+
+TEST_F(DuplicatesPageTest, NavigatorDocksFloatsOnTopDocksBackAndHidesFromTheMenu) {
+    Main_f->resize(1280, 760);
+    scan();
+    pump(50);
+    auto* dock = child<QDockWidget>("pnlDockLeft");
+    auto* site = child<QMainWindow>("dockSite");
+    ASSERT_EQ(dock->widget(), Navigator_f);
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_EQ(site->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(dock->width(), 295);
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_FALSE(dock->isAreaAllowed(Qt::RightDockWidgetArea));
+
+    // Dragged out: a window of its own above the main window, which cannot be closed.
+    dock->setFloating(true);
+    pump(50);
+    EXPECT_TRUE(dock->isWindow());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(dock->windowFlags() & Qt::WindowStaysOnTopHint);
+    dock->close();
+    EXPECT_TRUE(dock->isVisible());
+    // It goes and comes back with its page.
+    Main_f->pageActions[TMain_f::About]->trigger();
+    EXPECT_FALSE(dock->isVisible());
+    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    EXPECT_TRUE(dock->isVisible());
+    // Docked back (a double click on its window title), with the width it was given while floating.
+    dock->resize(340, 500);
+    pump(50);
+    sendMouse(dock, QEvent::NonClientAreaMouseButtonDblClick, {30, -6}); // its window title
+    pump(50);
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_EQ(dock->width(), 340);
+
+    // "Hide/Show Duplicates Navigator" from the full list's menu; a floating navigator comes back docked.
+    auto* menu = child<QMenu>("popClones");
+    QAction* toggle = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == "navigatorItem") toggle = a;
+    ASSERT_TRUE(toggle);
+    auto openMenu = [&] {
+        emit child<QTableView>("lvClones")->customContextMenuRequested({5, 5});
+        menu->close();
+    };
+    dock->setFloating(true);
+    openMenu();
+    EXPECT_EQ(toggle->text(), "Hide Duplicates Navigator");
+    toggle->trigger();
+    EXPECT_TRUE(dock->isHidden());
+    openMenu();
+    EXPECT_EQ(toggle->text(), "Show Duplicates Navigator");
+    toggle->trigger();
+    pump(50);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->isFloating());
+    // The page's lists still work with it docked.
+    Navigator_f->entryClicked(1);
+    EXPECT_EQ(groups()->rowCount(), 2);
+}
+
 TEST_F(DuplicatesPageTest, Screenshot) {
     QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
@@ -555,6 +658,11 @@ TEST_F(DuplicatesPageTest, Screenshot) {
             Main_f->grab().save(dir + "/duplicates-list-" + QString(style).split(' ').last() + ".png"));
     }
     ui::applyStyle("System");
+    auto* dock = child<QDockWidget>("pnlDockLeft");
+    dock->setFloating(true);
+    pump(100);
+    ASSERT_TRUE(dock->grab().save(dir + "/duplicates-navigator-floating.png"));
+    dock->setFloating(false);
     Navigator_f->entryClicked(1);
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
