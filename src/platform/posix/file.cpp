@@ -28,6 +28,8 @@ int flagsFor(OpenMode mode) {
     switch (mode) {
     case OpenMode::Read:
         return flags | O_RDONLY;
+    case OpenMode::ReadNamed:
+        return (flags & ~O_NOFOLLOW) | O_RDONLY;
     case OpenMode::ReadWrite:
         return flags | O_RDWR;
     case OpenMode::CreateNew:
