@@ -42,6 +42,7 @@ void MainWindowSettings::load(const settings::IniStorage& st) {
     backupLifeDays =
         clampInt(st.readInt(S, "spBackUpLife.Value", d.backupLifeDays), 0, 365, d.backupLifeDays);
     maxDiskMb = clampInt(st.readInt(S, "spMaxDisk.Value", d.maxDiskMb), 50, 10000, d.maxDiskMb);
+    deleteBackup = st.readBool(S, "cbDeleteBackup.Checked", d.deleteBackup);
     menuChecks.clear();
     for (const auto& item : storedMenuItems())
         menuChecks[item] = st.readBool(S, item + ".Checked", false);
@@ -72,6 +73,7 @@ void MainWindowSettings::save(settings::IniStorage& st) const {
     st.writeBool(S, "cbDays.Checked", keepBackupDays);
     st.writeInt(S, "spBackUpLife.Value", backupLifeDays);
     st.writeInt(S, "spMaxDisk.Value", maxDiskMb);
+    st.writeBool(S, "cbDeleteBackup.Checked", deleteBackup);
     for (const auto& item : storedMenuItems()) {
         auto it = menuChecks.find(item);
         st.writeBool(S, item + ".Checked", it != menuChecks.end() && it->second);

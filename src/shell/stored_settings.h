@@ -35,6 +35,7 @@ struct MainWindowSettings {
     bool keepBackupDays = false;                            // "cbDays.Checked"
     int backupLifeDays = 30;                                // "spBackUpLife.Value", 0..365
     int maxDiskMb = 500;                                    // "spMaxDisk.Value", 50..10000
+    bool deleteBackup = true;                               // "cbDeleteBackup.Checked"
     std::map<std::string, bool> menuChecks;                 // "<item>.Checked" of the stored menu items
     WindowPlacement placement;
 

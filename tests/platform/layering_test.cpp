@@ -33,11 +33,13 @@ TEST(Layering, SystemHeadersOnlyInTheBackendAndQtOnlyInWindows) {
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            if (rel.rfind("platform/posix/", 0) != 0)
+            if (rel.rfind("platform/posix/", 0) != 0) {
                 EXPECT_FALSE(std::regex_search(line, system))
                     << "src/" << rel << ":" << number << ": " << line;
-            if (!mayUseQt(rel))
+            }
+            if (!mayUseQt(rel)) {
                 EXPECT_FALSE(std::regex_search(line, qt)) << "src/" << rel << ":" << number << ": " << line;
+            }
         }
     }
     EXPECT_GT(files, 50);

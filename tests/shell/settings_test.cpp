@@ -70,6 +70,7 @@ TEST_F(ShellSettings, MainWindowSettingsDefaultsAndRoundTrip) {
     EXPECT_FALSE(s.keepBackupDays);
     EXPECT_EQ(s.backupLifeDays, 30);
     EXPECT_EQ(s.maxDiskMb, 500);
+    EXPECT_TRUE(s.deleteBackup);
     EXPECT_EQ(s.menuChecks.size(), 17u);
     EXPECT_FALSE(s.menuChecks["Compact1"]);
     EXPECT_FALSE(s.placement.stored);

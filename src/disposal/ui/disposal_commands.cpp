@@ -9,16 +9,23 @@
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/msg_form.h"
+#include "shell/ui/small_msg_form.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <set>
@@ -82,15 +89,25 @@ CommandTexts textsFor(disposal::Action action, int n) {
 // Lets the window breathe while files go.
 class Progress : public disposal::DisposalObserver {
 public:
-    explicit Progress(ui::BusyJob& job) : job_(job) {}
-    bool cancelled() override { return job_.cancelled(); }
+    // info, when given, shows the zipping's progress; its "Cancel" stops only the zipping.
+    Progress(ui::BusyJob& job, TsmMsg_f* info) : job_(job), info_(info) {
+        if (info_) info_->stopRequested = [this] { stop_ = true; };
+    }
+    bool cancelled() override { return job_.cancelled() || stop_; }
     void tick() override { job_.letEventsRun(); }
+    void progress(int done, int total) override {
+        if (!info_ || total <= 0) return;
+        info_->zipProgress(done * 100 / total, QString("Zipping %1 of %2 files").arg(done).arg(total));
+        job_.letEventsRun();
+    }
     void removing(std::size_t index, std::size_t count, const std::string& path) override {
         job_.setText(QString("Removing %1 of %2: %3").arg(index + 1).arg(count).arg(q(path)));
     }
 
 private:
     ui::BusyJob& job_;
+    TsmMsg_f* info_;
+    bool stop_ = false;
 };
 
 std::filesystem::path rescueFolder() {
@@ -358,8 +375,14 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     disposal::DisposalResult result;
     {
         ui::BusyJob job(host_, "Removing files...");
-        Progress progress(job);
+        TsmMsg_f* info = disposal::writesArchive(action) ? zipInfo() : nullptr;
+        if (info) {
+            info->fCancel = false;
+            info->show();
+        }
+        Progress progress(job, info);
         result = disposal::dispose(request, progress);
+        if (info) info->stopRequested = nullptr;
     }
     if (!result.error.empty()) {
         host_.dialogs().inform(parent, "Information", q(result.error), ui::Icon::Warning);
@@ -387,16 +410,54 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
         page_.pgClones->setCurrentIndex(0);
     }
 
-    QStringList failed, kept;
+    showReport(action, texts.failure, result);
+}
+
+TsmMsg_f* DisposalCommands::zipInfo() {
+    if (!zipInfo_) zipInfo_ = new TsmMsg_f(host_.window());
+    return zipInfo_;
+}
+
+TMsgform* DisposalCommands::messages() {
+    if (!messages_) messages_ = std::make_unique<TMsgform>(nullptr);
+    return messages_.get();
+}
+
+void DisposalCommands::showReport(disposal::Action action, const QString& failure,
+                                  const disposal::DisposalResult& result) {
+    using disposal::FileOutcome;
+    int failed = 0, kept = 0;
     for (const auto& f : result.files) {
-        if (f.outcome == disposal::FileOutcome::Failed) failed << q(f.path) + ": " + q(f.reason);
-        if (f.outcome == disposal::FileOutcome::Skipped) kept << q(f.path) + ": " + q(f.reason);
+        failed += f.outcome == FileOutcome::Failed;
+        kept += f.outcome == FileOutcome::Skipped;
     }
-    if (!failed.isEmpty())
-        host_.dialogs().inform(parent, "Information", texts.failure + "\n\n" + failed.join("\n"),
-                               ui::Icon::Warning);
-    if (!kept.isEmpty())
-        host_.dialogs().inform(parent, "Information",
-                               QString("%1 of the marked files were left in place:\n").arg(kept.size()) +
-                                   kept.join("\n"));
+    if (failed + kept == 0) return;
+    static const char* const actions[] = {"Recycle", "Delete", "Rescue", "Zip and recycle", "Zip and delete"};
+    TMsgform* form = messages();
+    form->Panel1->hide();
+    form->ProgressBar2->hide();
+    form->cbCloseAuto->hide();
+    form->PageControl1->setCurrentWidget(form->tsDetails);
+    form->ListView1->clear();
+    QStringList summary;
+    if (failed) summary << failure;
+    if (kept) summary << QString("%1 of the marked files were left in place.").arg(kept);
+    int number = 0;
+    for (const auto& f : result.files) {
+        if (f.outcome != FileOutcome::Failed && f.outcome != FileOutcome::Skipped) continue;
+        bool wasKept = f.outcome == FileOutcome::Skipped;
+        summary << q(f.path) + " (" + q(f.reason) + ")";
+        std::error_code error;
+        auto size = std::filesystem::file_size(f.path, error);
+        auto* item = new QTreeWidgetItem(form->ListView1);
+        item->setText(0, q(f.path));
+        item->setText(1, actions[static_cast<int>(action)]);
+        item->setText(2, QString("#%1").arg(++number));
+        item->setText(3, QString::number(error ? 0 : size));
+        item->setText(4, (wasKept ? "Left in place: " : "Failed: ") + q(f.reason));
+    }
+    // Paths and reasons come from outside: plain text only.
+    form->RichEdit1->setPlainText(summary.join("\n"));
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
 }

@@ -6,12 +6,15 @@
 #include "disposal/dispose.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class DuplicatesPage;
+class TMsgform;
 class TRescue_f;
+class TsmMsg_f;
 
 namespace ui {
 class ShellServices;
@@ -24,6 +27,10 @@ public:
     ~DisposalCommands() override;
 
     TRescue_f* rescueCenter() const { return rescue_.get(); }
+    // The "Messages" window that reports the files a command failed on or left in place.
+    TMsgform* messages();
+    // The "Information" window that shows the zipping of the rescue and zip commands.
+    TsmMsg_f* zipInfo();
 
     // The full list's commands.
     void Moveselectedfiles1Click();
@@ -50,8 +57,11 @@ private:
     // Takes the rows of files that are gone off the grouped view, and groups left with one row.
     void pruneGroupedView(const std::vector<std::string>& removed);
     int maxDiskMb() const;
+    void showReport(disposal::Action action, const QString& failure, const disposal::DisposalResult& result);
 
     ui::ShellServices& host_;
     DuplicatesPage& page_;
     std::unique_ptr<TRescue_f> rescue_;
+    std::unique_ptr<TMsgform> messages_;
+    QPointer<TsmMsg_f> zipInfo_; // owned by the main window
 };

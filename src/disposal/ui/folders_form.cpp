@@ -5,6 +5,7 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QToolBar>
@@ -24,6 +25,13 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption,
     b->setStatusTip(longHint);
     bar->addWidget(b);
     return b;
+}
+
+// Marks a row of a folder that is not empty: it is only there to say why.
+constexpr int kNotEmptyRole = Qt::UserRole + 1;
+
+bool isEmptyRow(QTreeWidgetItem* item) {
+    return !item->data(0, kNotEmptyRole).toBool();
 }
 
 } // namespace
@@ -64,6 +72,10 @@ TFolders_f::TFolders_f(ui::ShellServices& host, QStringList& foldersList, QWidge
     tvFolders->setHeaderHidden(true);
     tvFolders->setRootIsDecorated(false);
     layout->addWidget(tvFolders, 1);
+    cbShowNotEmpty = new QCheckBox("Also show folders that are not empty, and why", this);
+    cbShowNotEmpty->setObjectName("cbShowNotEmpty");
+    layout->addWidget(cbShowNotEmpty);
+    connect(cbShowNotEmpty, &QCheckBox::toggled, this, &TFolders_f::fill);
 
     connect(btnSelectAll, &QToolButton::clicked, this, &TFolders_f::btnSelectAllClick);
     connect(btnClearAll, &QToolButton::clicked, this, &TFolders_f::btnClearAllClick);
@@ -79,22 +91,40 @@ void TFolders_f::showEvent(QShowEvent* event) {
 
 void TFolders_f::fill() {
     tvFolders->clear();
+    const bool why = cbShowNotEmpty->isChecked();
+    tvFolders->setRootIsDecorated(why);
+    bool any = false;
     for (const QString& folder : foldersList_) {
         QCoreApplication::processEvents();
-        auto test = disposal::testEmptyFolder(folder.toStdString(), 0);
-        if (!test.empty) continue;
+        auto test = disposal::testEmptyFolder(folder.toStdString(), why ? 10 : 0);
+        if (test.empty) {
+            auto* node = new QTreeWidgetItem(tvFolders, {folder});
+            node->setCheckState(0, Qt::Unchecked);
+            any = true;
+            continue;
+        }
+        if (!why || !test.isFolder) continue;
         auto* node = new QTreeWidgetItem(tvFolders, {folder});
-        node->setCheckState(0, Qt::Unchecked);
+        node->setData(0, kNotEmptyRole, true);
+        node->setToolTip(0, "Not empty: it holds the entries below");
+        node->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        for (const auto& blocker : test.blockers)
+            new QTreeWidgetItem(node, {QString::fromStdString(blocker)});
+        node->setExpanded(true);
     }
-    bool any = tvFolders->topLevelItemCount() > 0;
     for (QToolButton* b : {btnSelectAll, btnClearAll, btnExplore, btnDelete})
         b->setEnabled(any);
-    if (any) tvFolders->setCurrentItem(tvFolders->topLevelItem(0));
+    for (int i = 0; any && i < tvFolders->topLevelItemCount(); ++i)
+        if (isEmptyRow(tvFolders->topLevelItem(i))) {
+            tvFolders->setCurrentItem(tvFolders->topLevelItem(i));
+            break;
+        }
 }
 
 void TFolders_f::btnSelectAllClick() {
     for (int i = 0; i < tvFolders->topLevelItemCount(); ++i) {
         auto* n = tvFolders->topLevelItem(i);
+        if (!isEmptyRow(n)) continue;
         n->setCheckState(0, n->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
 }

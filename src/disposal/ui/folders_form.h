@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QCheckBox;
 class QLabel;
 class QToolButton;
 class QTreeWidget;
@@ -26,6 +27,8 @@ public:
     QToolButton* btnDelete;
     QToolButton* btnExit; // ToolButton1
     QTreeWidget* tvFolders;
+    // Also lists the noted folders that are not empty, each with what keeps it from being empty.
+    QCheckBox* cbShowNotEmpty;
 
     // Rebuilds the tree from FoldersList (done on every show).
     void fill();

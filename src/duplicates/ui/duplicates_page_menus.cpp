@@ -82,6 +82,7 @@ void DuplicatesPage::buildMenus() {
         QAction* a = m->addAction("Automatically remove group orphans");
         a->setObjectName("orphansItem");
         a->setCheckable(true);
+        a->setChecked(fRemoveOrphans);
         connect(a, &QAction::toggled, this, [this](bool on) { fRemoveOrphans = on; });
         connect(m, &QMenu::aboutToShow, a, [this, a] { a->setChecked(fRemoveOrphans); });
     };

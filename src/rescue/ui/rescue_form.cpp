@@ -11,6 +11,7 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/msg_form.h"
+#include "shell/ui/resources.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -137,6 +138,7 @@ TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent,
         if (job_) job_->cancel();
     });
     connect(btnExplore, &QToolButton::clicked, this, &TRescue_f::btnExploreClick);
+    connect(btnHelp, &QToolButton::clicked, this, [this] { ui::showHelp(70, this); });
     connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
     connect(lvBackup, &QTreeWidget::currentItemChanged, this, &TRescue_f::rowChanged);
     setRunning(nullptr);

@@ -155,6 +155,7 @@ void TMain_f::restoreSettings() {
     cbDays->setChecked(stored.keepBackupDays);
     spBackUpLife->setValue(stored.backupLifeDays);
     spMaxDisk->setValue(stored.maxDiskMb);
+    cbDeleteBackup->setChecked(stored.deleteBackup);
     Compact1->setChecked(stored.menuChecks["Compact1"]);
     ui::applyPlacement(this, stored.placement);
     for (ui::ToolPage* page : pages_)
@@ -176,6 +177,7 @@ void TMain_f::saveSettings() {
     stored.keepBackupDays = cbDays->isChecked();
     stored.backupLifeDays = spBackUpLife->value();
     stored.maxDiskMb = spMaxDisk->value();
+    stored.deleteBackup = cbDeleteBackup->isChecked();
     stored.menuChecks["Compact1"] = Compact1->isChecked();
     stored.placement = ui::capturePlacement(this);
     stored.save(storage_);

@@ -62,6 +62,8 @@ QString helpPageFor(int context) {
         return "startup-manager.html";
     case 60:
         return "options.html";
+    case 70:
+        return "rescue-center.html";
     default:
         return "index.html";
     }

@@ -10,11 +10,17 @@
 #include "duplicates/ui/navigator.h"
 #include "rescue/rescue_folder.h"
 #include "rescue/ui/rescue_form.h"
+#include "shell/ui/msg_form.h"
+#include "shell/ui/small_msg_form.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -123,7 +129,45 @@ TEST_F(DisposalCommandsTest, AFileWithoutARealCopyStaysAndIsReported) {
     trigger(part<QMenu>("popManage"), "Delete selected files permanently");
     EXPECT_TRUE(fs::exists(paths[3]));
     EXPECT_EQ(page->FIDListB.size(), 5u);
-    EXPECT_TRUE(dialogs->lastText().contains("left in place")) << dialogs->lastText().toStdString();
+    TMsgform* report = Disposal_c->messages();
+    ASSERT_TRUE(report->isVisible());
+    EXPECT_EQ(report->PageControl1->currentWidget(), report->tsDetails);
+    ASSERT_EQ(report->ListView1->topLevelItemCount(), 1);
+    auto* row = report->ListView1->topLevelItem(0);
+    EXPECT_EQ(row->text(0), QString::fromStdString(paths[3].string()));
+    EXPECT_EQ(row->text(1), "Delete");
+    EXPECT_EQ(row->text(2), "#1");
+    EXPECT_EQ(row->text(3), "3");
+    EXPECT_TRUE(row->text(4).startsWith("Left in place: "));
+    EXPECT_TRUE(report->RichEdit1->toPlainText().startsWith("1 of the marked files were left in place.\n" +
+                                                            QString::fromStdString(paths[3].string())));
+    report->close();
+}
+
+TEST_F(DisposalCommandsTest, AReportShowsOutsideNamesAsPlainText) {
+    fs::path odd = sandbox.writeFile("<b>bold</b>/y.txt", "one");
+    fs::path twin = sandbox.writeFile("e/y.txt", "two");
+    std::vector<duplicates::TCloneRecord> records;
+    for (const auto& p : {odd, twin}) {
+        duplicates::TCloneRecord r;
+        r.FileName = p.string();
+        r.FileSize = "3";
+        r.FileType = "Text";
+        records.push_back(r);
+    }
+    std::vector<duplicates::TNodeRecord> nodes(1);
+    nodes[0].NodeName = "y.txt";
+    page->showResultLists(records, nodes, {"Text"});
+    mark({0});
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popClones"), "Delete selected files to Recycle Bin");
+    EXPECT_TRUE(fs::exists(odd));
+    TMsgform* report = Disposal_c->messages();
+    ASSERT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->RichEdit1->toPlainText().contains("<b>bold</b>/y.txt"));
+    EXPECT_EQ(report->ListView1->topLevelItem(0)->text(1), "Recycle");
+    report->close();
+    EXPECT_EQ(report->ListView1->topLevelItemCount(), 0);
 }
 
 TEST_F(DisposalCommandsTest, AWholeGroupNeedsASecondYes) {
@@ -146,6 +190,10 @@ TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLe
     // c/x.txt is alone in its group now and leaves the list (its file stays).
     EXPECT_EQ(shown(), (QStringList{QString::fromStdString(paths[3].string()),
                                     QString::fromStdString(paths[4].string())}));
+    TsmMsg_f* info = Disposal_c->zipInfo();
+    EXPECT_EQ(info->windowTitle(), "Information");
+    EXPECT_EQ(info->ProgressBar1->value(), 100);
+    EXPECT_EQ(info->Button1->text(), "Close");
     std::error_code error;
     auto backups = rescue::listBackups(rescue::rescueFolder(error));
     ASSERT_EQ(backups.size(), 1u);
@@ -155,6 +203,38 @@ TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLe
     ASSERT_EQ(center->lvBackup->topLevelItemCount(), 1);
     EXPECT_EQ(center->lvBackup->topLevelItem(0)->text(0), QString::fromStdString(backups[0].name));
     center->close();
+}
+
+TEST_F(DisposalCommandsTest, TheThreeOrphanItemsShareOneSettingAndOffKeepsTheLoneCopy) {
+    const char* menus[] = {"popClones", "popListView", "popManage"};
+    auto item = [&](const char* menu) {
+        auto* m = part<QMenu>(menu);
+        emit m->aboutToShow(); // as opening the menu does
+        return m->findChild<QAction*>("orphansItem");
+    };
+    mark({0, 1}); // the Manage menu's items wait for a mark
+    // The grouped view's menu acts only with that view shown; it still shows the setting.
+    for (const char* menu : {"popClones", "popManage"}) {
+        SCOPED_TRACE(menu);
+        ASSERT_TRUE(item(menu));
+        EXPECT_TRUE(item(menu)->isChecked());
+        item(menu)->trigger();
+        EXPECT_FALSE(page->fRemoveOrphans);
+        for (const char* other : menus)
+            EXPECT_FALSE(item(other)->isChecked()) << other;
+        item(menu)->trigger();
+        EXPECT_TRUE(page->fRemoveOrphans);
+        for (const char* other : menus)
+            EXPECT_TRUE(item(other)->isChecked()) << other;
+    }
+    item("popManage")->trigger();
+    mark({0, 1});
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popClones"), "Move selected files Rescue Center");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_EQ(shown(), (QStringList{QString::fromStdString(paths[2].string()),
+                                    QString::fromStdString(paths[3].string()),
+                                    QString::fromStdString(paths[4].string())}));
 }
 
 TEST_F(DisposalCommandsTest, ManageRescueRefusesWhenTheAllowanceIsFull) {

@@ -4,10 +4,13 @@
 
 #include "disposal/ui/folders_form.h"
 
+#include <QCheckBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +50,41 @@ TEST_F(FoldersFormTest, ListsOnlyFoldersThatHoldNothingButFolders) {
     EXPECT_EQ(emptyForm.tvFolders->topLevelItemCount(), 0);
     EXPECT_FALSE(emptyForm.btnDelete->isEnabled());
     EXPECT_FALSE(emptyForm.btnSelectAll->isEnabled());
+}
+
+TEST_F(FoldersFormTest, ShowsWhyTheOtherFoldersAreNotEmptyAndNeverSelectsThem) {
+    fs::create_directories(sandbox.work() / "empty/sub");
+    sandbox.writeFile("keep/.gitkeep", "");
+    sandbox.writeFile("pkg/inner/__init__.py", "");
+    fs::create_directories(sandbox.work() / "pipe");
+    ASSERT_EQ(::mkfifo((sandbox.work() / "pipe/fifo").c_str(), 0600), 0);
+    QStringList list{dir("empty"), dir("keep"), dir("gone"), dir("pkg"), dir("pipe")};
+    TFolders_f form(*Main_f, list);
+    form.show();
+    EXPECT_EQ(nodes(form), QStringList{dir("empty")});
+    form.cbShowNotEmpty->setChecked(true);
+    EXPECT_EQ(nodes(form), (QStringList{dir("empty"), dir("keep"), dir("pkg"), dir("pipe")}));
+    const struct {
+        int row;
+        const char* blocker;
+    } cases[] = {{1, "keep/.gitkeep"}, {2, "pkg/inner/__init__.py"}, {3, "pipe/fifo"}};
+    for (const auto& c : cases) {
+        auto* node = form.tvFolders->topLevelItem(c.row);
+        ASSERT_EQ(node->childCount(), 1) << c.blocker;
+        EXPECT_TRUE(node->child(0)->text(0).endsWith(c.blocker)) << node->child(0)->text(0).toStdString();
+    }
+    form.btnSelectAll->click();
+    EXPECT_EQ(form.tvFolders->topLevelItem(0)->checkState(0), Qt::Checked);
+    for (int row : {1, 2, 3})
+        EXPECT_NE(form.tvFolders->topLevelItem(row)->checkState(0), Qt::Checked);
+    dialogs->answer(ui::No);
+    form.btnDelete->click();
+    EXPECT_FALSE(fs::exists(sandbox.work() / "empty"));
+    EXPECT_TRUE(fs::exists(sandbox.work() / "keep/.gitkeep"));
+    EXPECT_EQ(list, (QStringList{dir("keep"), dir("gone"), dir("pkg"), dir("pipe")}));
+    form.cbShowNotEmpty->setChecked(false);
+    EXPECT_TRUE(nodes(form).isEmpty());
+    EXPECT_FALSE(form.btnDelete->isEnabled());
 }
 
 TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {

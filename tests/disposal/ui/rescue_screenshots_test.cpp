@@ -8,6 +8,7 @@
 #include "rescue/ui/rescue_form.h"
 #include "shell/ui/styles.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QPixmap>
 #include <QToolButton>
@@ -44,8 +45,11 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
     }
     fs::create_directories(sandbox.work() / "Photos/2019/old");
     fs::create_directories(sandbox.work() / "Downloads/setup");
-    QStringList empties{QString::fromStdString((sandbox.work() / "Downloads/setup").string() + "/"),
-                        QString::fromStdString((sandbox.work() / "Photos/2019/old").string() + "/")};
+    QStringList empties{
+        QString::fromStdString((sandbox.work() / "Downloads/setup").string() + "/"),
+        QString::fromStdString((sandbox.work() / "Photos/2019/old").string() + "/"),
+        QString::fromStdString(
+            fs::path(sandbox.writeFile("Projects/tool/__init__.py", "")).parent_path().string() + "/")};
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
@@ -57,6 +61,7 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
         ASSERT_TRUE(rescueForm.grab().save(QString("%1/rescue-center-%2.png").arg(dir, suffix)));
         TFolders_f foldersForm(*Main_f, empties);
         foldersForm.show();
+        foldersForm.cbShowNotEmpty->setChecked(true);
         pump(100);
         ASSERT_TRUE(foldersForm.grab().save(QString("%1/empty-folders-%2.png").arg(dir, suffix)));
     }

@@ -161,4 +161,23 @@ TEST_F(RescueFormTest, DeleteClearAndToggle) {
     EXPECT_EQ(rows(form), (QStringList{"two.rsc", "three.rsc"}));
 }
 
+TEST_F(RescueFormTest, WithoutDeleteAfterRestoreTheBackupStaysAndHelpOpensItsPage) {
+    auto a = sandbox.writeFile("x/a.txt", "alpha");
+    backup("kept.rsc", {a}, std::chrono::hours(1));
+    TRescue_f form(*Main_f);
+    form.deleteAfterRestore = [] { return false; };
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    dialogs->answer(ui::Yes);
+    form.btnRestore->click();
+    EXPECT_EQ(orvtest::readFile(a), "alpha");
+    EXPECT_TRUE(fs::exists(folder / "kept.rsc"));
+    EXPECT_EQ(rows(form), QStringList{"kept.rsc"});
+
+    form.btnHelp->click();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/rescue-center.html"));
+    EXPECT_TRUE(fs::exists(opened()[0].toLocalFile().toStdString()));
+}
+
 } // namespace

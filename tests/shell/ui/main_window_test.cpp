@@ -209,15 +209,15 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
         w->cbxVCLStyles->setCurrentIndex(1);
         w->cbDays->setChecked(true);
         w->spMaxDisk->setValue(800);
-        w->cbDeleteBackup->setChecked(false); // not stored
-        w->cbColor1->setCurrentIndex(5);      // not stored
+        w->cbDeleteBackup->setChecked(false);
+        w->cbColor1->setCurrentIndex(5); // not stored
         w->close();
         destroyWindows();
     }
     TMain_f* w = start();
     EXPECT_TRUE(w->cbDays->isChecked());
     EXPECT_EQ(w->spMaxDisk->value(), 800);
-    EXPECT_TRUE(w->cbDeleteBackup->isChecked());
+    EXPECT_FALSE(w->cbDeleteBackup->isChecked());
     EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
     EXPECT_EQ(w->cbxVCLStyles->currentIndex(), 1);
     EXPECT_TRUE(w->styleTimer->isActive()); // the stored style waits for the timer
@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     EXPECT_TRUE(opened()[0].isLocalFile());
     EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/options.html"));
     EXPECT_TRUE(std::filesystem::exists(opened()[0].toLocalFile().toStdString()));
-    for (int context : {10, 30, 40, 60, 0})
+    for (int context : {10, 30, 40, 60, 70, 0})
         EXPECT_FALSE(ui::resourceFile("help/" + ui::helpPageFor(context)).isEmpty()) << context;
 
     w->pageActions[TMain_f::About]->trigger();
