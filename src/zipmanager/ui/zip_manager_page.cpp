@@ -174,8 +174,8 @@ void ZipManagerPage::showWelcomeTree() {
         "Where to next?",
         "Located at the bottom of this window is the \"Analyze\" button.",
         "Click the \"Analyze\" button to locate Zip files stored on your computer.",
-        "From there you can find amazing new ways to manage Zip archives.  Compare, exchange, add/delete, "
-        "rename or replace files and more.",
+        ("From there you can find amazing new ways to manage Zip archives.  Compare, exchange, add/delete, "
+         "rename or replace files and more."),
     };
     QTreeWidgetItem* parent = new QTreeWidgetItem(tvCab, {lines[0]});
     for (int i = 1; i < 4; ++i)
