@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -132,13 +133,15 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
             menu.exec(list->viewport()->mapToGlobal(at));
         });
     }
-    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [this] { SaveActiveArchiveList(); });
+    // The step may outlive the page only in the main window's own destruction; it never runs then.
+    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [page = QPointer<ZipManagerPage>(this)] {
+        if (page) page->SaveActiveArchiveList();
+    });
     showWelcomeTree();
 }
 
-ZipManagerPage::~ZipManagerPage() {
-    host().closingSteps().set(shell::ClosingStep::WriteBackArchiveList, nullptr);
-}
+// The main window, which holds the closing steps, may already be half destroyed here: do not reach it.
+ZipManagerPage::~ZipManagerPage() = default;
 
 QListWidget* ZipManagerPage::places() const {
     QWidget* side = host().sidePanelPage(::ui::SidePanel::ZipPlaces);

@@ -100,6 +100,13 @@ with open(path, 'wb') as f:
     f.write(struct.pack('<IHHHHIIH', 0x06054b50, 0xffff, 0xffff, 0xffff, 0xffff, 0xffffffff, 0xffffffff, 0))
 )");
     // In a child with little address space: an allocation of the declared size would kill it.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#endif
+#endif
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

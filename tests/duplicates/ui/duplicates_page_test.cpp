@@ -586,6 +586,7 @@ TEST_F(DuplicatesPageTest, NavigatorDocksFloatsOnTopDocksBackAndHidesFromTheMenu
     pump(50);
     auto* dock = child<QDockWidget>("pnlDockLeft");
     auto* site = child<QMainWindow>("dockSite");
+    waitFor([&] { return dock->width() == 295; }); // the layout settles after the scan's last events
     ASSERT_EQ(dock->widget(), Navigator_f);
     EXPECT_FALSE(dock->isFloating());
     EXPECT_EQ(site->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
