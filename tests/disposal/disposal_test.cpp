@@ -74,7 +74,9 @@ TEST_F(DisposeTest, AMarkedCopyGoesOnlyWhileARealCopyStays) {
         ASSERT_EQ(result.files.size(), 1u);
         EXPECT_EQ(result.files[0].outcome == FileOutcome::Removed, c.removed) << result.files[0].reason;
         EXPECT_EQ(fs::exists(marked), !c.removed);
-        if (!c.removed) EXPECT_FALSE(result.files[0].reason.empty());
+        if (!c.removed) {
+            EXPECT_FALSE(result.files[0].reason.empty());
+        }
     }
 }
 
