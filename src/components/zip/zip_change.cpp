@@ -361,10 +361,10 @@ Error ZipMaster::Delete() {
     } else {
         for (std::size_t i = 0; i < old.raw.size(); ++i) {
             std::string name = displayName(old.raw[i]);
-            for (const auto& spec : fSpecArgs)
+            for (const auto& asked : fSpecArgs)
                 hit[i] = hit[i] ||
-                         (fSpecMode == SpecMode::Masks ? !trimmed(spec).empty() && matchesMask(name, spec)
-                                                       : name == spec);
+                         (fSpecMode == SpecMode::Masks ? !trimmed(asked).empty() && matchesMask(name, asked)
+                                                       : name == asked);
         }
     }
     std::vector<PlanItem> plan;

@@ -72,10 +72,10 @@ std::vector<std::size_t> ZipMaster::selectedEntries(bool emptyMeansAll) const {
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         bool wanted = emptyMeansAll && fSpecArgs.empty();
-        for (const auto& spec : fSpecArgs) {
+        for (const auto& asked : fSpecArgs) {
             if (wanted) break;
-            wanted = fSpecMode == SpecMode::Masks ? matchesMask(entries_[i].FileName, spec)
-                                                  : entries_[i].FileName == spec;
+            wanted = fSpecMode == SpecMode::Masks ? matchesMask(entries_[i].FileName, asked)
+                                                  : entries_[i].FileName == asked;
         }
         if (wanted) chosen.push_back(i);
     }

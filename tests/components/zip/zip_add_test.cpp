@@ -39,7 +39,7 @@ protected:
 
 TEST_F(ZipAddTest, TheArchiveIsNeverStoredInItselfNorDeletedByMove) {
     struct Case {
-        const char* spec; // below d
+        const char* source; // below d
         unsigned options;
     };
     for (Case c : {Case{"*.*", zip::AddMove}, Case{"", zip::AddMove | zip::AddRecurseDirs}, Case{"*.*", 0},
@@ -54,16 +54,16 @@ TEST_F(ZipAddTest, TheArchiveIsNeverStoredInItselfNorDeletedByMove) {
         z.fSpecArgs = {(d / "one.txt").string()};
         ASSERT_FALSE(z.Add());
         z.addOptions = zip::AddDirNames | c.options;
-        z.fSpecArgs = {*c.spec ? (d / c.spec).string() : d.string()};
+        z.fSpecArgs = {*c.source ? (d / c.source).string() : d.string()};
         zip::Error error = z.Add();
-        ASSERT_TRUE(fs::exists(archive)) << c.spec << ": " << error.message;
-        ASSERT_FALSE(z.reload()) << c.spec;
+        ASSERT_TRUE(fs::exists(archive)) << c.source << ": " << error.message;
+        ASSERT_FALSE(z.reload()) << c.source;
         for (const auto& name : names())
-            EXPECT_EQ(name.find("a.zip"), std::string::npos) << c.spec << " stored " << name;
+            EXPECT_EQ(name.find("a.zip"), std::string::npos) << c.source << " stored " << name;
         EXPECT_NE(std::find(reported(zip::AddOutcome::Skipped).begin(),
                             reported(zip::AddOutcome::Skipped).end(), std::string("a.zip")),
                   reported(zip::AddOutcome::Skipped).end())
-            << c.spec;
+            << c.source;
     }
 }
 
