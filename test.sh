@@ -2,9 +2,10 @@
 # Installs what the suite and its tests need, builds everything (warnings are
 # errors) and runs every test, then builds the fuzz targets with clang and gives
 # each a short smoke run.
-# ORV_SANITIZE_TESTS=1 also builds and runs the unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer (clang, stopping at the first
-# report) and the clang-tidy checks; that build holds the fuzz targets then.
+# The clang build also runs every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer (stopping at the first report) and the clang-tidy
+# checks. ORV_SANITIZE_TESTS=0 leaves those out for a quicker run: the fuzz
+# targets are then built without the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh --test
@@ -17,7 +18,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 echo "test.sh: release build and tests after $((SECONDS - start)) s"
 if ! command -v clang++ >/dev/null; then
   echo "test.sh: clang is missing, no fuzz targets"
-elif [[ "${ORV_SANITIZE_TESTS:-0}" == 1 ]]; then
+elif [[ "${ORV_SANITIZE_TESTS:-1}" == 1 ]]; then
   # -O1 with line tables: reports still name files and lines, and the build is quicker.
   CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORV_BUILD_BENCH=OFF -DORV_BUILD_FUZZ=ON -DORV_SANITIZE=ON -DORV_WERROR=ON \
