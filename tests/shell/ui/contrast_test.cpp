@@ -12,7 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOptionSpinBox>
+#include <QCheckBox>
 #include <QStringList>
 #include <cmath>
 #include <map>
@@ -35,9 +39,10 @@ double contrast(QRgb a, QRgb b) {
 
 // The strongest contrast between the control's most common colour (its
 // background) and any colour drawn in it often enough to be text or a mark.
-double shownContrast(QWidget* w) {
+double shownContrast(QWidget* w, QRect part = {}) {
     QWidget* window = w->window();
-    QImage image = window->grab(QRect(w->mapTo(window, QPoint(0, 0)), w->size())).toImage();
+    if (part.isNull()) part = w->rect();
+    QImage image = window->grab(QRect(w->mapTo(window, part.topLeft()), part.size())).toImage();
     std::map<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -90,6 +95,39 @@ TEST_F(MainWindowTest, EveryPageIsReadableInEachStyle) {
         QCoreApplication::processEvents();
         EXPECT_GE(shownContrast(Work_f->findChild<QLabel*>("Label1")), 4.5) << style.toStdString();
         Work_f->hide();
+    }
+    ui::applyStyle(ui::styleNames().first());
+}
+
+// Marks without text: a radio button's dot, an empty check box, spin-box arrows.
+TEST_F(MainWindowTest, MarksStandOutInEachStyle) {
+    TMain_f* w = start();
+    QWidget* page = w->pgMain->currentWidget();
+    auto* radio = new QRadioButton(page);
+    radio->setChecked(true);
+    auto* check = new QCheckBox(page);
+    auto* spin = new QSpinBox(page);
+    spin->setSpecialValueText(" ");
+    spin->resize(80, spin->sizeHint().height());
+    int x = 0;
+    for (QWidget* mark : std::initializer_list<QWidget*>{radio, check, spin}) {
+        if (mark != spin) mark->resize(mark->sizeHint());
+        mark->move(x, 0);
+        x += mark->width() + 10;
+        mark->show();
+        mark->raise();
+    }
+    // The System style is the desktop's own look; ours must do at least as well.
+    for (const QString& style : ui::styleNames().mid(1)) {
+        ASSERT_TRUE(ui::applyStyle(style));
+        QCoreApplication::processEvents();
+        QStyleOptionSpinBox option;
+        option.initFrom(spin);
+        option.subControls = QStyle::SC_SpinBoxUp;
+        QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+        EXPECT_GE(shownContrast(radio), 3.0) << style.toStdString() << ": radio dot";
+        EXPECT_GE(shownContrast(check), 3.0) << style.toStdString() << ": empty check box";
+        EXPECT_GE(shownContrast(spin, up), 3.0) << style.toStdString() << ": spin-box arrow";
     }
     ui::applyStyle(ui::styleNames().first());
 }
