@@ -137,6 +137,8 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [page = QPointer<ZipManagerPage>(this)] {
         if (page) page->SaveActiveArchiveList();
     });
+    setupChangeCommands();
+    setupTreeMenu();
     showWelcomeTree();
 }
 

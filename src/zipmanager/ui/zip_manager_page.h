@@ -17,7 +17,9 @@ class QTreeWidgetItem;
 namespace zipmanager::ui {
 
 class PreviewPane;
+class TAddForm;
 class TExtract_f;
+class TRename_f;
 class TSearch_f;
 class ZipContentsModel;
 
@@ -58,6 +60,25 @@ public:
     ZipContentsModel* contentsModel() const { return contents_; }
     TSearch_f* searchDialog();
 
+    // Changing the current archive (archive_changes.cpp).
+    void Addfiles1Click();
+    void Deletefilesfromarchive1Click();
+    void Renamemultiplefiles1Click();
+    TAddForm* addForm();
+    TRename_f* renameDialog();
+    // Shows the current archive as it now is: the grid, its flat-list row and its record.
+    void archiveChanged();
+
+    // The archive tree's commands (archive_tree_menu.cpp); they act on the selected archive.
+    QTreeWidgetItem* selectedListItem() const; // on the list page shown
+    QString selectedArchive() const;           // its full path, "" for the root or a section
+    void OpenZipLocation1Click();
+    void Properties1Click();
+    void TestSelected1Click();
+    void RemoveFromList1Click();
+    void RemoveAndDelete1Click();
+    void showTreeMenu(QTreeWidget* list, const QPoint& at);
+
     QTreeWidget* tvCab;
     QTreeWidget* lvCab;
     QStackedWidget* pgZipFiles;
@@ -76,12 +97,20 @@ private:
     void showActiveList();
     void archiveActivated(QTreeWidgetItem* item);
     void setRootText(const QString& text);
+    void setupChangeCommands();
+    void setupTreeMenu();
+    // Takes path (exactly) out of the tree, the flat list and the list's records.
+    void removeArchiveRows(const QString& path);
 
     zip::ZipMaster zipArchive_;
     ActiveList active_;
     ZipContentsModel* contents_;
     TSearch_f* search_ = nullptr;
     TExtract_f* extract_ = nullptr;
+    TAddForm* add_ = nullptr;
+    TRename_f* rename_ = nullptr;
+    bool expandAuto_ = false;
+    bool showHints_ = false;
 };
 
 } // namespace zipmanager::ui
