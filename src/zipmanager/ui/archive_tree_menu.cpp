@@ -75,10 +75,8 @@ void ZipManagerPage::showTreeMenu(QTreeWidget* list, const QPoint& at) {
     byName->setCheckable(true);
     byLocation->setChecked(treePage);
     byName->setChecked(!treePage);
-    QAction* expandAuto = menu.addAction("Expand headers automatically", this, [this] {
-        expandAuto_ = !expandAuto_;
-        tvCab->setAutoExpandDelay(expandAuto_ ? 0 : -1);
-    });
+    QAction* expandAuto =
+        menu.addAction("Expand headers automatically", this, [this] { expandAuto_ = !expandAuto_; });
     expandAuto->setCheckable(true);
     expandAuto->setChecked(expandAuto_);
     QAction* hints = menu.addAction("Show hints", this, [this] {

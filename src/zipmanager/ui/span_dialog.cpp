@@ -14,6 +14,7 @@ TSpan_f::TSpan_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* pa
     : QDialog(parent), host_(host), archive_(archive) {
     setObjectName("TSpan_f");
     setWindowTitle("Spandisk options");
+    setMinimumWidth(280);
     auto* layout = new QVBoxLayout(this);
     btnFreeAll = new QPushButton("Set min. free space for all disks", this);
     btnFreeAll->setObjectName("btnFreeAll");

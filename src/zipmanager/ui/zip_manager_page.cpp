@@ -15,8 +15,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QPointer>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -134,9 +134,10 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
         });
     }
     // The step may outlive the page only in the main window's own destruction; it never runs then.
-    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [page = QPointer<ZipManagerPage>(this)] {
-        if (page) page->SaveActiveArchiveList();
-    });
+    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList,
+                            [page = QPointer<ZipManagerPage>(this)] {
+                                if (page) page->SaveActiveArchiveList();
+                            });
     setupChangeCommands();
     setupTreeMenu();
     showWelcomeTree();

@@ -6,6 +6,7 @@
 #include "components/zip/zip_master.h"
 #include "shell/closing_steps.h"
 #include "shell/data_folders.h"
+#include "shell/ui/styles.h"
 #include "zipmanager/catalogue.h"
 #include "zipmanager/ui/add_form.h"
 #include "zipmanager/ui/rename_dialog.h"
@@ -14,10 +15,13 @@
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -445,6 +449,51 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) 
     EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
     EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
     EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+// Writes the windows that change an archive in each style when ORV_SCREENSHOT_DIR is set.
+TEST_F(ArchiveChangesTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    sandbox.writeFile("new/report.txt", "r");
+    sandbox.writeFile("new/photos/cat.jpg", "c");
+    TAddForm* form = page->addForm();
+    form->resize(960, 520);
+    form->setFolder(path("new"));
+    form->selectAllFiles();
+    form->btnAddFilesClick();
+    form->btnAddDirClick();
+    selectNames({"a.txt", "docs/b.txt"});
+    TRename_f* rename = page->renameDialog();
+    rename->prepare(page->selectedEntries());
+    rename->editRow(0, "renamed.txt");
+    auto* span = form->spanDialog();
+    form->cbSpan->setChecked(true);
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        const QString suffix = "-" + style.section(' ', -1).toLower() + ".png";
+        for (QWidget* w : std::initializer_list<QWidget*>{form, rename, span}) {
+            w->show();
+            pump(120);
+            EXPECT_TRUE(w->grab().save(dir + "/zip-" + w->objectName().toLower() + suffix));
+            w->hide();
+        }
+        page->btnFlatList->setChecked(false);
+        page->tvCab->expandAll();
+        page->tvCab->setCurrentItem(page->tvCab->topLevelItem(0)->child(0)->child(0));
+        pump(50);
+        // The archive list's menu, drawn beside the page.
+        QTimer::singleShot(200, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                EXPECT_TRUE(menu->grab().save(dir + "/zip-tree-menu" + suffix));
+                menu->close();
+            }
+        });
+        page->showTreeMenu(page->tvCab, page->tvCab->visualItemRect(page->tvCab->currentItem()).center());
+    }
+    ui::applyStyle(ui::styleNames().first());
 }
 
 } // namespace
