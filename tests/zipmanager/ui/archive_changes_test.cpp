@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,6 +167,20 @@ TEST_F(ArchiveChangesTest, AddWithEncryptionStoresAnEncryptedEntryThatExtractsWi
     reader.setPassword("s3cret");
     ASSERT_FALSE(reader.ExtractFileToMemory("secret.txt", out));
     EXPECT_EQ(out, "the secret text");
+    if (std::system("command -v 7z >/dev/null 2>&1") == 0) {
+        const std::string command = "7z e -so -ps3cret '" + one() + "' secret.txt 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string peer;
+        char buffer[256];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            peer.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(peer, "the secret text") << "7z reads the entry with the password";
+    } else {
+        std::fprintf(stderr,
+                     "7z is not installed: the peer's reading of the encrypted entry is not checked\n");
+    }
 
     // The written list carries the new entry count.
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
@@ -209,6 +226,25 @@ TEST_F(ArchiveChangesTest, EncryptionWithoutTwoMatchingPasswordsAddsNothing) {
         EXPECT_EQ(orvtest::readFile(one()), before);
     }
     EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(ArchiveChangesTest, AFailedAddSaysWhyAndLeavesTheArchiveAsItWas) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    const std::string before = orvtest::readFile(one());
+    sandbox.writeFile("new/gone.txt", "soon gone");
+    addThroughWindow([&](TAddForm* form) {
+        form->setFolder(path("new"));
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        fs::remove(sandbox.work() / "new/gone.txt");
+        form->btnStartClick();
+    });
+    const QString told = page->addForm()->outcome();
+    EXPECT_FALSE(told.contains("were added to")) << told.toStdString();
+    EXPECT_TRUE(told.contains("gone.txt")) << told.toStdString();
+    EXPECT_EQ(dialogs->lastText(), told);
+    EXPECT_EQ(orvtest::readFile(one()), before);
+    EXPECT_EQ(grid().size(), 3);
 }
 
 TEST_F(ArchiveChangesTest, StartWithAnEmptyQueueAsksAndOnYesLeavesTheArchiveAlone) {
