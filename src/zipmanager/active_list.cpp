@@ -50,6 +50,11 @@ void ActiveList::updateRecord(const std::string& name, std::uint64_t size, int f
         }
 }
 
+void ActiveList::addRecord(ArchiveRecord record) {
+    records_.push_back(std::move(record));
+    changed_ = true;
+}
+
 std::size_t ActiveList::removeRecords(const std::string& name) {
     const std::size_t gone = std::erase_if(records_, [&](const ArchiveRecord& r) { return r.Name == name; });
     if (gone > 0) changed_ = true;

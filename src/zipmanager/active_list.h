@@ -32,6 +32,8 @@ public:
     void replaceSection(const std::string& folder, std::vector<ArchiveRecord> found);
     // The rows of the archive named exactly `name` take its new size and entry count.
     void updateRecord(const std::string& name, std::uint64_t size, int files);
+    // Adds a row for an archive opened from outside the list.
+    void addRecord(ArchiveRecord record);
     // Removes the rows named exactly `name`; how many went.
     std::size_t removeRecords(const std::string& name);
 

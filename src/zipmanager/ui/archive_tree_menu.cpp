@@ -5,8 +5,10 @@
 #include "platform/desktop.h"
 #include "platform/file_ops.h"
 #include "shell/helpers.h"
+#include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/shell_services.h"
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
 
@@ -43,9 +45,21 @@ void ZipManagerPage::setupTreeMenu() {
         connect(list, &QTreeWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& at) { showTreeMenu(list, at); });
     }
-    connect(tvCab, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (expandAuto_ && item) item->setExpanded(true);
-    });
+    connect(tvCab, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* before) {
+                if (expandAuto_ && item) item->setExpanded(true);
+                if (before && isArchivePath(before->data(0, PathRole).toString())) {
+                    before->setFont(0, tvCab->font());
+                    before->setData(0, Qt::ForegroundRole, {});
+                }
+                if (item && isArchivePath(item->data(0, PathRole).toString())) {
+                    QFont bold = tvCab->font();
+                    bold.setBold(true);
+                    item->setFont(0, bold);
+                    item->setForeground(0, tvCab->palette().color(QPalette::Link));
+                }
+            });
+    connect(btnOpen, &QPushButton::clicked, this, &ZipManagerPage::btnOpenClick);
 }
 
 QTreeWidgetItem* ZipManagerPage::selectedListItem() const {
@@ -191,6 +205,54 @@ void ZipManagerPage::RemoveAndDelete1Click() {
         return;
     }
     removeArchiveRows(path);
+}
+
+QTreeWidgetItem* ZipManagerPage::addArchiveRows(const QString& path) {
+    QTreeWidgetItem* root = tvCab->topLevelItem(0);
+    if (!root) return nullptr;
+    const QString folder = folderText(path);
+    QTreeWidgetItem* section = nullptr;
+    for (int i = 0; i < root->childCount() && !section; ++i)
+        if (root->child(i)->data(0, PathRole).toString() == folder) section = root->child(i);
+    if (!section) {
+        section = new QTreeWidgetItem(root);
+        section->setData(0, PathRole, folder);
+        QFont bold = section->font(0);
+        bold.setBold(true);
+        section->setFont(0, bold);
+        root->setFont(0, bold);
+    }
+    auto* node = new QTreeWidgetItem(section, {path.mid(folder.size())});
+    node->setData(0, PathRole, path);
+    setSectionText(section);
+    const std::string size = std::to_string(zipArchive_.zipFileSize());
+    auto* row = new QTreeWidgetItem(
+        lvCab, {path, QString::fromStdString(displaySize(size)), QString::number(zipArchive_.count())});
+    row->setData(0, PathRole, path);
+    active_.addRecord({path.toStdString(), size, std::to_string(zipArchive_.count())});
+    return node;
+}
+
+void ZipManagerPage::btnOpenClick() {
+    std::string& start = host().storedSettings().openDialogInitialDir;
+    auto chosen = host().dialogs().openFile(host().window(), "Open Zip file", QString::fromStdString(start),
+                                            "Zip files (*.zip)");
+    if (!chosen) return;
+    const QString path = QDir::cleanPath(*chosen);
+    start = folderText(path).toStdString();
+    if (!openArchive(path)) return;
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(tvCab); *it && !node; ++it)
+        if ((*it)->data(0, PathRole).toString() == path) node = *it;
+    if (!node && active_.loaded() &&
+        host().dialogs().ask(host().window(), "ORV10 Tarsel", "Add " + path + " to the list?",
+                             ::ui::Yes | ::ui::No) == ::ui::Yes)
+        node = addArchiveRows(path);
+    if (!node) return;
+    tvCab->setCurrentItem(node);
+    for (int i = 0; i < lvCab->topLevelItemCount(); ++i)
+        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path)
+            lvCab->setCurrentItem(lvCab->topLevelItem(i));
 }
 
 } // namespace zipmanager::ui

@@ -101,6 +101,10 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     btnView = new QPushButton("View", this);
     btnView->setObjectName("btnView");
     btnView->setCheckable(true);
+    btnOpen = new QPushButton("Open", this);
+    btnOpen->setObjectName("btnOpen");
+    btnOpen->setToolTip("View");
+    bar->addWidget(btnOpen);
     bar->addWidget(btnView);
     bar->addWidget(btnExtract);
     bar->addWidget(btnTest);

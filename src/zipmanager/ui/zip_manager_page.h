@@ -77,6 +77,8 @@ public:
     void TestSelected1Click();
     void RemoveFromList1Click();
     void RemoveAndDelete1Click();
+    // "Open": an archive from anywhere becomes the current one, and may join the list.
+    void btnOpenClick();
     void showTreeMenu(QTreeWidget* list, const QPoint& at);
 
     QTreeWidget* tvCab;
@@ -88,6 +90,7 @@ public:
     QPushButton* btnTest;
     QTableView* SortGrid1;
     QPushButton* btnView;
+    QPushButton* btnOpen;
     PreviewPane* pnlPreview;
 
 private:
@@ -101,6 +104,8 @@ private:
     void setupTreeMenu();
     // Takes path (exactly) out of the tree, the flat list and the list's records.
     void removeArchiveRows(const QString& path);
+    // Adds path to the tree (under its folder's section), the flat list and the records.
+    QTreeWidgetItem* addArchiveRows(const QString& path);
 
     zip::ZipMaster zipArchive_;
     ActiveList active_;

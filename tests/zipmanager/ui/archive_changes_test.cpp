@@ -6,6 +6,7 @@
 #include "components/zip/zip_master.h"
 #include "shell/closing_steps.h"
 #include "shell/data_folders.h"
+#include "shell/stored_settings.h"
 #include "shell/ui/styles.h"
 #include "zipmanager/catalogue.h"
 #include "zipmanager/ui/add_form.h"
@@ -485,6 +486,53 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) 
     EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
     EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
     EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
+    makeZip("tree/ONE.zip", {{"e.txt", "e"}});
+    makeZip("tree/sub/three.zip", {{"f.txt", "f"}});
+    makeZip("elsewhere/new.zip", {{"g.txt", "g"}, {"h.txt", "h"}});
+    struct Case {
+        std::string file;
+        std::optional<ui::Button> answer; // nullopt: not asked
+        QString section;                  // the selected node's section text afterwards, "" for none
+    };
+    const Case cases[] = {
+        {"tree/one.zip", std::nullopt, path("tree/") + " - ( 1 zip files)"},
+        {"tree/ONE.zip", ui::Yes, path("tree/") + " - ( 2 zip files)"}, // another file than one.zip
+        {"tree/sub/three.zip", ui::No, ""},
+        {"elsewhere/new.zip", ui::Yes, path("elsewhere/") + " - ( 1 zip files)"},
+    };
+    page->btnFlatList->setChecked(false);
+    for (const Case& c : cases) {
+        const QString file = path(c.file);
+        page->tvCab->setCurrentItem(nullptr);
+        dialogs->answerPath(file);
+        if (c.answer) dialogs->answer(*c.answer);
+        page->btnOpen->click();
+        EXPECT_EQ(page->zipArchive().zipFileName(), file.toStdString());
+        EXPECT_FALSE(grid().isEmpty());
+        EXPECT_EQ(dialogs->calls().back().kind, c.answer ? "ask" : "openFile");
+        if (c.answer) {
+            EXPECT_EQ(dialogs->lastText(), "Add " + file + " to the list?");
+        }
+        QTreeWidgetItem* node = page->tvCab->currentItem();
+        EXPECT_EQ(node ? node->parent()->text(0) : QString(), c.section) << c.file;
+        EXPECT_EQ(page->selectedArchive(), c.section.isEmpty() ? QString() : file);
+        EXPECT_EQ(flatRow(file) != nullptr, !c.section.isEmpty()) << c.file;
+        if (node) {
+            EXPECT_TRUE(node->font(0).bold());
+        }
+    }
+    EXPECT_EQ(flatRow(path("elsewhere/new.zip"))->text(2), "2");
+    EXPECT_EQ(Main_f->storedSettings().openDialogInitialDir, path("elsewhere/").toStdString());
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    auto list = zipmanager::readCatalogue(page->activeList().file());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->records.size(), 5u);
+    EXPECT_EQ(list->records.back().Name, path("elsewhere/new.zip").toStdString());
 }
 
 // Writes the windows that change an archive in each style when ORV_SCREENSHOT_DIR is set.
