@@ -535,6 +535,40 @@ TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
     EXPECT_EQ(list->records.back().Name, path("elsewhere/new.zip").toStdString());
 }
 
+TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCommandsOnTheTree) {
+    // The menu's items as "text" (enabled) or "(text)" (disabled), read while it is open.
+    auto menuFor = [&](QTreeWidget* list, QTreeWidgetItem* item) {
+        list->setCurrentItem(item);
+        QStringList seen;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && !a->menu())
+                    seen << (a->isEnabled() ? a->text() : "(" + a->text() + ")");
+            menu->close();
+        });
+        page->showTreeMenu(list, item ? list->visualItemRect(item).center() : QPoint(1, 1));
+        return seen.join(", ");
+    };
+    const QString archiveCommands = "Open zip location, Properties, Test Zip file";
+    const QString removeCommands = "Remove from list, Remove from list and Delete from computer...";
+    const QString treeCommands = "Expand headers automatically, Show hints, Expand All, Collapse All";
+    const QString disabledArchive = "(Open zip location), (Properties), (Test Zip file)";
+    const QString disabledRemove = "(Remove from list), (Remove from list and Delete from computer...)";
+    const QString disabledTree = "(Expand headers automatically), (Show hints), (Expand All), (Collapse All)";
+
+    page->btnFlatList->setChecked(false);
+    page->tvCab->expandAll();
+    QTreeWidgetItem* section = page->tvCab->topLevelItem(0)->child(0);
+    EXPECT_EQ(menuFor(page->tvCab, section->child(0)),
+              archiveCommands + ", " + treeCommands + ", " + removeCommands);
+    EXPECT_EQ(menuFor(page->tvCab, section), disabledArchive + ", " + treeCommands + ", " + disabledRemove);
+    page->btnFlatList->setChecked(true);
+    EXPECT_EQ(menuFor(page->lvCab, page->lvCab->topLevelItem(0)),
+              archiveCommands + ", " + disabledTree + ", " + removeCommands);
+}
+
 // Writes the windows that change an archive in each style when ORV_SCREENSHOT_DIR is set.
 TEST_F(ArchiveChangesTest, Screenshot) {
     const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
