@@ -81,6 +81,7 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     lblCurrentPath = new QLabel(this);
     lblCurrentPath->setObjectName("lblCurrentPath");
     lblCurrentPath->setTextFormat(Qt::PlainText);
+    lblCurrentPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     DirectoryListBox1 = new QListWidget(this);
     DirectoryListBox1->setObjectName("DirectoryListBox1");
     DirectoryListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -158,6 +159,7 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     lblCurrentFile = new QLabel(progressPage);
     lblCurrentFile->setObjectName("lblCurrentFile");
     lblCurrentFile->setTextFormat(Qt::PlainText);
+    lblCurrentFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long paths must not widen
     pB1 = new QProgressBar(progressPage);
     pB1->setObjectName("pB1");
     ListView1 = new QTreeWidget(progressPage);

@@ -20,10 +20,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -598,6 +601,17 @@ TEST_F(ArchiveChangesTest, Screenshot) {
             EXPECT_TRUE(w->grab().save(dir + "/zip-" + w->objectName().toLower() + suffix));
             w->hide();
         }
+        // The progress page, as it looks while adding.
+        form->show();
+        form->pages->setCurrentIndex(1);
+        form->lblCurrentFile->setText(path("new/report.txt"));
+        new QTreeWidgetItem(form->ListView1, {path("new/report.txt"), "Add", "1 of 2", "1", "100"});
+        form->pB1->setValue(100);
+        form->PB2->setValue(50);
+        pump(120);
+        EXPECT_TRUE(form->grab().save(dir + "/zip-taddform-progress" + suffix));
+        form->ListView1->clear();
+        form->hide();
         page->btnFlatList->setChecked(false);
         page->tvCab->expandAll();
         page->tvCab->setCurrentItem(page->tvCab->topLevelItem(0)->child(0)->child(0));
