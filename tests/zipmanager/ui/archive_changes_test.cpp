@@ -68,8 +68,8 @@ protected:
     }
 
     // 5000 bytes deflate cannot shrink much, so sizes show what an archive lost.
-    static std::string noise() {
-        std::string out(5000, '\0');
+    static std::string noise(std::size_t size = 5000) {
+        std::string out(size, '\0');
         std::uint32_t x = 12345;
         for (char& c : out) {
             x = x * 1103515245u + 12345u;
@@ -313,6 +313,32 @@ TEST_F(ArchiveChangesTest, VolumeSizesAre64BitAndATypoKeepsTheOldOne) {
         EXPECT_EQ(page->zipArchive().maxVolumeSize, c.after) << c.typed.toStdString();
         EXPECT_EQ(dialogs->calls().size() - calls, c.warned ? 2u : 1u) << c.typed.toStdString();
     }
+}
+
+TEST_F(ArchiveChangesTest, SpanDiskWritesASplitSetOfTheChosenVolumeSize) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    const std::string big = noise(200000);
+    sandbox.writeFile("new/big.bin", big);
+    dialogs->answerPath("64 KB");
+    addThroughWindow([&](TAddForm* form) {
+        form->setFolder(path("new"));
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        form->cbSpan->setChecked(true);
+        form->spanDialog()->btnMaxVolumeClick();
+        form->btnStartClick();
+    });
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+    EXPECT_EQ(page->zipArchive().maxVolumeSize, 64u * 1024);
+    EXPECT_TRUE(fs::exists(sandbox.work() / "tree/one.z01"));
+    EXPECT_LE(fs::file_size(sandbox.work() / "tree/one.z01"), 64u * 1024);
+    EXPECT_GT(page->zipArchive().volumeCount(), 2);
+    EXPECT_EQ(grid(), (QStringList{"a.txt|-", "b.txt|-", "big.bin|-", "docs/b.txt|-"}));
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName(one()));
+    std::string out;
+    ASSERT_FALSE(reader.ExtractFileToMemory("big.bin", out));
+    EXPECT_EQ(out, big);
 }
 
 TEST_F(ArchiveChangesTest, DeleteAsksRemovesTheSelectedEntriesAndShowsTheArchiveAsItIsNow) {
