@@ -41,6 +41,26 @@ void ActiveList::removeRecord(std::size_t index) {
     changed_ = true;
 }
 
+void ActiveList::updateRecord(const std::string& name, std::uint64_t size, int files) {
+    for (ArchiveRecord& r : records_)
+        if (r.Name == name) {
+            r.Size = std::to_string(size);
+            r.Files = std::to_string(files);
+            changed_ = true;
+        }
+}
+
+void ActiveList::addRecord(ArchiveRecord record) {
+    records_.push_back(std::move(record));
+    changed_ = true;
+}
+
+std::size_t ActiveList::removeRecords(const std::string& name) {
+    const std::size_t gone = std::erase_if(records_, [&](const ArchiveRecord& r) { return r.Name == name; });
+    if (gone > 0) changed_ = true;
+    return gone;
+}
+
 void ActiveList::replaceSection(const std::string& folder, std::vector<ArchiveRecord> found) {
     std::erase_if(records_, [&](const ArchiveRecord& r) { return folderOf(r.Name) == folder; });
     records_.insert(records_.end(), std::make_move_iterator(found.begin()),

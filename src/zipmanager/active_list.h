@@ -30,6 +30,12 @@ public:
     // Changes that reach the file at write-back.
     void removeRecord(std::size_t index);
     void replaceSection(const std::string& folder, std::vector<ArchiveRecord> found);
+    // The rows of the archive named exactly `name` take its new size and entry count.
+    void updateRecord(const std::string& name, std::uint64_t size, int files);
+    // Adds a row for an archive opened from outside the list.
+    void addRecord(ArchiveRecord record);
+    // Removes the rows named exactly `name`; how many went.
+    std::size_t removeRecords(const std::string& name);
 
     // Writes the list back when it loaded and changed; true when nothing had to be done or it was written.
     platform::Status writeBack();

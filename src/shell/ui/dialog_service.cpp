@@ -98,4 +98,11 @@ std::optional<QString> QtDialogService::askText(QWidget* parent, const QString& 
     return ok ? std::optional<QString>(text) : std::nullopt;
 }
 
+std::optional<QString> QtDialogService::askPassword(QWidget* parent, const QString& caption,
+                                                    const QString& label) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Password, {}, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
 } // namespace ui

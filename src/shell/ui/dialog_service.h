@@ -49,6 +49,11 @@ public:
     // A one-line text question (rename and the like).
     virtual std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label,
                                            const QString& initial) = 0;
+    // As askText, with the typed characters hidden on screen.
+    virtual std::optional<QString> askPassword(QWidget* parent, const QString& caption,
+                                               const QString& label) {
+        return askText(parent, caption, label, {});
+    }
 };
 
 // The service in use: the Qt dialogs unless a test installed another.
@@ -73,6 +78,8 @@ public:
                                     bool askOverwrite) override;
     std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label,
                                    const QString& initial) override;
+    std::optional<QString> askPassword(QWidget* parent, const QString& caption,
+                                       const QString& label) override;
 };
 
 } // namespace ui

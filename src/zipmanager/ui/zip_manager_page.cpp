@@ -15,8 +15,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QPointer>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -101,6 +101,10 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     btnView = new QPushButton("View", this);
     btnView->setObjectName("btnView");
     btnView->setCheckable(true);
+    btnOpen = new QPushButton("Open", this);
+    btnOpen->setObjectName("btnOpen");
+    btnOpen->setToolTip("View");
+    bar->addWidget(btnOpen);
     bar->addWidget(btnView);
     bar->addWidget(btnExtract);
     bar->addWidget(btnTest);
@@ -134,9 +138,12 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
         });
     }
     // The step may outlive the page only in the main window's own destruction; it never runs then.
-    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [page = QPointer<ZipManagerPage>(this)] {
-        if (page) page->SaveActiveArchiveList();
-    });
+    host.closingSteps().set(shell::ClosingStep::WriteBackArchiveList,
+                            [page = QPointer<ZipManagerPage>(this)] {
+                                if (page) page->SaveActiveArchiveList();
+                            });
+    setupChangeCommands();
+    setupTreeMenu();
     showWelcomeTree();
 }
 

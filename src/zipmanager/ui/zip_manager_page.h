@@ -17,7 +17,9 @@ class QTreeWidgetItem;
 namespace zipmanager::ui {
 
 class PreviewPane;
+class TAddForm;
 class TExtract_f;
+class TRename_f;
 class TSearch_f;
 class ZipContentsModel;
 
@@ -58,6 +60,27 @@ public:
     ZipContentsModel* contentsModel() const { return contents_; }
     TSearch_f* searchDialog();
 
+    // Changing the current archive (archive_changes.cpp).
+    void Addfiles1Click();
+    void Deletefilesfromarchive1Click();
+    void Renamemultiplefiles1Click();
+    TAddForm* addForm();
+    TRename_f* renameDialog();
+    // Shows the current archive as it now is: the grid, its flat-list row and its record.
+    void archiveChanged();
+
+    // The archive tree's commands (archive_tree_menu.cpp); they act on the selected archive.
+    QTreeWidgetItem* selectedListItem() const; // on the list page shown
+    QString selectedArchive() const;           // its full path, "" for the root or a section
+    void OpenZipLocation1Click();
+    void Properties1Click();
+    void TestSelected1Click();
+    void RemoveFromList1Click();
+    void RemoveAndDelete1Click();
+    // "Open": an archive from anywhere becomes the current one, and may join the list.
+    void btnOpenClick();
+    void showTreeMenu(QTreeWidget* list, const QPoint& at);
+
     QTreeWidget* tvCab;
     QTreeWidget* lvCab;
     QStackedWidget* pgZipFiles;
@@ -67,6 +90,7 @@ public:
     QPushButton* btnTest;
     QTableView* SortGrid1;
     QPushButton* btnView;
+    QPushButton* btnOpen;
     PreviewPane* pnlPreview;
 
 private:
@@ -76,12 +100,22 @@ private:
     void showActiveList();
     void archiveActivated(QTreeWidgetItem* item);
     void setRootText(const QString& text);
+    void setupChangeCommands();
+    void setupTreeMenu();
+    // Takes path (exactly) out of the tree, the flat list and the list's records.
+    void removeArchiveRows(const QString& path);
+    // Adds path to the tree (under its folder's section), the flat list and the records.
+    QTreeWidgetItem* addArchiveRows(const QString& path);
 
     zip::ZipMaster zipArchive_;
     ActiveList active_;
     ZipContentsModel* contents_;
     TSearch_f* search_ = nullptr;
     TExtract_f* extract_ = nullptr;
+    TAddForm* add_ = nullptr;
+    TRename_f* rename_ = nullptr;
+    bool expandAuto_ = false;
+    bool showHints_ = false;
 };
 
 } // namespace zipmanager::ui

@@ -1,0 +1,258 @@
+// The archive lists' context menu: open an archive's folder, its details, test
+// it, switch between tree and flat list, expand and collapse, and remove an
+// archive from the list or from the computer. Every command acts on the
+// archive selected in the list shown, found by its exact path.
+#include "platform/desktop.h"
+#include "platform/file_ops.h"
+#include "shell/helpers.h"
+#include "shell/stored_settings.h"
+#include "shell/ui/busy_job.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/shell_services.h"
+#include "zipmanager/ui/zip_contents_model.h"
+#include "zipmanager/ui/zip_manager_page.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+namespace zipmanager::ui {
+
+namespace {
+
+bool isArchivePath(const QString& path) {
+    return !path.isEmpty() && !path.endsWith('/');
+}
+
+QString folderText(const QString& path) {
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+void setSectionText(QTreeWidgetItem* section) {
+    section->setText(0, section->data(0, ZipManagerPage::PathRole).toString() + " - ( " +
+                            QString::number(section->childCount()) + " zip files)");
+}
+
+} // namespace
+
+void ZipManagerPage::setupTreeMenu() {
+    for (QTreeWidget* list : {tvCab, lvCab}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QTreeWidget::customContextMenuRequested, this,
+                [this, list](const QPoint& at) { showTreeMenu(list, at); });
+    }
+    connect(tvCab, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* before) {
+                if (expandAuto_ && item) item->setExpanded(true);
+                if (before && isArchivePath(before->data(0, PathRole).toString())) {
+                    before->setFont(0, tvCab->font());
+                    before->setData(0, Qt::ForegroundRole, {});
+                }
+                if (item && isArchivePath(item->data(0, PathRole).toString())) {
+                    QFont bold = tvCab->font();
+                    bold.setBold(true);
+                    item->setFont(0, bold);
+                    item->setForeground(0, tvCab->palette().color(QPalette::Link));
+                }
+            });
+    connect(btnOpen, &QPushButton::clicked, this, &ZipManagerPage::btnOpenClick);
+}
+
+QTreeWidgetItem* ZipManagerPage::selectedListItem() const {
+    QTreeWidget* list = pgZipFiles->currentWidget() == lvCab ? lvCab : tvCab;
+    return list->currentItem();
+}
+
+QString ZipManagerPage::selectedArchive() const {
+    QTreeWidgetItem* item = selectedListItem();
+    const QString path = item ? item->data(0, PathRole).toString() : QString();
+    return isArchivePath(path) ? path : QString();
+}
+
+void ZipManagerPage::showTreeMenu(QTreeWidget* list, const QPoint& at) {
+    if (QTreeWidgetItem* under = list->itemAt(at)) list->setCurrentItem(under);
+    const bool treePage = pgZipFiles->currentWidget() == tvCab;
+    const bool archive = !selectedArchive().isEmpty() && !host().busy();
+    QMenu menu(list);
+    menu.addAction("Open zip location", this, &ZipManagerPage::OpenZipLocation1Click)->setEnabled(archive);
+    menu.addAction("Properties", this, &ZipManagerPage::Properties1Click)->setEnabled(archive);
+    menu.addAction("Test Zip file", this, &ZipManagerPage::TestSelected1Click)->setEnabled(archive);
+    menu.addSeparator();
+    QMenu* display = menu.addMenu("Display");
+    QAction* byLocation = display->addAction("By location", this, [this] { btnFlatList->setChecked(false); });
+    QAction* byName = display->addAction("By filename", this, [this] { btnFlatList->setChecked(true); });
+    byLocation->setCheckable(true);
+    byName->setCheckable(true);
+    byLocation->setChecked(treePage);
+    byName->setChecked(!treePage);
+    QAction* expandAuto =
+        menu.addAction("Expand headers automatically", this, [this] { expandAuto_ = !expandAuto_; });
+    expandAuto->setCheckable(true);
+    expandAuto->setChecked(expandAuto_);
+    QAction* hints = menu.addAction("Show hints", this, [this] {
+        showHints_ = !showHints_;
+        for (QTreeWidgetItemIterator it(tvCab); *it; ++it)
+            (*it)->setToolTip(0, showHints_ ? (*it)->data(0, PathRole).toString() : QString());
+    });
+    hints->setCheckable(true);
+    hints->setChecked(showHints_);
+    QAction* expandAll = menu.addAction("Expand All", this, [this] {
+        tvCab->setEnabled(false);
+        tvCab->expandAll();
+        tvCab->setEnabled(true);
+    });
+    QAction* collapseAll = menu.addAction("Collapse All", this, [this] {
+        tvCab->collapseAll();
+        if (tvCab->topLevelItemCount() > 0) tvCab->topLevelItem(0)->setExpanded(true);
+    });
+    for (QAction* a : {expandAuto, hints, expandAll, collapseAll})
+        a->setEnabled(treePage);
+    menu.addSeparator();
+    menu.addAction("Remove from list", this, &ZipManagerPage::RemoveFromList1Click)->setEnabled(archive);
+    menu.addAction("Remove from list and Delete from computer...", this,
+                   &ZipManagerPage::RemoveAndDelete1Click)
+        ->setEnabled(archive);
+    menu.exec(list->viewport()->mapToGlobal(at));
+}
+
+void ZipManagerPage::OpenZipLocation1Click() {
+    const QString path = selectedArchive();
+    if (path.isEmpty()) {
+        host().dialogs().inform(host().window(), "Information", "Please select a Zip file to continue.");
+        return;
+    }
+    ::ui::WaitCursor cursor;
+    if (!platform::desktop().openPath(folderText(path).toStdString()))
+        host().dialogs().inform(host().window(), "Information",
+                                "Could not open the folder " + folderText(path), ::ui::Icon::Warning);
+}
+
+void ZipManagerPage::Properties1Click() {
+    const QString path = selectedArchive();
+    if (path.isEmpty()) return;
+    const QFileInfo file(path);
+    QString text = path + "\n\n";
+    if (!file.exists()) {
+        text += "The file does not exist any more.";
+    } else {
+        text += "Size: " + QString::fromStdString(ConvertToDisplaySize(file.size())) + " (" +
+                QString::number(file.size()) +
+                " bytes)\nModified: " + QLocale().toString(file.lastModified(), QLocale::ShortFormat);
+        if (path.toStdString() == zipArchive_.zipFileName())
+            text += "\nEntries: " + QString::number(zipArchive_.count());
+    }
+    host().dialogs().inform(host().window(), "Properties", text);
+}
+
+void ZipManagerPage::TestSelected1Click() {
+    const QString path = selectedArchive();
+    if (path.isEmpty()) return;
+    if (path.toStdString() != zipArchive_.zipFileName() && !openArchive(path)) return;
+    TestZipfile1Click();
+}
+
+void ZipManagerPage::removeArchiveRows(const QString& path) {
+    if (path.toStdString() == zipArchive_.zipFileName()) {
+        zipArchive_.setZipFileName({});
+        contents_->setEntries({});
+        host().setInfoText(infoText());
+    }
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tvCab); *it; ++it)
+        if ((*it)->data(0, PathRole).toString() == path) nodes.push_back(*it);
+    for (QTreeWidgetItem* node : nodes) {
+        QTreeWidgetItem* section = node->parent();
+        delete node;
+        if (!section || !section->parent()) continue;
+        if (section->childCount() == 0)
+            delete section;
+        else
+            setSectionText(section);
+    }
+    for (int i = lvCab->topLevelItemCount() - 1; i >= 0; --i)
+        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path) delete lvCab->takeTopLevelItem(i);
+    active_.removeRecords(path.toStdString());
+}
+
+void ZipManagerPage::RemoveFromList1Click() {
+    const QString path = selectedArchive();
+    if (!path.isEmpty()) removeArchiveRows(path);
+}
+
+void ZipManagerPage::RemoveAndDelete1Click() {
+    const QString path = selectedArchive();
+    if (path.isEmpty()) return;
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) {
+        host().dialogs().inform(host().window(), "Information",
+                                "Zip file not found: " + path + " Entry will be deletd from list.");
+        removeArchiveRows(path);
+        return;
+    }
+    if (host().dialogs().ask(host().window(), "Confirm", "Are you sure you want to delete: " + path + "?",
+                             ::ui::Yes | ::ui::No) != ::ui::Yes)
+        return;
+    platform::FileOpFailure failure;
+    if (!platform::moveToTrash(path.toStdString(), failure)) {
+        host().dialogs().inform(host().window(), "Information",
+                                "Could not move " + path + " to the Recycle Bin: " +
+                                    QString::fromStdString(failure.reason) + "\nIt stays in the list.",
+                                ::ui::Icon::Warning);
+        return;
+    }
+    removeArchiveRows(path);
+}
+
+QTreeWidgetItem* ZipManagerPage::addArchiveRows(const QString& path) {
+    QTreeWidgetItem* root = tvCab->topLevelItem(0);
+    if (!root) return nullptr;
+    const QString folder = folderText(path);
+    QTreeWidgetItem* section = nullptr;
+    for (int i = 0; i < root->childCount() && !section; ++i)
+        if (root->child(i)->data(0, PathRole).toString() == folder) section = root->child(i);
+    if (!section) {
+        section = new QTreeWidgetItem(root);
+        section->setData(0, PathRole, folder);
+        QFont bold = section->font(0);
+        bold.setBold(true);
+        section->setFont(0, bold);
+        root->setFont(0, bold);
+    }
+    auto* node = new QTreeWidgetItem(section, {path.mid(folder.size())});
+    node->setData(0, PathRole, path);
+    setSectionText(section);
+    const std::string size = std::to_string(zipArchive_.zipFileSize());
+    auto* row = new QTreeWidgetItem(
+        lvCab, {path, QString::fromStdString(displaySize(size)), QString::number(zipArchive_.count())});
+    row->setData(0, PathRole, path);
+    active_.addRecord({path.toStdString(), size, std::to_string(zipArchive_.count())});
+    return node;
+}
+
+void ZipManagerPage::btnOpenClick() {
+    std::string& start = host().storedSettings().openDialogInitialDir;
+    auto chosen = host().dialogs().openFile(host().window(), "Open Zip file", QString::fromStdString(start),
+                                            "Zip files (*.zip)");
+    if (!chosen) return;
+    const QString path = QDir::cleanPath(*chosen);
+    start = folderText(path).toStdString();
+    if (!openArchive(path)) return;
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(tvCab); *it && !node; ++it)
+        if ((*it)->data(0, PathRole).toString() == path) node = *it;
+    if (!node && active_.loaded() &&
+        host().dialogs().ask(host().window(), "ORV10 Tarsel", "Add " + path + " to the list?",
+                             ::ui::Yes | ::ui::No) == ::ui::Yes)
+        node = addArchiveRows(path);
+    if (!node) return;
+    tvCab->setCurrentItem(node);
+    for (int i = 0; i < lvCab->topLevelItemCount(); ++i)
+        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path)
+            lvCab->setCurrentItem(lvCab->topLevelItem(i));
+}
+
+} // namespace zipmanager::ui

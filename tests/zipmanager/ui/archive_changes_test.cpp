@@ -1,0 +1,657 @@
+// Changing an archive from the Zip file Manager page as a person does: add
+// files (encrypted too), delete entries, rename entries, and the archive list's
+// commands that remove archives from the list or the computer.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "components/zip/zip_master.h"
+#include "shell/closing_steps.h"
+#include "shell/data_folders.h"
+#include "shell/stored_settings.h"
+#include "shell/ui/styles.h"
+#include "zipmanager/catalogue.h"
+#include "zipmanager/ui/add_form.h"
+#include "zipmanager/ui/rename_dialog.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/span_dialog.h"
+#include "zipmanager/ui/zip_contents_model.h"
+#include "zipmanager/ui/zip_manager_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::MainWindowTest;
+using zipmanager::ui::TAddForm;
+using zipmanager::ui::TRename_f;
+using zipmanager::ui::ZipContentsModel;
+using zipmanager::ui::ZipManagerPage;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+class ArchiveChangesTest : public MainWindowTest {
+protected:
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
+        Main_f->startPages();
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        makeZip("tree/one.zip", {{"a.txt", noise()}, {"b.txt", "bee"}, {"docs/b.txt", "docs"}});
+        makeZip("tree/sub/two.zip", {{"c.txt", "c"}});
+        makeZip("tree/sub/two.ZIP", {{"d.txt", "d"}});
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+        auto* dialog = page->searchDialog();
+        dialog->setFolder(path("tree"));
+        dialog->btnSearch->click();
+        ASSERT_EQ(page->lvCab->topLevelItemCount(), 3);
+    }
+
+    // 5000 bytes deflate cannot shrink much, so sizes show what an archive lost.
+    static std::string noise(std::size_t size = 5000) {
+        std::string out(size, '\0');
+        std::uint32_t x = 12345;
+        for (char& c : out) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+        }
+        return out;
+    }
+
+    void makeZip(const std::string& relative, const Files& files) {
+        const fs::path src = sandbox.work() / "zipsrc";
+        zip::ZipMaster z;
+        const fs::path archive = sandbox.work() / relative;
+        fs::create_directories(archive.parent_path());
+        z.setZipFileName(archive.string());
+        z.rootDir = src.string();
+        z.addOptions = zip::AddDirNames;
+        for (const auto& [name, content] : files)
+            z.fSpecArgs.push_back(sandbox.writeFile("zipsrc/" + name, content).string());
+        ASSERT_FALSE(z.Add());
+        fs::remove_all(src);
+    }
+
+    QString path(const std::string& relative) const {
+        return QString::fromStdString((sandbox.work() / relative).string());
+    }
+    std::string one() const { return (sandbox.work() / "tree/one.zip").string(); }
+
+    // The grid's rows (footer left out) as "path|name|encrypted".
+    QStringList grid() const {
+        QStringList out;
+        ZipContentsModel* m = page->contentsModel();
+        for (int r = 0; r + 1 < m->rowCount(); ++r)
+            out << m->index(r, ZipContentsModel::Path).data().toString().trimmed() +
+                       m->index(r, ZipContentsModel::Name).data().toString() + "|" +
+                       m->index(r, ZipContentsModel::Encrypted).data().toString();
+        out.sort();
+        return out;
+    }
+    void selectNames(const QStringList& names) {
+        ZipContentsModel* m = page->contentsModel();
+        page->SortGrid1->clearSelection();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString full = m->index(r, ZipContentsModel::Path).data().toString().trimmed() +
+                                 m->index(r, ZipContentsModel::Name).data().toString();
+            if (names.contains(full) || (names.contains("footer") && full == "Zip Summary"))
+                page->SortGrid1->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select |
+                                                                              QItemSelectionModel::Rows);
+        }
+    }
+    QTreeWidgetItem* flatRow(const QString& archive) const {
+        for (int i = 0; i < page->lvCab->topLevelItemCount(); ++i)
+            if (page->lvCab->topLevelItem(i)->data(0, ZipManagerPage::PathRole).toString() == archive)
+                return page->lvCab->topLevelItem(i);
+        return nullptr;
+    }
+    // Runs the page's add command, driving its window once it is shown.
+    void addThroughWindow(const std::function<void(TAddForm*)>& drive) {
+        QTimer::singleShot(0, page, [this, drive] {
+            TAddForm* form = page->addForm();
+            ASSERT_TRUE(form->isVisible());
+            drive(form);
+            if (form->isVisible()) form->reject();
+        });
+        page->Addfiles1Click();
+    }
+
+    ZipManagerPage* page = nullptr;
+};
+
+TEST_F(ArchiveChangesTest, AddWithEncryptionStoresAnEncryptedEntryThatExtractsWithThePassword) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    sandbox.writeFile("new/secret.txt", "the secret text");
+    sandbox.writeFile("new/other.log", "not this one");
+    dialogs->answerPath("s3cret");
+    dialogs->answerPath("s3cret");
+    addThroughWindow([&](TAddForm* form) {
+        EXPECT_EQ(form->windowTitle(), "Add files to " + QString::fromStdString(one()));
+        form->setFolder(path("new"));
+        form->edtFilter->setText("*.txt");
+        form->btnApplyFilterClick();
+        ASSERT_EQ(form->FileListBox1->count(), 1);
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        form->btnAddFilesClick(); // nothing selected any more: still one entry
+        EXPECT_EQ(form->queue(), QStringList{path("new/secret.txt")});
+        form->cbEncrypt->setChecked(true);
+        form->btnStart->click();
+        EXPECT_FALSE(form->isVisible());
+    });
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+    EXPECT_EQ(grid(), (QStringList{"a.txt|-", "b.txt|-", "docs/b.txt|-", "secret.txt|+"}));
+    EXPECT_EQ(flatRow(QString::fromStdString(one()))->text(2), "4");
+    EXPECT_TRUE(page->addForm()->queue().isEmpty());
+
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName(one()));
+    std::string out;
+    EXPECT_EQ(reader.ExtractFileToMemory("secret.txt", out).code, zip::ErrorCode::NeedPassword);
+    reader.setPassword("s3cret");
+    ASSERT_FALSE(reader.ExtractFileToMemory("secret.txt", out));
+    EXPECT_EQ(out, "the secret text");
+    if (std::system("command -v 7z >/dev/null 2>&1") == 0) {
+        const std::string command = "7z e -so -ps3cret '" + one() + "' secret.txt 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string peer;
+        char buffer[256];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            peer.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(peer, "the secret text") << "7z reads the entry with the password";
+    } else {
+        std::fprintf(stderr,
+                     "7z is not installed: the peer's reading of the encrypted entry is not checked\n");
+    }
+
+    // The written list carries the new entry count.
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    auto list = zipmanager::readCatalogue(page->activeList().file());
+    ASSERT_TRUE(list);
+    bool found = false;
+    for (const auto& r : list->records)
+        if (r.Name == one()) found = r.Files == "4";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ArchiveChangesTest, EncryptionWithoutTwoMatchingPasswordsAddsNothing) {
+    struct Case {
+        std::vector<std::optional<QString>> answers; // nullopt: Cancel
+        QString told;                                // "" when nothing is said
+    };
+    const Case cases[] = {
+        {{"one", "two"}, "The two passwords differ, so nothing was added."},
+        {{""}, "The password is empty, so nothing was added."},
+        {{std::nullopt}, ""},
+        {{"one", std::nullopt}, ""},
+    };
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    sandbox.writeFile("new/x.txt", "x");
+    const std::string before = orvtest::readFile(one());
+    for (const Case& c : cases) {
+        const std::size_t calls = dialogs->calls().size();
+        for (const auto& a : c.answers)
+            a ? dialogs->answerPath(*a) : dialogs->answerCancel();
+        addThroughWindow([&](TAddForm* form) {
+            form->setFolder(path("new"));
+            form->selectAllFiles();
+            form->btnAddFilesClick();
+            form->cbEncrypt->setChecked(true);
+            form->btnStartClick();
+            EXPECT_TRUE(form->isVisible()); // still there to try again
+            EXPECT_TRUE(form->btnStart->isEnabled());
+            EXPECT_EQ(form->queue(), QStringList{path("new/x.txt")});
+        });
+        const QString last = dialogs->calls().back().kind == "inform" ? dialogs->lastText() : QString();
+        EXPECT_EQ(last, c.told);
+        EXPECT_GT(dialogs->calls().size(), calls);
+        EXPECT_EQ(orvtest::readFile(one()), before);
+    }
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(ArchiveChangesTest, AFailedAddSaysWhyAndLeavesTheArchiveAsItWas) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    const std::string before = orvtest::readFile(one());
+    sandbox.writeFile("new/gone.txt", "soon gone");
+    addThroughWindow([&](TAddForm* form) {
+        form->setFolder(path("new"));
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        fs::remove(sandbox.work() / "new/gone.txt");
+        form->btnStartClick();
+    });
+    const QString told = page->addForm()->outcome();
+    EXPECT_FALSE(told.contains("were added to")) << told.toStdString();
+    EXPECT_TRUE(told.contains("gone.txt")) << told.toStdString();
+    EXPECT_EQ(dialogs->lastText(), told);
+    EXPECT_EQ(orvtest::readFile(one()), before);
+    EXPECT_EQ(grid().size(), 3);
+}
+
+TEST_F(ArchiveChangesTest, StartWithAnEmptyQueueAsksAndOnYesLeavesTheArchiveAlone) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    const std::string before = orvtest::readFile(one());
+    dialogs->answer(ui::No);
+    dialogs->answer(ui::Yes);
+    addThroughWindow([&](TAddForm* form) {
+        form->btnStartClick();
+        EXPECT_TRUE(form->isVisible()); // No goes back to the queue
+        EXPECT_TRUE(form->btnStart->isEnabled());
+        form->btnStartClick();
+        EXPECT_FALSE(form->isVisible());
+    });
+    EXPECT_EQ(dialogs->lastText(), "No files selected. Close this dialog?");
+    EXPECT_EQ(orvtest::readFile(one()), before);
+    EXPECT_EQ(grid().size(), 3);
+}
+
+TEST_F(ArchiveChangesTest, AddQueueKeepsOneOfEachAndQueuesTheFolderShown) {
+    sandbox.writeFile("new/x.txt", "x");
+    sandbox.writeFile("new/inner/y.txt", "y");
+    TAddForm* form = page->addForm();
+    form->setFolder(path("new"));
+    ASSERT_EQ(form->DirectoryListBox1->count(), 2); // ".." and inner
+    form->DirectoryListBox1->setCurrentRow(1);      // another folder than the one shown
+    form->btnAddDirClick();
+    form->btnAddDirClick();
+    form->selectAllFiles();
+    form->btnAddFilesClick();
+    form->selectAllFiles();
+    form->btnAddFilesClick();
+    EXPECT_EQ(form->queue(), (QStringList{path("new/*.*"), path("new/x.txt")}));
+    form->setZipAction(3);
+    EXPECT_EQ(form->btnAction->text(), "Action: Freshen");
+    form->reject();
+    EXPECT_TRUE(form->queue().isEmpty());
+}
+
+TEST_F(ArchiveChangesTest, VolumeSizesAre64BitAndATypoKeepsTheOldOne) {
+    struct Case {
+        QString typed;
+        std::uint64_t after;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"3221225472", 3221225472ull, false},
+        {"3 GB", 3ull << 30, false},
+        {"abc", 3ull << 30, true},
+        {"99999999999999999999", 3ull << 30, true},
+        {"0", 0, false},
+    };
+    auto* span = page->addForm()->spanDialog();
+    EXPECT_FALSE(span->btnMaxVolume->isEnabled());
+    EXPECT_FALSE(span->btnFreeAll->isVisibleTo(span));
+    page->addForm()->cbSpan->setChecked(true);
+    EXPECT_TRUE(span->btnMaxVolume->isEnabled());
+    for (const Case& c : cases) {
+        const std::size_t calls = dialogs->calls().size();
+        dialogs->answerPath(c.typed);
+        span->btnMaxVolumeClick();
+        EXPECT_EQ(page->zipArchive().maxVolumeSize, c.after) << c.typed.toStdString();
+        EXPECT_EQ(dialogs->calls().size() - calls, c.warned ? 2u : 1u) << c.typed.toStdString();
+    }
+}
+
+TEST_F(ArchiveChangesTest, SpanDiskWritesASplitSetOfTheChosenVolumeSize) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    const std::string big = noise(200000);
+    sandbox.writeFile("new/big.bin", big);
+    dialogs->answerPath("64 KB");
+    addThroughWindow([&](TAddForm* form) {
+        form->setFolder(path("new"));
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        form->cbSpan->setChecked(true);
+        form->spanDialog()->btnMaxVolumeClick();
+        form->btnStartClick();
+    });
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+    EXPECT_EQ(page->zipArchive().maxVolumeSize, 64u * 1024);
+    EXPECT_TRUE(fs::exists(sandbox.work() / "tree/one.z01"));
+    EXPECT_LE(fs::file_size(sandbox.work() / "tree/one.z01"), 64u * 1024);
+    EXPECT_GT(page->zipArchive().volumeCount(), 2);
+    EXPECT_EQ(grid(), (QStringList{"a.txt|-", "b.txt|-", "big.bin|-", "docs/b.txt|-"}));
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName(one()));
+    std::string out;
+    ASSERT_FALSE(reader.ExtractFileToMemory("big.bin", out));
+    EXPECT_EQ(out, big);
+}
+
+TEST_F(ArchiveChangesTest, DeleteAsksRemovesTheSelectedEntriesAndShowsTheArchiveAsItIsNow) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    const QString archive = QString::fromStdString(one());
+    const QString sizeBefore = flatRow(archive)->text(1);
+
+    // No, and the footer alone, change nothing.
+    selectNames({"a.txt"});
+    dialogs->answer(ui::No);
+    page->Deletefilesfromarchive1Click();
+    selectNames({"footer"});
+    dialogs->answer(ui::Yes);
+    page->Deletefilesfromarchive1Click();
+    EXPECT_EQ(dialogs->lastText(), "Delete selected files from: " + archive + "?");
+    EXPECT_EQ(grid().size(), 3);
+
+    selectNames({"a.txt", "docs/b.txt"});
+    dialogs->answer(ui::Yes);
+    page->Deletefilesfromarchive1Click();
+    EXPECT_EQ(dialogs->lastText(), "2 files were deleted");
+    EXPECT_EQ(grid(), QStringList{"b.txt|-"});
+    EXPECT_EQ(flatRow(archive)->text(2), "1");
+    EXPECT_NE(flatRow(archive)->text(1), sizeBefore); // the 5000 bytes of a.txt are gone
+    EXPECT_EQ(Main_f->infoText(), archive);
+
+    selectNames({"b.txt"});
+    dialogs->answer(ui::Yes);
+    page->Deletefilesfromarchive1Click();
+    EXPECT_EQ(dialogs->lastText(), "1 file was deleted");
+}
+
+TEST_F(ArchiveChangesTest, RenameRefusesBadNamesAndRenamesFromTheArchiveNameToTheLastOneTyped) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    selectNames({"a.txt", "docs/b.txt"});
+    TRename_f* dialog = page->renameDialog();
+    dialog->prepare(page->selectedEntries());
+    ASSERT_EQ(dialog->jvOldName->topLevelItemCount(), 2);
+    const int aRow = dialog->jvOldName->topLevelItem(0)->text(0) == "a.txt" ? 0 : 1;
+    QTreeWidgetItem* a = dialog->jvOldName->topLevelItem(aRow);
+    EXPECT_EQ(a->text(TRename_f::OriginalName), "-");
+
+    struct Case {
+        QString typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", false},        {"   ", false},   {"x/y.txt", false},
+        {"..", false},      {"b.txt", false}, // taken by an entry that stays
+        {"B.txt", true},                      // another name: case counts
+        {"  z.txt ", true},
+    };
+    for (const Case& c : cases) {
+        const std::size_t calls = dialogs->calls().size();
+        const QString before = a->text(0);
+        EXPECT_EQ(dialog->editRow(aRow, c.typed), c.accepted) << c.typed.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(dialogs->calls().size(), calls + 1) << c.typed.toStdString();
+            EXPECT_EQ(a->text(0), before);
+        }
+    }
+    EXPECT_EQ(a->text(0), "z.txt");
+    EXPECT_EQ(a->text(TRename_f::OriginalName), "a.txt"); // the name in the archive, not "B.txt"
+
+    // Undo puts the name in the archive back.
+    const int bRow = 1 - aRow;
+    EXPECT_TRUE(dialog->editRow(bRow, "q.txt"));
+    EXPECT_EQ(dialog->jvOldName->topLevelItem(bRow)->text(TRename_f::OriginalName), "b.txt");
+    dialog->jvOldName->setCurrentItem(dialog->jvOldName->topLevelItem(bRow));
+    dialog->btnUndoClick();
+    EXPECT_EQ(dialog->jvOldName->topLevelItem(bRow)->text(0), "b.txt");
+    EXPECT_EQ(dialog->jvOldName->topLevelItem(bRow)->text(TRename_f::OriginalName), "-");
+
+    EXPECT_TRUE(dialog->btnApplyClick());
+    page->archiveChanged();
+    EXPECT_EQ(grid(), (QStringList{"b.txt|-", "docs/b.txt|-", "z.txt|-"}));
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName(one()));
+    std::string out;
+    ASSERT_FALSE(reader.ExtractFileToMemory("z.txt", out));
+    EXPECT_EQ(out, noise());
+}
+
+TEST_F(ArchiveChangesTest, TreeCommandsActOnTheSelectedArchiveFoundByItsExactPath) {
+    const QString two = path("tree/sub/two.zip");
+    const QString twoUpper = path("tree/sub/two.ZIP");
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    page->btnFlatList->setChecked(false); // the tree page
+    QTreeWidgetItem* root = page->tvCab->topLevelItem(0);
+    QTreeWidgetItem* sub = root->child(1);
+    ASSERT_EQ(sub->childCount(), 2);
+    QTreeWidgetItem* lower =
+        sub->child(0)->data(0, ZipManagerPage::PathRole).toString() == two ? sub->child(0) : sub->child(1);
+
+    // A section offers no archive command.
+    page->tvCab->setCurrentItem(sub);
+    EXPECT_TRUE(page->selectedArchive().isEmpty());
+    page->OpenZipLocation1Click();
+    EXPECT_EQ(dialogs->lastText(), "Please select a Zip file to continue.");
+
+    page->tvCab->setCurrentItem(lower);
+    page->OpenZipLocation1Click();
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back().toLocalFile(), path("tree/sub/"));
+
+    // Removing two.zip leaves two.ZIP, the current archive and the section.
+    page->RemoveFromList1Click();
+    EXPECT_EQ(sub->childCount(), 1);
+    EXPECT_EQ(sub->child(0)->data(0, ZipManagerPage::PathRole).toString(), twoUpper);
+    EXPECT_EQ(sub->text(0), path("tree/sub/") + " - ( 1 zip files)");
+    EXPECT_EQ(flatRow(two), nullptr);
+    EXPECT_NE(flatRow(twoUpper), nullptr);
+    EXPECT_EQ(page->zipArchive().zipFileName(), one());
+    EXPECT_EQ(grid().size(), 3);
+
+    // The last archive of a section takes the section with it.
+    page->tvCab->setCurrentItem(sub->child(0));
+    page->RemoveFromList1Click();
+    EXPECT_EQ(root->childCount(), 1);
+
+    // The list written at closing holds what is shown.
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    auto list = zipmanager::readCatalogue(page->activeList().file());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->records.size(), 1u);
+    EXPECT_EQ(list->records[0].Name, one());
+    EXPECT_TRUE(fs::exists(two.toStdString()));
+}
+
+TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) {
+    const QString two = path("tree/sub/two.zip");
+    auto selectFlat = [&](const QString& archive) {
+        page->btnFlatList->setChecked(true);
+        page->lvCab->setCurrentItem(flatRow(archive));
+        ASSERT_EQ(page->selectedArchive(), archive);
+    };
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+
+    // No trash can be made: the file and its entry stay, and the failure is told.
+    const fs::path trash = sandbox.home() / ".local/share/Trash";
+    fs::remove_all(trash);
+    sandbox.writeFile("../.local/share/Trash", "in the way");
+    selectFlat(two);
+    dialogs->answer(ui::Yes);
+    page->RemoveAndDelete1Click();
+    EXPECT_TRUE(dialogs->lastText().startsWith("Could not move " + two + " to the Recycle Bin"))
+        << dialogs->lastText().toStdString();
+    EXPECT_TRUE(fs::exists(two.toStdString()));
+    EXPECT_NE(flatRow(two), nullptr);
+    fs::remove(trash);
+
+    // Deleting another archive leaves the current one shown.
+    dialogs->answer(ui::Yes);
+    page->RemoveAndDelete1Click();
+    EXPECT_EQ(dialogs->calls().back().text, "Are you sure you want to delete: " + two + "?");
+    EXPECT_FALSE(fs::exists(two.toStdString()));
+    EXPECT_TRUE(fs::exists(trash / "files/two.zip"));
+    EXPECT_EQ(flatRow(two), nullptr);
+    EXPECT_EQ(grid().size(), 3);
+
+    // Deleting the current archive empties the contents view.
+    selectFlat(QString::fromStdString(one()));
+    dialogs->answer(ui::Yes);
+    page->RemoveAndDelete1Click();
+    EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+    EXPECT_EQ(page->contentsModel()->rowCount(), 0);
+
+    // A file already gone is said so and leaves the list.
+    const QString upper = path("tree/sub/two.ZIP");
+    fs::remove(upper.toStdString());
+    selectFlat(upper);
+    page->RemoveAndDelete1Click();
+    EXPECT_EQ(dialogs->lastText(), "Zip file not found: " + upper + " Entry will be deletd from list.");
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
+    makeZip("tree/ONE.zip", {{"e.txt", "e"}});
+    makeZip("tree/sub/three.zip", {{"f.txt", "f"}});
+    makeZip("elsewhere/new.zip", {{"g.txt", "g"}, {"h.txt", "h"}});
+    struct Case {
+        std::string file;
+        std::optional<ui::Button> answer; // nullopt: not asked
+        QString section;                  // the selected node's section text afterwards, "" for none
+    };
+    const Case cases[] = {
+        {"tree/one.zip", std::nullopt, path("tree/") + " - ( 1 zip files)"},
+        {"tree/ONE.zip", ui::Yes, path("tree/") + " - ( 2 zip files)"}, // another file than one.zip
+        {"tree/sub/three.zip", ui::No, ""},
+        {"elsewhere/new.zip", ui::Yes, path("elsewhere/") + " - ( 1 zip files)"},
+    };
+    page->btnFlatList->setChecked(false);
+    for (const Case& c : cases) {
+        const QString file = path(c.file);
+        page->tvCab->setCurrentItem(nullptr);
+        dialogs->answerPath(file);
+        if (c.answer) dialogs->answer(*c.answer);
+        page->btnOpen->click();
+        EXPECT_EQ(page->zipArchive().zipFileName(), file.toStdString());
+        EXPECT_FALSE(grid().isEmpty());
+        EXPECT_EQ(dialogs->calls().back().kind, c.answer ? "ask" : "openFile");
+        if (c.answer) {
+            EXPECT_EQ(dialogs->lastText(), "Add " + file + " to the list?");
+        }
+        QTreeWidgetItem* node = page->tvCab->currentItem();
+        EXPECT_EQ(node ? node->parent()->text(0) : QString(), c.section) << c.file;
+        EXPECT_EQ(page->selectedArchive(), c.section.isEmpty() ? QString() : file);
+        EXPECT_EQ(flatRow(file) != nullptr, !c.section.isEmpty()) << c.file;
+        if (node) {
+            EXPECT_TRUE(node->font(0).bold());
+        }
+    }
+    EXPECT_EQ(flatRow(path("elsewhere/new.zip"))->text(2), "2");
+    EXPECT_EQ(Main_f->storedSettings().openDialogInitialDir, path("elsewhere/").toStdString());
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+
+    Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
+    auto list = zipmanager::readCatalogue(page->activeList().file());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->records.size(), 5u);
+    EXPECT_EQ(list->records.back().Name, path("elsewhere/new.zip").toStdString());
+}
+
+TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCommandsOnTheTree) {
+    // The menu's items as "text" (enabled) or "(text)" (disabled), read while it is open.
+    auto menuFor = [&](QTreeWidget* list, QTreeWidgetItem* item) {
+        list->setCurrentItem(item);
+        QStringList seen;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator() && !a->menu())
+                    seen << (a->isEnabled() ? a->text() : "(" + a->text() + ")");
+            menu->close();
+        });
+        page->showTreeMenu(list, item ? list->visualItemRect(item).center() : QPoint(1, 1));
+        return seen.join(", ");
+    };
+    const QString archiveCommands = "Open zip location, Properties, Test Zip file";
+    const QString removeCommands = "Remove from list, Remove from list and Delete from computer...";
+    const QString treeCommands = "Expand headers automatically, Show hints, Expand All, Collapse All";
+    const QString disabledArchive = "(Open zip location), (Properties), (Test Zip file)";
+    const QString disabledRemove = "(Remove from list), (Remove from list and Delete from computer...)";
+    const QString disabledTree = "(Expand headers automatically), (Show hints), (Expand All), (Collapse All)";
+
+    page->btnFlatList->setChecked(false);
+    page->tvCab->expandAll();
+    QTreeWidgetItem* section = page->tvCab->topLevelItem(0)->child(0);
+    EXPECT_EQ(menuFor(page->tvCab, section->child(0)),
+              archiveCommands + ", " + treeCommands + ", " + removeCommands);
+    EXPECT_EQ(menuFor(page->tvCab, section), disabledArchive + ", " + treeCommands + ", " + disabledRemove);
+    page->btnFlatList->setChecked(true);
+    EXPECT_EQ(menuFor(page->lvCab, page->lvCab->topLevelItem(0)),
+              archiveCommands + ", " + disabledTree + ", " + removeCommands);
+}
+
+// Writes the windows that change an archive in each style when ORV_SCREENSHOT_DIR is set.
+TEST_F(ArchiveChangesTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    sandbox.writeFile("new/report.txt", "r");
+    sandbox.writeFile("new/photos/cat.jpg", "c");
+    TAddForm* form = page->addForm();
+    form->resize(960, 520);
+    form->setFolder(path("new"));
+    form->selectAllFiles();
+    form->btnAddFilesClick();
+    form->btnAddDirClick();
+    selectNames({"a.txt", "docs/b.txt"});
+    TRename_f* rename = page->renameDialog();
+    rename->prepare(page->selectedEntries());
+    rename->editRow(0, "renamed.txt");
+    auto* span = form->spanDialog();
+    form->cbSpan->setChecked(true);
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        const QString suffix = "-" + style.section(' ', -1).toLower() + ".png";
+        for (QWidget* w : std::initializer_list<QWidget*>{form, rename, span}) {
+            w->show();
+            pump(120);
+            EXPECT_TRUE(w->grab().save(dir + "/zip-" + w->objectName().toLower() + suffix));
+            w->hide();
+        }
+        // The progress page, as it looks while adding.
+        form->show();
+        form->pages->setCurrentIndex(1);
+        form->lblCurrentFile->setText(path("new/report.txt"));
+        new QTreeWidgetItem(form->ListView1, {path("new/report.txt"), "Add", "1 of 2", "1", "100"});
+        form->pB1->setValue(100);
+        form->PB2->setValue(50);
+        pump(120);
+        EXPECT_TRUE(form->grab().save(dir + "/zip-taddform-progress" + suffix));
+        form->ListView1->clear();
+        form->hide();
+        page->btnFlatList->setChecked(false);
+        page->tvCab->expandAll();
+        page->tvCab->setCurrentItem(page->tvCab->topLevelItem(0)->child(0)->child(0));
+        pump(50);
+        // The archive list's menu, drawn beside the page.
+        QTimer::singleShot(200, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                EXPECT_TRUE(menu->grab().save(dir + "/zip-tree-menu" + suffix));
+                menu->close();
+            }
+        });
+        page->showTreeMenu(page->tvCab, page->tvCab->visualItemRect(page->tvCab->currentItem()).center());
+    }
+    ui::applyStyle(ui::styleNames().first());
+}
+
+} // namespace
