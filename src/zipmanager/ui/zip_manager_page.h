@@ -19,6 +19,7 @@ namespace zipmanager::ui {
 class PreviewPane;
 class TExtract_f;
 class TSearch_f;
+class TZipSearch_f;
 class ZipContentsModel;
 
 class ZipManagerPage : public ::ui::ToolPage {
@@ -57,6 +58,11 @@ public:
     zip::ZipMaster& zipArchive() { return zipArchive_; }
     ZipContentsModel* contentsModel() const { return contents_; }
     TSearch_f* searchDialog();
+    // Search inside archives and the contents reports.
+    void SeachZipClick();
+    TZipSearch_f* zipSearchWindow();
+    void HTML1Click();
+    void CommaseparatedvaluesCSV1Click();
 
     QTreeWidget* tvCab;
     QTreeWidget* lvCab;
@@ -68,6 +74,8 @@ public:
     QTableView* SortGrid1;
     QPushButton* btnView;
     PreviewPane* pnlPreview;
+    QPushButton* btnSearchArchives;
+    QPushButton* btnExport;
 
 private:
     QListWidget* places() const;
@@ -82,6 +90,7 @@ private:
     ZipContentsModel* contents_;
     TSearch_f* search_ = nullptr;
     TExtract_f* extract_ = nullptr;
+    TZipSearch_f* zipSearch_ = nullptr;
 };
 
 } // namespace zipmanager::ui

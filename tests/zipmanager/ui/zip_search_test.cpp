@@ -1,0 +1,255 @@
+// Searching inside archives and exporting an archive's contents, as a person
+// does it on the Zip file Manager page: Analyze a folder, open the "Search"
+// window, search, cancel; open an archive and export its list.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "components/zip/zip_master.h"
+#include "shell/data_folders.h"
+#include "zipmanager/catalogue.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_manager_page.h"
+#include "zipmanager/ui/zip_search_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::MainWindowTest;
+using zipmanager::ui::TZipSearch_f;
+using zipmanager::ui::ZipManagerPage;
+
+class ZipSearchTest : public MainWindowTest {
+protected:
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
+        Main_f->startPages();
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        makeZip("tree/one.zip", {"a.txt", "docs/a.txt", "docs/A.TXT", "b.txt"});
+        makeZip("tree/sub/two.zip", {"deep/a.txt", "c.txt"});
+        sandbox.writeFile("tree/sub/bad.zip", "no archive here");
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+    }
+
+    void makeZip(const std::string& relative, const std::vector<std::string>& names) {
+        zip::ZipMaster z;
+        const fs::path archive = sandbox.work() / relative;
+        fs::create_directories(archive.parent_path());
+        z.setZipFileName(archive.string());
+        z.rootDir = (sandbox.work() / "src").string();
+        z.addOptions = zip::AddDirNames;
+        for (const auto& name : names)
+            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, "content of " + name).string());
+        ASSERT_FALSE(z.Add());
+        fs::remove_all(sandbox.work() / "src");
+    }
+
+    QString path(const std::string& relative) const {
+        return QString::fromStdString((sandbox.work() / relative).string());
+    }
+
+    void analyze(const std::string& folder) {
+        page->searchDialog()->setFolder(path(folder));
+        page->searchDialog()->btnSearch->click();
+    }
+
+    TZipSearch_f* openSearch() {
+        page->btnSearchArchives->click();
+        TZipSearch_f* window = Main_f->findChild<TZipSearch_f*>("TZipSearch_f");
+        EXPECT_TRUE(window && window->isVisible());
+        return window;
+    }
+
+    // What the result list shows: file name, archive and folder of each row.
+    static QStringList rows(const TZipSearch_f* window) {
+        QStringList out;
+        for (int i = 0; i < window->lvSearch->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = window->lvSearch->topLevelItem(i);
+            out << row->text(TZipSearch_f::FileName) + " | " + row->text(TZipSearch_f::ZipFile) + " |" +
+                       row->text(TZipSearch_f::Folder);
+        }
+        return out;
+    }
+
+    ZipManagerPage* page = nullptr;
+};
+
+TEST_F(ZipSearchTest, WithoutAListTheSearchWindowSaysSo) {
+    page->btnSearchArchives->click();
+    EXPECT_EQ(dialogs->lastText(),
+              "Archive list empty. Please load list from \"Places\" or start new search");
+    EXPECT_EQ(Main_f->findChild<TZipSearch_f*>("TZipSearch_f"), nullptr);
+}
+
+TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead) {
+    analyze("tree");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->lvSearch->isVisible());
+    window->btnSearch->click();
+    EXPECT_EQ(dialogs->lastText(), "Search field empty. Nothing to do");
+
+    struct Case {
+        const char* text;
+        bool caseSensitive, wholeWord;
+        QStringList expected;
+    };
+    const QString one = path("tree/one.zip"), two = path("tree/sub/two.zip");
+    const Case cases[] = {
+        {"a.txt",
+         true,
+         true,
+         {"a.txt | " + one + " |", "a.txt | " + one + " | docs/", "a.txt | " + two + " | deep/"}},
+        {"a.txt",
+         false,
+         true,
+         {"a.txt | " + one + " |", "a.txt | " + one + " | docs/", "A.TXT | " + one + " | docs/",
+          "a.txt | " + two + " | deep/"}},
+        {"C.T", false, false, {"c.txt | " + two + " |"}},
+        {"C.T", true, false, {}},
+        {"docs", false, false, {}}, // folder names are not file names
+    };
+    for (const Case& c : cases) {
+        window->cbSearch->setText(c.text);
+        window->cbCase->setChecked(c.caseSensitive);
+        window->cbWord->setChecked(c.wholeWord);
+        window->btnSearch->click();
+        EXPECT_EQ(rows(window), c.expected) << c.text;
+        EXPECT_TRUE(window->StatusBar1->text().endsWith("in 2 archives. 1 archives could not be read."))
+            << window->StatusBar1->text().toStdString();
+        EXPECT_EQ(window->windowTitle(), "Search");
+    }
+    EXPECT_TRUE(window->lvSearch->isVisible());
+}
+
+TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
+    makeZip("other/three.zip", {"a.txt"});
+    analyze("other"); // a second list in Places
+    analyze("tree");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->cbSearch->setText("a.txt");
+    window->cbWord->setChecked(true);
+    auto archivesFound = [&] {
+        QStringList out;
+        for (int i = 0; i < window->lvSearch->topLevelItemCount(); ++i)
+            out << window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile);
+        out.removeDuplicates();
+        return out;
+    };
+    // From the section of tree/sub/ on: two.zip and the unreadable bad.zip, not one.zip.
+    QTreeWidgetItem* subSection = window->tvCab->topLevelItem(0)->child(1);
+    window->tvCab->setCurrentItem(subSection);
+    window->rbSelection->setChecked(true);
+    window->btnSearch->click();
+    EXPECT_EQ(archivesFound(), QStringList{path("tree/sub/two.zip")});
+    EXPECT_TRUE(window->StatusBar1->text().endsWith("in 1 archives. 1 archives could not be read."));
+
+    window->rbEntire->setChecked(true);
+    window->btnSearch->click();
+    EXPECT_EQ(archivesFound(), (QStringList{path("tree/one.zip"), path("tree/sub/two.zip")}));
+
+    window->rbAllPlaces->setChecked(true);
+    window->btnSearch->click();
+    EXPECT_EQ(archivesFound(),
+              (QStringList{path("other/three.zip"), path("tree/one.zip"), path("tree/sub/two.zip")}));
+}
+
+TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back("f" + std::to_string(i) + ".txt");
+    makeZip("big/big.zip", many);
+    makeZip("big/sub/after.zip", {"g.txt"});
+    analyze("big");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->cbSearch->setText(".txt");
+    // Cancel as soon as the window names the large archive as the one being read.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (window->windowTitle() == path("big/big.zip") && window->btnCancel->isEnabled())
+            window->btnCancel->click();
+    });
+    watch.start(0);
+    window->btnSearch->click();
+    watch.stop();
+    const int found = window->lvSearch->topLevelItemCount();
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 3000);
+    for (int i = 0; i < found; ++i)
+        EXPECT_EQ(window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile), path("big/big.zip"));
+    EXPECT_TRUE(window->StatusBar1->text().endsWith("Search cancelled."))
+        << window->StatusBar1->text().toStdString();
+    EXPECT_FALSE(window->CancelSearch); // the next search starts afresh
+    EXPECT_TRUE(window->btnSearch->isEnabled());
+    EXPECT_FALSE(window->btnCancel->isEnabled());
+    window->btnSearch->click();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3001);
+}
+
+class ZipExportTest : public ZipSearchTest {
+protected:
+    QAction* action(const char* name) {
+        QMenu* menu = page->btnExport->menu();
+        emit menu->aboutToShow();
+        return menu->findChild<QAction*>(name);
+    }
+};
+
+TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrite) {
+    analyze("tree");
+    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(action("HTML1")->isEnabled());
+    ASSERT_TRUE(page->openArchive(path("tree/one.zip")));
+    EXPECT_TRUE(page->btnExport->isEnabled());
+    const fs::path out = sandbox.work() / "reports";
+    fs::create_directories(out);
+
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    action("HTML1")->trigger();
+    const QString html = QString::fromStdString((out / "one.html").string());
+    EXPECT_EQ(dialogs->lastText(), html + " exported successfully.");
+    EXPECT_NE(orvtest::readFile(out / "one.html").find(">A.TXT</td>"), std::string::npos);
+
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    action("CommaseparatedvaluesCSV1")->trigger();
+    const std::string csv = orvtest::readFile(out / "one.csv");
+    EXPECT_NE(csv.find("Name,Compr. size,Orig. size"), std::string::npos);
+    EXPECT_NE(csv.find("\r\nZip Summary,"), std::string::npos);
+
+    // An existing report is replaced only after asking.
+    sandbox.writeFile("reports/one.csv", "mine");
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    dialogs->answer(ui::No);
+    action("CommaseparatedvaluesCSV1")->trigger();
+    EXPECT_EQ(dialogs->calls().back().kind, "ask");
+    EXPECT_EQ(orvtest::readFile(out / "one.csv"), "mine");
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    dialogs->answer(ui::Yes);
+    action("CommaseparatedvaluesCSV1")->trigger();
+    EXPECT_NE(orvtest::readFile(out / "one.csv"), "mine");
+
+    // A folder that cannot take the file: the failure is shown, never the success message.
+    dialogs->answerPath(QString::fromStdString((out / "gone").string()));
+    action("HTML1")->trigger();
+    EXPECT_FALSE(dialogs->lastText().endsWith("exported successfully.")) << dialogs->lastText().toStdString();
+    EXPECT_TRUE(dialogs->lastText().contains("one.html"));
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+} // namespace
