@@ -91,6 +91,7 @@ public:
                                          qs(contentsCell(e, ColPath))});
         row->setIcon(0, ::ui::fileIcons().iconFor(name));
         row->setData(0, TZipSearch_f::PathRole, qs(hit.archive));
+        row->setToolTip(TZipSearch_f::ZipFile, qs(hit.archive));
         for (int c = TZipSearch_f::Compressed; c <= TZipSearch_f::Uncompressed; ++c)
             row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         rows.push_back(row);
@@ -288,7 +289,11 @@ void TZipSearch_f::btnSearchClick() {
         rows = std::move(collector.rows);
     }
     lvSearch->addTopLevelItems(rows);
-    if (!rows.isEmpty()) lvSearch->show();
+    if (!rows.isEmpty()) {
+        lvSearch->show();
+        for (int c = Modified; c <= Folder; ++c)
+            lvSearch->resizeColumnToContents(c);
+    }
     QString status = QString("%1 files found in %2 archives.").arg(outcome.matches).arg(outcome.searched);
     if (!outcome.unreadable.empty())
         status += QString(" %1 archives could not be read.").arg(outcome.unreadable.size());

@@ -5,6 +5,7 @@
 
 #include "components/zip/zip_master.h"
 #include "shell/data_folders.h"
+#include "shell/ui/styles.h"
 #include "zipmanager/catalogue.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_manager_page.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -250,6 +252,25 @@ TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrit
     EXPECT_FALSE(dialogs->lastText().endsWith("exported successfully.")) << dialogs->lastText().toStdString();
     EXPECT_TRUE(dialogs->lastText().contains("one.html"));
     EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(ZipSearchTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    analyze("tree");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->resize(1100, 520);
+    window->tvCab->expandAll();
+    window->cbSearch->setText("a.txt");
+    window->btnSearch->click();
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(150);
+        ASSERT_TRUE(window->grab().save(dir + "/zip-search-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    ui::applyStyle(ui::styleNames().first());
 }
 
 } // namespace
