@@ -116,3 +116,35 @@ TEST_F(ArchiveSearchTest, AllListsGiveEachArchiveOnce) {
 }
 
 } // namespace
+
+#include "zipmanager/locate.h"
+
+namespace {
+
+TEST(LocateRuleTest, WholeWordsLooksForTheArchiveNameOtherwiseAnyArchiveNodeContainingTheText) {
+    struct Case {
+        const char* text;
+        bool wholeWords;
+        const char* node;
+        bool hasChildren;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"report", true, "report.zip", false, true},
+        {"report", true, "REPORT.ZIP", false, true},
+        {"report", true, "prep_report.zip", false, false},
+        {"Report.Zip", true, "report.zip", false, true},
+        {"report", true, "/data/report/ - ( 2 zip files)", true, false},
+        {"rep", false, "report.zip", false, true},
+        {"rep", false, "prep.zip", false, true},
+        {"rep", false, "/data/rep/ - ( 2 zip files)", true, false},
+        {"", false, "report.zip", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zipmanager::LocateRule(c.text, c.wholeWords).matches(c.node, c.hasChildren), c.expected)
+            << c.text << " in " << c.node;
+    EXPECT_EQ(zipmanager::LocateRule("report", true).text(), "report.ZIP");
+    EXPECT_EQ(zipmanager::LocateRule("a.zip", true).text(), "a.zip");
+}
+
+} // namespace

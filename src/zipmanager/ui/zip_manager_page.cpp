@@ -8,6 +8,7 @@
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
 #include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/locate_panel.h"
 #include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/report_export.h"
 #include "zipmanager/ui/search_dialog.h"
@@ -16,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QMenu>
@@ -126,6 +128,28 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     });
     btnExport->setMenu(exportMenu);
     bar->addWidget(btnExport);
+    btnLocate = new QPushButton("Locate", this);
+    btnLocate->setObjectName("btnLocate");
+    btnLocate->setToolTip("Locate Zip file..");
+    bar->addWidget(btnLocate);
+    // The locate panel sits below the archive lists, hidden until asked for.
+    auto* lists = new QWidget;
+    split->insertWidget(0, lists);
+    auto* listsLayout = new QVBoxLayout(lists);
+    listsLayout->setContentsMargins(0, 0, 0, 0);
+    listsLayout->addWidget(pgZipFiles, 1);
+    pnlFind = new LocatePanel(host, tvCab, lists);
+    pnlFind->hide();
+    listsLayout->addWidget(pnlFind);
+    split->setStretchFactor(0, 1);
+    split->setSizes({250, 750});
+    pnlFind->makeActive = [this](QTreeWidgetItem* item) { archiveActivated(item); };
+    pnlFind->closeActive = [this] {
+        zipArchive_.setZipFileName({});
+        contents_->setEntries({});
+        btnExport->setEnabled(false);
+        this->host().setInfoText(infoText());
+    };
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -142,6 +166,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     connect(btnExtract, &QPushButton::clicked, this, &ZipManagerPage::btnExtractClick);
     connect(btnTest, &QPushButton::clicked, this, &ZipManagerPage::TestZipfile1Click);
     connect(btnSearchArchives, &QPushButton::clicked, this, &ZipManagerPage::SeachZipClick);
+    connect(btnLocate, &QPushButton::clicked, this, &ZipManagerPage::Find1Click);
     connect(tvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
     connect(lvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
 
@@ -532,6 +557,11 @@ void ZipManagerPage::SeachZipClick() {
     }
     window->raise();
     window->activateWindow();
+}
+
+void ZipManagerPage::Find1Click() {
+    pnlFind->setVisible(!pnlFind->isVisible());
+    if (pnlFind->isVisible()) pnlFind->SearchBox1->setFocus();
 }
 
 void ZipManagerPage::HTML1Click() {

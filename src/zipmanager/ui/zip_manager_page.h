@@ -17,6 +17,7 @@ class QTreeWidgetItem;
 namespace zipmanager::ui {
 
 class PreviewPane;
+class LocatePanel;
 class TExtract_f;
 class TSearch_f;
 class TZipSearch_f;
@@ -63,6 +64,7 @@ public:
     TZipSearch_f* zipSearchWindow();
     void HTML1Click();
     void CommaseparatedvaluesCSV1Click();
+    void Find1Click(); // shows or hides the locate panel
 
     QTreeWidget* tvCab;
     QTreeWidget* lvCab;
@@ -76,6 +78,8 @@ public:
     PreviewPane* pnlPreview;
     QPushButton* btnSearchArchives;
     QPushButton* btnExport;
+    QPushButton* btnLocate;
+    LocatePanel* pnlFind;
 
 private:
     QListWidget* places() const;

@@ -7,7 +7,9 @@
 #include "shell/data_folders.h"
 #include "shell/ui/styles.h"
 #include "zipmanager/catalogue.h"
+#include "zipmanager/ui/locate_panel.h"
 #include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
 #include "zipmanager/ui/zip_search_window.h"
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -204,6 +207,71 @@ TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
     EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3001);
 }
 
+TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
+    analyze("tree");
+    zipmanager::ui::LocatePanel* panel = page->pnlFind;
+    EXPECT_FALSE(panel->isVisible());
+    page->btnLocate->click();
+    ASSERT_TRUE(panel->isVisible());
+    auto current = [&] {
+        return page->tvCab->currentItem() ? page->tvCab->currentItem()->text(0) : QString();
+    };
+    auto locateEnter = [&](const QString& text) {
+        panel->SearchBox1->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel->SearchBox1, &press);
+    };
+
+    // Make active opens the archive found.
+    locateEnter("WO");
+    EXPECT_EQ(current(), "two.zip");
+    EXPECT_EQ(page->zipArchive().zipFileName(), path("tree/sub/two.zip").toStdString());
+
+    // Find only selects and leaves the open archive alone.
+    panel->rbFindOnly->setChecked(true);
+    panel->cbWord->setChecked(true);
+    locateEnter("ONE");
+    EXPECT_EQ(current(), "one.zip");
+    EXPECT_EQ(page->zipArchive().zipFileName(), path("tree/sub/two.zip").toStdString());
+
+    // Down and up walk the tree from the selected node.
+    panel->cbWord->setChecked(false);
+    panel->SearchBox1->setText(".zip");
+    panel->btnDown->click();
+    EXPECT_EQ(current(), "bad.zip");
+    panel->btnDown->click();
+    EXPECT_EQ(current(), "two.zip");
+    panel->btnUP->click();
+    EXPECT_EQ(current(), "bad.zip");
+    panel->btnUP->click();
+    EXPECT_EQ(current(), "one.zip");
+
+    // Not found: the question (with ".ZIP" added for whole words), then from the top.
+    panel->cbWord->setChecked(true);
+    dialogs->answer(ui::Yes);
+    locateEnter("report");
+    ASSERT_GE(dialogs->calls().size(), 2u);
+    const auto& question = dialogs->calls()[dialogs->calls().size() - 2];
+    EXPECT_EQ(question.caption, "Locate");
+    EXPECT_EQ(question.text, "Search string \"report.ZIP\" not found. Would you like to start from the top?");
+    EXPECT_EQ(dialogs->lastText(), "Nothing found that matches search criteria.");
+    EXPECT_EQ(current(), "one.zip");
+
+    // Close active clears the current archive and the grid; the export goes off with it.
+    panel->rbCloseActive->setChecked(true);
+    locateEnter("two");
+    EXPECT_EQ(current(), "two.zip");
+    EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+    EXPECT_EQ(page->contentsModel()->rowCount(), 0);
+    EXPECT_FALSE(page->btnExport->isEnabled());
+
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->lblClose, &release);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
 class ZipExportTest : public ZipSearchTest {
 protected:
     QAction* action(const char* name) {
@@ -269,6 +337,17 @@ TEST_F(ZipSearchTest, Screenshots) {
         ui::applyStyle(style);
         pump(150);
         ASSERT_TRUE(window->grab().save(dir + "/zip-search-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    window->hide();
+    Main_f->resize(1280, 760);
+    page->btnFlatList->setChecked(false);
+    page->btnLocate->click();
+    page->pnlFind->SearchBox1->setText("two");
+    page->pnlFind->btnRestart->click();
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(150);
+        ASSERT_TRUE(Main_f->grab().save(dir + "/zip-locate-" + style.section(' ', -1).toLower() + ".png"));
     }
     ui::applyStyle(ui::styleNames().first());
 }
