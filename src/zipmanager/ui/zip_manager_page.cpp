@@ -123,8 +123,9 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     html->setObjectName("HTML1");
     csv->setObjectName("CommaseparatedvaluesCSV1");
     connect(exportMenu, &QMenu::aboutToShow, this, [this, html, csv] {
-        html->setEnabled(!zipArchive_.zipFileName().empty());
-        csv->setEnabled(!zipArchive_.zipFileName().empty());
+        const bool open = btnExport->isEnabled() && !zipArchive_.zipFileName().empty();
+        html->setEnabled(open);
+        csv->setEnabled(open);
     });
     btnExport->setMenu(exportMenu);
     bar->addWidget(btnExport);
@@ -549,6 +550,7 @@ void ZipManagerPage::SeachZipClick() {
         return;
     }
     TZipSearch_f* window = zipSearchWindow();
+    if (window->searching()) return; // its tree stays as the running search found it
     {
         ::ui::BusyJob job(host(), "Loading...");
         if (window->isMinimized()) window->showNormal();

@@ -285,6 +285,9 @@ TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrit
     analyze("tree");
     EXPECT_FALSE(page->btnExport->isEnabled());
     EXPECT_FALSE(action("HTML1")->isEnabled());
+    EXPECT_FALSE(page->openArchive(path("tree/sub/bad.zip"))); // no directory: nothing to report
+    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(action("CommaseparatedvaluesCSV1")->isEnabled());
     ASSERT_TRUE(page->openArchive(path("tree/one.zip")));
     EXPECT_TRUE(page->btnExport->isEnabled());
     const fs::path out = sandbox.work() / "reports";
