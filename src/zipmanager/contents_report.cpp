@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 
 namespace zipmanager {
 
@@ -178,9 +179,18 @@ std::string csvCell(std::string_view text) {
 template <class Fn> void forEachRow(const ReportSource& source, Fn&& fn) {
     std::uint64_t compressed = 0, uncompressed = 0;
     std::vector<std::string> cells(ColCount);
+    // Entries of one archive share few times, and the locale's date text is dear to make.
+    std::unordered_map<std::uint32_t, std::string> dates;
     for (const zip::ZipEntry& e : source.entries) {
-        for (int c = 0; c < ColCount; ++c)
-            cells[static_cast<std::size_t>(c)] = contentsCell(e, c);
+        for (int c = 0; c < ColCount; ++c) {
+            if (c != ColModified) {
+                cells[static_cast<std::size_t>(c)] = contentsCell(e, c);
+                continue;
+            }
+            auto [date, added] = dates.try_emplace(e.DateTime);
+            if (added) date->second = contentsCell(e, c);
+            cells[static_cast<std::size_t>(c)] = date->second;
+        }
         fn(cells);
         compressed += e.CompressedSize;
         uncompressed += e.UncompressedSize;
