@@ -94,6 +94,11 @@ int zipReportCommand(const std::string& archive, const std::string& out) {
         std::fprintf(stderr, "usage: orv-bench zip report ARCHIVE OUT.html|OUT.csv\n");
         return 2;
     }
+    std::error_code same;
+    if (fs::equivalent(archive, out, same)) {
+        std::fprintf(stderr, "%s is the archive itself; the report needs another name\n", out.c_str());
+        return 1;
+    }
     zip::ZipMaster z;
     zip::Error error;
     platform::Status written;

@@ -18,6 +18,13 @@ bool exportContentsReport(::ui::ShellServices& host, const zip::ZipMaster& archi
     const QString out =
         QDir(*folder).filePath(QString::fromStdString(reportFileName(archive.zipFileName(), format)));
     std::error_code error;
+    if (std::filesystem::equivalent(out.toStdString(), archive.zipFileName(), error)) {
+        // An archive named like a report (data.csv) must never be replaced by its own report.
+        host.dialogs().inform(host.window(), "Information",
+                              out + " is the archive itself. Choose another folder for the report.",
+                              ::ui::Icon::Warning);
+        return false;
+    }
     if (std::filesystem::exists(out.toStdString(), error) &&
         host.dialogs().ask(host.window(), "Confirm", out + " already exists. Do you want to replace it?",
                            ::ui::Yes | ::ui::No) != ::ui::Yes)

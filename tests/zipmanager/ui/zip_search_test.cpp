@@ -322,6 +322,15 @@ TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrit
     action("HTML1")->trigger();
     EXPECT_FALSE(dialogs->lastText().endsWith("exported successfully.")) << dialogs->lastText().toStdString();
     EXPECT_TRUE(dialogs->lastText().contains("one.html"));
+
+    // An archive named like its report is never replaced by it.
+    makeZip("odd/data.csv", {"x.txt"});
+    const std::string archiveBytes = orvtest::readFile(sandbox.work() / "odd/data.csv");
+    ASSERT_TRUE(page->openArchive(path("odd/data.csv")));
+    dialogs->answerPath(path("odd"));
+    action("CommaseparatedvaluesCSV1")->trigger();
+    EXPECT_TRUE(dialogs->lastText().endsWith("is the archive itself. Choose another folder for the report."));
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "odd/data.csv"), archiveBytes);
     EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
