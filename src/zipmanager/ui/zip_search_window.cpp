@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,7 +87,7 @@ public:
         const zip::ZipEntry& e = hit.entry;
         const QString name = qs(std::string(entryFileName(e.FileName)));
         auto* row = new QTreeWidgetItem({name, qs(hit.archive), QString::number(e.CompressedSize),
-                                         QString::number(e.UncompressedSize), dateText(e.DateTime),
+                                         QString::number(e.UncompressedSize), dateOf(e.DateTime),
                                          qs(ratioText(e.CompressedSize, e.UncompressedSize)),
                                          qs(contentsCell(e, ColPath))});
         row->setIcon(0, ::ui::fileIcons().iconFor(name));
@@ -103,8 +104,16 @@ public:
     QList<QTreeWidgetItem*> rows;
 
 private:
+    // Archives share few entry times, and each local-time text costs a time-zone lookup.
+    const QString& dateOf(std::uint32_t dosDateTime) {
+        auto it = dates_.find(dosDateTime);
+        if (it == dates_.end()) it = dates_.insert(dosDateTime, dateText(dosDateTime));
+        return *it;
+    }
+
     ::ui::BusyJob& job_;
     TZipSearch_f& window_;
+    QHash<std::uint32_t, QString> dates_;
 };
 
 } // namespace
