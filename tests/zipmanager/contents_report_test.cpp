@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 
 namespace {
 
@@ -116,17 +116,27 @@ TEST_F(ReportFileTest, HtmlDeclaresUtf8EscapesNamesAndGivesEveryRowElevenCells) 
         std::string::npos);
 }
 
-TEST_F(ReportFileTest, AFailedWriteIsReportedAndLeavesTheOldFile) {
-    EXPECT_FALSE(writeReport(sandbox.work() / "missing" / "r.csv", source(), ReportFormat::Csv));
-    const fs::path out = sandbox.writeFile("r.csv", "old");
-    fs::permissions(sandbox.work(), fs::perms::owner_read | fs::perms::owner_exec);
-    const bool folderWritable = std::ofstream(sandbox.work() / "probe").is_open();
-    auto status = writeReport(out, source(), ReportFormat::Csv);
-    fs::permissions(sandbox.work(), fs::perms::owner_all);
-    if (folderWritable) GTEST_SKIP() << "this user writes into read-only folders";
-    EXPECT_FALSE(status);
-    EXPECT_NE(status.failure().text().find("r.csv"), std::string::npos);
-    EXPECT_EQ(orvtest::readFile(out), "old");
+TEST_F(ReportFileTest, AFailedWriteIsReportedAndLeavesWhatWasThere) {
+    // Failures any user meets, root included: a missing folder, a "folder" that is a file,
+    // and a name taken by a folder (its contents must survive).
+    sandbox.writeFile("plain", "a file");
+    sandbox.writeFile("taken.csv/inside.txt", "kept");
+    const fs::path targets[] = {sandbox.work() / "missing" / "r.csv", sandbox.work() / "plain" / "r.csv",
+                                sandbox.work() / "taken.csv"};
+    for (const fs::path& target : targets) {
+        auto status = writeReport(target, source(), ReportFormat::Csv);
+        ASSERT_FALSE(status) << target;
+        EXPECT_NE(status.failure().text().find(target.filename().string()), std::string::npos)
+            << status.failure().text();
+    }
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "taken.csv" / "inside.txt"), "kept");
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "plain"), "a file");
+    // Nothing half-written is left beside them.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(sandbox.work()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"plain", "taken.csv"}));
 }
 
 } // namespace
