@@ -139,6 +139,23 @@ TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead)
         EXPECT_EQ(window->windowTitle(), "Search");
     }
     EXPECT_TRUE(window->lvSearch->isVisible());
+
+    // The result list's menu: open the archive of a row, clear rows, and closing empties the list.
+    window->cbSearch->setText("a.txt");
+    window->btnSearch->click();
+    ASSERT_EQ(window->lvSearch->topLevelItemCount(), 4);
+    window->lvSearch->setCurrentItem(window->lvSearch->topLevelItem(3));
+    window->openSelectedArchive();
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), QUrl::fromLocalFile(two));
+    window->clearSelected();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3);
+    window->clearAll();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+    window->btnSearch->click();
+    window->btnClose->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
 }
 
 TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
