@@ -1,8 +1,10 @@
 #include "zipmanager/archive_search.h"
 #include "zipmanager/catalogue.h"
+#include "zipmanager/locate.h"
 
 #include "components/zip/zip_master.h"
 #include "support/sandbox.h"
+#include "zip_of_names.h"
 
 #include <gtest/gtest.h>
 
@@ -46,19 +48,7 @@ TEST(NameMatcherTest, ComparesTheFileNameOnlyByTheChosenOptions) {
 class ArchiveSearchTest : public orvtest::SandboxTest {
 protected:
     std::string makeZip(const std::string& relative, const std::vector<std::string>& names) {
-        fs::path src = sandbox.work() / "src";
-        zip::ZipMaster z;
-        fs::path archive = sandbox.work() / relative;
-        fs::create_directories(archive.parent_path());
-        z.setZipFileName(archive.string());
-        z.rootDir = src.string();
-        z.addOptions = zip::AddDirNames;
-        z.compressionLevel = 0;
-        for (const auto& name : names)
-            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, "x").string());
-        EXPECT_FALSE(z.Add());
-        fs::remove_all(src);
-        return archive.string();
+        return orvtest::makeZipOfNames(sandbox, relative, names);
     }
 };
 
@@ -114,12 +104,6 @@ TEST_F(ArchiveSearchTest, AllListsGiveEachArchiveOnce) {
     EXPECT_EQ(archivesOfAllLists(lists.string()),
               (std::vector<std::string>{"/x/1.zip", "/x/2.zip", "/y/3.zip"}));
 }
-
-} // namespace
-
-#include "zipmanager/locate.h"
-
-namespace {
 
 TEST(LocateRuleTest, WholeWordsLooksForTheArchiveNameOtherwiseAnyArchiveNodeContainingTheText) {
     struct Case {

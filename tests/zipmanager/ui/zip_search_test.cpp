@@ -2,6 +2,7 @@
 // does it on the Zip file Manager page: Analyze a folder, open the "Search"
 // window, search, cancel; open an archive and export its list.
 #include "../../shell/ui/main_window_fixture.h"
+#include "../zip_of_names.h"
 
 #include "components/zip/zip_master.h"
 #include "shell/data_folders.h"
@@ -51,16 +52,7 @@ protected:
     }
 
     void makeZip(const std::string& relative, const std::vector<std::string>& names) {
-        zip::ZipMaster z;
-        const fs::path archive = sandbox.work() / relative;
-        fs::create_directories(archive.parent_path());
-        z.setZipFileName(archive.string());
-        z.rootDir = (sandbox.work() / "src").string();
-        z.addOptions = zip::AddDirNames;
-        for (const auto& name : names)
-            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, "content of " + name).string());
-        ASSERT_FALSE(z.Add());
-        fs::remove_all(sandbox.work() / "src");
+        orvtest::makeZipOfNames(sandbox, relative, names);
     }
 
     QString path(const std::string& relative) const {
