@@ -14,7 +14,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-int zipCatalogueCommand(const std::string& dir, const std::string& out); // bench_zip_catalogue.cpp
+int zipCatalogueCommand(const std::string& dir, const std::string& out);  // bench_zip_catalogue.cpp
+int zipSearchCommand(const bench::Args& args);                            // bench_zip_search.cpp
+int zipReportCommand(const std::string& archive, const std::string& out); // bench_zip_search.cpp
 
 namespace {
 
@@ -153,15 +155,20 @@ int extractCommand(const std::string& archive, const std::string& dir) {
 int runZip(const bench::Args& args) {
     if (args.size() == 3 && args[0] == "catalogue") return zipCatalogueCommand(args[1], args[2]);
     if (args.size() == 2 && args[0] == "list") return listArchives(args[1]);
+    if (!args.empty() && args[0] == "search")
+        return zipSearchCommand(bench::Args(args.begin() + 1, args.end()));
+    if (args.size() == 3 && args[0] == "report") return zipReportCommand(args[1], args[2]);
     if (args.size() >= 3 && args[0] == "add")
         return addCommand(args[1], bench::Args(args.begin() + 2, args.end()));
     if (args.size() == 2 && args[0] == "test") return testCommand(args[1]);
     if (args.size() == 3 && args[0] == "extract") return extractCommand(args[1], args[2]);
     if (args.size() != 1 || args[0] == "add" || args[0] == "test" || args[0] == "extract" ||
-        args[0] == "list") {
-        std::fprintf(stderr,
-                     "usage: orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | "
-                     "list DIR | catalogue DIR OUT.zal | DIR\n");
+        args[0] == "list" || args[0] == "report") {
+        std::fprintf(
+            stderr,
+            "usage: orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | "
+            "list DIR | catalogue DIR OUT.zal | search LIST.zal PATTERN [--case-sensitive] [--whole-word] | "
+            "report ARCHIVE OUT.html|OUT.csv | DIR\n");
         return 2;
     }
     std::string dir = platform::withoutTrailingSeparator(fs::absolute(args[0]).lexically_normal().string());
@@ -218,5 +225,6 @@ int runZip(const bench::Args& args) {
 
 ORV_BENCH_COMMAND(
     "zip",
-    "add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR OUT.zal | DIR",
+    "add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR OUT.zal | "
+    "search LIST.zal PATTERN [--case-sensitive] [--whole-word] | report ARCHIVE OUT.html|OUT.csv | DIR",
     runZip);

@@ -55,6 +55,7 @@ QString helpPageFor(int context) {
     case 20:
         return "junk-cleaner.html";
     case 30:
+    case 80: // the archive search window
         return "zip-manager.html";
     case 40:
         return "shredder.html";

@@ -1,9 +1,8 @@
 #include "zipmanager/ui/zip_contents_model.h"
 
-#include "platform/locale_format.h"
 #include "platform/time_convert.h"
-#include "shell/helpers.h"
 #include "zipmanager/active_list.h"
+#include "zipmanager/contents_report.h"
 
 #include <QCollator>
 #include <QFont>
@@ -15,24 +14,6 @@ namespace {
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QString kb(std::uint64_t bytes) {
-    return QString::number(bytes / 1024 + (bytes % 1024 != 0)) + " KB";
-}
-
-std::string leaf(const std::string& name) {
-    std::string n = name;
-    if (n.ends_with('/')) n.pop_back();
-    auto slash = n.find_last_of('/');
-    return slash == std::string::npos ? n : n.substr(slash + 1);
-}
-
-std::string folderPart(const std::string& name) {
-    std::string n = name;
-    if (n.ends_with('/')) n.pop_back();
-    auto slash = n.find_last_of('/');
-    return slash == std::string::npos ? std::string() : " " + n.substr(0, slash + 1);
 }
 
 } // namespace
@@ -65,33 +46,7 @@ int ZipContentsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ZipContentsModel::entryText(const zip::ZipEntry& e, int column) const {
-    switch (column) {
-    case Name:
-        return qs(leaf(e.FileName));
-    case Compressed:
-        return kb(e.CompressedSize);
-    case Original:
-        return kb(e.UncompressedSize);
-    case Modified: {
-        auto t = platform::fromDosDateTime(e.DateTime);
-        if (!t) return QString(); // a bad date leaves the cell empty
-        return qs(platform::formatDate(*t, platform::DateStyle::Short) + "  " +
-                  platform::formatTime(*t, platform::DateStyle::Short));
-    }
-    case Path:
-        return qs(folderPart(e.FileName));
-    case Ratio:
-        return qs(ratioText(e.CompressedSize, e.UncompressedSize));
-    case Encrypted:
-        return e.Encrypted ? "+" : "-";
-    case Crc:
-        return QString("%1").arg(e.CRC32, 8, 16, QChar('0')).toUpper();
-    case Attributes:
-        return QString::number(e.ExtFileAttrib);
-    case FolderOnly:
-        return e.isFolder() ? "File folder" : "";
-    }
-    return {};
+    return qs(contentsCell(e, column));
 }
 
 QVariant ZipContentsModel::entryValue(const zip::ZipEntry& e, int column) const {
@@ -118,20 +73,7 @@ QVariant ZipContentsModel::entryValue(const zip::ZipEntry& e, int column) const 
 }
 
 QVariant ZipContentsModel::footerText(int column) const {
-    switch (column) {
-    case Name:
-        return "Zip Summary";
-    case Compressed:
-        return qs(ConvertToDisplaySize(static_cast<std::int64_t>(totalCompressed_)));
-    case Original:
-        return qs(ConvertToDisplaySize(static_cast<std::int64_t>(totalUncompressed_)));
-    case Ratio: {
-        if (totalUncompressed_ == 0) return "0 % ";
-        std::string r = ratioText(totalCompressed_, totalUncompressed_);
-        return qs(r.substr(0, r.size() - 1) + "% ");
-    }
-    }
-    return QString();
+    return qs(summaryCell(totalCompressed_, totalUncompressed_, column));
 }
 
 QVariant ZipContentsModel::data(const QModelIndex& index, int role) const {
@@ -161,11 +103,8 @@ QVariant ZipContentsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char* const before[] = {"Name", "Compressed size",  "Uncompressed size", "Date modified",
                                          "Path", "Compresion ratio", "Password"};
-    static const char* const shown[] = {"Name",       "Compr. size",      "Orig. size", "Date modified",
-                                        "Path",       "Compresion ratio", "Encrypted",  "CRC",
-                                        "Attributes", "Folder only"};
     if (!shown_) return section < 7 ? QVariant(before[section]) : QVariant(QString());
-    return section < Count ? QVariant(shown[section]) : QVariant();
+    return section < Count ? QVariant(qs(contentsHeader()[static_cast<std::size_t>(section)])) : QVariant();
 }
 
 void ZipContentsModel::sort(int column, Qt::SortOrder order) {

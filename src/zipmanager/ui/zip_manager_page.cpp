@@ -8,12 +8,16 @@
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
 #include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/locate_panel.h"
 #include "zipmanager/ui/preview_pane.h"
+#include "zipmanager/ui/report_export.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_contents_model.h"
+#include "zipmanager/ui/zip_search_window.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -22,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace zipmanager::ui {
@@ -108,6 +113,48 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     bar->addWidget(btnView);
     bar->addWidget(btnExtract);
     bar->addWidget(btnTest);
+    btnSearchArchives = new QPushButton("Search", this);
+    btnSearchArchives->setObjectName("btnSearchArchives");
+    btnSearchArchives->setToolTip("Search archives for file(s)...");
+    bar->addWidget(btnSearchArchives);
+    btnExport = new QPushButton("Export file list...", this);
+    btnExport->setObjectName("btnExport");
+    btnExport->setEnabled(false); // until an archive is open
+    auto* exportMenu = new QMenu(btnExport);
+    QAction* html = exportMenu->addAction("Web page (.HTML)", this, &ZipManagerPage::HTML1Click);
+    QAction* csv = exportMenu->addAction("Comma separated values (.CSV)", this,
+                                         &ZipManagerPage::CommaseparatedvaluesCSV1Click);
+    html->setObjectName("HTML1");
+    csv->setObjectName("CommaseparatedvaluesCSV1");
+    connect(exportMenu, &QMenu::aboutToShow, this, [this, html, csv] {
+        const bool open = btnExport->isEnabled() && !zipArchive_.zipFileName().empty();
+        html->setEnabled(open);
+        csv->setEnabled(open);
+    });
+    btnExport->setMenu(exportMenu);
+    bar->addWidget(btnExport);
+    btnLocate = new QPushButton("Locate", this);
+    btnLocate->setObjectName("btnLocate");
+    btnLocate->setToolTip("Locate Zip file..");
+    bar->addWidget(btnLocate);
+    // The locate panel sits below the archive lists, hidden until asked for.
+    auto* lists = new QWidget;
+    split->insertWidget(0, lists);
+    auto* listsLayout = new QVBoxLayout(lists);
+    listsLayout->setContentsMargins(0, 0, 0, 0);
+    listsLayout->addWidget(pgZipFiles, 1);
+    pnlFind = new LocatePanel(host, tvCab, lists);
+    pnlFind->hide();
+    listsLayout->addWidget(pnlFind);
+    split->setStretchFactor(0, 1);
+    split->setSizes({250, 750});
+    pnlFind->makeActive = [this](QTreeWidgetItem* item) { archiveActivated(item); };
+    pnlFind->closeActive = [this] {
+        zipArchive_.setZipFileName({});
+        contents_->setEntries({});
+        btnExport->setEnabled(false);
+        this->host().setInfoText(infoText());
+    };
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -123,6 +170,8 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     });
     connect(btnExtract, &QPushButton::clicked, this, &ZipManagerPage::btnExtractClick);
     connect(btnTest, &QPushButton::clicked, this, &ZipManagerPage::TestZipfile1Click);
+    connect(btnSearchArchives, &QPushButton::clicked, this, &ZipManagerPage::SeachZipClick);
+    connect(btnLocate, &QPushButton::clicked, this, &ZipManagerPage::Find1Click);
     connect(tvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
     connect(lvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
 
@@ -386,6 +435,7 @@ bool ZipManagerPage::openArchive(const QString& path) {
     zip::Error error = zipArchive_.setZipFileName(path.toStdString());
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
     host().setInfoText(infoText());
+    btnExport->setEnabled(!error);
     if (error) {
         host().dialogs().inform(host().window(), "Information", qs(error.message), ::ui::Icon::Warning);
         return false;
@@ -488,6 +538,47 @@ void ZipManagerPage::previewRow(int row) {
 void ZipManagerPage::SaveActiveArchiveList() {
     auto status = active_.writeBack();
     if (!status) platform::debugLog("SaveActiveArchiveList", status.failure());
+}
+
+TZipSearch_f* ZipManagerPage::zipSearchWindow() {
+    if (!zipSearch_) zipSearch_ = new TZipSearch_f(host(), host().window());
+    return zipSearch_;
+}
+
+void ZipManagerPage::SeachZipClick() {
+    bool anyArchive = false;
+    for (QTreeWidgetItemIterator it(tvCab); *it && !anyArchive; ++it) {
+        const QString path = (*it)->data(0, PathRole).toString();
+        anyArchive = (*it)->childCount() == 0 && !path.isEmpty() && !path.endsWith('/');
+    }
+    if (!anyArchive) {
+        host().dialogs().inform(host().window(), "Information",
+                                "Archive list empty. Please load list from \"Places\" or start new search");
+        return;
+    }
+    TZipSearch_f* window = zipSearchWindow();
+    if (window->searching()) return; // its tree stays as the running search found it
+    {
+        ::ui::BusyJob job(host(), "Loading...");
+        if (window->isMinimized()) window->showNormal();
+        window->copyTree(tvCab);
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+void ZipManagerPage::Find1Click() {
+    pnlFind->setVisible(!pnlFind->isVisible());
+    if (pnlFind->isVisible()) pnlFind->SearchBox1->setFocus();
+}
+
+void ZipManagerPage::HTML1Click() {
+    exportContentsReport(host(), zipArchive_, ReportFormat::Html);
+}
+
+void ZipManagerPage::CommaseparatedvaluesCSV1Click() {
+    exportContentsReport(host(), zipArchive_, ReportFormat::Csv);
 }
 
 } // namespace zipmanager::ui

@@ -18,9 +18,11 @@ namespace zipmanager::ui {
 
 class PreviewPane;
 class TAddForm;
+class LocatePanel;
 class TExtract_f;
 class TRename_f;
 class TSearch_f;
+class TZipSearch_f;
 class ZipContentsModel;
 
 class ZipManagerPage : public ::ui::ToolPage {
@@ -59,6 +61,12 @@ public:
     zip::ZipMaster& zipArchive() { return zipArchive_; }
     ZipContentsModel* contentsModel() const { return contents_; }
     TSearch_f* searchDialog();
+    // Search inside archives and the contents reports.
+    void SeachZipClick();
+    TZipSearch_f* zipSearchWindow();
+    void HTML1Click();
+    void CommaseparatedvaluesCSV1Click();
+    void Find1Click(); // shows or hides the locate panel
 
     // Changing the current archive (archive_changes.cpp).
     void Addfiles1Click();
@@ -92,6 +100,10 @@ public:
     QPushButton* btnView;
     QPushButton* btnOpen;
     PreviewPane* pnlPreview;
+    QPushButton* btnSearchArchives;
+    QPushButton* btnExport;
+    QPushButton* btnLocate;
+    LocatePanel* pnlFind;
 
 private:
     QListWidget* places() const;
@@ -116,6 +128,7 @@ private:
     TRename_f* rename_ = nullptr;
     bool expandAuto_ = false;
     bool showHints_ = false;
+    TZipSearch_f* zipSearch_ = nullptr;
 };
 
 } // namespace zipmanager::ui

@@ -1,0 +1,376 @@
+// Searching inside archives and exporting an archive's contents, as a person
+// does it on the Zip file Manager page: Analyze a folder, open the "Search"
+// window, search, cancel; open an archive and export its list.
+#include "../../shell/ui/main_window_fixture.h"
+#include "../zip_of_names.h"
+
+#include "components/zip/zip_master.h"
+#include "shell/data_folders.h"
+#include "shell/ui/styles.h"
+#include "zipmanager/catalogue.h"
+#include "zipmanager/ui/locate_panel.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_contents_model.h"
+#include "zipmanager/ui/zip_manager_page.h"
+#include "zipmanager/ui/zip_search_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::MainWindowTest;
+using zipmanager::ui::TZipSearch_f;
+using zipmanager::ui::ZipManagerPage;
+
+class ZipSearchTest : public MainWindowTest {
+protected:
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
+        Main_f->startPages();
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        makeZip("tree/one.zip", {"a.txt", "docs/a.txt", "docs/A.TXT", "b.txt"});
+        makeZip("tree/sub/two.zip", {"deep/a.txt", "c.txt"});
+        sandbox.writeFile("tree/sub/bad.zip", "no archive here");
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+    }
+
+    void makeZip(const std::string& relative, const std::vector<std::string>& names) {
+        orvtest::makeZipOfNames(sandbox, relative, names);
+    }
+
+    QString path(const std::string& relative) const {
+        return QString::fromStdString((sandbox.work() / relative).string());
+    }
+
+    void analyze(const std::string& folder) {
+        page->searchDialog()->setFolder(path(folder));
+        page->searchDialog()->btnSearch->click();
+    }
+
+    TZipSearch_f* openSearch() {
+        page->btnSearchArchives->click();
+        TZipSearch_f* window = Main_f->findChild<TZipSearch_f*>("TZipSearch_f");
+        EXPECT_TRUE(window && window->isVisible());
+        return window;
+    }
+
+    // What the result list shows: file name, archive and folder of each row.
+    static QStringList rows(const TZipSearch_f* window) {
+        QStringList out;
+        for (int i = 0; i < window->lvSearch->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = window->lvSearch->topLevelItem(i);
+            out << row->text(TZipSearch_f::FileName) + " | " + row->text(TZipSearch_f::ZipFile) + " |" +
+                       row->text(TZipSearch_f::Folder);
+        }
+        return out;
+    }
+
+    ZipManagerPage* page = nullptr;
+};
+
+TEST_F(ZipSearchTest, WithoutAListTheSearchWindowSaysSo) {
+    page->btnSearchArchives->click();
+    EXPECT_EQ(dialogs->lastText(),
+              "Archive list empty. Please load list from \"Places\" or start new search");
+    EXPECT_EQ(Main_f->findChild<TZipSearch_f*>("TZipSearch_f"), nullptr);
+}
+
+TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead) {
+    analyze("tree");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->lvSearch->isVisible());
+    window->btnSearch->click();
+    EXPECT_EQ(dialogs->lastText(), "Search field empty. Nothing to do");
+
+    struct Case {
+        const char* text;
+        bool caseSensitive, wholeWord;
+        QStringList expected;
+    };
+    const QString one = path("tree/one.zip"), two = path("tree/sub/two.zip");
+    const Case cases[] = {
+        {"a.txt",
+         true,
+         true,
+         {"a.txt | " + one + " |", "a.txt | " + one + " | docs/", "a.txt | " + two + " | deep/"}},
+        {"a.txt",
+         false,
+         true,
+         {"a.txt | " + one + " |", "a.txt | " + one + " | docs/", "A.TXT | " + one + " | docs/",
+          "a.txt | " + two + " | deep/"}},
+        {"C.T", false, false, {"c.txt | " + two + " |"}},
+        {"C.T", true, false, {}},
+        {"docs", false, false, {}}, // folder names are not file names
+    };
+    for (const Case& c : cases) {
+        window->cbSearch->setText(c.text);
+        window->cbCase->setChecked(c.caseSensitive);
+        window->cbWord->setChecked(c.wholeWord);
+        window->btnSearch->click();
+        EXPECT_EQ(rows(window), c.expected) << c.text;
+        EXPECT_TRUE(window->StatusBar1->text().endsWith("in 2 archives. 1 archives could not be read."))
+            << window->StatusBar1->text().toStdString();
+        EXPECT_EQ(window->windowTitle(), "Search");
+    }
+    EXPECT_TRUE(window->lvSearch->isVisible());
+
+    // The result list's menu: open the archive of a row, clear rows, and closing empties the list.
+    window->cbSearch->setText("a.txt");
+    window->btnSearch->click();
+    ASSERT_EQ(window->lvSearch->topLevelItemCount(), 4);
+    window->lvSearch->setCurrentItem(window->lvSearch->topLevelItem(3));
+    window->openSelectedArchive();
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), QUrl::fromLocalFile(two));
+    window->clearSelected();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3);
+    window->clearAll();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+    window->btnSearch->click();
+    window->btnClose->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+}
+
+TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
+    makeZip("other/three.zip", {"a.txt"});
+    analyze("other"); // a second list in Places
+    analyze("tree");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->cbSearch->setText("a.txt");
+    window->cbWord->setChecked(true);
+    auto archivesFound = [&] {
+        QStringList out;
+        for (int i = 0; i < window->lvSearch->topLevelItemCount(); ++i)
+            out << window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile);
+        out.removeDuplicates();
+        return out;
+    };
+    // From the section of tree/sub/ on: two.zip and the unreadable bad.zip, not one.zip.
+    QTreeWidgetItem* subSection = window->tvCab->topLevelItem(0)->child(1);
+    window->tvCab->setCurrentItem(subSection);
+    window->rbSelection->setChecked(true);
+    window->btnSearch->click();
+    EXPECT_EQ(archivesFound(), QStringList{path("tree/sub/two.zip")});
+    EXPECT_TRUE(window->StatusBar1->text().endsWith("in 1 archives. 1 archives could not be read."));
+
+    window->rbEntire->setChecked(true);
+    window->btnSearch->click();
+    EXPECT_EQ(archivesFound(), (QStringList{path("tree/one.zip"), path("tree/sub/two.zip")}));
+
+    window->rbAllPlaces->setChecked(true);
+    window->btnSearch->click();
+    EXPECT_EQ(archivesFound(),
+              (QStringList{path("other/three.zip"), path("tree/one.zip"), path("tree/sub/two.zip")}));
+}
+
+TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back("f" + std::to_string(i) + ".txt");
+    makeZip("big/big.zip", many);
+    makeZip("big/sub/after.zip", {"g.txt"});
+    analyze("big");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->cbSearch->setText(".txt");
+    // Cancel as soon as the window names the large archive as the one being read.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (window->windowTitle() == path("big/big.zip") && window->btnCancel->isEnabled())
+            window->btnCancel->click();
+    });
+    watch.start(0);
+    window->btnSearch->click();
+    watch.stop();
+    const int found = window->lvSearch->topLevelItemCount();
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 3000);
+    for (int i = 0; i < found; ++i)
+        EXPECT_EQ(window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile), path("big/big.zip"));
+    EXPECT_TRUE(window->StatusBar1->text().endsWith("Search cancelled."))
+        << window->StatusBar1->text().toStdString();
+    EXPECT_FALSE(window->CancelSearch); // the next search starts afresh
+    EXPECT_TRUE(window->btnSearch->isEnabled());
+    EXPECT_FALSE(window->btnCancel->isEnabled());
+    window->btnSearch->click();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3001);
+}
+
+TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
+    analyze("tree");
+    zipmanager::ui::LocatePanel* panel = page->pnlFind;
+    EXPECT_FALSE(panel->isVisible());
+    page->btnLocate->click();
+    ASSERT_TRUE(panel->isVisible());
+    auto current = [&] {
+        return page->tvCab->currentItem() ? page->tvCab->currentItem()->text(0) : QString();
+    };
+    auto locateEnter = [&](const QString& text) {
+        panel->SearchBox1->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel->SearchBox1, &press);
+    };
+
+    // Make active opens the archive found.
+    locateEnter("WO");
+    EXPECT_EQ(current(), "two.zip");
+    EXPECT_EQ(page->zipArchive().zipFileName(), path("tree/sub/two.zip").toStdString());
+
+    // Find only selects and leaves the open archive alone.
+    panel->rbFindOnly->setChecked(true);
+    panel->cbWord->setChecked(true);
+    locateEnter("ONE");
+    EXPECT_EQ(current(), "one.zip");
+    EXPECT_EQ(page->zipArchive().zipFileName(), path("tree/sub/two.zip").toStdString());
+
+    // Down and up walk the tree from the selected node.
+    panel->cbWord->setChecked(false);
+    panel->SearchBox1->setText(".zip");
+    panel->btnDown->click();
+    EXPECT_EQ(current(), "bad.zip");
+    panel->btnDown->click();
+    EXPECT_EQ(current(), "two.zip");
+    panel->btnUP->click();
+    EXPECT_EQ(current(), "bad.zip");
+    panel->btnUP->click();
+    EXPECT_EQ(current(), "one.zip");
+
+    // Not found: the question (with ".ZIP" added for whole words), then from the top.
+    panel->cbWord->setChecked(true);
+    dialogs->answer(ui::Yes);
+    locateEnter("report");
+    ASSERT_GE(dialogs->calls().size(), 2u);
+    const auto& question = dialogs->calls()[dialogs->calls().size() - 2];
+    EXPECT_EQ(question.caption, "Locate");
+    EXPECT_EQ(question.text, "Search string \"report.ZIP\" not found. Would you like to start from the top?");
+    EXPECT_EQ(dialogs->lastText(), "Nothing found that matches search criteria.");
+    EXPECT_EQ(current(), "one.zip");
+
+    // Close active clears the current archive and the grid; the export goes off with it.
+    panel->rbCloseActive->setChecked(true);
+    locateEnter("two");
+    EXPECT_EQ(current(), "two.zip");
+    EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+    EXPECT_EQ(page->contentsModel()->rowCount(), 0);
+    EXPECT_FALSE(page->btnExport->isEnabled());
+
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel->lblClose, &release);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+class ZipExportTest : public ZipSearchTest {
+protected:
+    QAction* action(const char* name) {
+        QMenu* menu = page->btnExport->menu();
+        emit menu->aboutToShow();
+        return menu->findChild<QAction*>(name);
+    }
+};
+
+TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrite) {
+    analyze("tree");
+    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(action("HTML1")->isEnabled());
+    EXPECT_FALSE(page->openArchive(path("tree/sub/bad.zip"))); // no directory: nothing to report
+    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(action("CommaseparatedvaluesCSV1")->isEnabled());
+    ASSERT_TRUE(page->openArchive(path("tree/one.zip")));
+    EXPECT_TRUE(page->btnExport->isEnabled());
+    const fs::path out = sandbox.work() / "reports";
+    fs::create_directories(out);
+
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    action("HTML1")->trigger();
+    const QString html = QString::fromStdString((out / "one.html").string());
+    EXPECT_EQ(dialogs->lastText(), html + " exported successfully.");
+    EXPECT_NE(orvtest::readFile(out / "one.html").find(">A.TXT</td>"), std::string::npos);
+
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    action("CommaseparatedvaluesCSV1")->trigger();
+    const std::string csv = orvtest::readFile(out / "one.csv");
+    EXPECT_NE(csv.find("Name,Compr. size,Orig. size"), std::string::npos);
+    EXPECT_NE(csv.find("\r\nZip Summary,"), std::string::npos);
+
+    // An existing report is replaced only after asking.
+    sandbox.writeFile("reports/one.csv", "mine");
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    dialogs->answer(ui::No);
+    action("CommaseparatedvaluesCSV1")->trigger();
+    EXPECT_EQ(dialogs->calls().back().kind, "ask");
+    EXPECT_EQ(orvtest::readFile(out / "one.csv"), "mine");
+    dialogs->answerPath(QString::fromStdString(out.string()));
+    dialogs->answer(ui::Yes);
+    action("CommaseparatedvaluesCSV1")->trigger();
+    EXPECT_NE(orvtest::readFile(out / "one.csv"), "mine");
+
+    // A folder that cannot take the file: the failure is shown, never the success message.
+    dialogs->answerPath(QString::fromStdString((out / "gone").string()));
+    action("HTML1")->trigger();
+    EXPECT_FALSE(dialogs->lastText().endsWith("exported successfully.")) << dialogs->lastText().toStdString();
+    EXPECT_TRUE(dialogs->lastText().contains("one.html"));
+
+    // An archive named like its report is never replaced by it.
+    makeZip("odd/data.csv", {"x.txt"});
+    const std::string archiveBytes = orvtest::readFile(sandbox.work() / "odd/data.csv");
+    ASSERT_TRUE(page->openArchive(path("odd/data.csv")));
+    dialogs->answerPath(path("odd"));
+    action("CommaseparatedvaluesCSV1")->trigger();
+    EXPECT_TRUE(dialogs->lastText().endsWith("is the archive itself. Choose another folder for the report."));
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "odd/data.csv"), archiveBytes);
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+TEST_F(ZipSearchTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    analyze("tree");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->resize(1100, 520);
+    window->tvCab->expandAll();
+    window->cbSearch->setText("a.txt");
+    window->btnSearch->click();
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(150);
+        ASSERT_TRUE(window->grab().save(dir + "/zip-search-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    window->hide();
+    Main_f->resize(1280, 760);
+    page->btnFlatList->setChecked(false);
+    page->btnLocate->click();
+    page->pnlFind->SearchBox1->setText("two");
+    page->pnlFind->btnRestart->click();
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(150);
+        ASSERT_TRUE(Main_f->grab().save(dir + "/zip-locate-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    ui::applyStyle(ui::styleNames().first());
+}
+
+} // namespace
