@@ -8,16 +8,12 @@
 
 namespace zipmanager {
 
-namespace {
-
 bool isZipName(std::string_view name) {
     constexpr std::string_view ext = ".zip";
     if (name.size() <= ext.size()) return false;
     return std::equal(ext.begin(), ext.end(), name.end() - ext.size(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
 }
-
-} // namespace
 
 CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
                               CatalogueScanObserver* observer) {

@@ -3,6 +3,7 @@
 #include "platform/storage_facts.h"
 #include "platform/posix/mount_table.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -157,6 +158,25 @@ std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std:
     }
     facts.caveats = caveatsFor(facts.fileSystem, facts.rotational);
     return facts;
+}
+
+std::vector<std::string> mountedVolumes() {
+    static const std::vector<std::string_view> systemPrefixes = {"/proc", "/sys",  "/dev",    "/run/user",
+                                                                 "/boot", "/snap", "/var/lib"};
+    std::vector<std::string> out;
+    for (const auto& m : mounts::parseMountInfo(readAll("/proc/self/mountinfo"))) {
+        const bool fromDevice = m.source.rfind("/dev/", 0) == 0 || m.source.find(":/") != std::string::npos ||
+                                m.source.rfind("//", 0) == 0;
+        if (!fromDevice || m.mountPoint == "/" || m.source.rfind("/dev/loop", 0) == 0) continue;
+        bool system = false;
+        for (std::string_view prefix : systemPrefixes)
+            if (m.mountPoint.rfind(prefix, 0) == 0) system = true;
+        // Containers bind single files (/etc/hosts) from the host's disk.
+        struct stat st {};
+        if (system || ::stat(m.mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (std::find(out.begin(), out.end(), m.mountPoint) == out.end()) out.push_back(m.mountPoint);
+    }
+    return out;
 }
 
 } // namespace platform
