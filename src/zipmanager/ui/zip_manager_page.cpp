@@ -7,6 +7,7 @@
 #include "shell/ui/dialog_service.h"
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
+#include "zipmanager/ui/browse_view.h"
 #include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/search_dialog.h"
@@ -104,6 +105,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     bar->addWidget(btnView);
     bar->addWidget(btnExtract);
     bar->addWidget(btnTest);
+    setupBrowse(right, bar);
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -386,8 +388,9 @@ bool ZipManagerPage::openArchive(const QString& path) {
     // Sort again by the column the header shows.
     QHeaderView* header = SortGrid1->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
-    SortGrid1->show();
+    SortGrid1->setVisible(btnFlat->isChecked());
     SortGrid1->resizeColumnsToContents();
+    if (!btnFlat->isChecked()) browseTo(BrowseLocation::archive(zipArchive_.zipFileName()));
     return true;
 }
 
@@ -399,6 +402,11 @@ void ZipManagerPage::archiveActivated(QTreeWidgetItem* item) {
 }
 
 std::vector<int> ZipManagerPage::selectedEntries() const {
+    if (!btnFlat->isChecked()) {
+        const BrowseLocation& at = zBrowse->location();
+        if (at.kind != BrowseLocation::Kind::Archive || at.path != zipArchive_.zipFileName()) return {};
+        return entriesOf(zipArchive_.entries(), at, zBrowse->selectedItems());
+    }
     std::vector<int> out;
     for (const QModelIndex& row : SortGrid1->selectionModel()->selectedRows()) {
         int entry = row.data(ZipContentsModel::EntryIndexRole).toInt();
@@ -451,7 +459,10 @@ void ZipManagerPage::TestZipfile1Click() {
 }
 
 void ZipManagerPage::previewRow(int row) {
-    const int entry = contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt();
+    previewEntry(contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt());
+}
+
+void ZipManagerPage::previewEntry(int entry) {
     if (entry < 0 || entry >= zipArchive_.count()) return;
     const std::string name = zipArchive_.entries()[static_cast<std::size_t>(entry)].FileName;
     if (!PreviewPane::previewable(name)) {

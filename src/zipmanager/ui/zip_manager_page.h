@@ -6,9 +6,12 @@
 #include "components/zip/zip_master.h"
 #include "shell/ui/tool_page.h"
 #include "zipmanager/active_list.h"
+#include "zipmanager/browse_location.h"
 
+class QHBoxLayout;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QTreeWidget;
@@ -16,6 +19,7 @@ class QTreeWidgetItem;
 
 namespace zipmanager::ui {
 
+class BrowseView;
 class PreviewPane;
 class TExtract_f;
 class TSearch_f;
@@ -52,6 +56,17 @@ public:
     void placesDelete();
     // The write-back of the closing step.
     void SaveActiveArchiveList();
+    // Shows the entry in the preview pane (when "View" is down).
+    void previewEntry(int entry);
+    // "Flat" down shows the grid, up the browse view.
+    void setFlatMode(bool flat);
+    // Shows a location in the browse view; false with a message when it cannot be read.
+    bool browseTo(const zipmanager::BrowseLocation& at);
+    void browseActivated(const zipmanager::BrowseItem& item);
+    void browseClicked(const zipmanager::BrowseItem& item);
+    void browseBack();
+    // "Open zip file (External)": the selected archive with the desktop's program for it.
+    void Openzipfile1Click();
 
     const ActiveList& activeList() const { return active_; }
     zip::ZipMaster& zipArchive() { return zipArchive_; }
@@ -68,6 +83,9 @@ public:
     QTableView* SortGrid1;
     QPushButton* btnView;
     PreviewPane* pnlPreview;
+    BrowseView* zBrowse;
+    QPushButton* btnFlat;
+    QPushButton* btnOpen;
 
 private:
     QListWidget* places() const;
@@ -76,6 +94,9 @@ private:
     void showActiveList();
     void archiveActivated(QTreeWidgetItem* item);
     void setRootText(const QString& text);
+    void setupBrowse(QSplitter* contents, QHBoxLayout* bar);
+    void previewFile(const zipmanager::BrowseItem& item);
+    QString selectedArchivePath() const;
 
     zip::ZipMaster zipArchive_;
     ActiveList active_;
