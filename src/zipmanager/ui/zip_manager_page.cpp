@@ -378,6 +378,7 @@ void ZipManagerPage::btnAnalyzeClick() {
 
 bool ZipManagerPage::openArchive(const QString& path) {
     ::ui::WaitCursor cursor;
+    if (path.toStdString() != zipArchive_.zipFileName()) zipArchive_.clearPassword(); // asked once per archive
     zip::Error error = zipArchive_.setZipFileName(path.toStdString());
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
     host().setInfoText(infoText());
