@@ -93,6 +93,7 @@ void ZipManagerPage::browseBack() {
 
 void ZipManagerPage::previewFile(const BrowseItem& item) {
     const QString name = QString::fromStdString(item.name);
+    pnlPreview->setTypes(host().previewTypes().value_or(PreviewPane::allTypes()));
     if (!pnlPreview->previewable(item.name)) {
         pnlPreview->showMessage(name + " is not a type the preview shows.");
         return;

@@ -466,7 +466,8 @@ void ZipManagerPage::previewRow(int row) {
 void ZipManagerPage::previewEntry(int entry) {
     if (entry < 0 || entry >= zipArchive_.count()) return;
     const std::string name = zipArchive_.entries()[static_cast<std::size_t>(entry)].FileName;
-    if (!PreviewPane::previewable(name)) {
+    pnlPreview->setTypes(host().previewTypes().value_or(PreviewPane::allTypes()));
+    if (!pnlPreview->previewable(name)) {
         pnlPreview->showMessage(qs(name) + " is not a type the preview shows.");
         return;
     }

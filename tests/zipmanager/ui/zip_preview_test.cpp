@@ -1,0 +1,88 @@
+// The preview pane beyond text and pictures: PDF documents shown from memory,
+// and the types ticked on the Options page deciding what is shown at all.
+#include "zip_page_fixture.h"
+
+#include "shell/data_folders.h"
+#include "zipmanager/ui/preview_pane.h"
+#include "zipmanager/ui/zip_contents_model.h"
+
+#include <QBuffer>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::ZipManagerPageTest;
+using zipmanager::ui::ZipContentsModel;
+
+std::string pdfOfPages(int pages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) writer.newPage();
+            painter.drawText(100, 100, QString("page %1").arg(i + 1));
+        }
+    }
+    return bytes.toStdString();
+}
+
+class ZipPreviewTest : public ZipManagerPageTest {
+protected:
+    void SetUp() override {
+        ZipManagerPageTest::SetUp();
+        makeZip("docs.zip",
+                {{"two.pdf", pdfOfPages(2)}, {"broken.pdf", "%PDF-1.4 nothing more"}, {"n.txt", "words"}});
+        ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
+        page->btnView->setChecked(true);
+    }
+    void preview(const QString& name) {
+        auto* m = page->contentsModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == name) return page->previewRow(r);
+        FAIL() << name.toStdString();
+    }
+    QString shown() { return page->pnlPreview->shownText(); }
+};
+
+TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
+    preview("two.pdf");
+    ASSERT_TRUE(
+        waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
+    EXPECT_EQ(shown(), "PDF, 2 pages");
+    preview("broken.pdf");
+    waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Error; });
+    EXPECT_TRUE(shown().startsWith("broken.pdf cannot be shown")) << shown().toStdString();
+    EXPECT_TRUE(fs::is_empty(shell::dataFolder(shell::DataFolder::Temp)));
+}
+
+TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
+    auto tick = [&](const QString& type, bool on) {
+        auto found = Main_f->jvExtPreview->findItems(type, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found[0]->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    };
+    struct Case {
+        const char* type;
+        bool ticked;
+        const char* entry;
+        QString expected;
+    } cases[] = {
+        {".TXT", true, "n.txt", "words"},
+        {".TXT", false, "n.txt", "n.txt is not a type the preview shows."},
+        {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows."},
+    };
+    for (const Case& c : cases) {
+        tick(c.type, c.ticked);
+        preview(c.entry);
+        EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
+    }
+}
+
+} // namespace
