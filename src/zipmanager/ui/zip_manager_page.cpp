@@ -106,6 +106,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     bar->addWidget(btnExtract);
     bar->addWidget(btnTest);
     setupBrowse(right, bar);
+    setupCommands();
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -305,6 +306,10 @@ public:
     void folderEntered(const std::string& folder) override {
         if (dialog_) dialog_->setStatus("Searching in " + qs(folder));
         job_.letEventsRun();
+    }
+    void archiveFound(const std::string& path) override {
+        if (dialog_) dialog_->setStatus("Folder: " + qs(path));
+        job_.letEventsRun(true); // archives are few among files: a Stop is seen at once
     }
     void archiveRead(std::size_t done, std::size_t total) override {
         job_.setText(QString("Reading archives: %1 of %2").arg(done).arg(total));

@@ -67,6 +67,12 @@ public:
     void browseBack();
     // "Open zip file (External)": the selected archive with the desktop's program for it.
     void Openzipfile1Click();
+    // "Update section...": searches the selected section's folder again (not its subfolders).
+    void UpdateArchiveSection();
+    // "Export file list..." as text: the grid's rows in their order, into a chosen folder.
+    void exportTextFile();
+    // The text export's lines for the grid as shown.
+    QString fileListText() const;
 
     const ActiveList& activeList() const { return active_; }
     zip::ZipMaster& zipArchive() { return zipArchive_; }
@@ -95,6 +101,7 @@ private:
     void archiveActivated(QTreeWidgetItem* item);
     void setRootText(const QString& text);
     void setupBrowse(QSplitter* contents, QHBoxLayout* bar);
+    void setupCommands();
     void previewFile(const zipmanager::BrowseItem& item);
     QString selectedArchivePath() const;
 

@@ -16,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using orvtest::ZipManagerPageTest;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class ZipExtractRunTest : public ZipManagerPageTest {
 protected:
     zipmanager::ui::TExtract_f* dialogFor(const fs::path& out) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <fstream>
 
 namespace orvtest {
 
@@ -49,6 +50,11 @@ protected:
             z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, content).string());
         ASSERT_FALSE(z.Add());
         std::filesystem::remove_all(src);
+    }
+
+    static std::string readText(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     QString tree() const { return QString::fromStdString((sandbox.work() / "tree").string()); }
