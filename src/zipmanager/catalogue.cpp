@@ -1,8 +1,8 @@
 #include "zipmanager/catalogue.h"
 
+#include "platform/short_string.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
-#include "platform/short_string.h"
 
 #include <algorithm>
 #include <charconv>
