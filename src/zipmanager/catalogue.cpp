@@ -86,7 +86,8 @@ platform::Result<CatalogueFile> readCatalogue(const fs::path& file) {
     auto parsed = parseCatalogue(bytes);
     if (!parsed)
         return platform::Failure::of(std::errc::illegal_byte_sequence,
-                                     "The archive list " + file.string() + " is damaged (it ends inside a record)");
+                                     "The archive list " + file.string() +
+                                         " is damaged (it ends inside a record)");
     return std::move(*parsed);
 }
 

@@ -383,7 +383,8 @@ void ZipManagerPage::btnAnalyzeClick() {
 
 bool ZipManagerPage::openArchive(const QString& path) {
     ::ui::WaitCursor cursor;
-    if (path.toStdString() != zipArchive_.zipFileName()) zipArchive_.clearPassword(); // asked once per archive
+    if (path.toStdString() != zipArchive_.zipFileName())
+        zipArchive_.clearPassword(); // asked once per archive
     zip::Error error = zipArchive_.setZipFileName(path.toStdString());
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
     host().setInfoText(infoText());
