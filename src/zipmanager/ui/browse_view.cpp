@@ -76,7 +76,10 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
                    ? QString()
                    : QString("%1 KB").arg(std::max<std::uint64_t>(1, (item.size + 1023) / 1024));
     case Type:
-        if (item.kind == BrowseItem::Kind::Place) return "Volume";
+        if (item.kind == BrowseItem::Kind::Place)
+            return item.path == "/"                    ? "Root folder"
+                   : qs(item.path) == QDir::homePath() ? "Home folder"
+                                                       : "Volume";
         if (item.kind == BrowseItem::Kind::Folder) return "File folder";
         return qs(GetFileType(item.name));
     case Date: {

@@ -3,14 +3,17 @@
 #include "zip_page_fixture.h"
 
 #include "shell/data_folders.h"
+#include "shell/ui/styles.h"
 #include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/zip_contents_model.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QListWidget>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTreeWidget>
 
 namespace {
 
@@ -83,6 +86,35 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
         preview(c.entry);
         EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
     }
+}
+
+} // namespace
+
+namespace {
+
+// Browse mode inside an archive with a PDF in the preview, in each style, when ORV_SCREENSHOT_DIR is set.
+TEST_F(ZipPreviewTest, Screenshot) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    Main_f->resize(1280, 760);
+    analyze();
+    page->btnFlatList->setChecked(false);
+    page->tvCab->expandAll();
+    page->btnFlat->setChecked(false);
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
+    preview("two.pdf");
+    waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Ready; });
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(200);
+        ASSERT_TRUE(
+            Main_f->grab().save(dir + "/zip-browse-pdf-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    ui::applyStyle(ui::styleNames().first());
+    ASSERT_TRUE(page->browseTo(zipmanager::BrowseLocation::computer()));
+    pump(100);
+    ASSERT_TRUE(Main_f->grab().save(dir + "/zip-browse-computer.png"));
 }
 
 } // namespace
