@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QTreeView>
@@ -145,6 +146,7 @@ BrowseView::BrowseView(QWidget* parent) : QWidget(parent) {
     connect(btnBack, &QPushButton::clicked, this, [this] {
         if (onBack) onBack();
     });
+    zListView->installEventFilter(this); // Backspace goes back, as in a file manager
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
         if (onBrowse) onBrowse();
     });
@@ -185,6 +187,15 @@ bool BrowseView::setLocation(const BrowseLocation& at, const std::vector<zip::Zi
         zListView->scrollToTop();
     }
     return true;
+}
+
+bool BrowseView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == zListView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
+        if (onBack) onBack();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<BrowseItem> BrowseView::selectedItems() const {

@@ -59,6 +59,9 @@ public:
     QPushButton* btnBrowse;
     QTreeView* zListView;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     BrowseModel* model_;
     BrowseLocation at_;

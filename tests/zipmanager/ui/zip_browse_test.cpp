@@ -7,8 +7,10 @@
 #include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/preview_pane.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
@@ -82,7 +84,8 @@ TEST_F(ZipBrowseTest, WalksFromTheComputerIntoAnArchiveAndBackWithoutTakingFolde
     page->btnView->setChecked(true);
     activate("b.txt");
     EXPECT_EQ(page->pnlPreview->shownText(), "short");
-    view()->btnBack->click();
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(view()->zListView, &backspace);
     EXPECT_EQ(shown(), (QStringList{"docs", "a.txt"}));
 
     // The flat grid and the browse view show the same archive.
