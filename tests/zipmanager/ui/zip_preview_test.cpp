@@ -4,10 +4,12 @@
 
 #include "shell/data_folders.h"
 #include "shell/ui/styles.h"
+#include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/zip_contents_model.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPainter>
@@ -63,6 +65,18 @@ TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
     waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Error; });
     EXPECT_TRUE(shown().startsWith("broken.pdf cannot be shown")) << shown().toStdString();
     EXPECT_TRUE(fs::is_empty(shell::dataFolder(shell::DataFolder::Temp)));
+
+    // A document nobody here wrote, when the system has one.
+    const fs::path system = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    std::string bytes = readText(system);
+    if (bytes.empty()) GTEST_SKIP() << system << " is not on this system";
+    makeZip("system.zip", {{"spec.pdf", bytes}});
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "system.zip").string())));
+    preview("spec.pdf");
+    ASSERT_TRUE(
+        waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
+    EXPECT_EQ(page->pnlPreview->pdfDocument->status(), QPdfDocument::Status::Ready);
+    EXPECT_GT(page->pnlPreview->pdfDocument->pageCount(), 1);
 }
 
 TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
@@ -112,6 +126,13 @@ TEST_F(ZipPreviewTest, Screenshot) {
             Main_f->grab().save(dir + "/zip-browse-pdf-" + style.section(' ', -1).toLower() + ".png"));
     }
     ui::applyStyle(ui::styleNames().first());
+    auto* extract = page->extractDialog();
+    extract->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / "out").string()));
+    extract->btnExtractClick();
+    extract->show();
+    pump(100);
+    EXPECT_TRUE(extract->grab().save(dir + "/zip-extract-progress.png"));
+    extract->hide();
     ASSERT_TRUE(page->browseTo(zipmanager::BrowseLocation::computer()));
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/zip-browse-computer.png"));
