@@ -98,6 +98,22 @@ const MountEntry* mountOf(const std::vector<MountEntry>& table, unsigned major, 
     return ofDevice;
 }
 
+std::vector<std::string> browsableVolumes(const std::vector<MountEntry>& table) {
+    static const std::vector<std::string_view> systemPrefixes = {"/proc", "/sys", "/dev", "/run/user",
+                                                                 "/boot", "/snap", "/var/lib"};
+    std::vector<std::string> out;
+    for (const MountEntry& m : table) {
+        const bool fromDevice = m.source.rfind("/dev/", 0) == 0 || m.source.find(":/") != std::string::npos ||
+                                m.source.rfind("//", 0) == 0;
+        if (!fromDevice || m.mountPoint == "/" || m.source.rfind("/dev/loop", 0) == 0) continue;
+        bool system = false;
+        for (std::string_view prefix : systemPrefixes)
+            if (m.mountPoint.rfind(prefix, 0) == 0) system = true;
+        if (!system && std::find(out.begin(), out.end(), m.mountPoint) == out.end()) out.push_back(m.mountPoint);
+    }
+    return out;
+}
+
 } // namespace mounts
 
 namespace {
@@ -161,20 +177,11 @@ std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std:
 }
 
 std::vector<std::string> mountedVolumes() {
-    static const std::vector<std::string_view> systemPrefixes = {"/proc", "/sys",  "/dev",    "/run/user",
-                                                                 "/boot", "/snap", "/var/lib"};
     std::vector<std::string> out;
-    for (const auto& m : mounts::parseMountInfo(readAll("/proc/self/mountinfo"))) {
-        const bool fromDevice = m.source.rfind("/dev/", 0) == 0 || m.source.find(":/") != std::string::npos ||
-                                m.source.rfind("//", 0) == 0;
-        if (!fromDevice || m.mountPoint == "/" || m.source.rfind("/dev/loop", 0) == 0) continue;
-        bool system = false;
-        for (std::string_view prefix : systemPrefixes)
-            if (m.mountPoint.rfind(prefix, 0) == 0) system = true;
+    for (std::string& point : mounts::browsableVolumes(mounts::parseMountInfo(readAll("/proc/self/mountinfo")))) {
         // Containers bind single files (/etc/hosts) from the host's disk.
         struct stat st {};
-        if (system || ::stat(m.mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (std::find(out.begin(), out.end(), m.mountPoint) == out.end()) out.push_back(m.mountPoint);
+        if (::stat(point.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) out.push_back(std::move(point));
     }
     return out;
 }
