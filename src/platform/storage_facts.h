@@ -36,6 +36,10 @@ struct StorageFacts {
 // nullopt with error when the path cannot be examined.
 std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std::error_code& error);
 
+// The mount points of the volumes a person would browse: file systems on a device
+// (disks, USB sticks, network shares), without "/", pseudo and system mounts.
+std::vector<std::string> mountedVolumes();
+
 // The caveats that follow from a file system type and the device's rotation.
 std::vector<StorageCaveat> caveatsFor(std::string_view fileSystem, std::optional<bool> rotational);
 

@@ -83,10 +83,16 @@ platform::Result<CatalogueFile> readCatalogue(const fs::path& file) {
     std::error_code error;
     if (!platform::readWholeFile(file, bytes, error))
         return platform::Failure(error, "Cannot read the archive list " + file.string());
-    if (bytes.size() % kRecordSize != 0)
+    auto parsed = parseCatalogue(bytes);
+    if (!parsed)
         return platform::Failure::of(std::errc::illegal_byte_sequence,
                                      "The archive list " + file.string() +
                                          " is damaged (it ends inside a record)");
+    return std::move(*parsed);
+}
+
+std::optional<CatalogueFile> parseCatalogue(std::string_view bytes) {
+    if (bytes.size() % kRecordSize != 0) return std::nullopt;
     CatalogueFile out;
     out.records.reserve(bytes.size() / kRecordSize);
     for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
@@ -113,9 +119,8 @@ fs::path backupFileFor(const fs::path& listFile) {
     return backup.replace_extension(".zbk");
 }
 
-platform::Result<WriteOutcome> writeCatalogue(const fs::path& file, const std::vector<ArchiveRecord>& records,
-                                              const std::string& folder) {
-    WriteOutcome outcome;
+std::string encodeCatalogue(const std::vector<ArchiveRecord>& records, const std::string& folder,
+                            WriteOutcome& outcome) {
     std::string bytes;
     bytes.reserve(records.size() * kRecordSize);
     unsigned char record[kRecordSize];
@@ -130,6 +135,13 @@ platform::Result<WriteOutcome> writeCatalogue(const fs::path& file, const std::v
         if (!folder.empty()) putFolder(record + kReservedOffset, normalFolder(folder));
         bytes.append(reinterpret_cast<const char*>(record), sizeof record);
     }
+    return bytes;
+}
+
+platform::Result<WriteOutcome> writeCatalogue(const fs::path& file, const std::vector<ArchiveRecord>& records,
+                                              const std::string& folder) {
+    WriteOutcome outcome;
+    const std::string bytes = encodeCatalogue(records, folder, outcome);
     std::error_code error;
     std::string old;
     if (fs::exists(file, error)) {

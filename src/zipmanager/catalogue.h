@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zipmanager {
@@ -31,10 +32,16 @@ struct CatalogueFile {
 // Reads a list. A file whose size is not a whole number of records fails (so it
 // is never written back in part); a missing file fails with errc::no_such_file_or_directory.
 platform::Result<CatalogueFile> readCatalogue(const std::filesystem::path& file);
+// The same for a list's bytes; nullopt when they end inside a record.
+std::optional<CatalogueFile> parseCatalogue(std::string_view bytes);
 
 struct WriteOutcome {
     std::vector<std::string> leftOut; // paths that cannot be stored whole
 };
+
+// The bytes of a list of records; paths that cannot be stored whole go to outcome.leftOut.
+std::string encodeCatalogue(const std::vector<ArchiveRecord>& records, const std::string& folder,
+                            WriteOutcome& outcome);
 
 // Writes records to file atomically (an empty vector writes an empty list), first
 // keeping the current file, if any, as the ".zbk" beside it.

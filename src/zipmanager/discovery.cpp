@@ -8,16 +8,12 @@
 
 namespace zipmanager {
 
-namespace {
-
 bool isZipName(std::string_view name) {
     constexpr std::string_view ext = ".zip";
     if (name.size() <= ext.size()) return false;
     return std::equal(ext.begin(), ext.end(), name.end() - ext.size(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
 }
-
-} // namespace
 
 CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
                               CatalogueScanObserver* observer) {
@@ -63,8 +59,10 @@ CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
     zip::ZipMaster reader;
     reader.unattended = true;
     const std::size_t total = scan.records.size();
+    // A stop during the search still reads what it found; only a stop during the reading cuts the list.
+    const bool searchStopped = scan.stopped;
     for (std::size_t i = 0; i < total; ++i) {
-        if (obs.cancelled()) {
+        if (!searchStopped && obs.cancelled()) {
             scan.stopped = true;
             scan.records.resize(i);
             break;

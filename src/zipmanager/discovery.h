@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zipmanager {
@@ -29,6 +30,9 @@ struct CatalogueScan {
     bool stopped = false;               // the search or the reading ended early
     std::string rootError;              // the folder itself could not be searched
 };
+
+// Whether a file name ends in ".zip" in any case (and has more before it).
+bool isZipName(std::string_view name);
 
 // Every regular file named *.zip (any case) below folder, into subfolders when
 // allSubfolders; pseudo file systems and links to folders are not entered.

@@ -57,6 +57,20 @@ TEST(MountTable, TheInnermostMountHoldingThePathWins) {
     EXPECT_EQ(mounts::mountOf({}, 1, 2, "/x"), nullptr);
 }
 
+TEST(MountTable, VolumesToBrowseComeFromDevicesAndServersOnly) {
+    auto table = mounts::parseMountInfo(std::string(kMountInfo) +
+                                        "40 27 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n"
+                                        "41 27 7:2 / /media/stick rw - vfat /dev/loop2 rw\n"
+                                        "42 27 8:1 / /boot/efi rw - vfat /dev/sda1 rw\n"
+                                        "43 27 8:17 / /media/me/USB rw - exfat /dev/sdb1 rw\n"
+                                        "44 27 0:50 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                                        "45 27 0:51 / /mnt/win rw - cifs //server/share rw\n"
+                                        "46 27 8:17 / /media/me/USB rw - exfat /dev/sdb1 rw\n");
+    EXPECT_EQ(mounts::browsableVolumes(table),
+              (std::vector<std::string>{"/home", "/home/me/My Disk", "/mnt/share", "/srv/bind",
+                                        "/media/me/USB", "/mnt/win"}));
+}
+
 TEST(StorageCaveats, FollowFromFileSystemAndDevice) {
     using V = std::vector<StorageCaveat>;
     struct Case {

@@ -193,7 +193,9 @@ TEST_F(CatalogueTest, ScanFindsZipNamesInAnyCaseAndCountsWhatItCannotRead) {
     stopper.stopAfter = 1;
     CatalogueScan stopped = ScanForArchives(root, true, &stopper);
     EXPECT_TRUE(stopped.stopped);
-    EXPECT_LT(stopped.records.size(), 4u);
+    // What the search found before the stop is still read.
+    ASSERT_EQ(stopped.records.size(), 1u);
+    EXPECT_EQ(stopped.records[0].Files.empty(), stopped.unreadableArchives == 1);
 
     EXPECT_FALSE(ScanForArchives(root + "/missing", true).rootError.empty());
 }

@@ -26,4 +26,8 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 const MountEntry* mountOf(const std::vector<MountEntry>& table, unsigned major, unsigned minor,
                           const std::string& realPath);
 
+// The mount points a person would browse: file systems from a device, a server
+// or a share, without "/", loop devices and system places (/boot, /snap ...).
+std::vector<std::string> browsableVolumes(const std::vector<MountEntry>& table);
+
 } // namespace platform::mounts

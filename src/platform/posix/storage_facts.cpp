@@ -3,6 +3,7 @@
 #include "platform/storage_facts.h"
 #include "platform/posix/mount_table.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -97,6 +98,22 @@ const MountEntry* mountOf(const std::vector<MountEntry>& table, unsigned major, 
     return ofDevice;
 }
 
+std::vector<std::string> browsableVolumes(const std::vector<MountEntry>& table) {
+    static const std::vector<std::string_view> systemPrefixes = {"/proc", "/sys", "/dev", "/run/user",
+                                                                 "/boot", "/snap", "/var/lib"};
+    std::vector<std::string> out;
+    for (const MountEntry& m : table) {
+        const bool fromDevice = m.source.rfind("/dev/", 0) == 0 || m.source.find(":/") != std::string::npos ||
+                                m.source.rfind("//", 0) == 0;
+        if (!fromDevice || m.mountPoint == "/" || m.source.rfind("/dev/loop", 0) == 0) continue;
+        bool system = false;
+        for (std::string_view prefix : systemPrefixes)
+            if (m.mountPoint.rfind(prefix, 0) == 0) system = true;
+        if (!system && std::find(out.begin(), out.end(), m.mountPoint) == out.end()) out.push_back(m.mountPoint);
+    }
+    return out;
+}
+
 } // namespace mounts
 
 namespace {
@@ -157,6 +174,16 @@ std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std:
     }
     facts.caveats = caveatsFor(facts.fileSystem, facts.rotational);
     return facts;
+}
+
+std::vector<std::string> mountedVolumes() {
+    std::vector<std::string> out;
+    for (std::string& point : mounts::browsableVolumes(mounts::parseMountInfo(readAll("/proc/self/mountinfo")))) {
+        // Containers bind single files (/etc/hosts) from the host's disk.
+        struct stat st {};
+        if (::stat(point.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) out.push_back(std::move(point));
+    }
+    return out;
 }
 
 } // namespace platform

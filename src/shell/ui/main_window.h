@@ -138,6 +138,7 @@ public:
     ui::ListLook listLook() const override;
     bool loadListsAtStart() const override;
     QStringList deepScanTypes() const override;
+    std::optional<QStringList> previewTypes() const override;
     void beginBusy(ui::BusyJob& job, const QString& text) override;
     void setBusyText(const QString& text) override;
     void endBusy(ui::BusyJob& job) override;

@@ -133,9 +133,21 @@ ui::DialogService& TMain_f::dialogs() {
     return ui::dialogs();
 }
 
-QStringList TMain_f::deepScanTypes() const {
+namespace {
+
+QStringList checkedTexts(const QListWidget* list) {
     QStringList out;
-    for (int i = 0; i < jvDeepScanCB->count(); ++i)
-        if (jvDeepScanCB->item(i)->checkState() == Qt::Checked) out << jvDeepScanCB->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out << list->item(i)->text();
     return out;
+}
+
+} // namespace
+
+QStringList TMain_f::deepScanTypes() const {
+    return checkedTexts(jvDeepScanCB);
+}
+
+std::optional<QStringList> TMain_f::previewTypes() const {
+    return checkedTexts(jvExtPreview);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -87,6 +88,9 @@ public:
     virtual bool loadListsAtStart() const = 0; // cbLoadLists
     // The checked entries of the deep-scan type list (jvDeepScanCB), in list order.
     virtual QStringList deepScanTypes() const { return {}; }
+    // The checked entries of the preview type list (jvExtPreview), such as ".PDF";
+    // nullopt when the host has no such list.
+    virtual std::optional<QStringList> previewTypes() const { return std::nullopt; }
 
     // --- Busy window (use BusyJob, not these)
     // Nested jobs share one busy window: it shows with the first and closes with the last.

@@ -33,6 +33,9 @@ void ZipManagerPage::setupChangeCommands() {
         menu.addAction("Delete files from archive...", this, &ZipManagerPage::Deletefilesfromarchive1Click)
             ->setEnabled(open);
         menu.addAction("Rename files...", this, &ZipManagerPage::Renamemultiplefiles1Click)->setEnabled(open);
+        QMenu* exports = menu.addMenu("Export file list...");
+        exports->setEnabled(open);
+        addExportItems(exports);
         menu.exec(SortGrid1->viewport()->mapToGlobal(at));
     });
 }

@@ -80,6 +80,9 @@ void ZipManagerPage::showTreeMenu(QTreeWidget* list, const QPoint& at) {
     QMenu menu(list);
     menu.addAction("Open zip location", this, &ZipManagerPage::OpenZipLocation1Click)->setEnabled(archive);
     menu.addAction("Properties", this, &ZipManagerPage::Properties1Click)->setEnabled(archive);
+    menu.addAction("Locate Zip file..", this, &ZipManagerPage::Find1Click);
+    menu.addAction("Open zip file (External)", this, &ZipManagerPage::Openzipfile1Click)->setEnabled(archive);
+    menu.addAction("Search archives for file(s)...", this, &ZipManagerPage::SeachZipClick);
     menu.addAction("Test Zip file", this, &ZipManagerPage::TestSelected1Click)->setEnabled(archive);
     menu.addSeparator();
     QMenu* display = menu.addMenu("Display");
@@ -89,6 +92,8 @@ void ZipManagerPage::showTreeMenu(QTreeWidget* list, const QPoint& at) {
     byName->setCheckable(true);
     byLocation->setChecked(treePage);
     byName->setChecked(!treePage);
+    QAction* update = menu.addAction("Update section...", this, &ZipManagerPage::UpdateArchiveSection);
+    update->setEnabled(treePage && list->currentItem() && list->currentItem()->parent());
     QAction* expandAuto =
         menu.addAction("Expand headers automatically", this, [this] { expandAuto_ = !expandAuto_; });
     expandAuto->setCheckable(true);

@@ -1,6 +1,7 @@
 #include "zipmanager/ui/extract_dialog.h"
 
 #include "components/zip/zip_master.h"
+#include "platform/desktop.h"
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
@@ -55,15 +56,50 @@ TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidg
     cbExpand->setChecked(true);
     cbOverwrite = new QCheckBox("Overwrite", this);
     cbOverwrite->setObjectName("cbOverwrite");
+    cbShowFolder = new QCheckBox("Show folder after extraction", this);
+    cbShowFolder->setObjectName("cbShowFolder");
     layout->addWidget(cbExpand);
     layout->addWidget(cbOverwrite);
+    layout->addWidget(cbShowFolder);
     lblCount = new QLabel(this);
     lblCount->setObjectName("lblCount");
     layout->addWidget(lblCount);
+    auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    auto* progress = new QGridLayout;
+    lblFileName = label("lblFileName");
+    lblFileSize = label("lblFileSize");
+    lblPercent = label("lblPercent");
+    pb1 = new QProgressBar(this);
+    pb1->setObjectName("pb1");
+    lblDone = label("lblDone");
+    lblTotal = label("lblTotal");
+    lblTotalSize = label("lblTotalSize");
+    lblPercent2 = label("lblPercent2");
     pb2 = new QProgressBar(this);
     pb2->setObjectName("pb2");
-    pb2->hide();
-    layout->addWidget(pb2);
+    for (QProgressBar* bar : {pb1, pb2})
+        bar->setTextVisible(false);
+    progress->addWidget(lblFileName, 0, 0, 1, 3);
+    progress->addWidget(lblFileSize, 1, 0);
+    progress->addWidget(lblPercent, 1, 2, Qt::AlignRight);
+    progress->addWidget(pb1, 2, 0, 1, 3);
+    progress->addWidget(lblTotalSize, 3, 0);
+    auto* counters = new QHBoxLayout;
+    counters->addWidget(lblDone);
+    counters->addWidget(new QLabel("of", this));
+    counters->addWidget(lblTotal);
+    progress->addLayout(counters, 3, 1);
+    progress->addWidget(lblPercent2, 3, 2, Qt::AlignRight);
+    progress->addWidget(pb2, 4, 0, 1, 3);
+    progressArea_ = new QWidget(this);
+    progressArea_->setLayout(progress);
+    progressArea_->hide(); // grows into view when Extract starts
+    layout->addWidget(progressArea_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     btnExtract = new QPushButton("Extract", this);
@@ -100,6 +136,34 @@ void TExtract_f::prepare(const QString& defaultFolder, std::vector<int> selected
     rbSelected->setChecked(!selected_.empty());
     rbAll->setChecked(selected_.empty());
     showCount();
+    resetProgress();
+}
+
+void TExtract_f::resetProgress() {
+    progressArea_->hide();
+    for (QLabel* l : {lblFileName, lblFileSize, lblPercent, lblTotalSize, lblPercent2})
+        l->clear();
+    lblDone->setText("0");
+    lblTotal->setText("0");
+    pb1->setValue(0);
+    pb2->setValue(0);
+}
+
+void TExtract_f::showProgress(const zip::ProgressDetails& d) {
+    auto size = [](std::uint64_t bytes) {
+        return QString::fromStdString(ConvertToDisplaySize(static_cast<std::int64_t>(bytes)));
+    };
+    if (d.kind == zip::ProgressType::NewFile) {
+        lblFileName->setText("Extracting..." + QString::fromStdString(d.itemName));
+        lblFileSize->setText("Size of file..." + size(d.itemSize));
+        lblDone->setText(QString("'%1'").arg(d.itemNumber));
+        lblTotal->setText(QString("'%1'").arg(d.totalCount));
+    }
+    if (d.totalSize > 0) lblTotalSize->setText("Total size..." + size(d.totalSize));
+    lblPercent->setText(QString::number(d.itemPercent()) + "%");
+    pb1->setValue(d.itemPercent());
+    lblPercent2->setText(QString::number(d.totalPercent()) + "%");
+    pb2->setValue(d.totalPercent());
 }
 
 void TExtract_f::showCount() {
@@ -132,14 +196,14 @@ void TExtract_f::btnExtractClick() {
     const int wanted = archive_.fSpecIndexes.empty() ? archive_.count() - archive_.dirOnlyCount()
                                                      : static_cast<int>(archive_.fSpecIndexes.size());
     btnExtract->setEnabled(false);
-    pb2->show();
+    progressArea_->show();
     zip::Error error;
     QStringList messages;
     {
         ::ui::BusyJob job(host_, "Extracting...");
         ArchiveObserver observer(job, this, archive_);
         observer.setReplaceAll(cbOverwrite->isChecked());
-        observer.onProgress = [this](const zip::ProgressDetails& d) { pb2->setValue(d.totalPercent()); };
+        observer.onProgress = [this](const zip::ProgressDetails& d) { showProgress(d); };
         archive_.setObserver(&observer);
         error = archive_.Extract();
         archive_.setObserver(nullptr);
@@ -154,6 +218,7 @@ void TExtract_f::btnExtractClick() {
     if (!messages.isEmpty()) outcome_ += "\n\n" + messages.mid(0, 20).join('\n');
     host_.dialogs().inform(this, "Information", outcome_,
                            done == wanted ? ::ui::Icon::Information : ::ui::Icon::Warning);
+    if (cbShowFolder->isChecked() && done > 0) platform::desktop().openPath(target.toStdString());
     accept();
 }
 

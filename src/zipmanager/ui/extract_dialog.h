@@ -18,7 +18,8 @@ class ShellServices;
 }
 namespace zip {
 class ZipMaster;
-}
+struct ProgressDetails;
+} // namespace zip
 
 namespace zipmanager::ui {
 
@@ -39,18 +40,31 @@ public:
     QRadioButton* rbSelected;
     QCheckBox* cbExpand;
     QCheckBox* cbOverwrite;
+    QCheckBox* cbShowFolder;
     QLabel* lblZipName;
     QLabel* lblCount;
+    // Progress: the current file, its share done, and the whole run.
+    QLabel* lblFileName;
+    QLabel* lblFileSize;
+    QLabel* lblPercent;
+    QProgressBar* pb1;
+    QLabel* lblDone;
+    QLabel* lblTotal;
+    QLabel* lblTotalSize;
+    QLabel* lblPercent2;
     QProgressBar* pb2;
     QPushButton* btnExtract;
     QPushButton* btnCancel;
 
 private:
     void showCount();
+    void showProgress(const zip::ProgressDetails& d);
+    void resetProgress();
 
     ::ui::ShellServices& host_;
     zip::ZipMaster& archive_;
     std::vector<int> selected_;
+    QWidget* progressArea_;
     QString outcome_;
     bool cancel_ = false;
 };

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -30,6 +32,9 @@ bool isHtml(const QString& ext) {
 bool isText(const QString& ext) {
     return ext == ".TEXT" || ext == ".TXT" || ext == ".LOG" || ext == ".XML" || ext == ".CFG";
 }
+bool isPdf(const QString& ext) {
+    return ext == ".PDF";
+}
 bool isImage(const QString& ext) {
     return ext == ".PNG" || ext == ".BMP" || ext == ".GIF" || ext == ".JPG" || ext == ".JPEG" ||
            ext == ".ICO";
@@ -54,15 +59,51 @@ PreviewPane::PreviewPane(QWidget* parent) : QStackedWidget(parent) {
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    for (QWidget* w : {static_cast<QWidget*>(browser), static_cast<QWidget*>(text),
-                       static_cast<QWidget*>(image), static_cast<QWidget*>(message)})
+    pdfDocument = new QPdfDocument(this);
+    pdfBuffer_ = new QBuffer(this);
+    pdf = new QPdfView(this);
+    pdf->setObjectName("pdfPreview");
+    pdf->setPageMode(QPdfView::PageMode::MultiPage);
+    pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    pdf->setDocument(pdfDocument);
+    connect(pdfDocument, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+        if (status == QPdfDocument::Status::Error && currentWidget() == pdf)
+            showMessage(pdf->property("shownName").toString() + " cannot be shown: it is no readable PDF.");
+    });
+    for (QWidget* w :
+         {static_cast<QWidget*>(browser), static_cast<QWidget*>(text), static_cast<QWidget*>(image),
+          static_cast<QWidget*>(message), static_cast<QWidget*>(pdf)})
         addWidget(w);
     setCurrentWidget(message);
+    types_ = allTypes();
 }
 
-bool PreviewPane::previewable(const std::string& name) {
-    QString ext = upperExtension(name);
-    return isHtml(ext) || isText(ext) || isImage(ext);
+QStringList PreviewPane::allTypes() {
+    return {".HTML", ".HTM", ".PDF", ".TEXT", ".TXT", ".LOG", ".PNG",
+            ".BMP",  ".GIF", ".JPG", ".JPEG", ".XML", ".ICO", ".CFG"};
+}
+
+void PreviewPane::setTypes(const QStringList& types) {
+    types_.clear();
+    for (const QString& t : types)
+        types_ << t.trimmed().toUpper();
+}
+
+bool PreviewPane::previewable(const std::string& name) const {
+    const QString ext = upperExtension(name);
+    return !ext.isEmpty() && types_.contains(ext) &&
+           (isHtml(ext) || isText(ext) || isImage(ext) || isPdf(ext));
+}
+
+void PreviewPane::showPdf(const QString& name, const std::string& bytes) {
+    pdfDocument->close();
+    pdfBuffer_->close();
+    pdfBytes_ = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    pdfBuffer_->setBuffer(&pdfBytes_);
+    pdfBuffer_->open(QIODevice::ReadOnly);
+    pdf->setProperty("shownName", name);
+    setCurrentWidget(pdf);
+    pdfDocument->load(pdfBuffer_);
 }
 
 void PreviewPane::showMessage(const QString& t) {
@@ -83,6 +124,8 @@ void PreviewPane::showEntry(const std::string& name, const std::string& bytes) {
     } else if (isText(ext)) {
         text->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
         setCurrentWidget(text);
+    } else if (isPdf(ext)) {
+        showPdf(shown, bytes);
     } else if (isImage(ext)) {
         QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
         QBuffer buffer(&data);
@@ -104,6 +147,7 @@ QString PreviewPane::shownText() const {
     if (currentWidget() == browser) return browser->toPlainText();
     if (currentWidget() == text) return text->toPlainText();
     if (currentWidget() == image) return image->pixmap().isNull() ? QString() : "image";
+    if (currentWidget() == pdf) return QString("PDF, %1 pages").arg(pdfDocument->pageCount());
     return message->text();
 }
 

@@ -2,11 +2,17 @@
 // The preview pane (pnlPreview): shows one entry from memory, never running or
 // fetching anything. HTML goes to a text browser that loads no resource and
 // follows no link; text types to a plain-text view (capped); images through
-// QImageReader with an allocation limit. Nothing is written to disk.
+// QImageReader with an allocation limit; PDF through Qt PDF (which runs no
+// script) from a buffer in memory. Nothing is written to disk.
+#include <QByteArray>
 #include <QStackedWidget>
+#include <QStringList>
 #include <string>
 
+class QBuffer;
 class QLabel;
+class QPdfDocument;
+class QPdfView;
 class QPlainTextEdit;
 class QTextBrowser;
 
@@ -20,8 +26,11 @@ public:
 
     explicit PreviewPane(QWidget* parent = nullptr);
 
-    // Whether the name's extension is a type the pane shows.
-    static bool previewable(const std::string& name);
+    // The types shown, as the Options page lists them (".PDF", ".TXT" ...), any case.
+    static QStringList allTypes();
+    void setTypes(const QStringList& types);
+    // Whether the name's extension is one of the types shown.
+    bool previewable(const std::string& name) const;
     // Shows bytes as the type of name says; a message for what cannot be shown.
     void showEntry(const std::string& name, const std::string& bytes);
     void showMessage(const QString& text);
@@ -31,6 +40,15 @@ public:
     QPlainTextEdit* text;
     QLabel* image;
     QLabel* message;
+    QPdfView* pdf;
+    QPdfDocument* pdfDocument;
+
+private:
+    void showPdf(const QString& name, const std::string& bytes);
+
+    QStringList types_;
+    QByteArray pdfBytes_; // the document reads from here while it loads
+    QBuffer* pdfBuffer_;
 };
 
 } // namespace zipmanager::ui

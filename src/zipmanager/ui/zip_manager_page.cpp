@@ -7,6 +7,7 @@
 #include "shell/ui/dialog_service.h"
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
+#include "zipmanager/ui/browse_view.h"
 #include "zipmanager/ui/extract_dialog.h"
 #include "zipmanager/ui/locate_panel.h"
 #include "zipmanager/ui/preview_pane.h"
@@ -121,15 +122,10 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     btnExport->setObjectName("btnExport");
     btnExport->setEnabled(false); // until an archive is open
     auto* exportMenu = new QMenu(btnExport);
-    QAction* html = exportMenu->addAction("Web page (.HTML)", this, &ZipManagerPage::HTML1Click);
-    QAction* csv = exportMenu->addAction("Comma separated values (.CSV)", this,
-                                         &ZipManagerPage::CommaseparatedvaluesCSV1Click);
-    html->setObjectName("HTML1");
-    csv->setObjectName("CommaseparatedvaluesCSV1");
-    connect(exportMenu, &QMenu::aboutToShow, this, [this, html, csv] {
+    addExportItems(exportMenu);
+    connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
         const bool open = btnExport->isEnabled() && !zipArchive_.zipFileName().empty();
-        html->setEnabled(open);
-        csv->setEnabled(open);
+        for (QAction* item : exportMenu->actions()) item->setEnabled(open);
     });
     btnExport->setMenu(exportMenu);
     bar->addWidget(btnExport);
@@ -155,6 +151,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
         btnExport->setEnabled(false);
         this->host().setInfoText(infoText());
     };
+    setupBrowse(right, bar);
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -360,6 +357,10 @@ public:
         if (dialog_) dialog_->setStatus("Searching in " + qs(folder));
         job_.letEventsRun();
     }
+    void archiveFound(const std::string& path) override {
+        if (dialog_) dialog_->setStatus("Folder: " + qs(path));
+        job_.letEventsRun(true); // archives are few among files: a Stop is seen at once
+    }
     void archiveRead(std::size_t done, std::size_t total) override {
         job_.setText(QString("Reading archives: %1 of %2").arg(done).arg(total));
         job_.letEventsRun();
@@ -432,6 +433,8 @@ void ZipManagerPage::btnAnalyzeClick() {
 
 bool ZipManagerPage::openArchive(const QString& path) {
     ::ui::WaitCursor cursor;
+    if (path.toStdString() != zipArchive_.zipFileName())
+        zipArchive_.clearPassword(); // asked once per archive
     zip::Error error = zipArchive_.setZipFileName(path.toStdString());
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
     host().setInfoText(infoText());
@@ -443,8 +446,9 @@ bool ZipManagerPage::openArchive(const QString& path) {
     // Sort again by the column the header shows.
     QHeaderView* header = SortGrid1->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
-    SortGrid1->show();
+    SortGrid1->setVisible(btnFlat->isChecked());
     SortGrid1->resizeColumnsToContents();
+    if (!btnFlat->isChecked()) browseTo(BrowseLocation::archive(zipArchive_.zipFileName()));
     return true;
 }
 
@@ -456,6 +460,11 @@ void ZipManagerPage::archiveActivated(QTreeWidgetItem* item) {
 }
 
 std::vector<int> ZipManagerPage::selectedEntries() const {
+    if (!btnFlat->isChecked()) {
+        const BrowseLocation& at = zBrowse->location();
+        if (at.kind != BrowseLocation::Kind::Archive || at.path != zipArchive_.zipFileName()) return {};
+        return entriesOf(zipArchive_.entries(), at, zBrowse->selectedItems());
+    }
     std::vector<int> out;
     for (const QModelIndex& row : SortGrid1->selectionModel()->selectedRows()) {
         int entry = row.data(ZipContentsModel::EntryIndexRole).toInt();
@@ -508,10 +517,14 @@ void ZipManagerPage::TestZipfile1Click() {
 }
 
 void ZipManagerPage::previewRow(int row) {
-    const int entry = contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt();
+    previewEntry(contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt());
+}
+
+void ZipManagerPage::previewEntry(int entry) {
     if (entry < 0 || entry >= zipArchive_.count()) return;
     const std::string name = zipArchive_.entries()[static_cast<std::size_t>(entry)].FileName;
-    if (!PreviewPane::previewable(name)) {
+    pnlPreview->setTypes(host().previewTypes().value_or(PreviewPane::allTypes()));
+    if (!pnlPreview->previewable(name)) {
         pnlPreview->showMessage(qs(name) + " is not a type the preview shows.");
         return;
     }

@@ -6,9 +6,13 @@
 #include "components/zip/zip_master.h"
 #include "shell/ui/tool_page.h"
 #include "zipmanager/active_list.h"
+#include "zipmanager/browse_location.h"
 
+class QHBoxLayout;
 class QListWidget;
+class QMenu;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QTreeWidget;
@@ -16,6 +20,7 @@ class QTreeWidgetItem;
 
 namespace zipmanager::ui {
 
+class BrowseView;
 class PreviewPane;
 class TAddForm;
 class LocatePanel;
@@ -56,6 +61,23 @@ public:
     void placesDelete();
     // The write-back of the closing step.
     void SaveActiveArchiveList();
+    // Shows the entry in the preview pane (when "View" is down).
+    void previewEntry(int entry);
+    // "Flat" down shows the grid, up the browse view.
+    void setFlatMode(bool flat);
+    // Shows a location in the browse view; false with a message when it cannot be read.
+    bool browseTo(const zipmanager::BrowseLocation& at);
+    void browseActivated(const zipmanager::BrowseItem& item);
+    void browseClicked(const zipmanager::BrowseItem& item);
+    void browseBack();
+    // "Open zip file (External)": the selected archive with the desktop's program for it.
+    void Openzipfile1Click();
+    // "Update section...": searches the selected section's folder again (not its subfolders).
+    void UpdateArchiveSection();
+    // "Export file list..." as text: the grid's rows in their order, into a chosen folder.
+    void exportTextFile();
+    // The text export's lines for the grid as shown.
+    QString fileListText() const;
 
     const ActiveList& activeList() const { return active_; }
     zip::ZipMaster& zipArchive() { return zipArchive_; }
@@ -104,6 +126,8 @@ public:
     QPushButton* btnExport;
     QPushButton* btnLocate;
     LocatePanel* pnlFind;
+    BrowseView* zBrowse;
+    QPushButton* btnFlat;
 
 private:
     QListWidget* places() const;
@@ -118,6 +142,11 @@ private:
     void removeArchiveRows(const QString& path);
     // Adds path to the tree (under its folder's section), the flat list and the records.
     QTreeWidgetItem* addArchiveRows(const QString& path);
+    void setupBrowse(QSplitter* contents, QHBoxLayout* bar);
+    // The three "Export file list..." formats, for the button's menu and the grid's.
+    void addExportItems(QMenu* exports);
+    void previewFile(const zipmanager::BrowseItem& item);
+    QString selectedArchivePath() const;
 
     zip::ZipMaster zipArchive_;
     ActiveList active_;

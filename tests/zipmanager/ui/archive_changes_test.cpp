@@ -580,12 +580,16 @@ TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCom
         page->showTreeMenu(list, item ? list->visualItemRect(item).center() : QPoint(1, 1));
         return seen.join(", ");
     };
-    const QString archiveCommands = "Open zip location, Properties, Test Zip file";
+    const QString archiveCommands = "Open zip location, Properties, Locate Zip file.., Open zip file (External), "
+                                    "Search archives for file(s)..., Test Zip file";
     const QString removeCommands = "Remove from list, Remove from list and Delete from computer...";
-    const QString treeCommands = "Expand headers automatically, Show hints, Expand All, Collapse All";
-    const QString disabledArchive = "(Open zip location), (Properties), (Test Zip file)";
+    const QString treeCommands =
+        "Update section..., Expand headers automatically, Show hints, Expand All, Collapse All";
+    const QString disabledArchive = "(Open zip location), (Properties), Locate Zip file.., "
+                                    "(Open zip file (External)), Search archives for file(s)..., (Test Zip file)";
     const QString disabledRemove = "(Remove from list), (Remove from list and Delete from computer...)";
-    const QString disabledTree = "(Expand headers automatically), (Show hints), (Expand All), (Collapse All)";
+    const QString disabledTree =
+        "(Update section...), (Expand headers automatically), (Show hints), (Expand All), (Collapse All)";
 
     page->btnFlatList->setChecked(false);
     page->tvCab->expandAll();

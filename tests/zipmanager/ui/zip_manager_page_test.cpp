@@ -1,7 +1,7 @@
 // The Zip file Manager page as a person uses it: Analyze a folder, see the
 // tree, the flat list and Places, open an archive into the grid and sort it,
 // open and delete lists from Places.
-#include "../../shell/ui/main_window_fixture.h"
+#include "zip_page_fixture.h"
 
 #include "components/zip/zip_master.h"
 #include "shell/closing_steps.h"
@@ -31,57 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using orvtest::MainWindowTest;
+using orvtest::ZipManagerPageTest;
 using zipmanager::ui::ZipContentsModel;
 using zipmanager::ui::ZipManagerPage;
-
-class ZipManagerPageTest : public MainWindowTest {
-protected:
-    // The shell and the Zip file Manager page, as src/app creates them.
-    void createWindows() override {
-        createShell();
-        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
-        Main_f->startPages();
-    }
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        makeZip("tree/one.zip", {{"a.txt", std::string(3000, 'a')}, {"docs/b.txt", "short"}});
-        makeZip("tree/sub/two.ZIP", {{"c.txt", "c"}});
-        sandbox.writeFile("tree/sub/bad.zip", "no archive here");
-        start();
-        Main_f->pageActions[TMain_f::ZipManager]->trigger();
-        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
-        ASSERT_NE(page, nullptr);
-    }
-
-    void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files,
-                 int level = 6) {
-        fs::path src = sandbox.work() / "src";
-        zip::ZipMaster z;
-        fs::path archive = sandbox.work() / relative;
-        fs::create_directories(archive.parent_path());
-        z.setZipFileName(archive.string());
-        z.rootDir = src.string();
-        z.addOptions = zip::AddDirNames;
-        z.compressionLevel = level;
-        for (const auto& [name, content] : files)
-            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, content).string());
-        ASSERT_FALSE(z.Add());
-        fs::remove_all(src);
-    }
-
-    QString tree() const { return QString::fromStdString((sandbox.work() / "tree").string()); }
-
-    void analyze() {
-        auto* dialog = page->searchDialog();
-        dialog->setFolder(tree());
-        dialog->btnSearch->click();
-    }
-
-    QListWidget* places() { return Main_f->jvArchiveLists; }
-
-    ZipManagerPage* page = nullptr;
-};
 
 TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace) {
     EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Where to next?");

@@ -1,0 +1,109 @@
+// Extracting as a person sees it: the progress of each file, the folder shown
+// afterwards when asked, and the password of encrypted entries asked once per
+// archive, again after a wrong one.
+#include "zip_page_fixture.h"
+
+#include "zipmanager/ui/extract_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::ZipManagerPageTest;
+
+class ZipExtractRunTest : public ZipManagerPageTest {
+protected:
+    zipmanager::ui::TExtract_f* dialogFor(const fs::path& out) {
+        auto* dialog = page->extractDialog();
+        dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+        return dialog;
+    }
+};
+
+TEST_F(ZipExtractRunTest, ShowsEachFileAndTheTargetFolderOnlyWhenAsked) {
+    ASSERT_TRUE(page->openArchive(tree() + "/one.zip"));
+    auto* dialog = dialogFor(sandbox.work() / "quiet");
+    EXPECT_FALSE(dialog->cbShowFolder->isChecked());
+    EXPECT_EQ(dialog->lblDone->text(), "0");
+    dialog->btnExtractClick();
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(dialog->lblTotal->text(), "'2'");
+    EXPECT_EQ(dialog->lblDone->text(), "'2'");
+    EXPECT_TRUE(dialog->lblFileName->text().startsWith("Extracting..."))
+        << dialog->lblFileName->text().toStdString();
+    EXPECT_TRUE(dialog->lblFileSize->text().startsWith("Size of file..."));
+    EXPECT_EQ(dialog->lblPercent2->text(), "100%");
+
+    fs::path out = sandbox.work() / "shown";
+    dialog = dialogFor(out);
+    EXPECT_EQ(dialog->lblFileName->text(), ""); // a new run starts clean
+    dialog->cbShowFolder->setChecked(true);
+    dialog->btnExtractClick();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0].toLocalFile().toStdString(), out.string());
+}
+
+// Writes an archive of two encrypted entries with the password "secret".
+class SecretWriter : public zip::ZipObserver {
+public:
+    std::optional<std::string> password(zip::PasswordPurpose, const std::string&, int) override {
+        return "secret";
+    }
+};
+
+TEST_F(ZipExtractRunTest, EncryptedEntriesAskForThePasswordOnceAndAgainAfterAWrongOne) {
+    fs::path archive = sandbox.work() / "locked.zip";
+    {
+        zip::ZipMaster z;
+        SecretWriter writer;
+        z.setObserver(&writer);
+        z.setZipFileName(archive.string());
+        z.rootDir = (sandbox.work() / "plain").string();
+        z.addOptions = zip::AddDirNames | zip::AddEncrypt;
+        z.fSpecArgs = {sandbox.writeFile("plain/one.txt", "first").string(),
+                       sandbox.writeFile("plain/two.txt", "second").string()};
+        ASSERT_FALSE(z.Add());
+    }
+    struct Case {
+        const char* name;
+        QStringList answers; // "" cancels
+        int asked;
+        bool extracted;
+        const char* outcome;
+    } cases[] = {
+        {"right", {"secret"}, 1, true, "2 extracted, 0 skipped or failed"},
+        {"wrong then right", {"guess", "secret"}, 2, true, "2 extracted, 0 skipped or failed"},
+        {"cancelled", {""}, 1, false, "0 extracted, 2 skipped or failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another archive in between: a password is never carried over to the next one.
+        ASSERT_TRUE(page->openArchive(tree() + "/one.zip"));
+        ASSERT_TRUE(page->openArchive(QString::fromStdString(archive.string())));
+        for (const QString& a : c.answers)
+            a.isEmpty() ? dialogs->answerCancel() : dialogs->answerPath(a);
+        fs::path out = sandbox.work() / c.name;
+        auto* dialog = dialogFor(out);
+        const std::size_t before = dialogs->calls().size();
+        dialog->btnExtractClick();
+        QStringList labels;
+        for (std::size_t i = before; i < dialogs->calls().size(); ++i)
+            if (dialogs->calls()[i].kind == "askText") labels << dialogs->calls()[i].text;
+        ASSERT_EQ(labels.size(), c.asked) << labels.join(" | ").toStdString();
+        if (c.asked > 1) {
+            EXPECT_TRUE(labels[1].startsWith("Wrong password.")) << labels[1].toStdString();
+        }
+        EXPECT_EQ(fs::exists(out / "two.txt"), c.extracted);
+        if (c.extracted) {
+            EXPECT_EQ(readText(out / "two.txt"), "second");
+        }
+        EXPECT_TRUE(dialog->outcome().startsWith(c.outcome)) << dialog->outcome().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// The shell with the Zip file Manager page, as src/app creates them, and a small
+// tree of archives: tree/one.zip (a.txt, docs/b.txt), tree/sub/two.ZIP and a
+// file tree/sub/bad.zip that is no archive.
+#include "../../shell/ui/main_window_fixture.h"
+
+#include "components/zip/zip_master.h"
+#include "zipmanager/ui/search_dialog.h"
+#include "zipmanager/ui/zip_manager_page.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+namespace orvtest {
+
+class ZipManagerPageTest : public MainWindowTest {
+protected:
+    // The shell and the Zip file Manager page, as src/app creates them.
+    void createWindows() override {
+        createShell();
+        Main_f->registerPage(ui::PageId::ZipManager, new zipmanager::ui::ZipManagerPage(*Main_f));
+        Main_f->startPages();
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        makeZip("tree/one.zip", {{"a.txt", std::string(3000, 'a')}, {"docs/b.txt", "short"}});
+        makeZip("tree/sub/two.ZIP", {{"c.txt", "c"}});
+        sandbox.writeFile("tree/sub/bad.zip", "no archive here");
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<zipmanager::ui::ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+    }
+
+    void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files,
+                 int level = 6) {
+        std::filesystem::path src = sandbox.work() / "src";
+        zip::ZipMaster z;
+        std::filesystem::path archive = sandbox.work() / relative;
+        std::filesystem::create_directories(archive.parent_path());
+        z.setZipFileName(archive.string());
+        z.rootDir = src.string();
+        z.addOptions = zip::AddDirNames;
+        z.compressionLevel = level;
+        for (const auto& [name, content] : files)
+            z.fSpecArgs.push_back(sandbox.writeFile("src/" + name, content).string());
+        ASSERT_FALSE(z.Add());
+        std::filesystem::remove_all(src);
+    }
+
+    static std::string readText(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    QString tree() const { return QString::fromStdString((sandbox.work() / "tree").string()); }
+
+    void analyze() {
+        auto* dialog = page->searchDialog();
+        dialog->setFolder(tree());
+        dialog->btnSearch->click();
+    }
+
+    QListWidget* places() { return Main_f->jvArchiveLists; }
+
+    zipmanager::ui::ZipManagerPage* page = nullptr;
+};
+
+} // namespace orvtest

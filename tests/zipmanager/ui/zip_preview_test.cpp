@@ -1,0 +1,141 @@
+// The preview pane beyond text and pictures: PDF documents shown from memory,
+// and the types ticked on the Options page deciding what is shown at all.
+#include "zip_page_fixture.h"
+
+#include "shell/data_folders.h"
+#include "shell/ui/styles.h"
+#include "zipmanager/ui/extract_dialog.h"
+#include "zipmanager/ui/preview_pane.h"
+#include "zipmanager/ui/zip_contents_model.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTreeWidget>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::ZipManagerPageTest;
+using zipmanager::ui::ZipContentsModel;
+
+std::string pdfOfPages(int pages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0) writer.newPage();
+            painter.drawText(100, 100, QString("page %1").arg(i + 1));
+        }
+    }
+    return bytes.toStdString();
+}
+
+class ZipPreviewTest : public ZipManagerPageTest {
+protected:
+    void SetUp() override {
+        ZipManagerPageTest::SetUp();
+        makeZip("docs.zip",
+                {{"two.pdf", pdfOfPages(2)}, {"broken.pdf", "%PDF-1.4 nothing more"}, {"n.txt", "words"}});
+        ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
+        page->btnView->setChecked(true);
+    }
+    void preview(const QString& name) {
+        auto* m = page->contentsModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == name) return page->previewRow(r);
+        FAIL() << name.toStdString();
+    }
+    QString shown() { return page->pnlPreview->shownText(); }
+};
+
+TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
+    preview("two.pdf");
+    ASSERT_TRUE(
+        waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
+    EXPECT_EQ(shown(), "PDF, 2 pages");
+    preview("broken.pdf");
+    waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Error; });
+    EXPECT_TRUE(shown().startsWith("broken.pdf cannot be shown")) << shown().toStdString();
+    EXPECT_TRUE(fs::is_empty(shell::dataFolder(shell::DataFolder::Temp)));
+
+    // A document nobody here wrote, when the system has one.
+    const fs::path system = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
+    std::string bytes = readText(system);
+    if (bytes.empty()) GTEST_SKIP() << system << " is not on this system";
+    makeZip("system.zip", {{"spec.pdf", bytes}});
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "system.zip").string())));
+    preview("spec.pdf");
+    ASSERT_TRUE(
+        waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
+    EXPECT_EQ(page->pnlPreview->pdfDocument->status(), QPdfDocument::Status::Ready);
+    EXPECT_GT(page->pnlPreview->pdfDocument->pageCount(), 1);
+}
+
+TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
+    auto tick = [&](const QString& type, bool on) {
+        auto found = Main_f->jvExtPreview->findItems(type, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found[0]->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    };
+    struct Case {
+        const char* type;
+        bool ticked;
+        const char* entry;
+        QString expected;
+    } cases[] = {
+        {".TXT", true, "n.txt", "words"},
+        {".TXT", false, "n.txt", "n.txt is not a type the preview shows."},
+        {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows."},
+    };
+    for (const Case& c : cases) {
+        tick(c.type, c.ticked);
+        preview(c.entry);
+        EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Browse mode inside an archive with a PDF in the preview, in each style, when ORV_SCREENSHOT_DIR is set.
+TEST_F(ZipPreviewTest, Screenshot) {
+    QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
+    QDir().mkpath(dir);
+    Main_f->resize(1280, 760);
+    analyze();
+    page->btnFlatList->setChecked(false);
+    page->tvCab->expandAll();
+    page->btnFlat->setChecked(false);
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
+    preview("two.pdf");
+    waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Ready; });
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        pump(200);
+        ASSERT_TRUE(
+            Main_f->grab().save(dir + "/zip-browse-pdf-" + style.section(' ', -1).toLower() + ".png"));
+    }
+    ui::applyStyle(ui::styleNames().first());
+    auto* extract = page->extractDialog();
+    extract->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / "out").string()));
+    extract->btnExtractClick();
+    extract->show();
+    pump(100);
+    EXPECT_TRUE(extract->grab().save(dir + "/zip-extract-progress.png"));
+    extract->hide();
+    ASSERT_TRUE(page->browseTo(zipmanager::BrowseLocation::computer()));
+    pump(100);
+    ASSERT_TRUE(Main_f->grab().save(dir + "/zip-browse-computer.png"));
+}
+
+} // namespace
