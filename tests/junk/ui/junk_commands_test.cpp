@@ -4,11 +4,15 @@
 #include "junk_page_fixture.h"
 
 #include "junk/ui/categories_form.h"
+#include "shell/ui/tool_dock.h"
 #include "shell/ui/widgets.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -246,6 +250,38 @@ TEST_F(JunkCommandsTest, TheToolbarHidesFromItsCrossAndTheMenuAndReturnsWithASca
     w->btnSearch->click();
     EXPECT_TRUE(w->pnlTop->isVisible());
     EXPECT_FALSE(w->HideToolbar1->isChecked());
+}
+
+TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseTheScan) {
+    Main_f->resize(1200, 720);
+    QDockWidget* dock = w->pnlDockLeft;
+    ASSERT_TRUE(dynamic_cast<ui::ToolDock*>(dock)) << "docks, floats and docks back as every tool window";
+    ASSERT_TRUE(waitFor([&] { return dock->width() == 295; })) << dock->width();
+    EXPECT_EQ(dock->widget(), page->categories());
+    EXPECT_EQ(dock->windowTitle(), "Select categories to analyze");
+    EXPECT_EQ(w->dockSite->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+
+    dock->setFloating(true);
+    pump(50);
+    ASSERT_TRUE(dock->isWindow());
+
+    // The scan still reads its checks.
+    JunkHome::put(thumbs() / "a.png");
+    JunkHome::put(home->home / ".xsession-errors.old");
+    page->categories()->boxes.at("cbThumb")->click();
+    w->btnSearch->click();
+    EXPECT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(thumbRow(), -1);
+
+    // It goes and comes back with its page.
+    Main_f->pageActions[TMain_f::About]->trigger();
+    EXPECT_FALSE(dock->isVisible());
+    Main_f->pageActions[TMain_f::Junkfiles]->trigger();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(dock->isFloating());
+
+    openMenu();
+    EXPECT_EQ(w->HideCategories1->text(), "Hide Categories &Panel");
 }
 
 } // namespace
