@@ -3,6 +3,7 @@
 
 #include "junk/categories.h"
 #include "junk/ui/categories_form.h"
+#include "junk/ui/junk_delegate.h"
 #include "junk/ui/junk_model.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
@@ -116,6 +117,8 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     vtJunkFiles = new QTreeView;
     vtJunkFiles->setObjectName("vtJunkFiles");
     vtJunkFiles->setModel(model_);
+    vtJunkFiles->setItemDelegate(new JunkTreeDelegate(vtJunkFiles));
+    vtJunkFiles->setMouseTracking(true); // the hovered row's size text turns red
     vtJunkFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vtJunkFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     vtJunkFiles->setUniformRowHeights(true);

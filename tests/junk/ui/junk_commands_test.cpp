@@ -11,9 +11,11 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -250,6 +252,56 @@ TEST_F(JunkCommandsTest, TheToolbarHidesFromItsCrossAndTheMenuAndReturnsWithASca
     w->btnSearch->click();
     EXPECT_TRUE(w->pnlTop->isVisible());
     EXPECT_FALSE(w->HideToolbar1->isChecked());
+}
+
+// How many pixels of a painted cell are clearly of a colour (anti-aliased edges aside).
+int pixelsNear(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+                 std::abs(c.blue() - colour.blue()) < 60;
+        }
+    return n;
+}
+
+TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSelected) {
+    JunkHome::put(thumbs() / "a.png", std::string(3000, 'a'));
+    w->btnSearch->click();
+    ASSERT_EQ(thumbRow(), 0);
+    QAbstractItemDelegate* delegate = w->vtJunkFiles->itemDelegate();
+    auto option = [&](QStyle::State extra) {
+        QStyleOptionViewItem o;
+        o.initFrom(w->vtJunkFiles);
+        o.widget = w->vtJunkFiles;
+        o.rect = QRect(0, 0, 360, 24);
+        o.state = QStyle::State_Enabled | extra;
+        o.palette.setColor(QPalette::Link, Qt::blue);
+        return o;
+    };
+    struct Case {
+        QStyle::State state;
+        bool red;
+    };
+    for (Case c : {Case{QStyle::State_None, false}, Case{QStyle::State_MouseOver, true}}) {
+        QImage image(360, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate->paint(&painter, option(c.state), at(0));
+        painter.end();
+        const QImage tail = image.copy(170, 0, 190, 24); // right of "Windows Explorer"
+        EXPECT_EQ(pixelsNear(tail, Qt::red) > 0, c.red) << "hovered: " << c.red;
+        EXPECT_EQ(pixelsNear(tail, Qt::blue) > 0, !c.red) << "hovered: " << c.red;
+    }
+    // Selected, a category's texts grow bold; a file row's never do.
+    for (int column = 0; column < JunkTreeModel::ColumnCount - 1; ++column) {
+        auto width = [&](const QModelIndex& i, QStyle::State s) {
+            return delegate->sizeHint(option(s), i.siblingAtColumn(column)).width();
+        };
+        EXPECT_GT(width(at(0), QStyle::State_Selected), width(at(0), QStyle::State_None)) << column;
+        EXPECT_EQ(width(at(0, 0), QStyle::State_Selected), width(at(0, 0), QStyle::State_None)) << column;
+    }
 }
 
 TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseTheScan) {
