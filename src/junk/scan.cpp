@@ -146,10 +146,13 @@ private:
 class TypeNames {
 public:
     const std::string& of(const std::string& path) {
-        std::string ext = platform::extensionPart(platform::fileNamePart(path));
+        std::string name = platform::fileNamePart(path);
+        std::string ext = platform::extensionPart(name);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        auto it = cache_.find(ext);
-        if (it == cache_.end()) it = cache_.emplace(ext, GetFileType(ext.empty() ? path : "x" + ext)).first;
+        // A name without an extension ("Makefile", "README") is typed whole, so it is its own key.
+        std::string key = ext.empty() ? "/" + name : ext;
+        auto it = cache_.find(key);
+        if (it == cache_.end()) it = cache_.emplace(key, GetFileType(ext.empty() ? name : "x" + ext)).first;
         return it->second;
     }
 
