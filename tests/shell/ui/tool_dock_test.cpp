@@ -1,6 +1,7 @@
 // The dock a page keeps a tool window in: docked at the left of the page's
 // site, dragged off to float above the main window, never closed, hidden and
 // shown with its site, and docked back at the width it floated with.
+#include "shell/ui/styles.h"
 #include "shell/ui/tool_dock.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,17 @@ TEST(ToolDockTest, DocksBackWithTheWidthItFloatedWith) {
     pump(50);
     s.doubleClickTitle();
     EXPECT_EQ(s.dock->width(), 340);
+}
+
+TEST(ToolDockTest, TakesThePlainLookBackWhenTheStyleSheetGoes) {
+    Site s;
+    for (const QString style : {"Verlane Light", "Verlane Dark", "System"}) {
+        ui::applyStyle(style);
+        pump(50);
+        EXPECT_EQ(s.tool->palette().color(QPalette::Window).name().toStdString(),
+                  s.site->centralWidget()->palette().color(QPalette::Window).name().toStdString())
+            << style.toStdString();
+    }
 }
 
 } // namespace
