@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -253,6 +254,10 @@ TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
         w->btnView->click();
     }
     ui::applyStyle(ui::styleNames().first());
+    w->pnlDockLeft->setFloating(true);
+    pump(100);
+    ASSERT_TRUE(w->pnlDockLeft->grab().save(dir + "/junk-categories-floating.png"));
+    w->pnlDockLeft->setFloating(false);
 }
 
 } // namespace
