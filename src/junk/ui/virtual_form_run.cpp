@@ -244,6 +244,8 @@ void TVirtual_f::btnDeleteClick() {
                  "emptied.")
                  .arg(report.removedCount)
                  .arg(qs(ConvertToDisplaySize(report.removedBytes)));
+    if (report.stopped)
+        lines << "The clean was cancelled: the checked files that are still listed were left alone.";
     if (!report.heldBack.empty()) {
         lines << "Left untouched because the browser is still running (close it and clean again):";
         for (const auto& h : report.heldBack)

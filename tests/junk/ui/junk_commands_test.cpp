@@ -99,12 +99,14 @@ TEST_F(JunkCommandsTest, ACancelledCleanListsExactlyTheFilesStillOnDisk) {
     EXPECT_EQ(w->lblTotalFiles->text(), QString::number(listed) + " Junk and Obsolete files");
     EXPECT_TRUE(dialogs->lastText().startsWith(QString::number(gone) + " files"))
         << dialogs->lastText().toStdString();
+    EXPECT_TRUE(dialogs->lastText().contains("The clean was cancelled")) << dialogs->lastText().toStdString();
     EXPECT_FALSE(w->btnCancel2->isEnabled());
 
     // The flags the Cancel left are cleared: the next clean takes the rest and the next scan runs.
     dialogs->answer(ui::Yes);
     w->btnDelete->click();
     EXPECT_EQ(trashed(), std::size_t(count));
+    EXPECT_FALSE(dialogs->lastText().contains("cancelled"));
     EXPECT_EQ(w->model()->rowCount(at(0)), 0);
     w->btnSearch->click();
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
