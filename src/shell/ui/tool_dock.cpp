@@ -29,6 +29,11 @@ ToolDock::ToolDock(QWidget* content, QMainWindow* site, int dockedWidth)
     });
 }
 
+// The site outlives its children only briefly, but may still send events while they go.
+ToolDock::~ToolDock() {
+    site_->removeEventFilter(this);
+}
+
 void ToolDock::fit() {
     site_->resizeDocks({this}, {dockedWidth_}, Qt::Horizontal);
 }

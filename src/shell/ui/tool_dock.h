@@ -13,6 +13,7 @@ class ToolDock : public QDockWidget {
 public:
     // Takes content into the dock and docks it at the site's left edge.
     ToolDock(QWidget* content, QMainWindow* site, int dockedWidth);
+    ~ToolDock() override;
 
     // Gives the docked window its remembered width.
     void fit();
