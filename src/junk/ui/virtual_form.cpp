@@ -118,7 +118,9 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     vtJunkFiles->setObjectName("vtJunkFiles");
     vtJunkFiles->setModel(model_);
     vtJunkFiles->setItemDelegate(new JunkTreeDelegate(vtJunkFiles));
-    vtJunkFiles->setMouseTracking(true); // the hovered row's size text turns red
+    // The hovered row's size text turns red.
+    vtJunkFiles->setMouseTracking(true);
+    vtJunkFiles->viewport()->setAttribute(Qt::WA_Hover);
     vtJunkFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vtJunkFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     vtJunkFiles->setUniformRowHeights(true);

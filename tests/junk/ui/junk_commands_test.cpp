@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -296,6 +297,22 @@ TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSe
         EXPECT_EQ(pixelsNear(tail, Qt::red) > 0, c.red) << "hovered: " << c.red;
         EXPECT_EQ(pixelsNear(tail, Qt::blue) > 0, !c.red) << "hovered: " << c.red;
     }
+    // In the window: the row under the mouse shows it, the others do not.
+    JunkHome::put(home->home / ".xsession-errors.old");
+    w->btnSearch->click();
+    ASSERT_EQ(w->model()->rowCount(), 2);
+    QTreeView* v = w->vtJunkFiles;
+    auto redInNameCell = [&](int row) {
+        QRect cell = v->visualRect(at(row));
+        return pixelsNear(v->viewport()->grab(cell).toImage(), Qt::red) > 0;
+    };
+    const QPointF over = v->visualRect(at(1)).center();
+    QHoverEvent hover(QEvent::HoverMove, over, over, QPointF(-1, -1));
+    QCoreApplication::sendEvent(v->viewport(), &hover);
+    pump(20);
+    EXPECT_FALSE(redInNameCell(0));
+    EXPECT_TRUE(redInNameCell(1));
+
     // Selected, a category's texts grow bold; a file row's never do.
     for (int column = 0; column < JunkTreeModel::ColumnCount - 1; ++column) {
         auto width = [&](const QModelIndex& i, QStyle::State s) {
