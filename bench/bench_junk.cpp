@@ -83,6 +83,26 @@ struct StepTimes : junk::ScanObserver {
     }
 };
 
+// The temporary-folder steps against find with the same test (the user's regular files
+// untouched for a day), which stats every file as our walk must.
+void timeTempPeer(const StepTimes& times) {
+    double oursTemp = 0;
+    for (const auto& [step, seconds] : times.steps)
+        if (step.find("Temporary files") != std::string::npos && step.rfind("System/", 0) == 0)
+            oursTemp += seconds;
+    junk::JunkPlaces places = junk::JunkPlaces::fromEnvironment();
+    if (places.varTmp == places.temp) places.varTmp.clear();
+    std::string folders;
+    for (const std::string& folder : {places.temp, places.varTmp})
+        if (!folder.empty()) folders += " " + bench::shellQuote(folder);
+    if (folders.empty() || !bench::haveTool("find")) return;
+    std::string command =
+        "find" + folders + " -xdev -type f -user \"$(id -u)\" -mmin +1440 -amin +1440 >/dev/null 2>&1; true";
+    double theirs = bench::timeShell(command);
+    std::fprintf(stderr, "temporary folders: ours %.3f s, find %.3f s (%s)\n", oursTemp, theirs,
+                 command.c_str());
+}
+
 std::size_t print(const junk::JunkResult& result) {
     std::string out;
     std::size_t n = 0;
@@ -159,7 +179,8 @@ int runJunk(const bench::Args& args) {
         std::fprintf(stderr, "bleachbit      (no matching cleaners)\n");
         return 0;
     }
-    double theirs = bench::timeShell("bleachbit --preview" + options + " >/dev/null 2>&1");
+    std::string peerOutput;
+    double theirs = bench::timeShell("bleachbit --preview" + options + " 2>&1", &peerOutput);
     std::fprintf(stderr, "bleachbit --preview%s\n", options.c_str());
     if (theirs < 0) {
         std::fprintf(stderr, "bleachbit      (failed)\n");
@@ -168,6 +189,12 @@ int runJunk(const bench::Args& args) {
     std::fprintf(stderr,
                  "bleachbit %8.3f s\nratio     %8.2f   (ours / bleachbit; below 1 means we are faster)\n",
                  theirs, ours / theirs);
+    // A preview that met errors may have left whole folders unread, which makes it look fast.
+    std::size_t errors = peerOutput.find("\nErrors: ");
+    if (errors != std::string::npos && peerOutput.compare(errors, 11, "\nErrors: 0\n") != 0)
+        std::fprintf(stderr, "bleachbit reported errors: %s\n",
+                     peerOutput.substr(errors + 1, peerOutput.find('\n', errors + 1) - errors - 1).c_str());
+    if (checked.count("cbTempfiles")) timeTempPeer(quiet);
     return 0;
 }
 

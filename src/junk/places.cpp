@@ -40,12 +40,16 @@ std::string desktopFolder(const std::string& home, const std::string& config) {
     return platform::joinPath(home, "Desktop");
 }
 
-// True when the relative path stays below its base: not absolute, no "..".
+// True when the relative path names something below its base: not absolute,
+// no "..", and not the base itself (".", "./").
 bool staysBelow(const std::string& relative) {
     if (relative.empty() || relative.front() == '/') return false;
-    for (const auto& part : fs::path(relative))
+    bool named = false;
+    for (const auto& part : fs::path(relative)) {
         if (part == "..") return false;
-    return true;
+        named = named || (part != "." && !part.empty());
+    }
+    return named;
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -67,7 +71,8 @@ JunkPlaces JunkPlaces::fromEnvironment() {
     std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
     p.temp = !temp.empty() && temp.front() == '/' && isFolder(temp) ? temp : std::string();
     // The system's folders can be pointed elsewhere, which is how tests keep off them.
-    for (auto [name, field] : {std::pair{"ORV_SYSTEM_TEMP", &p.varTmp}, std::pair{"ORV_CRASH_DIR", &p.varCrash}})
+    for (auto [name, field] :
+         {std::pair{"ORV_SYSTEM_TEMP", &p.varTmp}, std::pair{"ORV_CRASH_DIR", &p.varCrash}})
         if (const char* value = std::getenv(name); value && *value == '/') *field = value;
     if (!p.data.empty()) p.neverEnter.push_back(platform::joinPath(p.data, "Trash"));
     fs::path root = shell::dataRoot();
@@ -75,13 +80,9 @@ JunkPlaces JunkPlaces::fromEnvironment() {
     return p;
 }
 
-std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, const std::string& cacheRoot,
-                                                    const std::string& home) {
-    std::string text;
-    std::error_code ec;
-    if (!platform::readWholeFile(fs::path(root) / "profiles.ini", text, ec)) return std::nullopt;
-    platform::IniDocument ini = platform::IniDocument::parse(text);
-
+std::optional<FirefoxProfile> firefoxProfileFromIni(std::string_view text, const std::string& root,
+                                                    const std::string& cacheRoot, const std::string& home) {
+    platform::IniDocument ini = platform::IniDocument::parse(std::string(text));
     std::optional<std::string> path;
     bool relative = true;
     // The profile a recent Firefox starts with is named by its install section.
@@ -122,7 +123,16 @@ std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, con
         if (normal.empty() || normal.front() != '/' || !isInside(normal, home)) return std::nullopt;
         profile.folder = platform::withoutTrailingSeparator(normal);
     }
-    if (!isFolder(profile.folder)) return std::nullopt;
+    return profile;
+}
+
+std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, const std::string& cacheRoot,
+                                                    const std::string& home) {
+    std::string text;
+    std::error_code ec;
+    if (!platform::readWholeFile(fs::path(root) / "profiles.ini", text, ec)) return std::nullopt;
+    auto profile = firefoxProfileFromIni(text, root, cacheRoot, home);
+    if (!profile || !isFolder(profile->folder)) return std::nullopt;
     return profile;
 }
 

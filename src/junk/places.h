@@ -4,17 +4,18 @@
 // places the scan must never enter, and the profiles of the web browsers.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace junk {
 
 struct JunkPlaces {
-    std::string home;    // $HOME
-    std::string cache;   // $XDG_CACHE_HOME, default ~/.cache
-    std::string config;  // $XDG_CONFIG_HOME, default ~/.config
-    std::string data;    // $XDG_DATA_HOME, default ~/.local/share
-    std::string desktop; // the user's desktop folder (user-dirs.dirs, default ~/Desktop)
-    std::string temp;    // $TMPDIR, else /tmp; empty when there is no such folder
+    std::string home;                    // $HOME
+    std::string cache;                   // $XDG_CACHE_HOME, default ~/.cache
+    std::string config;                  // $XDG_CONFIG_HOME, default ~/.config
+    std::string data;                    // $XDG_DATA_HOME, default ~/.local/share
+    std::string desktop;                 // the user's desktop folder (user-dirs.dirs, default ~/Desktop)
+    std::string temp;                    // $TMPDIR, else /tmp; empty when there is no such folder
     std::string varTmp = "/var/tmp";     // $ORV_SYSTEM_TEMP overrides
     std::string varCrash = "/var/crash"; // $ORV_CRASH_DIR overrides
     std::vector<std::string> neverEnter; // the Trash and the suite's data folder
@@ -35,6 +36,12 @@ struct FirefoxProfile {
 // cacheRoot is where the caches of relative profiles live.
 std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, const std::string& cacheRoot,
                                                     const std::string& home);
+
+// The same choice made from the text of a profiles.ini, without looking at the
+// disk: the profile folder is always strictly below root (relative entries) or
+// home (absolute ones), and the cache folder below cacheRoot or empty.
+std::optional<FirefoxProfile> firefoxProfileFromIni(std::string_view text, const std::string& root,
+                                                    const std::string& cacheRoot, const std::string& home);
 
 // The default profiles of the usual, the snap and the flatpak Firefox.
 std::vector<FirefoxProfile> firefoxProfiles(const JunkPlaces& places);

@@ -57,7 +57,7 @@ public:
 private:
     bool passesFilter(const FileDetails& d) const {
         const FileFilter& f = step_.filter;
-        if (f.ownOnly && d.owner != platform::currentUserId()) return false;
+        if (f.ownOnly && d.owner != uid_) return false;
         if (f.untouchedFor.count() > 0) {
             auto last = std::max(d.lastWrite, d.lastAccess);
             if (now_ - last < f.untouchedFor) return false;
@@ -93,8 +93,9 @@ private:
         else // sockets, FIFOs, devices and links are never junk to remove
             candidate = e.kind == FileKind::Regular && masks_.matches(name);
         if (!candidate) return;
+        // Through the open folder, without the birth time: owner, times and size are all a step asks.
         std::error_code ec;
-        auto d = platform::fileDetails(*e.path, ec);
+        auto d = e.readDetails(ec);
         if (!d || d->kind != e.kind) return;
         if (step_.kind == StepKind::BrokenShortcuts) {
             if (platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken)
@@ -138,6 +139,8 @@ private:
     ScanObserver& observer_;
     MaskSet masks_;
     std::chrono::system_clock::time_point now_;
+    // Asked once: a walk of /tmp checks the owner of hundreds of thousands of files.
+    std::uint32_t uid_ = platform::currentUserId();
     std::vector<Found>* out_ = nullptr;
     std::unordered_set<std::string> seen_;
     bool stopped_ = false;
@@ -146,10 +149,13 @@ private:
 class TypeNames {
 public:
     const std::string& of(const std::string& path) {
-        std::string ext = platform::extensionPart(platform::fileNamePart(path));
+        std::string name = platform::fileNamePart(path);
+        std::string ext = platform::extensionPart(name);
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        auto it = cache_.find(ext);
-        if (it == cache_.end()) it = cache_.emplace(ext, GetFileType(ext.empty() ? path : "x" + ext)).first;
+        // A name without an extension ("Makefile", "README") is typed whole, so it is its own key.
+        std::string key = ext.empty() ? "/" + name : ext;
+        auto it = cache_.find(key);
+        if (it == cache_.end()) it = cache_.emplace(key, GetFileType(ext.empty() ? name : "x" + ext)).first;
         return it->second;
     }
 

@@ -6,9 +6,12 @@
 #include "platform/file_info.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
+
+class FolderReader;
 
 // The callback's answer.
 enum class WalkAction {
@@ -34,6 +37,12 @@ struct WalkEntry {
     std::error_code error;                // for Error visits, and for entries whose stat failed
 
     std::string_view name() const { return std::string_view(*path).substr(nameOffset); }
+    // Reads this entry's details now, through its open folder: cheaper than a stat
+    // of the full path, for callbacks that need them for some entries only. Only
+    // during the callback; links are described, not followed.
+    std::optional<FileDetails> readDetails(std::error_code& error, bool creationTime = false) const;
+
+    const FolderReader* folder = nullptr; // the open folder the entry was listed from
 };
 
 struct WalkOptions {

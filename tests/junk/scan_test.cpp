@@ -5,6 +5,7 @@
 #include "junk/categories.h"
 #include "junk/rules.h"
 #include "junk/scan.h"
+#include "platform/type_names.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,33 @@ struct ScanFixture : SandboxTest {
         return junk::runJunkScan(junk::junkSteps(h.places), boxes, result, quiet);
     }
 };
+
+TEST_F(ScanFixture, TypesComeFromTheNameAloneAndEachNameWithoutExtensionIsTypedWhole) {
+    // Contents that say otherwise than the names, so a type read from the contents shows.
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0');
+    struct Case {
+        const char* name;
+        const char* content;
+        std::string type;
+    };
+    const Case cases[] = {
+        {"Makefile", "all:\n", platform::shellTypeName("Makefile")},
+        {"notes", png.c_str(), "File"},
+        {"a.txt", png.c_str(), platform::shellTypeName("x.txt")},
+        {"b.TXT", "text", platform::shellTypeName("x.txt")},
+        {"c.zqx", "text", "ZQX File"},
+    };
+    for (const Case& c : cases)
+        JunkHome::put(h.cache / "thumbnails/normal" / c.name, c.content);
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    std::map<std::string, std::string> types;
+    for (const auto& category : result.FIDLIST)
+        for (const auto& f : category.Details)
+            types[fs::path(f.Caption).filename().string()] = f.fType;
+    for (const Case& c : cases)
+        EXPECT_EQ(types[c.name], c.type) << c.name;
+    EXPECT_NE(types["Makefile"], "File") << "the desktop knows Makefiles by name";
+}
 
 TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState) {
     // A Chrome profile with caches, history, cookies and state that must stay.

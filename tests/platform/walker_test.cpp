@@ -123,6 +123,31 @@ TEST_F(WalkerTest, DetailsAndPostOrder) {
     EXPECT_EQ(leaves, (std::vector<std::string>{"deeper", "sub"}));
 }
 
+TEST_F(WalkerTest, DetailsReadOnDemandMatchThoseOfTheFullPathAndLeaveLinksUnfollowed) {
+    WalkOptions options;
+    options.details = false;
+    std::size_t compared = 0;
+    walk(root().string(), options, [&](const WalkEntry& e) {
+        if (e.visit != WalkVisit::Entry) return WalkAction::Continue;
+        std::error_code ec, fullEc;
+        auto here = e.readDetails(ec);
+        auto full = fileDetails(*e.path, fullEc);
+        EXPECT_TRUE(here && full) << *e.path << ": " << ec.message();
+        if (!here || !full) return WalkAction::Continue;
+        EXPECT_EQ(here->kind, full->kind) << *e.path;
+        EXPECT_EQ(here->size, full->size) << *e.path;
+        EXPECT_EQ(here->owner, full->owner) << *e.path;
+        EXPECT_EQ(here->lastWrite, full->lastWrite) << *e.path;
+        EXPECT_EQ(here->lastAccess, full->lastAccess) << *e.path;
+        if (e.name() == "link-to-folder") {
+            EXPECT_EQ(here->kind, FileKind::Symlink);
+        }
+        ++compared;
+        return WalkAction::Continue;
+    });
+    EXPECT_EQ(compared, 8u); // a.txt, link-to-folder, pipe, sub, b.txt, deeper, c.txt, loop
+}
+
 TEST_F(WalkerTest, UnreadableFolderIsReportedAndTheWalkGoesOn) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     fs::permissions(root() / "sub", fs::perms::none);

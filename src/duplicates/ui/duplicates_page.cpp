@@ -17,20 +17,18 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/file_icons.h"
 #include "shell/ui/resources.h"
+#include "shell/ui/tool_dock.h"
 #include "shell/ui/widgets.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHideEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -50,26 +48,6 @@
 namespace {
 
 constexpr int kDockedNavigatorWidth = 295;
-
-// The navigator's dock: refuses to close (the window manager's close button of the
-// floating window too) and remembers the width the user gave it while floating.
-class NavigatorDock : public QDockWidget {
-public:
-    using QDockWidget::QDockWidget;
-    int floatingWidth = 0;
-    int dockedWidth = kDockedNavigatorWidth;
-
-protected:
-    void closeEvent(QCloseEvent* e) override { e->ignore(); }
-    void resizeEvent(QResizeEvent* e) override {
-        QDockWidget::resizeEvent(e);
-        auto* site = qobject_cast<QMainWindow*>(parentWidget());
-        if (isFloating())
-            floatingWidth = width();
-        else if (site && site->centralWidget() && site->centralWidget()->isVisible())
-            dockedWidth = width(); // the splitter moved by the user
-    }
-};
 
 // Runs an action each time a widget is shown.
 class ShowWatcher : public QObject {
@@ -173,21 +151,7 @@ DuplicatesPage::DuplicatesPage(ui::ShellServices& host, TData_f* data, TNavigato
 }
 
 void DuplicatesPage::fitDockedNavigator() {
-    dockSite->resizeDocks({pnlDockLeft}, {static_cast<NavigatorDock*>(pnlDockLeft)->dockedWidth},
-                          Qt::Horizontal);
-}
-
-void DuplicatesPage::showEvent(QShowEvent* e) {
-    ui::ToolPage::showEvent(e);
-    if (std::exchange(floatingHiddenWithPage_, false)) pnlDockLeft->show();
-}
-
-void DuplicatesPage::hideEvent(QHideEvent* e) {
-    ui::ToolPage::hideEvent(e);
-    if (pnlDockLeft->isFloating() && !pnlDockLeft->isHidden()) {
-        pnlDockLeft->hide();
-        floatingHiddenWithPage_ = true;
-    }
+    static_cast<ui::ToolDock*>(pnlDockLeft)->fit();
 }
 
 void DuplicatesPage::buildPage() {
@@ -199,27 +163,9 @@ void DuplicatesPage::buildPage() {
     dockSite->setWindowFlags(Qt::Widget); // a main window is always a window until told otherwise
     dockSite->setObjectName("dockSite");
     dockSite->setDockOptions(QMainWindow::AnimatedDocks);
-    pnlDockLeft = new NavigatorDock(dockSite);
+    // Only "Hide Duplicates Navigator" hides it.
+    pnlDockLeft = new ui::ToolDock(navigator_, dockSite, kDockedNavigatorWidth);
     pnlDockLeft->setObjectName("pnlDockLeft");
-    pnlDockLeft->setWindowTitle(navigator_->windowTitle());
-    // No close button: only "Hide Duplicates Navigator" hides it.
-    pnlDockLeft->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    pnlDockLeft->setAllowedAreas(Qt::LeftDockWidgetArea);
-    navigator_->setParent(pnlDockLeft, Qt::Widget);
-    pnlDockLeft->setWidget(navigator_);
-    navigator_->show();
-    dockSite->addDockWidget(Qt::LeftDockWidgetArea, pnlDockLeft);
-    connect(pnlDockLeft, &QDockWidget::topLevelChanged, this, [this](bool floating) {
-        if (floating) {
-            // Above the main window, yet still a tool window of it.
-            pnlDockLeft->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            pnlDockLeft->show();
-        } else {
-            auto* dock = static_cast<NavigatorDock*>(pnlDockLeft);
-            if (dock->floatingWidth > 0) dock->dockedWidth = dock->floatingWidth;
-            fitDockedNavigator();
-        }
-    });
 
     pnlDuplicates = new QWidget(dockSite);
     pnlDuplicates->setObjectName("pnlDuplicates");
@@ -312,14 +258,13 @@ void DuplicatesPage::buildPage() {
     dockSite->setCentralWidget(pnlDuplicates);
     // The lists are hidden while a scan runs and the navigator fills the page meanwhile.
     new ShowWatcher(pnlDuplicates, [this] {
-        auto* dock = static_cast<NavigatorDock*>(pnlDockLeft);
-        const int width = dock->dockedWidth; // before the layout gives it another
-        QTimer::singleShot(0, this, [this, dock, width] {
-            dock->dockedWidth = width;
-            fitDockedNavigator();
+        auto* dock = static_cast<ui::ToolDock*>(pnlDockLeft);
+        const int width = dock->dockedWidth(); // before the layout gives it another
+        QTimer::singleShot(0, this, [dock, width] {
+            dock->setDockedWidth(width);
+            dock->fit();
         });
     });
-    dockSite->resizeDocks({pnlDockLeft}, {kDockedNavigatorWidth}, Qt::Horizontal);
     v->addWidget(dockSite, 1);
 
     auto* bottom = new QWidget(sheet);

@@ -114,11 +114,6 @@ public:
     void showResultLists(std::vector<duplicates::TCloneRecord> clones,
                          std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
 
-protected:
-    // A floating navigator goes and comes back with its page.
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-
 private:
     friend class PageScanObserver;
     // The disposal commands hang their items on this page's menus and rewrite its lists.
@@ -197,7 +192,6 @@ private:
     bool ActiveFilters = false;      // a result filter is applied (filtered())
     ui::BusyJob* scanJob_ = nullptr; // the running scan, whose cancel flag Cancel sets
     bool reopenScanDialog_ = false;
-    bool floatingHiddenWithPage_ = false;
 
 public:
     // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).

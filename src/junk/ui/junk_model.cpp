@@ -125,6 +125,10 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
             default:
                 return {};
             }
+        case GroupTextRole:
+            return index.column() == NameColumn ? QVariant(qs(c.fGroup)) : QVariant();
+        case StaticTextRole:
+            return index.column() == NameColumn ? QVariant("(" + qs(c.StaticTxt) + ")") : QVariant();
         case Qt::CheckStateRole:
             return index.column() == NameColumn ? QVariant(categoryState(c)) : QVariant();
         case Qt::ToolTipRole:

@@ -12,6 +12,9 @@ class JunkTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Column { NameColumn, TypeColumn, SizeColumn, DateColumn, ColumnCount };
+    // A category row's name cell in its two parts: the group and, drawn smaller
+    // after it, "(" + StaticTxt + ")". DisplayRole holds both.
+    enum Role { GroupTextRole = Qt::UserRole + 1, StaticTextRole };
 
     explicit JunkTreeModel(junk::JunkResult& result, QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 
 #include "junk/categories.h"
 #include "junk/ui/categories_form.h"
+#include "junk/ui/junk_delegate.h"
 #include "junk/ui/junk_model.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
@@ -10,6 +11,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/shell_services.h"
+#include "shell/ui/tool_dock.h"
 #include "shell/ui/widgets.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -70,25 +73,18 @@ TVirtual_f::TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* p
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName("Splitter1");
-    Splitter2 = new QSplitter(Qt::Horizontal);
-    Splitter2->setObjectName("Splitter2");
-    pnlDockLeft = new QWidget;
-    pnlDockLeft->setObjectName("pnlDockLeft");
-    auto* dockLayout = new QVBoxLayout(pnlDockLeft);
-    dockLayout->setContentsMargins(0, 0, 0, 0);
-    // Shown with the window: the categories sit docked at the left edge.
-    categories_->setParent(pnlDockLeft);
-    categories_->setWindowFlags(Qt::Widget);
-    dockLayout->addWidget(categories_);
-    categories_->show();
-    auto* centre = new QWidget;
+    dockSite = new QMainWindow;
+    dockSite->setWindowFlags(Qt::Widget); // a main window is always a window until told otherwise
+    dockSite->setObjectName("dockSite");
+    dockSite->setDockOptions(QMainWindow::AnimatedDocks);
+    auto* centre = new QWidget(dockSite);
     buildCentre(centre);
-    Splitter2->addWidget(pnlDockLeft);
-    Splitter2->addWidget(centre);
-    Splitter2->setStretchFactor(1, 1);
-    Splitter2->setSizes({295, 678});
+    dockSite->setCentralWidget(centre);
+    // Shown with the window: the categories sit docked at the left edge.
+    pnlDockLeft = new ui::ToolDock(categories_, dockSite, 295);
+    pnlDockLeft->setObjectName("pnlDockLeft");
     buildBrowsersPanel();
-    Splitter1->addWidget(Splitter2);
+    Splitter1->addWidget(dockSite);
     Splitter1->addWidget(pnlBrowsers);
     Splitter1->setStretchFactor(0, 1);
     pnlBrowsers->hide();
@@ -121,6 +117,10 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     vtJunkFiles = new QTreeView;
     vtJunkFiles->setObjectName("vtJunkFiles");
     vtJunkFiles->setModel(model_);
+    vtJunkFiles->setItemDelegate(new JunkTreeDelegate(vtJunkFiles));
+    // The hovered row's size text turns red.
+    vtJunkFiles->setMouseTracking(true);
+    vtJunkFiles->viewport()->setAttribute(Qt::WA_Hover);
     vtJunkFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vtJunkFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     vtJunkFiles->setUniformRowHeights(true);
@@ -190,7 +190,7 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     connect(vtJunkFiles, &QTreeView::clicked, this, [this] { focusChanged(); });
     connect(vtJunkFiles->header(), &QHeaderView::sectionClicked, this, &TVirtual_f::vtJunkFilesHeaderClick);
     connect(vtJunkFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        HideCategories1->setText(categories_->isVisible() ? "Hide Categories &Panel"
+        HideCategories1->setText(pnlDockLeft->isVisible() ? "Hide Categories &Panel"
                                                           : "Show Categories &Panel");
         if (vtJunkFiles->currentIndex().isValid()) {
             bool file = model_->fileAt(vtJunkFiles->currentIndex()) != nullptr;
@@ -351,7 +351,10 @@ void TVirtual_f::buildMenu() {
     ShowHints->setCheckable(true);
     ShowHints->setChecked(true);
 
-    connect(HideCategories1, &QAction::triggered, this, [this] { pnlDockLeft->setVisible(true); });
+    connect(HideCategories1, &QAction::triggered, this, [this] {
+        if (pnlDockLeft->isFloating()) pnlDockLeft->setFloating(false); // shown again docked
+        pnlDockLeft->show();
+    });
     connect(HideToolbar1, &QAction::triggered, this, &TVirtual_f::HideToolbar1Click);
     connect(FoldAll1, &QAction::triggered, vtJunkFiles, &QTreeView::collapseAll);
     connect(UnfoldAll1, &QAction::triggered, vtJunkFiles, &QTreeView::expandAll);

@@ -1,5 +1,5 @@
 #pragma once
-// The junk cleaner window: the categories docked at the left, the toolbar,
+// The junk cleaner window: the categories docked at the left (or floating), the toolbar,
 // the result tree (or the summary tiles), the running-browsers panel at the
 // right and the totals at the bottom. It owns the scan's result and runs the
 // scan, the deep scan and the clean on the UI thread through a BusyJob.
@@ -12,7 +12,9 @@
 
 class QAction;
 class QCheckBox;
+class QDockWidget;
 class QLabel;
+class QMainWindow;
 class QMenu;
 class QProgressBar;
 class QSplitter;
@@ -40,8 +42,10 @@ public:
     ~TVirtual_f() override;
 
     // --- Layout
-    QWidget* pnlDockLeft;
-    QSplitter* Splitter2;
+    // The categories dock at the left of this site (the tree and its bars are its
+    // centre), or float above the main window when dragged off.
+    QMainWindow* dockSite;
+    QDockWidget* pnlDockLeft;
     QSplitter* Splitter1;
     QWidget* pnlTop;
     QToolButton* btnAnalyze2;

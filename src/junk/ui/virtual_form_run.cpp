@@ -122,6 +122,8 @@ void TVirtual_f::finishScan(bool deep) {
     lblUnfold->setEnabled(!result.FIDLIST.empty());
     showTotals();
     model_->reload();
+    // A new result comes in the order the header shows.
+    if (sortColumn_ >= 0) model_->sortBy(sortColumn_, sortOrder_);
     vtJunkFiles->collapseAll();
     vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
     model_->setHeaderText("Category");
@@ -151,7 +153,7 @@ void TVirtual_f::btnSearchClick() {
         runSteps(junk::junkSteps(junk::JunkPlaces::fromEnvironment()), job);
         if (job.cancelled()) CancelSearch = true;
     }
-    updateTiles();
+    if (!CancelSearch) updateTiles();
     finishScan(false);
 }
 
@@ -230,6 +232,7 @@ void TVirtual_f::btnDeleteClick() {
             return !CancelDelete && !job.cancelled();
         });
         vtJunkFiles->setEnabled(true);
+        btnCancel2->setEnabled(false);
         CancelDelete = false;
     }
     model_->reload();
@@ -241,6 +244,8 @@ void TVirtual_f::btnDeleteClick() {
                  "emptied.")
                  .arg(report.removedCount)
                  .arg(qs(ConvertToDisplaySize(report.removedBytes)));
+    if (report.stopped)
+        lines << "The clean was cancelled: the checked files that are still listed were left alone.";
     if (!report.heldBack.empty()) {
         lines << "Left untouched because the browser is still running (close it and clean again):";
         for (const auto& h : report.heldBack)

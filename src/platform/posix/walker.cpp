@@ -59,6 +59,7 @@ public:
             entry.nameOffset = atRoot ? 1 : base + 1;
             entry.depth = depth;
             entry.kind = item.kind;
+            entry.folder = &folder;
             FileDetails details;
             if (options_.details || item.kind == FileKind::Unknown) {
                 std::error_code ec;
@@ -128,6 +129,14 @@ private:
 };
 
 } // namespace
+
+std::optional<FileDetails> WalkEntry::readDetails(std::error_code& error, bool creationTime) const {
+    if (!folder) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return std::nullopt;
+    }
+    return folder->details(std::string(name()), error, creationTime);
+}
 
 bool isPseudoFileSystem(int fd) {
     struct statfs sfs {};

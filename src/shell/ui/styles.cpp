@@ -3,6 +3,7 @@
 #include "shell/ui/resources.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QFile>
 #include <QPalette>
 #include <QStyle>
@@ -120,6 +121,10 @@ bool applyStyle(const QString& name) {
         app->setStyleSheet({});
         app->setStyle(createStyle(system.styleName));
         app->setPalette(system.palette);
+        // Qt leaves a dock widget with the style sheet's palette; it takes its parent's again.
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<QDockWidget*>(w) && !w->testAttribute(Qt::WA_SetPalette))
+                w->setPalette(QPalette());
     } else {
         app->setStyle(createStyle("Fusion"));
         app->setPalette(index == 1 ? lightPalette() : darkPalette());

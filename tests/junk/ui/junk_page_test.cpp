@@ -1,8 +1,7 @@
 // The Junkfiles page as a person uses it, on a sandbox home: the categories,
 // a scan with its rows, totals and tiles, checking, the clean to the Trash, and
 // a running browser whose files are held back.
-#include "../../shell/ui/main_window_fixture.h"
-#include "../junk_home.h"
+#include "junk_page_fixture.h"
 
 #include "junk/ui/categories_form.h"
 #include "junk/ui/junk_model.h"
@@ -16,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -32,52 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvtest::JunkHome;
-
-class JunkPageTest : public orvtest::MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        home = std::make_unique<JunkHome>(sandbox);
-        // Keep every step inside the sandbox: the system's temporary and crash folders too.
-        setenv("ORV_SYSTEM_TEMP", home->varTmp.c_str(), 1);
-        setenv("ORV_CRASH_DIR", home->varCrash.c_str(), 1);
-        start();
-        page = static_cast<JunkPage*>(Main_f->page(ui::PageId::Junkfiles));
-        w = page->cleaner();
-    }
-    void createWindows() override {
-        createShell();
-        Main_f->registerPage(ui::PageId::Junkfiles, new JunkPage(*Main_f));
-        Main_f->startPages();
-    }
-    void TearDown() override {
-        unsetenv("ORV_SYSTEM_TEMP");
-        unsetenv("ORV_CRASH_DIR");
-        MainWindowTest::TearDown();
-    }
-    QString cell(int row, int column, int child = -1) const {
-        QModelIndex i = w->model()->index(row, column);
-        if (child >= 0) i = w->model()->index(child, column, w->model()->index(row, 0));
-        return i.data().toString();
-    }
-    int rowOf(const QString& description) const {
-        for (int r = 0; r < w->model()->rowCount(); ++r)
-            if (cell(r, JunkTreeModel::TypeColumn) == description) return r;
-        return -1;
-    }
-    void check(int row, int child, bool on) {
-        QModelIndex i = w->model()->index(row, 0);
-        if (child >= 0) i = w->model()->index(child, 0, i);
-        w->model()->setData(i, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-    }
-    Qt::CheckState state(int row) const {
-        return Qt::CheckState(w->model()->index(row, 0).data(Qt::CheckStateRole).toInt());
-    }
-
-    std::unique_ptr<JunkHome> home;
-    JunkPage* page = nullptr;
-    TVirtual_f* w = nullptr;
-};
+using orvtest::JunkPageTest;
 
 TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
     ASSERT_NE(w, nullptr) << "the first visit creates the cleaner window";
@@ -299,6 +254,10 @@ TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
         w->btnView->click();
     }
     ui::applyStyle(ui::styleNames().first());
+    w->pnlDockLeft->setFloating(true);
+    pump(100);
+    ASSERT_TRUE(w->pnlDockLeft->grab().save(dir + "/junk-categories-floating.png"));
+    w->pnlDockLeft->setFloating(false);
 }
 
 } // namespace

@@ -1,0 +1,358 @@
+// The cleaner's commands while a person works with a result: cancelling a scan
+// and a clean, sorting by a column, locating a file, the tree's context menu
+// and hiding the toolbar.
+#include "junk_page_fixture.h"
+
+#include "junk/ui/categories_form.h"
+#include "shell/ui/tool_dock.h"
+#include "shell/ui/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QHoverEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvtest::JunkHome;
+using orvtest::JunkPageTest;
+
+class JunkCommandsTest : public JunkPageTest {
+protected:
+    fs::path thumbs() const { return home->cache / "thumbnails/normal"; }
+    int thumbRow() const { return rowOf("Internet Thumbnail Cache files"); }
+    // The file names of a category's rows, top to bottom.
+    std::vector<std::string> names(int row) const {
+        std::vector<std::string> out;
+        for (int c = 0; c < w->model()->rowCount(at(row)); ++c)
+            out.push_back(fs::path(cell(row, 0, c).toStdString()).filename().string());
+        return out;
+    }
+    std::size_t trashed() const {
+        fs::path files = home->data / "Trash/files";
+        if (!fs::exists(files)) return 0;
+        return std::size_t(std::distance(fs::directory_iterator(files), fs::directory_iterator()));
+    }
+    void openMenu() {
+        emit w->vtJunkFiles->customContextMenuRequested({5, 5});
+        w->PopupMenu1->close();
+    }
+};
+
+TEST_F(JunkCommandsTest, ACancelledScanShowsNothingOfItsHalfResultAndTheNextScanRunsWhole) {
+    JunkHome::put(home->data / "recently-used.xbel", std::string(4000, 'r'));
+    JunkHome::put(thumbs() / "a.png", std::string(3000, 'a'));
+    JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    // Pressed as soon as the first category is listed, while the later steps still run.
+    pressDuring(w->btnCancel, [&] { return w->model()->rowCount() > 0; });
+    w->btnAnalyze2->click();
+
+    EXPECT_EQ(w->model()->rowCount(), 0);
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Analysis cancelled");
+    EXPECT_EQ(w->lblTotalSize->text(), "");
+    EXPECT_EQ(w->lblTotalFiles->text(), "");
+    EXPECT_EQ(w->tiles[26]->text(), "Recently accessed") << "no tile keeps a cancelled scan's figure";
+    EXPECT_EQ(w->tiles[25]->text(), "Thumbs Cache");
+    EXPECT_FALSE(w->btnCancel->isEnabled());
+    EXPECT_TRUE(w->btnSearch->isEnabled());
+    EXPECT_FALSE(w->lblFold->isEnabled());
+    EXPECT_TRUE(fs::exists(thumbs() / "a.png"));
+
+    w->btnAnalyze2->click();
+    EXPECT_EQ(w->model()->rowCount(), 3);
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
+    EXPECT_EQ(w->lblTotalFiles->text(), "3 Junk and Obsolete files");
+}
+
+TEST_F(JunkCommandsTest, ACancelledCleanListsExactlyTheFilesStillOnDisk) {
+    const int count = 400;
+    for (int i = 0; i < count; ++i)
+        JunkHome::put(thumbs() / ("t" + std::to_string(i) + ".png"), std::string(1024, 't'));
+    w->btnSearch->click();
+    ASSERT_EQ(thumbRow(), 0);
+    check(0, -1, true);
+    dialogs->answer(ui::Yes);
+    pressDuring(w->btnCancel2, [&] { return trashed() > 0; });
+    w->btnDelete->click();
+
+    std::size_t gone = trashed();
+    ASSERT_GT(gone, 0u);
+    ASSERT_LT(gone, std::size_t(count)) << "the clean stopped when asked";
+    int listed = w->model()->rowCount(at(0));
+    EXPECT_EQ(std::size_t(listed), count - gone);
+    for (int c = 0; c < listed; ++c) {
+        EXPECT_TRUE(fs::exists(cell(0, 0, c).toStdString())) << "row " << c;
+        EXPECT_EQ(at(0, c).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "the rest stay checked";
+    }
+    EXPECT_EQ(w->lblTotalFiles->text(), QString::number(listed) + " Junk and Obsolete files");
+    EXPECT_TRUE(dialogs->lastText().startsWith(QString::number(gone) + " files"))
+        << dialogs->lastText().toStdString();
+    EXPECT_TRUE(dialogs->lastText().contains("The clean was cancelled")) << dialogs->lastText().toStdString();
+    EXPECT_FALSE(w->btnCancel2->isEnabled());
+
+    // The flags the Cancel left are cleared: the next clean takes the rest and the next scan runs.
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_EQ(trashed(), std::size_t(count));
+    EXPECT_FALSE(dialogs->lastText().contains("cancelled"));
+    EXPECT_EQ(w->model()->rowCount(at(0)), 0);
+    w->btnSearch->click();
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
+}
+
+TEST_F(JunkCommandsTest, HeaderClicksSortTheFilesOfEveryCategoryAndSizeRestoresTheScanOrder) {
+    // Scan order is by path; the dates and types run another way.
+    struct File {
+        const char* name;
+        const char* age;
+    };
+    for (File f : {File{"a.txt", "2 days ago"}, File{"b.png", "5 days ago"}, File{"c.jpg", "3 days ago"}}) {
+        auto path = JunkHome::put(thumbs() / f.name);
+        orvtest::runCommand("touch -d '" + std::string(f.age) + "' '" + path + "'");
+    }
+    w->btnAnalyze2->click();
+    ASSERT_EQ(thumbRow(), 0);
+    const int name = JunkTreeModel::NameColumn, type = JunkTreeModel::TypeColumn;
+    const int size = JunkTreeModel::SizeColumn, date = JunkTreeModel::DateColumn;
+    struct Case {
+        std::vector<int> clicks;
+        std::vector<std::string> order;
+        bool marked; // the header shows a sort mark
+    };
+    const Case cases[] = {
+        {{}, {"a.txt", "b.png", "c.jpg"}, false},
+        {{name}, {"a.txt", "b.png", "c.jpg"}, true},
+        {{name, name}, {"c.jpg", "b.png", "a.txt"}, true},
+        {{name, name, size}, {"a.txt", "b.png", "c.jpg"}, false},
+        {{date}, {"b.png", "c.jpg", "a.txt"}, true},
+        {{date, date}, {"a.txt", "c.jpg", "b.png"}, true},
+        {{name, name, date}, {"b.png", "c.jpg", "a.txt"}, true},
+        {{type}, {"c.jpg", "b.png", "a.txt"}, true},
+        {{type, type}, {"a.txt", "b.png", "c.jpg"}, true},
+    };
+    for (const Case& c : cases) {
+        w->vtJunkFilesHeaderClick(size); // back to the scan order
+        for (int column : c.clicks)
+            w->vtJunkFiles->header()->sectionClicked(column);
+        std::string trail;
+        for (int column : c.clicks)
+            trail += std::to_string(column) + " ";
+        EXPECT_EQ(names(0), c.order) << "clicks: " << trail;
+        EXPECT_EQ(w->vtJunkFiles->header()->isSortIndicatorShown(), c.marked) << "clicks: " << trail;
+        if (c.marked) {
+            EXPECT_EQ(w->vtJunkFiles->header()->sortIndicatorSection(), c.clicks.back());
+        }
+    }
+
+    // A new scan comes in the order the header shows.
+    w->vtJunkFilesHeaderClick(size);
+    w->vtJunkFilesHeaderClick(date);
+    w->vtJunkFilesHeaderClick(date);
+    w->btnSearch->click();
+    EXPECT_EQ(names(thumbRow()), (std::vector<std::string>{"a.txt", "c.jpg", "b.png"}));
+}
+
+TEST_F(JunkCommandsTest, ExploreOpensTheFolderOfTheFocusedFileOnly) {
+    auto file = JunkHome::put(thumbs() / "a.png");
+    w->btnSearch->click();
+    ASSERT_EQ(thumbRow(), 0);
+    w->vtJunkFiles->expandAll();
+    EXPECT_FALSE(w->btnExplore->isEnabled());
+
+    clickRow(at(0));
+    EXPECT_FALSE(w->btnExplore->isEnabled()) << "a category row has no folder to show";
+    w->OpenLocation->trigger();
+    EXPECT_TRUE(services.desktop().calls.empty());
+
+    clickRow(at(0, 0));
+    EXPECT_TRUE(w->btnExplore->isEnabled());
+    w->btnExplore->click();
+    w->OpenLocation->trigger();
+    using Call = platform::FakeDesktop::Call;
+    const std::string folder = thumbs().string() + "/";
+    EXPECT_EQ(services.desktop().calls, (std::vector<Call>{{"openPath", folder}, {"openPath", folder}}));
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(JunkCommandsTest, TheContextMenuFollowsTheFocusedRowAndActsOnTheWholeTree) {
+    auto a = JunkHome::put(thumbs() / "a.png");
+    auto b = JunkHome::put(thumbs() / "b.png");
+    auto log = JunkHome::put(home->home / ".xsession-errors.old");
+    w->btnSearch->click();
+    ASSERT_EQ(w->model()->rowCount(), 2);
+    const int thumb = thumbRow(), logs = 1 - thumb;
+
+    openMenu();
+    EXPECT_EQ(w->HideCategories1->text(), "Hide Categories &Panel");
+    EXPECT_FALSE(w->HideCategories1->isVisible());
+    EXPECT_EQ(w->PopupMenu1->defaultAction(), w->HideToolbar1);
+
+    w->UnfoldAll1->trigger();
+    EXPECT_TRUE(w->vtJunkFiles->isExpanded(at(thumb)));
+    EXPECT_TRUE(w->vtJunkFiles->isExpanded(at(logs)));
+    // Which rows the location and repair items serve, by the focused row.
+    struct Case {
+        QModelIndex focus;
+        bool fileItems;
+    };
+    for (const Case& c : {Case{at(thumb), false}, Case{at(thumb, 1), true}, Case{at(logs), false}}) {
+        clickRow(c.focus);
+        openMenu();
+        EXPECT_EQ(w->OpenLocation->isEnabled(), c.fileItems) << c.focus.data().toString().toStdString();
+        EXPECT_EQ(w->RepairSelected->isEnabled(), c.fileItems) << c.focus.data().toString().toStdString();
+    }
+    w->FoldAll1->trigger();
+    EXPECT_FALSE(w->vtJunkFiles->isExpanded(at(thumb)));
+
+    w->Selectall1->trigger();
+    EXPECT_EQ(state(thumb), Qt::Checked);
+    EXPECT_EQ(state(logs), Qt::Checked);
+    w->Uncheckall1->trigger();
+    EXPECT_EQ(state(thumb), Qt::Unchecked);
+    EXPECT_EQ(at(thumb, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // "Repair Selected" with one file focused cleans every checked file of the tree.
+    check(thumb, 0, true);
+    check(logs, 0, true);
+    w->vtJunkFiles->expandAll();
+    clickRow(at(thumb, 1));
+    openMenu();
+    dialogs->answer(ui::Yes);
+    w->RepairSelected->trigger();
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b)) << "unchecked, though focused";
+    EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(JunkCommandsTest, TheToolbarHidesFromItsCrossAndTheMenuAndReturnsWithAScan) {
+    EXPECT_TRUE(w->pnlTop->isVisible());
+    w->Panel1->click();
+    EXPECT_FALSE(w->pnlTop->isVisible());
+    EXPECT_FALSE(w->HideToolbar1->isChecked());
+    EXPECT_EQ(w->HideToolbar1->text(), "&Show Toolbar");
+
+    w->HideToolbar1->trigger();
+    EXPECT_TRUE(w->pnlTop->isVisible());
+    EXPECT_TRUE(w->HideToolbar1->isChecked());
+    EXPECT_EQ(w->HideToolbar1->text(), "&Hide Toolbar");
+
+    w->HideToolbar1->trigger();
+    EXPECT_FALSE(w->pnlTop->isVisible());
+    // A scan always brings the toolbar back; the menu item keeps what the person chose.
+    w->btnSearch->click();
+    EXPECT_TRUE(w->pnlTop->isVisible());
+    EXPECT_FALSE(w->HideToolbar1->isChecked());
+}
+
+// How many pixels of a painted cell are clearly of a colour (anti-aliased edges aside).
+int pixelsNear(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+                 std::abs(c.blue() - colour.blue()) < 60;
+        }
+    return n;
+}
+
+TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSelected) {
+    JunkHome::put(thumbs() / "a.png", std::string(3000, 'a'));
+    w->btnSearch->click();
+    ASSERT_EQ(thumbRow(), 0);
+    QAbstractItemDelegate* delegate = w->vtJunkFiles->itemDelegate();
+    auto option = [&](QStyle::State extra) {
+        QStyleOptionViewItem o;
+        o.initFrom(w->vtJunkFiles);
+        o.widget = w->vtJunkFiles;
+        o.rect = QRect(0, 0, 360, 24);
+        o.state = QStyle::State_Enabled | extra;
+        o.palette.setColor(QPalette::Link, Qt::blue);
+        return o;
+    };
+    struct Case {
+        QStyle::State state;
+        bool red;
+    };
+    for (Case c : {Case{QStyle::State_None, false}, Case{QStyle::State_MouseOver, true}}) {
+        QImage image(360, 24, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate->paint(&painter, option(c.state), at(0));
+        painter.end();
+        const QImage tail = image.copy(170, 0, 190, 24); // right of "Windows Explorer"
+        EXPECT_EQ(pixelsNear(tail, Qt::red) > 0, c.red) << "hovered: " << c.red;
+        EXPECT_EQ(pixelsNear(tail, Qt::blue) > 0, !c.red) << "hovered: " << c.red;
+    }
+    // In the window: the row under the mouse shows it, the others do not.
+    JunkHome::put(home->home / ".xsession-errors.old");
+    w->btnSearch->click();
+    ASSERT_EQ(w->model()->rowCount(), 2);
+    QTreeView* v = w->vtJunkFiles;
+    auto redInNameCell = [&](int row) {
+        QRect cell = v->visualRect(at(row));
+        return pixelsNear(v->viewport()->grab(cell).toImage(), Qt::red) > 0;
+    };
+    const QPointF over = v->visualRect(at(1)).center();
+    QHoverEvent hover(QEvent::HoverMove, over, over, QPointF(-1, -1));
+    QCoreApplication::sendEvent(v->viewport(), &hover);
+    pump(20);
+    EXPECT_FALSE(redInNameCell(0));
+    EXPECT_TRUE(redInNameCell(1));
+
+    // Selected, a category's texts grow bold; a file row's never do.
+    for (int column = 0; column < JunkTreeModel::ColumnCount - 1; ++column) {
+        auto width = [&](const QModelIndex& i, QStyle::State s) {
+            return delegate->sizeHint(option(s), i.siblingAtColumn(column)).width();
+        };
+        EXPECT_GT(width(at(0), QStyle::State_Selected), width(at(0), QStyle::State_None)) << column;
+        EXPECT_EQ(width(at(0, 0), QStyle::State_Selected), width(at(0, 0), QStyle::State_None)) << column;
+    }
+}
+
+TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseTheScan) {
+    Main_f->resize(1200, 720);
+    QDockWidget* dock = w->pnlDockLeft;
+    ASSERT_TRUE(dynamic_cast<ui::ToolDock*>(dock)) << "docks, floats and docks back as every tool window";
+    ASSERT_TRUE(waitFor([&] { return dock->width() == 295; })) << dock->width();
+    EXPECT_EQ(dock->widget(), page->categories());
+    EXPECT_EQ(dock->windowTitle(), "Select categories to analyze");
+    EXPECT_EQ(w->dockSite->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+
+    dock->setFloating(true);
+    pump(50);
+    ASSERT_TRUE(dock->isWindow());
+
+    // The scan still reads its checks.
+    JunkHome::put(thumbs() / "a.png");
+    JunkHome::put(home->home / ".xsession-errors.old");
+    page->categories()->boxes.at("cbThumb")->click();
+    w->btnSearch->click();
+    EXPECT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(thumbRow(), -1);
+
+    // It goes and comes back with its page.
+    Main_f->pageActions[TMain_f::About]->trigger();
+    EXPECT_FALSE(dock->isVisible());
+    Main_f->pageActions[TMain_f::Junkfiles]->trigger();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(dock->isFloating());
+
+    openMenu();
+    EXPECT_EQ(w->HideCategories1->text(), "Hide Categories &Panel");
+}
+
+} // namespace
