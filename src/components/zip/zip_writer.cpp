@@ -442,10 +442,11 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
     out.payload.append(reinterpret_cast<char*>(mac), 10);
 }
 
-// Compresses the small files of a plan ahead of the writer on worker threads,
-// in plan order and never more than kAheadBytes of input ahead, so the writer
-// rarely waits and memory stays bounded. Each entry is compressed on its own, so
-// the archive's bytes do not depend on how many workers there are.
+// Compresses the small files of a plan ahead of the writer, in plan order and
+// never more than kAheadBytes of input ahead, so memory stays bounded. The writer
+// helps while it waits, so `workers` threads compress in all (the writer and
+// workers - 1 helpers). Each entry is compressed on its own, so the archive's
+// bytes do not depend on how many threads there are.
 class Preparer {
 public:
     Preparer(const std::vector<PlanItem>& plan, const WriteSettings& settings,
@@ -454,12 +455,13 @@ public:
         for (std::size_t i = 0; i < plan.size(); ++i)
             if (preparable(plan[i])) order_.push_back(i);
         unsigned workers = settings.workers ? settings.workers : std::thread::hardware_concurrency();
-        workers = static_cast<unsigned>(std::min<std::size_t>(std::clamp(workers, 1u, 16u), order_.size()));
+        workers = std::clamp(workers, 1u, 16u);
+        const auto helpers = std::min<std::size_t>(workers - 1, order_.size());
         try {
-            for (unsigned t = 0; t < workers; ++t)
-                threads_.emplace_back([this] { work(); });
+            for (std::size_t t = 0; t < helpers; ++t)
+                threads_.emplace_back([this] { help(); });
         } catch (const std::system_error&) {
-            // No more threads: those there are do the work; with none, the writer streams every file.
+            // No more threads: those there are and the writer do the work.
         }
     }
     Preparer(const Preparer&) = delete;
@@ -474,12 +476,18 @@ public:
             t.join();
     }
 
-    // Plan item i compressed, or null when the writer streams it itself. Waits for
-    // a worker when it is not done yet; the caller takes the result once.
+    // Plan item i compressed, or null when the writer streams it itself (a big
+    // file, or one that grew). The caller takes the result once.
     Prepared* take(std::size_t i) {
-        if (threads_.empty() || !preparable(plan_[i])) return nullptr;
+        if (!preparable(plan_[i])) return nullptr;
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return finished_[i] != 0; });
+        while (!finished_[i]) {
+            // Item i itself when nobody has it yet, else any item the window allows.
+            if (claimed_ < order_.size() && (order_[claimed_] == i || ahead_ < kAheadBytes))
+                prepareNext(lock);
+            else
+                changed_.wait(lock);
+        }
         ahead_ -= plan_[i].add->details.size;
         changed_.notify_all();
         return ready_[i].done ? &ready_[i] : nullptr;
@@ -490,24 +498,23 @@ public:
 private:
     static constexpr std::uint64_t kAheadBytes = 64u << 20;
 
-    void work() {
+    // Claims the next item and compresses it with the lock let go meanwhile.
+    void prepareNext(std::unique_lock<std::mutex>& lock) {
+        const std::size_t i = order_[claimed_++];
+        ahead_ += plan_[i].add->details.size;
+        lock.unlock();
+        prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
+        lock.lock();
+        finished_[i] = 1;
+        changed_.notify_all();
+    }
+
+    void help() {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            std::size_t i;
-            {
-                std::unique_lock lock(mutex_);
-                // With nothing ahead any item may start, so the writer never waits on nothing.
-                changed_.wait(lock,
-                              [&] { return stop_ || claimed_ == order_.size() || ahead_ < kAheadBytes; });
-                if (stop_ || claimed_ == order_.size()) return;
-                i = order_[claimed_++];
-                ahead_ += plan_[i].add->details.size;
-            }
-            prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
-            {
-                std::lock_guard lock(mutex_);
-                finished_[i] = 1;
-            }
-            changed_.notify_all();
+            changed_.wait(lock, [&] { return stop_ || claimed_ == order_.size() || ahead_ < kAheadBytes; });
+            if (stop_ || claimed_ == order_.size()) return;
+            prepareNext(lock);
         }
     }
 
@@ -517,7 +524,7 @@ private:
     std::vector<Prepared> ready_;
     std::vector<char> finished_;     // guarded by mutex_
     std::vector<std::size_t> order_; // the preparable items, in plan order
-    std::size_t claimed_ = 0;        // items of order_ handed to workers
+    std::size_t claimed_ = 0;        // items of order_ handed out
     std::uint64_t ahead_ = 0;        // input bytes claimed and not yet taken by the writer
     bool stop_ = false;
     std::mutex mutex_;
