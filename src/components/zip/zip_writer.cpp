@@ -381,6 +381,29 @@ bool preparable(const PlanItem& item) {
     return item.add && item.add->storedName.back() != '/' && item.add->details.size <= kPreparedFileLimit;
 }
 
+// A raw deflate stream kept for reuse; ready() gives it reset to the start of a
+// new entry at that level (the same output as a fresh stream), or null.
+class Deflater {
+public:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (level_ >= 0) deflateEnd(&z_);
+    }
+    z_stream* ready(int level) {
+        if (level_ == level) return deflateReset(&z_) == Z_OK ? &z_ : nullptr;
+        if (level_ >= 0) deflateEnd(&z_);
+        z_ = z_stream{};
+        level_ = deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK ? level : -1;
+        return level_ >= 0 ? &z_ : nullptr;
+    }
+
+private:
+    z_stream z_{};
+    int level_ = -1;
+};
+
 // Reads, compresses and encrypts one small file in memory. Touches no shared state
 // but the cancel flag, so it may run on any thread.
 void prepare(const NewItem& item, const WriteSettings& settings, const std::atomic<bool>& cancel,
@@ -410,16 +433,17 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
     out.crc = crc::crc32(data);
     std::string body;
     if (settings.level > 0 && !data.empty()) {
-        z_stream z{};
-        if (deflateInit2(&z, settings.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
-            body.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-            z.next_in = reinterpret_cast<Bytef*>(data.data());
-            z.avail_in = static_cast<uInt>(data.size());
-            z.next_out = reinterpret_cast<Bytef*>(body.data());
-            z.avail_out = static_cast<uInt>(body.size());
-            int rc = deflate(&z, Z_FINISH);
-            body.resize(body.size() - z.avail_out);
-            deflateEnd(&z);
+        // One compressor per thread, reset between files: setting one up allocates
+        // about 300 KB, and threads doing that for every small file wait on each other.
+        thread_local Deflater deflater;
+        if (z_stream* z = deflater.ready(settings.level)) {
+            body.resize(deflateBound(z, static_cast<uLong>(data.size())));
+            z->next_in = reinterpret_cast<Bytef*>(data.data());
+            z->avail_in = static_cast<uInt>(data.size());
+            z->next_out = reinterpret_cast<Bytef*>(body.data());
+            z->avail_out = static_cast<uInt>(body.size());
+            int rc = deflate(z, Z_FINISH);
+            body.resize(body.size() - z->avail_out);
             if (rc == Z_STREAM_END && body.size() < data.size()) out.method = kMethodDeflated;
         }
     }
