@@ -3,6 +3,7 @@
 // ORV_BENCH_COMMAND; it prints our figure and, when the peer tool exists, the
 // peer's figure from the same run and the ratio.
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,8 +31,12 @@ bool haveTool(const std::string& name);
 std::string shellQuote(const std::string& text);
 
 // "ours 0.41 s | find 0.40 s | ratio 1.03" lines, in one place so all benches agree.
+// With --repeat N the command runs N times (ours and the peers alternate within
+// each run) and these lines come once at the end, with the median of each figure.
 void printFigure(const std::string& label, double seconds, const std::string& detail = "");
 void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail = "");
+// Where the figure lines go (stdout unless a command keeps stdout for its results).
+void setFigureStream(std::FILE* stream);
 
 } // namespace bench
 

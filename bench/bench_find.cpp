@@ -1,6 +1,6 @@
 // orv-bench find DIR MASK [--content PHRASE] [--whole-word] [--case-sensitive]:
 // the file finder with the Find files window's defaults; prints every match's full path on stdout and the
-// timings (ours beside find, bfs and grep -rl) on stderr, so the list can be piped.
+// timings (ours beside find and bfs, or grep -rl and rg -l) on stderr, so the list can be piped.
 #include "bench.h"
 
 #include "findfile/find_file.h"
@@ -15,13 +15,6 @@ std::size_t lineCount(const std::string& text) {
     for (char c : text)
         n += c == '\n';
     return n;
-}
-
-void figure(const char* label, double seconds, std::size_t count) {
-    if (seconds < 0)
-        std::fprintf(stderr, "%-12s  (failed or not installed)\n", label);
-    else
-        std::fprintf(stderr, "%-12s %8.3f s  %zu matches\n", label, seconds, count);
 }
 
 int runFind(const bench::Args& args) {
@@ -67,6 +60,10 @@ int runFind(const bench::Args& args) {
         out += '\n';
         ++matches;
     };
+    // One untimed search, so that ours and the peers all read from a warm cache.
+    finder.Execute();
+    out.clear();
+    matches = 0;
     double ours = bench::timeIt([&] { finder.Execute(); });
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
@@ -76,43 +73,32 @@ int runFind(const bench::Args& args) {
         what = std::string(" containing ") + (wholeWord ? "the word " : "") + "\"" + phrase + "\" (" +
                (caseSensitive ? "exact case" : "any case") + ")";
     std::fprintf(stderr, "file search of %s for %s%s\n", dir.c_str(), mask.c_str(), what.c_str());
-    figure("ours", ours, matches);
-    std::string peerOut;
+    bench::setFigureStream(stderr); // stdout holds the list
+    bench::printFigure("ours", ours, std::to_string(matches) + " matches");
+    const std::string qdir = bench::shellQuote(dir), qmask = bench::shellQuote(mask);
+    // A peer's time and how many lines it printed; peers that exit 1 on "nothing found" pass okStatus.
+    auto peer = [&](const std::string& label, const std::string& command) {
+        std::string peerOut;
+        double t = bench::timeShell(command, &peerOut);
+        bench::printComparison(ours, label, t, std::to_string(lineCount(peerOut)) + " matches");
+    };
     if (phrase.empty()) {
-        double t = bench::timeShell("find " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask),
-                                    &peerOut);
-        figure("find", t, lineCount(peerOut));
-        if (t > 0)
-            std::fprintf(stderr, "%-12s %8.2f   (ours / find; below 1 means we are faster)\n", "ratio",
-                         ours / t);
+        peer("find", "find " + qdir + " -name " + qmask);
         // The same search reading each match's size and time, as ours must for the list.
-        t = bench::timeShell("find " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask) +
-                                 " -printf '%p %s %T@\\n'",
-                             &peerOut);
-        figure("find+stat", t, lineCount(peerOut));
-        if (bench::haveTool("bfs")) {
-            t = bench::timeShell("bfs " + bench::shellQuote(dir) + " -name " + bench::shellQuote(mask),
-                                 &peerOut);
-            figure("bfs", t, lineCount(peerOut));
-            if (t > 0) std::fprintf(stderr, "%-12s %8.2f   (ours / bfs)\n", "ratio", ours / t);
-        }
+        const std::string withStat = " -printf '%p %s %T@\\n'";
+        peer("find+stat", "find " + qdir + " -name " + qmask + withStat);
+        if (bench::haveTool("bfs")) peer("bfs+stat", "bfs " + qdir + " -name " + qmask + withStat);
     } else {
-        // grep exits 1 when nothing matched; count that as a run, not a failure.
-        double t =
-            bench::timeShell(std::string("grep -rlF") + (caseSensitive ? "" : "i") + (wholeWord ? "w" : "") +
-                                 " --include=" + bench::shellQuote(mask) + " -e " +
-                                 bench::shellQuote(phrase) + " " + bench::shellQuote(dir) + "; test $? -le 1",
-                             &peerOut);
-        figure("grep -rl", t, lineCount(peerOut));
-        if (t > 0)
-            std::fprintf(stderr, "%-12s %8.2f   (ours / grep -rl; below 1 means we are faster)\n", "ratio",
-                         ours / t);
+        // grep and rg exit 1 when nothing matched; count that as a run, not a failure.
+        const std::string qphrase = bench::shellQuote(phrase);
+        peer("grep -rl", std::string("grep -rlF") + (caseSensitive ? "" : "i") + (wholeWord ? "w" : "") +
+                             " --include=" + qmask + " -e " + qphrase + " " + qdir + "; test $? -le 1");
+        // Text mode (-a): plain rg stops reading a file at its first NUL byte.
+        if (bench::haveTool("rg"))
+            peer("rg -l", std::string("rg -l -a -F --no-ignore --hidden") + (caseSensitive ? "" : " -i") +
+                              (wholeWord ? " -w" : "") + " -g " + qmask + " -e " + qphrase + " " + qdir +
+                              "; test $? -le 1");
     }
-    // Once more after the peers, so that a busy machine shows in the spread of our two figures.
-    std::size_t before = matches;
-    out.clear();
-    double again = bench::timeIt([&] { finder.Execute(); });
-    figure("ours again", again, matches - before);
     return 0;
 }
 

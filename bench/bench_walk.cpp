@@ -35,15 +35,13 @@ int runWalk(const bench::Args& args) {
     std::string quoted = bench::shellQuote(root);
     double findNames = bench::timeShell("find " + quoted + " | wc -l >/dev/null");
     bench::printComparison(namesOnly, "find", findNames);
+    if (bench::haveTool("bfs"))
+        bench::printComparison(namesOnly, "bfs", bench::timeShell("bfs " + quoted + " | wc -l >/dev/null"));
 
     double withSizes = bench::timeIt([&] { count(true, &bytes); });
     bench::printFigure("ours sizes", withSizes, std::to_string(bytes) + " bytes");
     double findSizes = bench::timeShell("find " + quoted + " -printf '%s\\n' | wc -l >/dev/null");
     bench::printComparison(withSizes, "find -printf", findSizes);
-    if (bench::haveTool("bfs")) {
-        double bfs = bench::timeShell("bfs " + quoted + " | wc -l >/dev/null");
-        bench::printComparison(namesOnly, "bfs", bfs);
-    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
-// orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR:
+// orv-bench zip add [--workers N] ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR:
 // one operation on the caller's input, timed beside its peer (zip -r, unzip -t,
 // unzip -o, a zipinfo loop) on the same input; non-zero exit when ours failed.
+// --workers sets the threads that compress (default one per core).
 // orv-bench zip DIR: add, test and extract of a folder in one go.
 #include "bench.h"
 #include "components/zip/zip_master.h"
@@ -88,9 +89,10 @@ struct Scratch {
     }
 };
 
-int addCommand(const std::string& archive, const std::vector<std::string>& paths) {
+int addCommand(const std::string& archive, const std::vector<std::string>& paths, unsigned workers) {
     Printer printer;
     zip::ZipMaster z;
+    z.compressionWorkers = workers;
     z.setObserver(&printer);
     zip::Error error = z.setZipFileName(archive);
     if (error && error.code != zip::ErrorCode::NotFound) return failed("add", error);
@@ -158,15 +160,18 @@ int runZip(const bench::Args& args) {
     if (!args.empty() && args[0] == "search")
         return zipSearchCommand(bench::Args(args.begin() + 1, args.end()));
     if (args.size() == 3 && args[0] == "report") return zipReportCommand(args[1], args[2]);
+    if (args.size() >= 5 && args[0] == "add" && args[1] == "--workers")
+        return addCommand(args[3], bench::Args(args.begin() + 4, args.end()),
+                          static_cast<unsigned>(std::strtoul(args[2].c_str(), nullptr, 10)));
     if (args.size() >= 3 && args[0] == "add")
-        return addCommand(args[1], bench::Args(args.begin() + 2, args.end()));
+        return addCommand(args[1], bench::Args(args.begin() + 2, args.end()), 0);
     if (args.size() == 2 && args[0] == "test") return testCommand(args[1]);
     if (args.size() == 3 && args[0] == "extract") return extractCommand(args[1], args[2]);
     if (args.size() != 1 || args[0] == "add" || args[0] == "test" || args[0] == "extract" ||
         args[0] == "list" || args[0] == "report") {
         std::fprintf(
             stderr,
-            "usage: orv-bench zip add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | "
+            "usage: orv-bench zip add [--workers N] ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | "
             "list DIR | catalogue DIR OUT.zal | search LIST.zal PATTERN [--case-sensitive] [--whole-word] | "
             "report ARCHIVE OUT.html|OUT.csv | DIR\n");
         return 2;
@@ -225,6 +230,6 @@ int runZip(const bench::Args& args) {
 
 ORV_BENCH_COMMAND(
     "zip",
-    "add ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR OUT.zal | "
+    "add [--workers N] ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR OUT.zal | "
     "search LIST.zal PATTERN [--case-sensitive] [--whole-word] | report ARCHIVE OUT.html|OUT.csv | DIR",
     runZip);

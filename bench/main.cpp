@@ -1,8 +1,12 @@
 #include "bench.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <map>
+#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -51,29 +55,139 @@ std::string shellQuote(const std::string& text) {
     return out + "'";
 }
 
+namespace {
+
+// One figure line; with --repeat its samples gather from every run.
+struct Figure {
+    std::string label, detail;
+    std::vector<double> samples;
+    int oursLine = -1; // a comparison: the line holding our figure
+};
+
+struct Recorder {
+    std::FILE* stream = stdout;
+    bool deferred = false; // --repeat: print the medians at the end
+    std::vector<Figure> lines;
+    std::size_t next = 0; // this run's next line
+} recorder;
+
+double median(std::vector<double> samples) {
+    for (double s : samples)
+        if (s < 0) return -1; // one failed run fails the figure
+    if (samples.empty()) return -1;
+    std::sort(samples.begin(), samples.end());
+    std::size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+void writeFigure(const std::string& label, double seconds, const std::string& detail) {
+    std::fprintf(recorder.stream, "%-12s %8.3f s  %s\n", label.c_str(), seconds, detail.c_str());
+}
+
+void writeComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
+    if (theirs <= 0) {
+        std::fprintf(recorder.stream, "%-12s  (failed or not installed)\n", peer.c_str());
+        return;
+    }
+    writeFigure(peer, theirs, detail);
+    std::fprintf(recorder.stream, "%-12s %8.2f   (ours / %s; below 1 means we are faster)\n", "ratio",
+                 ours / theirs, peer.c_str());
+}
+
+// The line of this run at the recorder's position: made in the first run, found again later.
+Figure& record(const std::string& label, double seconds, const std::string& detail) {
+    if (recorder.next == recorder.lines.size()) recorder.lines.push_back({label, detail, {}, -1});
+    Figure& f = recorder.lines[recorder.next++];
+    f.samples.push_back(seconds);
+    f.detail = detail;
+    return f;
+}
+
+void printMedians(int runs) {
+    std::fprintf(recorder.stream, "\nmedian of %d runs (ours and the peers alternating in each run):\n",
+                 runs);
+    for (const Figure& f : recorder.lines) {
+        double m = median(f.samples);
+        if (f.oursLine < 0)
+            writeFigure(f.label, m, f.detail);
+        else
+            writeComparison(median(recorder.lines[static_cast<std::size_t>(f.oursLine)].samples), f.label, m,
+                            f.detail);
+    }
+}
+
+} // namespace
+
+void setFigureStream(std::FILE* stream) {
+    recorder.stream = stream;
+}
+
 void printFigure(const std::string& label, double seconds, const std::string& detail) {
-    std::printf("%-12s %8.3f s  %s\n", label.c_str(), seconds, detail.c_str());
+    if (!recorder.deferred) return writeFigure(label, seconds, detail);
+    record(label, seconds, detail);
 }
 
 void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
-    if (theirs <= 0) {
-        std::printf("%-12s  (failed or not installed)\n", peer.c_str());
-        return;
-    }
-    printFigure(peer, theirs, detail);
-    std::printf("%-12s %8.2f   (ours / %s; below 1 means we are faster)\n", "ratio", ours / theirs,
-                peer.c_str());
+    if (!recorder.deferred) return writeComparison(ours, peer, theirs, detail);
+    // Our figure is the latest line of this run that holds that very value.
+    int oursLine = -1;
+    for (std::size_t i = recorder.next; i-- > 0;)
+        if (!recorder.lines[i].samples.empty() && recorder.lines[i].samples.back() == ours) {
+            oursLine = static_cast<int>(i);
+            break;
+        }
+    record(peer, theirs, detail).oursLine = oursLine;
 }
 
 } // namespace bench
 
+// Takes "--repeat N" out of the arguments; 1 when it is not there.
+int takeRepeat(bench::Args& args) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--repeat") {
+            int n = std::atoi(args[i + 1].c_str());
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            return n;
+        }
+    return 1;
+}
+
 int main(int argc, char** argv) {
     auto& all = bench::commands();
     if (argc < 2 || !all.count(argv[1])) {
-        std::cerr << "usage: orv-bench COMMAND ARGS...\n";
+        std::cerr << "usage: orv-bench COMMAND ARGS... [--repeat N]\n";
         for (const auto& [name, command] : all)
             std::cerr << "  orv-bench " << name << " " << command.usage << "\n";
         return 2;
     }
-    return all[argv[1]].run(bench::Args(argv + 2, argv + argc));
+    bench::Args args(argv + 2, argv + argc);
+    const int repeat = takeRepeat(args);
+    if (repeat < 1) {
+        std::cerr << "--repeat needs a count of at least 1\n";
+        return 2;
+    }
+    const auto& run = all[argv[1]].run;
+    if (repeat == 1) return run(args);
+    bench::recorder.deferred = true;
+    int status = 0;
+    for (int r = 0; r < repeat && status == 0; ++r) {
+        bench::recorder.next = 0;
+        // The results print once; later runs only add their timings.
+        std::fflush(stdout);
+        int kept = r == 0 ? -1 : dup(STDOUT_FILENO);
+        if (kept >= 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+        status = run(args);
+        std::fflush(stdout);
+        if (kept >= 0) {
+            dup2(kept, STDOUT_FILENO);
+            close(kept);
+        }
+    }
+    bench::printMedians(repeat);
+    return status;
 }

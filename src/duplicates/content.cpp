@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -43,19 +44,25 @@ private:
 
 } // namespace
 
-ContentReader::ContentReader() : bufferA_(kBlock), bufferB_(kBlock) {}
+ContentReader::ContentReader() : bufferA_(kBlock), bufferB_(kBlock) {
+    // An explicit fetch, once: EVP_md5() makes each digest look the method up again.
+    if (EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr))
+        method_ = std::shared_ptr<void>(md, [](void* m) { EVP_MD_free(static_cast<EVP_MD*>(m)); });
+}
 
-std::optional<PartialMd5> ContentReader::startMd5(const std::string& path) {
+std::optional<PartialMd5> ContentReader::startMd5(const std::string& path, std::uint64_t size) {
     RegularFile file(path);
     if (!file.isOpen()) return std::nullopt;
+    const EVP_MD* method = method_ ? static_cast<const EVP_MD*>(method_.get()) : EVP_md5();
     std::shared_ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
-    long long n = file.fill(bufferA_.data(), kFirstBlock);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), method, nullptr) != 1) return std::nullopt;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstBlock));
+    long long n = want ? file.fill(bufferA_.data(), want) : 0;
     if (n < 0 || EVP_DigestUpdate(ctx.get(), bufferA_.data(), static_cast<std::size_t>(n)) != 1)
         return std::nullopt;
     bytesRead_ += static_cast<std::uint64_t>(n);
     PartialMd5 partial;
-    partial.complete = static_cast<std::size_t>(n) < kFirstBlock;
+    partial.complete = static_cast<std::size_t>(n) < kFirstBlock || size == kFirstBlock;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned int length = 0;
     if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1 ||
@@ -65,19 +72,21 @@ std::optional<PartialMd5> ContentReader::startMd5(const std::string& path) {
     return partial;
 }
 
-std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, PartialMd5& partial,
-                                                  const CancelCheck& cancelled) {
+std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, std::uint64_t size,
+                                                  PartialMd5& partial, const CancelCheck& cancelled) {
     if (partial.complete) return partial.firstBlock;
     auto* ctx = static_cast<EVP_MD_CTX*>(partial.state.get());
     RegularFile file(path);
     if (!ctx || !file.isOpen() || !file.skip(kFirstBlock)) return std::nullopt;
-    for (int block = 1;; ++block) {
-        long long n = file.fill(bufferA_.data(), bufferA_.size());
+    for (std::uint64_t done = kFirstBlock, block = 1; done < size; ++block) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlock));
+        long long n = file.fill(bufferA_.data(), want);
         if (n < 0) return std::nullopt;
         bytesRead_ += static_cast<std::uint64_t>(n);
         if (n > 0 && EVP_DigestUpdate(ctx, bufferA_.data(), static_cast<std::size_t>(n)) != 1)
             return std::nullopt;
-        if (static_cast<std::size_t>(n) < bufferA_.size()) break;
+        if (static_cast<std::size_t>(n) < want) break; // shrank since the walk
+        done += want;
         if (block % kBlocksPerCancelCheck == 0 && cancelled && cancelled()) return std::nullopt;
     }
     Md5Digest digest{};
@@ -87,25 +96,29 @@ std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, Parti
     return digest;
 }
 
-std::optional<Md5Digest> ContentReader::md5(const std::string& path, const CancelCheck& cancelled) {
-    auto partial = startMd5(path);
-    return partial ? finishMd5(path, *partial, cancelled) : std::nullopt;
+std::optional<Md5Digest> ContentReader::md5(const std::string& path, std::uint64_t size,
+                                            const CancelCheck& cancelled) {
+    auto partial = startMd5(path, size);
+    return partial ? finishMd5(path, size, *partial, cancelled) : std::nullopt;
 }
 
-ContentResult ContentReader::compare(const std::string& a, const std::string& b,
+ContentResult ContentReader::compare(const std::string& a, const std::string& b, std::uint64_t size,
                                      const CancelCheck& cancelled) {
     RegularFile fa(a), fb(b);
     if (!fa.isOpen() || !fb.isOpen()) return ContentResult::Unreadable;
-    for (int block = 1;; ++block) {
-        long long na = fa.fill(bufferA_.data(), bufferA_.size());
-        long long nb = fb.fill(bufferB_.data(), bufferB_.size());
+    for (std::uint64_t done = 0, block = 1; done < size; ++block) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlock));
+        long long na = fa.fill(bufferA_.data(), want);
+        long long nb = fb.fill(bufferB_.data(), want);
         if (na < 0 || nb < 0) return ContentResult::Unreadable;
         bytesRead_ += static_cast<std::uint64_t>(na + nb);
         if (na != nb || std::memcmp(bufferA_.data(), bufferB_.data(), static_cast<std::size_t>(na)) != 0)
             return ContentResult::Different;
-        if (static_cast<std::size_t>(na) < bufferA_.size()) return ContentResult::Equal;
+        if (static_cast<std::size_t>(na) < want) return ContentResult::Equal; // both shrank alike
+        done += want;
         if (block % kBlocksPerCancelCheck == 0 && cancelled && cancelled()) return ContentResult::Cancelled;
     }
+    return ContentResult::Equal;
 }
 
 std::string toHex(const Md5Digest& digest) {

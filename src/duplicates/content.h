@@ -30,26 +30,31 @@ struct PartialMd5 {
     std::shared_ptr<void> state; // the running digest (an EVP_MD_CTX)
 };
 
-// Streams files in large blocks; one per scan, so the buffers are made once.
+// Streams files in large blocks; one per scan, so the buffers are made and the
+// MD5 method fetched once. Each call takes the size the walk saw: reading stops
+// there, which spares every file a last read that would only find its end (a file
+// that changed size since the walk is left out when the records are made).
 class ContentReader {
 public:
     ContentReader();
 
     // Reads the first block. nullopt when the file cannot be read.
-    std::optional<PartialMd5> startMd5(const std::string& path);
+    std::optional<PartialMd5> startMd5(const std::string& path, std::uint64_t size);
     // Reads the rest and gives the MD5 of the whole file; nullopt when unreadable or cancelled.
-    std::optional<Md5Digest> finishMd5(const std::string& path, PartialMd5& partial,
+    std::optional<Md5Digest> finishMd5(const std::string& path, std::uint64_t size, PartialMd5& partial,
                                        const CancelCheck& cancelled);
 
     // MD5 of the whole file; nullopt when it cannot be read (or on cancel).
-    std::optional<Md5Digest> md5(const std::string& path, const CancelCheck& cancelled);
+    std::optional<Md5Digest> md5(const std::string& path, std::uint64_t size, const CancelCheck& cancelled);
 
-    // Compares two files byte by byte.
-    ContentResult compare(const std::string& a, const std::string& b, const CancelCheck& cancelled);
+    // Compares two files of that size byte by byte.
+    ContentResult compare(const std::string& a, const std::string& b, std::uint64_t size,
+                          const CancelCheck& cancelled);
 
     std::uint64_t bytesRead() const { return bytesRead_; }
 
 private:
+    std::shared_ptr<void> method_; // the fetched MD5 (an EVP_MD)
     std::vector<unsigned char> bufferA_, bufferB_;
     std::uint64_t bytesRead_ = 0;
 };

@@ -3,9 +3,9 @@
 #include "duplicates/byte_classes.h"
 #include "duplicates/content.h"
 #include "duplicates/list_files.h"
-#include "platform/short_string.h"
 #include "platform/atomic_file.h"
 #include "platform/locale_format.h"
+#include "platform/short_string.h"
 #include "platform/time_convert.h"
 #include "platform/walker.h"
 #include "shell/data_folders.h"
@@ -125,9 +125,12 @@ public:
     // equal digests byte by byte. False when the scan was cancelled.
     bool confirm(std::span<const std::uint32_t> members) {
         const bool bytes = settings_.compare == ContentCompare::ByteToByte;
-        if (bytes && members.size() == 2) { // one pass over both beats hashing them first
+        // Two files: one pass over both beats hashing them, and stops at their first
+        // difference; equal bytes are what equal digests stand for.
+        if (members.size() == 2) {
             filesRead += 2;
-            switch (reader.compare(found_[members[0]].path, found_[members[1]].path, cancelCheck_)) {
+            switch (reader.compare(found_[members[0]].path, found_[members[1]].path, found_[members[0]].size,
+                                   cancelCheck_)) {
             case ContentResult::Equal:
                 matched.push_back(members[0]);
                 matched.push_back(members[1]);
@@ -148,7 +151,7 @@ public:
         for (auto i : members) {
             if (stopped()) return false;
             ++filesRead;
-            if (auto p = reader.startMd5(found_[i].path))
+            if (auto p = reader.startMd5(found_[i].path, found_[i].size))
                 partials.emplace_back(std::move(*p), i);
             else
                 ++unreadable; // matches nothing; the scan goes on
@@ -163,7 +166,7 @@ public:
                 ++j;
             for (std::size_t k = i; j - i >= 2 && k < j; ++k) {
                 auto& [partial, file] = partials[k];
-                if (auto d = reader.finishMd5(found_[file].path, partial, cancelCheck_))
+                if (auto d = reader.finishMd5(found_[file].path, found_[file].size, partial, cancelCheck_))
                     digests.emplace_back(*d, file);
                 else if (stopped())
                     return false;
@@ -199,11 +202,13 @@ private:
         std::vector<std::uint32_t> files;
         for (std::size_t k = from; k < to; ++k)
             files.push_back(digests[k].second);
-        ByteClassReader bytes{
-            [&](std::uint32_t a, std::uint32_t b) {
-                return reader.compare(found_[a].path, found_[b].path, cancelCheck_);
-            },
-            [&](std::uint32_t file) { return reader.startMd5(found_[file].path).has_value(); }};
+        ByteClassReader bytes{[&](std::uint32_t a, std::uint32_t b) {
+                                  return reader.compare(found_[a].path, found_[b].path, found_[a].size,
+                                                        cancelCheck_);
+                              },
+                              [&](std::uint32_t file) {
+                                  return reader.startMd5(found_[file].path, found_[file].size).has_value();
+                              }};
         auto classes = splitByBytes(files, bytes, unreadable);
         if (!classes) return false;
         for (const auto& c : *classes)

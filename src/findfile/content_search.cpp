@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace findfile {
 
 namespace {
@@ -201,6 +205,28 @@ bool utf8LetterAt(const unsigned char* s, std::size_t at, std::size_t end, bool&
     return true;
 }
 
+// The first position in [i, end) holding one of the count bytes of wanted (2 to 4),
+// or end: sixteen bytes at a time where the processor allows.
+std::size_t findAnyOf(const std::uint8_t* data, std::size_t i, std::size_t end,
+                      const std::array<std::uint8_t, 4>& wanted, int count) {
+    const std::uint8_t a = wanted[0], b = wanted[1], c = wanted[count > 2 ? 2 : 0],
+                       d = wanted[count > 3 ? 3 : 0];
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a)), vb = _mm_set1_epi8(static_cast<char>(b)),
+                  vc = _mm_set1_epi8(static_cast<char>(c)), vd = _mm_set1_epi8(static_cast<char>(d));
+    for (; i + 16 <= end; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < end; ++i)
+        if (data[i] == a || data[i] == b || data[i] == c || data[i] == d) return i;
+    return end;
+}
+
 enum class WordRule { Ansi, Utf8, Utf16 };
 
 // One phrase form over units (bytes or UTF-16 units), with its KMP state.
@@ -210,6 +236,9 @@ template <class Unit> struct Pattern {
     const Unit* fold = nullptr;
     WordRule rule = WordRule::Ansi;
     int single = -1; // the only raw unit that folds to units[0] (bytes only), or -1
+    // The raw bytes that fold to units[0] when there are a few (bytes only; 0 when many).
+    std::array<std::uint8_t, 4> firsts{};
+    int firstCount = 0;
 
     void prepare() {
         const std::size_t m = units.size();
@@ -223,8 +252,14 @@ template <class Unit> struct Pattern {
         if constexpr (sizeof(Unit) == 1) {
             int count = 0;
             for (int b = 0; b < 256; ++b)
-                if (fold[b] == units[0]) single = b, ++count;
+                if (fold[b] == units[0]) {
+                    single = b;
+                    if (count < static_cast<int>(firsts.size()))
+                        firsts[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(b);
+                    ++count;
+                }
             if (count != 1) single = -1;
+            firstCount = count <= static_cast<int>(firsts.size()) ? count : 0;
         }
     }
 };
@@ -278,6 +313,14 @@ private:
                     const void* hit = std::memchr(data + i, p.single, end - i);
                     if (!hit) break;
                     i = static_cast<const Unit*>(hit) - data;
+                } else if constexpr (sizeof(Unit) == 1) {
+                    if (p.firstCount) {
+                        i = findAnyOf(data, i, end, p.firsts, p.firstCount);
+                    } else {
+                        while (i < end && fold[data[i]] != first)
+                            ++i;
+                    }
+                    if (i == end) break;
                 } else {
                     while (i < end && fold[data[i]] != first)
                         ++i;

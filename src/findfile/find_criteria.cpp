@@ -345,9 +345,17 @@ void TSearchCriteria::Clear() {
 
 bool TSearchCriteria::Matches(const std::string& folder, const std::string& name,
                               const platform::FileDetails& details) const {
-    if (!Attributes.Matches(details.attributes) || !Size.Matches(details.size) || !TimeStamp.Matches(details))
-        return false;
-    if (!Files.Matches(folder, name)) return false;
+    return MatchesButContent(folder, name, details) && MatchesContent(folder, name, details);
+}
+
+bool TSearchCriteria::MatchesButContent(const std::string& folder, const std::string& name,
+                                        const platform::FileDetails& details) const {
+    return Attributes.Matches(details.attributes) && Size.Matches(details.size) &&
+           TimeStamp.Matches(details) && Files.Matches(folder, name);
+}
+
+bool TSearchCriteria::MatchesContent(const std::string& folder, const std::string& name,
+                                     const platform::FileDetails& details) const {
     if (Content.Phrase().empty()) return true;
     // Only what can be read as a file is searched; FIFOs, sockets and devices are never opened.
     if (details.kind != platform::FileKind::Regular && details.kind != platform::FileKind::Symlink)

@@ -161,6 +161,12 @@ public:
     // The whole test for one entry: attributes, size, times, filters, content.
     bool Matches(const std::string& folder, const std::string& name,
                  const platform::FileDetails& details) const;
+    // The tests that need no reading: attributes, size, times, filters.
+    bool MatchesButContent(const std::string& folder, const std::string& name,
+                           const platform::FileDetails& details) const;
+    // The content test alone; it reads the file, and may run on any thread.
+    bool MatchesContent(const std::string& folder, const std::string& name,
+                        const platform::FileDetails& details) const;
 
     TFileCriteria Files;
     TAttributesCriteria Attributes;

@@ -1,7 +1,10 @@
 #include "findfile/find_file.h"
 
+#include "findfile/work_pool.h"
 #include "platform/folder_reader.h"
 #include "platform/time_convert.h"
+
+#include <algorithm>
 
 namespace findfile {
 
@@ -96,6 +99,14 @@ void TFindFile::runGuarded() {
 }
 
 void TFindFile::runSearch() {
+    // Reading contents is most of a content search's time: it runs on every core.
+    const bool reads = !activeCriteria_->Content.Phrase().empty();
+    WorkPool pool(reads ? std::max(1u, std::thread::hardware_concurrency()) - 1 : 0);
+    pool_ = &pool;
+    struct Reset {
+        WorkPool*& pool;
+        ~Reset() { pool = nullptr; }
+    } reset{pool_};
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
     for (std::size_t i = 0; i < targets.Count() && !aborted_; ++i) {
         level_ = 0;
@@ -138,13 +149,29 @@ void TFindFile::searchFolder(platform::FolderReader& dir, bool opened, const std
 
     const bool reportHere = ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustSubfolders;
     if (reportHere && level >= target.MinLevel) {
+        std::vector<std::size_t> passed; // in report order: mask by mask, then as listed
         for (const FileMask& mask : activeMasks_) {
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (aborted_) break;
                 if (!nameMatches(mask, items[i].name)) continue;
                 const auto& d = detailsOf(i);
-                if (d && IsAcceptable(folder, items[i].name, *d)) DoFileMatch(folder, items[i].name, *d);
+                if (d && IsAcceptable(folder, items[i].name, *d)) passed.push_back(i);
             }
+        }
+        // The folder's contents are read together, each file once, and reported in order.
+        std::vector<char> readOk(items.size(), 1);
+        if (!activeCriteria_->Content.Phrase().empty() && !passed.empty()) {
+            std::vector<std::size_t> toRead = passed;
+            std::sort(toRead.begin(), toRead.end());
+            toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
+            pool_->run(toRead.size(), [&](std::size_t k) {
+                const std::size_t i = toRead[k];
+                readOk[i] = !aborted_ && activeCriteria_->MatchesContent(folder, items[i].name, *details[i]);
+            });
+        }
+        for (std::size_t i : passed) {
+            if (aborted_) break;
+            if (readOk[i]) DoFileMatch(folder, items[i].name, *details[i]);
         }
     }
 
@@ -201,7 +228,7 @@ void TFindFile::DoFileMatch(const std::string& folder, const std::string& name,
 
 bool TFindFile::IsAcceptable(const std::string& folder, const std::string& name,
                              const platform::FileDetails& d) {
-    return !aborted_ && activeCriteria_->Matches(folder, name, d);
+    return !aborted_ && activeCriteria_->MatchesButContent(folder, name, d);
 }
 
 } // namespace findfile

@@ -19,6 +19,8 @@ class FolderReader;
 
 namespace findfile {
 
+class WorkPool;
+
 // The answer to OnFolderChange.
 enum class TFolderIgnore {
     fiNone,              // skip nothing
@@ -83,6 +85,7 @@ protected:
     virtual TFolderIgnore DoFolderChange(const std::string& folder);
     virtual void DoFileMatch(const std::string& folder, const std::string& name,
                              const platform::FileDetails& d);
+    // Every test but the content's, which the engine then runs on all cores.
     virtual bool IsAcceptable(const std::string& folder, const std::string& name,
                               const platform::FileDetails& d);
 
@@ -94,6 +97,7 @@ private:
     void finishThreaded();
 
     std::unique_ptr<TSearchCriteria> activeCriteria_;
+    WorkPool* pool_ = nullptr; // reads contents during a search
     const TTargetPath* activeTarget_ = nullptr;
     std::vector<FileMask> activeMasks_;
     std::uint32_t subfolderOffAttrs_ = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -356,6 +357,54 @@ TEST_F(ScanTest, ContentWorkersGiveTheSameResultAsOne) {
         EXPECT_EQ(four.counts.unreadable, one.counts.unreadable);
         EXPECT_EQ(four.counts.vanished, one.counts.vanished);
         EXPECT_EQ(four.counts.bytesRead, one.counts.bytesRead);
+    }
+}
+
+// The files listed are exactly those a plain reference lists (another file of
+// the same name, size and bytes exists), for sizes on every edge of the blocks
+// the reader uses and differences at their first byte, at block ends and last.
+TEST_F(ScanTest, ContentChecksAgreeWithAReferenceAtBlockEdges) {
+    const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 262144, 327680, 327681, 600000};
+    struct Variant {
+        int copies;
+        std::ptrdiff_t differsAt; // in the last copy; -1: all equal, else an offset (from the end when < -1)
+    };
+    const Variant variants[] = {{2, -1}, {3, -1}, {2, 0}, {3, -2}, {2, 65535}, {2, 65536}, {3, 327680}};
+    std::map<std::string, std::string> written;
+    int serial = 0;
+    for (std::size_t size : sizes) {
+        for (const Variant& v : variants) {
+            const std::string name = "f" + std::to_string(serial++) + ".bin";
+            std::string body(size, '\0');
+            for (std::size_t i = 0; i < size; ++i)
+                body[i] = static_cast<char>((i * 131 + size) % 251);
+            for (int copy = 0; copy < v.copies; ++copy) {
+                std::string content = body;
+                const std::ptrdiff_t at =
+                    v.differsAt < -1 ? static_cast<std::ptrdiff_t>(size) + v.differsAt + 1 : v.differsAt;
+                if (copy == v.copies - 1 && at >= 0 && static_cast<std::size_t>(at) < size)
+                    content[static_cast<std::size_t>(at)] ^= 1;
+                const std::string rel = "d" + std::to_string(copy) + "/" + name;
+                write(rel, content);
+                written[rel] = content;
+            }
+        }
+    }
+    std::set<std::string> expected;
+    for (const auto& [rel, content] : written)
+        for (const auto& [other, otherContent] : written)
+            if (other != rel && fs::path(other).filename() == fs::path(rel).filename() &&
+                otherContent == content)
+                expected.insert(rel);
+    ASSERT_FALSE(expected.empty());
+    for (ContentCompare compare : {ContentCompare::MD5, ContentCompare::ByteToByte}) {
+        auto s = settingsFor();
+        s.compareContent = true;
+        s.compare = compare;
+        std::set<std::string> listed;
+        for (const Row& r : rows(scan(s)))
+            listed.insert(r.path);
+        EXPECT_EQ(listed, expected) << (compare == ContentCompare::MD5 ? "MD5" : "bytes");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "findfile/find_file.h"
+#include "findfile/work_pool.h"
 #include "platform/time_convert.h"
 #include "support/sandbox.h"
 
@@ -7,8 +8,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 
@@ -387,6 +390,79 @@ TEST_F(FindFileTest, ThreadedSearchFinishesOnTheOwnerAndAbortsWhenAsked) {
     std::lock_guard lock(m);
     if (posted) posted(); // a late end notice of a destroyed engine does nothing
     EXPECT_FALSE(finished);
+}
+
+// Reference for an any-case ASCII phrase: the whole file lowered and searched at once.
+bool referenceHolds(const std::string& bytes, const std::string& lowerPhrase) {
+    std::string lowered = bytes;
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered.find(lowerPhrase) != std::string::npos;
+}
+
+// Files read on every core are reported in the order a search without content
+// reports them, and exactly those holding the phrase: at every offset within
+// sixteen-byte steps, across block ends, beside lone first letters in any case.
+TEST_F(FindFileTest, ContentSearchAgreesWithAReferenceInReportOrder) {
+    const std::string phrase = "zanzibar";
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::map<std::string, std::string> contents;
+    for (int n = 0; n < 240; ++n) {
+        std::string text;
+        const std::size_t size = n % 7 == 0 ? 61440 + next() % 200 : next() % 300;
+        for (std::size_t i = 0; i < size; ++i)
+            text += "zZaNb .\n"[next() % 8]; // first letters everywhere, never the phrase by chance
+        if (n % 3 == 0) {
+            std::string put = phrase;
+            for (char& c : put)
+                if (next() % 2) c = static_cast<char>(c - 'a' + 'A');
+            const std::size_t at =
+                n % 7 == 0 ? 61440 - (next() % 12) : std::min<std::size_t>(n % 41, text.size());
+            text.insert(std::min(at, text.size()), put);
+        }
+        if (n == 5) text = std::string("\0zanzibar", 9); // after a NUL byte still counts
+        if (n == 6) text = "zanzibaR";                   // the whole file
+        if (n == 7) text = "zanziba";                    // cut short
+        const std::string rel =
+            (n % 4 ? "sub" + std::to_string(n % 4) + "/" : "") + "f" + std::to_string(n) + ".txt";
+        write(rel, text);
+        contents[rel] = text;
+    }
+    TFindFile all;
+    all.Criteria.Files.SetFileName("*.txt");
+    all.Criteria.Files.SetLocation(root());
+    Names expected;
+    for (const auto& rel : run(all))
+        if (referenceHolds(contents.at(rel), phrase)) expected.push_back(rel);
+    ASSERT_FALSE(expected.empty());
+
+    TFindFile withContent;
+    withContent.Criteria.Files.SetFileName("*.txt");
+    withContent.Criteria.Files.SetLocation(root());
+    withContent.Criteria.Content.SetPhrase("ZanZibar");
+    EXPECT_EQ(run(withContent), expected);
+}
+
+TEST(WorkPoolTest, EveryStepRunsOnceAndAFailureComesBack) {
+    for (unsigned helpers : {0u, 1u, 3u}) {
+        WorkPool pool(helpers);
+        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+            std::vector<std::atomic<int>> calls(count);
+            pool.run(count, [&](std::size_t k) { ++calls[k]; });
+            for (std::size_t k = 0; k < count; ++k)
+                ASSERT_EQ(calls[k].load(), 1) << helpers << " helpers, step " << k << " of " << count;
+        }
+        EXPECT_THROW(pool.run(50,
+                              [](std::size_t k) {
+                                  if (k == 17) throw std::runtime_error("bad");
+                              }),
+                     std::runtime_error)
+            << helpers;
+        std::atomic<int> after{0};
+        pool.run(10, [&](std::size_t) { ++after; });
+        EXPECT_EQ(after.load(), 10) << helpers << " helpers: the pool works after a failure";
+    }
 }
 
 } // namespace

@@ -46,6 +46,7 @@ WriteSettings settingsOf(const ZipMaster& z) {
     s.maxVolumeSize = z.maxVolumeSize;
     s.keepFreeOnAllDisks = z.keepFreeOnAllDisks;
     s.keepFreeOnDisk1 = z.keepFreeOnDisk1;
+    s.workers = z.compressionWorkers;
     return s;
 }
 

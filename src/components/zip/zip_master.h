@@ -219,6 +219,9 @@ public:
     std::uint64_t keepFreeOnAllDisks = 0;
     std::uint64_t keepFreeOnDisk1 = 0;
     int compressionLevel = 6; // 0 stores
+    // Threads that compress files, the one writing the archive included; 0: one
+    // per core. The archive's bytes are the same whatever the count.
+    unsigned compressionWorkers = 0;
 
     // Unattended: never asks the observer a question (password, overwrite); the
     // options and password() decide.

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <zlib.h>
 
@@ -373,11 +376,33 @@ struct Prepared {
 };
 
 constexpr std::uint64_t kPreparedFileLimit = 8u << 20; // bigger files stream on the writing thread
-constexpr std::uint64_t kBatchBytes = 32u << 20;       // input read ahead per batch
 
 bool preparable(const PlanItem& item) {
     return item.add && item.add->storedName.back() != '/' && item.add->details.size <= kPreparedFileLimit;
 }
+
+// A raw deflate stream kept for reuse; ready() gives it reset to the start of a
+// new entry at that level (the same output as a fresh stream), or null.
+class Deflater {
+public:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (level_ >= 0) deflateEnd(&z_);
+    }
+    z_stream* ready(int level) {
+        if (level_ == level) return deflateReset(&z_) == Z_OK ? &z_ : nullptr;
+        if (level_ >= 0) deflateEnd(&z_);
+        z_ = z_stream{};
+        level_ = deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK ? level : -1;
+        return level_ >= 0 ? &z_ : nullptr;
+    }
+
+private:
+    z_stream z_{};
+    int level_ = -1;
+};
 
 // Reads, compresses and encrypts one small file in memory. Touches no shared state
 // but the cancel flag, so it may run on any thread.
@@ -408,16 +433,17 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
     out.crc = crc::crc32(data);
     std::string body;
     if (settings.level > 0 && !data.empty()) {
-        z_stream z{};
-        if (deflateInit2(&z, settings.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
-            body.resize(deflateBound(&z, static_cast<uLong>(data.size())));
-            z.next_in = reinterpret_cast<Bytef*>(data.data());
-            z.avail_in = static_cast<uInt>(data.size());
-            z.next_out = reinterpret_cast<Bytef*>(body.data());
-            z.avail_out = static_cast<uInt>(body.size());
-            int rc = deflate(&z, Z_FINISH);
-            body.resize(body.size() - z.avail_out);
-            deflateEnd(&z);
+        // One compressor per thread, reset between files: setting one up allocates
+        // about 300 KB, and threads doing that for every small file wait on each other.
+        thread_local Deflater deflater;
+        if (z_stream* z = deflater.ready(settings.level)) {
+            body.resize(deflateBound(z, static_cast<uLong>(data.size())));
+            z->next_in = reinterpret_cast<Bytef*>(data.data());
+            z->avail_in = static_cast<uInt>(data.size());
+            z->next_out = reinterpret_cast<Bytef*>(body.data());
+            z->avail_out = static_cast<uInt>(body.size());
+            int rc = deflate(z, Z_FINISH);
+            body.resize(body.size() - z->avail_out);
             if (rc == Z_STREAM_END && body.size() < data.size()) out.method = kMethodDeflated;
         }
     }
@@ -440,24 +466,95 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
     out.payload.append(reinterpret_cast<char*>(mac), 10);
 }
 
-// Prepares the listed plan items on all cores.
-void prepareBatch(const std::vector<PlanItem>& plan, const std::vector<std::size_t>& indices,
-                  const WriteSettings& settings, const std::atomic<bool>& cancel,
-                  std::vector<Prepared>& ready) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next++) < indices.size();)
-            prepare(*plan[indices[k]].add, settings, cancel, ready[indices[k]]);
-    };
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, indices.size()));
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (auto& t : pool)
-        t.join();
-}
+// Compresses the small files of a plan ahead of the writer, in plan order and
+// never more than kAheadBytes of input ahead, so memory stays bounded. The writer
+// helps while it waits, so `workers` threads compress in all (the writer and
+// workers - 1 helpers). Each entry is compressed on its own, so the archive's
+// bytes do not depend on how many threads there are.
+class Preparer {
+public:
+    Preparer(const std::vector<PlanItem>& plan, const WriteSettings& settings,
+             const std::atomic<bool>& cancel)
+        : plan_(plan), settings_(settings), cancel_(cancel), ready_(plan.size()), finished_(plan.size()) {
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            if (preparable(plan[i])) order_.push_back(i);
+        unsigned workers = settings.workers ? settings.workers : std::thread::hardware_concurrency();
+        workers = std::clamp(workers, 1u, 16u);
+        const auto helpers = std::min<std::size_t>(workers - 1, order_.size());
+        try {
+            for (std::size_t t = 0; t < helpers; ++t)
+                threads_.emplace_back([this] { help(); });
+        } catch (const std::system_error&) {
+            // No more threads: those there are and the writer do the work.
+        }
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+    ~Preparer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (auto& t : threads_)
+            t.join();
+    }
+
+    // Plan item i compressed, or null when the writer streams it itself (a big
+    // file, or one that grew). The caller takes the result once.
+    Prepared* take(std::size_t i) {
+        if (!preparable(plan_[i])) return nullptr;
+        std::unique_lock lock(mutex_);
+        while (!finished_[i]) {
+            // Item i itself when nobody has it yet, else any item the window allows.
+            if (claimed_ < order_.size() && (order_[claimed_] == i || ahead_ < kAheadBytes))
+                prepareNext(lock);
+            else
+                changed_.wait(lock);
+        }
+        ahead_ -= plan_[i].add->details.size;
+        changed_.notify_all();
+        return ready_[i].done ? &ready_[i] : nullptr;
+    }
+    // The writer is done with item i.
+    void release(std::size_t i) { ready_[i] = Prepared{}; }
+
+private:
+    static constexpr std::uint64_t kAheadBytes = 64u << 20;
+
+    // Claims the next item and compresses it with the lock let go meanwhile.
+    void prepareNext(std::unique_lock<std::mutex>& lock) {
+        const std::size_t i = order_[claimed_++];
+        ahead_ += plan_[i].add->details.size;
+        lock.unlock();
+        prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
+        lock.lock();
+        finished_[i] = 1;
+        changed_.notify_all();
+    }
+
+    void help() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || claimed_ == order_.size() || ahead_ < kAheadBytes; });
+            if (stop_ || claimed_ == order_.size()) return;
+            prepareNext(lock);
+        }
+    }
+
+    const std::vector<PlanItem>& plan_;
+    const WriteSettings& settings_;
+    const std::atomic<bool>& cancel_;
+    std::vector<Prepared> ready_;
+    std::vector<char> finished_;     // guarded by mutex_
+    std::vector<std::size_t> order_; // the preparable items, in plan order
+    std::size_t claimed_ = 0;        // items of order_ handed out
+    std::uint64_t ahead_ = 0;        // input bytes claimed and not yet taken by the writer
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::thread> threads_;
+};
 
 // Compresses (and encrypts) one file into out; falls back to storing when
 // deflate does not make it smaller.
@@ -664,30 +761,17 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     std::vector<RawEntry> written;
     written.reserve(plan.size());
     int number = 0;
-    // Small files are compressed ahead in batches on every core; the archive itself
-    // is written in plan order on this thread, which alone talks to the observer.
-    std::vector<Prepared> ready(plan.size());
-    std::size_t batchEnd = 0;
+    // Small files are compressed ahead on every core; the archive itself is
+    // written in plan order on this thread, which alone talks to the observer.
+    Preparer preparer(plan, settings, op.zip.cancelFlag());
     for (std::size_t i = 0; i < plan.size(); ++i) {
         if (op.cancelled()) return op.cancelError();
-        if (i == batchEnd) {
-            std::vector<std::size_t> batch;
-            std::uint64_t bytes = 0;
-            for (; batchEnd < plan.size() && bytes < kBatchBytes && batch.size() < 1024; ++batchEnd) {
-                if (preparable(plan[batchEnd])) {
-                    batch.push_back(batchEnd);
-                    bytes += plan[batchEnd].add->details.size;
-                }
-            }
-            prepareBatch(plan, batch, settings, op.zip.cancelFlag(), ready);
-        }
         const PlanItem& item = plan[i];
         RawEntry w;
-        Error e =
-            item.add
-                ? addFile(op, *item.add, settings, sink, ++number, ready[i].done ? &ready[i] : nullptr, w)
-                : copyEntry(op, *source, old, old.raw[static_cast<std::size_t>(item.keep)], &item, sink, w);
-        ready[i] = Prepared{};
+        Error e = item.add ? addFile(op, *item.add, settings, sink, ++number, preparer.take(i), w)
+                           : copyEntry(op, *source, old, old.raw[static_cast<std::size_t>(item.keep)], &item,
+                                       sink, w);
+        if (item.add) preparer.release(i);
         if (e) return e;
         written.push_back(std::move(w));
     }

@@ -32,6 +32,7 @@ struct WriteSettings {
     std::uint64_t maxVolumeSize = 0;
     std::uint64_t keepFreeOnAllDisks = 0;
     std::uint64_t keepFreeOnDisk1 = 0;
+    unsigned workers = 0; // threads compressing, the writer included; 0: one per core
 };
 
 // Writes the planned archive over target (old parts of a split set it replaces

@@ -124,3 +124,43 @@ TEST_F(ZipAddTest, RenameRefusesNamesThatWouldLoseOrHideAnEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// Files are compressed ahead on worker threads, each on its own: the archive's
+// bytes are the same with one worker or many, small and large files interleaved,
+// and it passes unzip's test.
+TEST(ZipAddWorkersTest, TheArchiveIsTheSameWhateverTheWorkerCount) {
+    orvtest::Sandbox sandbox;
+    for (int i = 0; i < 120; ++i) {
+        std::string name = "tree/" + std::string(i % 3 ? "a/" : "b/c/") + "f" + std::to_string(i);
+        sandbox.writeFile(name + ".txt", i % 5 == 4 ? noiseData(static_cast<std::size_t>(i) * 300, i)
+                                                    : textData(static_cast<std::size_t>(i) * 1000, i));
+        if (i == 40) sandbox.writeFile("tree/a/big.txt", textData(9u << 20, i)); // streamed by the writer
+        if (i == 80) sandbox.writeFile("tree/a/empty.txt", "");
+    }
+    std::string first;
+    for (unsigned workers : {1u, 2u, 5u, 0u}) {
+        fs::path archive = sandbox.work() / ("w" + std::to_string(workers) + ".zip");
+        zip::ZipMaster z;
+        z.setZipFileName(archive.string()); // a new archive: "not found" is expected
+        z.rootDir = sandbox.work().string();
+        z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
+        z.compressionWorkers = workers;
+        z.fSpecArgs = {(sandbox.work() / "tree").string()};
+        zip::Error error = z.Add();
+        ASSERT_FALSE(error) << error.message;
+        std::string bytes = orvtest::readFile(archive);
+        if (first.empty()) {
+            first = bytes;
+            std::string out;
+            if (orvtest::runCommand("command -v unzip >/dev/null") == 0) {
+                EXPECT_EQ(orvtest::runCommand("unzip -t " + quote(archive.string()), &out), 0) << out;
+            }
+        } else {
+            EXPECT_TRUE(bytes == first) << workers << " workers wrote other bytes";
+        }
+    }
+}
+
+} // namespace
