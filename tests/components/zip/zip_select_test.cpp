@@ -45,7 +45,7 @@ protected:
 TEST_F(ZipSelectTest, DeleteRemovesExactlyWhatWasNamed) {
     using Mode = zip::ZipMaster::SpecMode;
     struct Case {
-        std::vector<std::string> specs;
+        std::vector<std::string> given;
         Mode mode;
         std::set<std::string> gone;
     };
@@ -58,14 +58,14 @@ TEST_F(ZipSelectTest, DeleteRemovesExactlyWhatWasNamed) {
         std::fclose(f);
         ASSERT_FALSE(z.reload());
         std::set<std::string> before = names();
-        z.fSpecArgs = c.specs;
+        z.fSpecArgs = c.given;
         z.fSpecMode = c.mode;
         zip::Error error = z.Delete();
-        EXPECT_EQ(static_cast<bool>(error), c.gone.empty()) << c.specs[0] << ": " << error.message;
+        EXPECT_EQ(static_cast<bool>(error), c.gone.empty()) << c.given[0] << ": " << error.message;
         std::set<std::string> expected;
         for (const auto& n : before)
             if (!c.gone.count(n)) expected.insert(n);
-        EXPECT_EQ(names(), expected) << c.specs[0];
+        EXPECT_EQ(names(), expected) << c.given[0];
     }
 }
 

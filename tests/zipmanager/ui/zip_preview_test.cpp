@@ -67,12 +67,16 @@ TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
     EXPECT_TRUE(fs::is_empty(shell::dataFolder(shell::DataFolder::Temp)));
 
     // A document nobody here wrote, when the system has one.
-    const fs::path system = "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf";
-    std::string bytes = readText(system);
-    if (bytes.empty()) GTEST_SKIP() << system << " is not on this system";
-    makeZip("system.zip", {{"spec.pdf", bytes}});
+    std::string bytes;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it("/usr/share/doc", error), end; it != end && bytes.empty();
+         it.increment(error))
+        if (it->path().extension() == ".pdf" && it->is_regular_file(error) && it->file_size(error) < (8u << 20))
+            bytes = readText(it->path());
+    if (bytes.empty()) GTEST_SKIP() << "no PDF under /usr/share/doc on this system";
+    makeZip("system.zip", {{"manual.pdf", bytes}});
     ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "system.zip").string())));
-    preview("spec.pdf");
+    preview("manual.pdf");
     ASSERT_TRUE(
         waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
     EXPECT_EQ(page->pnlPreview->pdfDocument->status(), QPdfDocument::Status::Ready);
