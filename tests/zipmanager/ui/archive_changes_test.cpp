@@ -1,7 +1,7 @@
 // Changing an archive from the Zip file Manager page as a person does: add
 // files (encrypted too), delete entries, rename entries, and the archive list's
 // commands that remove archives from the list or the computer.
-#include "../../shell/ui/main_window_fixture.h"
+#include "zip_page_fixture.h"
 
 #include "components/zip/zip_master.h"
 #include "shell/closing_steps.h"
@@ -45,22 +45,14 @@ using zipmanager::ui::ZipManagerPage;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-class ArchiveChangesTest : public MainWindowTest {
+class ArchiveChangesTest : public orvtest::ZipPageShellTest {
 protected:
-    void createWindows() override {
-        createShell();
-        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
-        Main_f->startPages();
-    }
     void SetUp() override {
         MainWindowTest::SetUp();
         makeZip("tree/one.zip", {{"a.txt", noise()}, {"b.txt", "bee"}, {"docs/b.txt", "docs"}});
         makeZip("tree/sub/two.zip", {{"c.txt", "c"}});
         makeZip("tree/sub/two.ZIP", {{"d.txt", "d"}});
-        start();
-        Main_f->pageActions[TMain_f::ZipManager]->trigger();
-        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
-        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(showPage());
         auto* dialog = page->searchDialog();
         dialog->setFolder(path("tree"));
         dialog->btnSearch->click();
@@ -135,8 +127,6 @@ protected:
         });
         page->Addfiles1Click();
     }
-
-    ZipManagerPage* page = nullptr;
 };
 
 TEST_F(ArchiveChangesTest, AddWithEncryptionStoresAnEncryptedEntryThatExtractsWithThePassword) {
@@ -580,13 +570,15 @@ TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCom
         page->showTreeMenu(list, item ? list->visualItemRect(item).center() : QPoint(1, 1));
         return seen.join(", ");
     };
-    const QString archiveCommands = "Open zip location, Properties, Locate Zip file.., Open zip file (External), "
-                                    "Search archives for file(s)..., Test Zip file";
+    const QString archiveCommands =
+        "Open zip location, Properties, Locate Zip file.., Open zip file (External), "
+        "Search archives for file(s)..., Test Zip file";
     const QString removeCommands = "Remove from list, Remove from list and Delete from computer...";
     const QString treeCommands =
         "Update section..., Expand headers automatically, Show hints, Expand All, Collapse All";
-    const QString disabledArchive = "(Open zip location), (Properties), Locate Zip file.., "
-                                    "(Open zip file (External)), Search archives for file(s)..., (Test Zip file)";
+    const QString disabledArchive =
+        "(Open zip location), (Properties), Locate Zip file.., "
+        "(Open zip file (External)), Search archives for file(s)..., (Test Zip file)";
     const QString disabledRemove = "(Remove from list), (Remove from list and Delete from computer...)";
     const QString disabledTree =
         "(Update section...), (Expand headers automatically), (Show hints), (Expand All), (Collapse All)";

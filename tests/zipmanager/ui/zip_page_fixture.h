@@ -1,5 +1,5 @@
 #pragma once
-// The shell with the Zip file Manager page, as src/app creates them, and a small
+// The shell with the Zip file Manager page, and (ZipManagerPageTest) a small
 // tree of archives: tree/one.zip (a.txt, docs/b.txt), tree/sub/two.ZIP and a
 // file tree/sub/bad.zip that is no archive.
 #include "../../shell/ui/main_window_fixture.h"
@@ -17,23 +17,33 @@
 
 namespace orvtest {
 
-class ZipManagerPageTest : public MainWindowTest {
+// The shell and the Zip file Manager page, as src/app creates them.
+class ZipPageShellTest : public MainWindowTest {
 protected:
-    // The shell and the Zip file Manager page, as src/app creates them.
     void createWindows() override {
         createShell();
         Main_f->registerPage(ui::PageId::ZipManager, new zipmanager::ui::ZipManagerPage(*Main_f));
         Main_f->startPages();
     }
+    // Starts the windows and shows the page (callers wrap it in ASSERT_NO_FATAL_FAILURE).
+    void showPage() {
+        start();
+        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        page = Main_f->findChild<zipmanager::ui::ZipManagerPage*>("ZipManagerPage");
+        ASSERT_NE(page, nullptr);
+    }
+
+    zipmanager::ui::ZipManagerPage* page = nullptr;
+};
+
+class ZipManagerPageTest : public ZipPageShellTest {
+protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         makeZip("tree/one.zip", {{"a.txt", std::string(3000, 'a')}, {"docs/b.txt", "short"}});
         makeZip("tree/sub/two.ZIP", {{"c.txt", "c"}});
         sandbox.writeFile("tree/sub/bad.zip", "no archive here");
-        start();
-        Main_f->pageActions[TMain_f::ZipManager]->trigger();
-        page = Main_f->findChild<zipmanager::ui::ZipManagerPage*>("ZipManagerPage");
-        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(showPage());
     }
 
     void makeZip(const std::string& relative, const std::vector<std::pair<std::string, std::string>>& files,
@@ -66,8 +76,6 @@ protected:
     }
 
     QListWidget* places() { return Main_f->jvArchiveLists; }
-
-    zipmanager::ui::ZipManagerPage* page = nullptr;
 };
 
 } // namespace orvtest

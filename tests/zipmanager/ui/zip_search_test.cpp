@@ -1,8 +1,8 @@
 // Searching inside archives and exporting an archive's contents, as a person
 // does it on the Zip file Manager page: Analyze a folder, open the "Search"
 // window, search, cancel; open an archive and export its list.
-#include "../../shell/ui/main_window_fixture.h"
 #include "../zip_of_names.h"
+#include "zip_page_fixture.h"
 
 #include "components/zip/zip_master.h"
 #include "shell/data_folders.h"
@@ -33,22 +33,14 @@ using orvtest::MainWindowTest;
 using zipmanager::ui::TZipSearch_f;
 using zipmanager::ui::ZipManagerPage;
 
-class ZipSearchTest : public MainWindowTest {
+class ZipSearchTest : public orvtest::ZipPageShellTest {
 protected:
-    void createWindows() override {
-        createShell();
-        Main_f->registerPage(ui::PageId::ZipManager, new ZipManagerPage(*Main_f));
-        Main_f->startPages();
-    }
     void SetUp() override {
         MainWindowTest::SetUp();
         makeZip("tree/one.zip", {"a.txt", "docs/a.txt", "docs/A.TXT", "b.txt"});
         makeZip("tree/sub/two.zip", {"deep/a.txt", "c.txt"});
         sandbox.writeFile("tree/sub/bad.zip", "no archive here");
-        start();
-        Main_f->pageActions[TMain_f::ZipManager]->trigger();
-        page = Main_f->findChild<ZipManagerPage*>("ZipManagerPage");
-        ASSERT_NE(page, nullptr);
+        ASSERT_NO_FATAL_FAILURE(showPage());
     }
 
     void makeZip(const std::string& relative, const std::vector<std::string>& names) {
@@ -81,8 +73,6 @@ protected:
         }
         return out;
     }
-
-    ZipManagerPage* page = nullptr;
 };
 
 TEST_F(ZipSearchTest, WithoutAListTheSearchWindowSaysSo) {
