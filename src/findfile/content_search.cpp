@@ -530,8 +530,20 @@ bool scanUtf16(platform::RegularFileReader& file, const std::vector<Pattern<char
 bool ContentSearch::matches(const std::string& path, std::error_code* errorOut) const {
     std::error_code error;
     platform::RegularFileReader file;
+    return judge(file, file.open(path, error), error, errorOut);
+}
+
+bool ContentSearch::matchesIn(const platform::FolderReader& folder, const std::string& name,
+                              std::error_code* errorOut) const {
+    std::error_code error;
+    platform::RegularFileReader file;
+    return judge(file, file.openIn(folder, name, error), error, errorOut);
+}
+
+bool ContentSearch::judge(platform::RegularFileReader& file, bool opened, std::error_code& error,
+                          std::error_code* errorOut) const {
     bool found = false;
-    if (file.open(path, error)) {
+    if (opened) {
         thread_local std::vector<unsigned char> head(kBlockSize);
         long long n = file.read(head.data(), kBlockSize, error);
         if (n >= 0) {

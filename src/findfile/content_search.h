@@ -8,6 +8,11 @@
 #include <string>
 #include <system_error>
 
+namespace platform {
+class FolderReader;
+class RegularFileReader;
+} // namespace platform
+
 namespace findfile {
 
 enum TContentSearchOption : unsigned {
@@ -35,9 +40,15 @@ public:
     // A file that cannot be opened or read fails, negated or not; so does anything
     // that is not a regular file (FIFOs, devices are never read).
     bool matches(const std::string& path, std::error_code* error = nullptr) const;
+    // The same for an entry of an open folder.
+    bool matchesIn(const platform::FolderReader& folder, const std::string& name,
+                   std::error_code* error = nullptr) const;
     const TStringVariants& variants() const { return variants_; }
 
 private:
+    bool judge(platform::RegularFileReader& file, bool opened, std::error_code& error,
+               std::error_code* errorOut) const;
+
     struct Patterns;
     TStringVariants variants_;
     ContentOptions options_;

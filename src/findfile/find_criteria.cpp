@@ -331,6 +331,10 @@ bool TContentCriteria::Matches(const std::string& path) const {
     return !search_ || search_->matches(path);
 }
 
+bool TContentCriteria::MatchesIn(const platform::FolderReader& folder, const std::string& name) const {
+    return !search_ || search_->matchesIn(folder, name);
+}
+
 void TSearchCriteria::Assign(const TSearchCriteria& other) {
     *this = other;
 }
@@ -361,6 +365,23 @@ bool TSearchCriteria::MatchesContent(const std::string& folder, const std::strin
     if (details.kind != platform::FileKind::Regular && details.kind != platform::FileKind::Symlink)
         return false;
     return Content.Matches(folder + name);
+}
+
+bool TSearchCriteria::MatchesContentIn(const platform::FolderReader& dir, const std::string& name,
+                                       const platform::FileDetails& details) const {
+    if (Content.Phrase().empty()) return true;
+    if (details.kind != platform::FileKind::Regular && details.kind != platform::FileKind::Symlink)
+        return false;
+    return Content.MatchesIn(dir, name);
+}
+
+bool TSearchCriteria::NeedsDetails() const {
+    const auto& a = Attributes;
+    const auto& t = TimeStamp;
+    return Size.Min != 0 || Size.Max != 0 || t.CreatedBefore != 0 || t.CreatedAfter != 0 ||
+           t.ModifiedBefore != 0 || t.ModifiedAfter != 0 || t.AccessedBefore != 0 || t.AccessedAfter != 0 ||
+           ((a.OnAttributes | a.OffAttributes | a.AnyOnAttributes | a.AnyOffAttributes) &
+            platform::kAttributesFromDetails) != 0;
 }
 
 } // namespace findfile

@@ -147,6 +147,7 @@ public:
     void SetOptions(ContentOptions options);
     // Empty phrase passes; otherwise the content search (errors fail the entry).
     bool Matches(const std::string& path) const;
+    bool MatchesIn(const platform::FolderReader& folder, const std::string& name) const;
 
 private:
     std::string phrase_;
@@ -167,6 +168,11 @@ public:
     // The content test alone; it reads the file, and may run on any thread.
     bool MatchesContent(const std::string& folder, const std::string& name,
                         const platform::FileDetails& details) const;
+    // The same, reading the entry through its open folder.
+    bool MatchesContentIn(const platform::FolderReader& dir, const std::string& name,
+                          const platform::FileDetails& details) const;
+    // Whether a test needs more of an entry than its listed kind and name (a stat).
+    bool NeedsDetails() const;
 
     TFileCriteria Files;
     TAttributesCriteria Attributes;

@@ -41,6 +41,7 @@ void TFindFile::Execute() {
     activeCriteria_ = std::make_unique<TSearchCriteria>();
     activeCriteria_->Assign(Criteria);
     subfolderOffAttrs_ = activeCriteria_->Attributes.OffAttributes & kSubfolderAttrMask;
+    needsDetails_ = activeCriteria_->NeedsDetails();
     DoSearchBegin();
     if (!Threaded) {
         try {
@@ -149,29 +150,53 @@ void TFindFile::searchFolder(platform::FolderReader& dir, bool opened, const std
 
     const bool reportHere = ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustSubfolders;
     if (reportHere && level >= target.MinLevel) {
+        // A content search whose other tests need only kinds and names reads every
+        // candidate anyway: it stats only what it reports.
+        const bool reads = !activeCriteria_->Content.Phrase().empty();
+        const bool listedOnly = reads && !needsDetails_;
+        std::vector<char> listed(listedOnly ? items.size() : 0);
         std::vector<std::size_t> passed; // in report order: mask by mask, then as listed
         for (const FileMask& mask : activeMasks_) {
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (aborted_) break;
                 if (!nameMatches(mask, items[i].name)) continue;
+                if (listedOnly && items[i].kind != platform::FileKind::Unknown && !statDone[i]) {
+                    platform::FileDetails d;
+                    d.kind = items[i].kind;
+                    d.attributes = platform::listedAttributes(d.kind, items[i].name);
+                    details[i] = d;
+                    statDone[i] = true;
+                    listed[i] = 1;
+                }
                 const auto& d = detailsOf(i);
                 if (d && IsAcceptable(folder, items[i].name, *d)) passed.push_back(i);
             }
         }
         // The folder's contents are read together, each file once, and reported in order.
         std::vector<char> readOk(items.size(), 1);
-        if (!activeCriteria_->Content.Phrase().empty() && !passed.empty()) {
+        if (reads && !passed.empty()) {
             std::vector<std::size_t> toRead = passed;
             std::sort(toRead.begin(), toRead.end());
             toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
             pool_->run(toRead.size(), [&](std::size_t k) {
                 const std::size_t i = toRead[k];
-                readOk[i] = !aborted_ && activeCriteria_->MatchesContent(folder, items[i].name, *details[i]);
+                readOk[i] = !aborted_ && activeCriteria_->MatchesContentIn(dir, items[i].name, *details[i]);
             });
         }
         for (std::size_t i : passed) {
             if (aborted_) break;
-            if (readOk[i]) DoFileMatch(folder, items[i].name, *details[i]);
+            if (!readOk[i]) continue;
+            if (listedOnly && listed[i]) { // found: now its size and times
+                std::error_code ec;
+                auto d = dir.details(items[i].name, ec);
+                listed[i] = 0;
+                if (!d || d->kind != details[i]->kind) {
+                    readOk[i] = 0; // gone or replaced since it was read
+                    continue;
+                }
+                details[i] = d;
+            }
+            DoFileMatch(folder, items[i].name, *details[i]);
         }
     }
 

@@ -101,6 +101,7 @@ private:
     const TTargetPath* activeTarget_ = nullptr;
     std::vector<FileMask> activeMasks_;
     std::uint32_t subfolderOffAttrs_ = 0;
+    bool needsDetails_ = true; // the criteria test more than kinds and names
     std::atomic<bool> busy_{false}, aborted_{false};
     std::atomic<int> level_{0};
     bool destroying_ = false;

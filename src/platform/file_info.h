@@ -68,6 +68,12 @@ std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::e
 std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, std::uint64_t blocks512,
                             std::string_view name);
 
+// The attribute bits only an entry's details tell; a folder listing's kind and
+// name tell all the others (listedAttributes), which spares a search that tests
+// none of these bits a stat of every entry.
+constexpr std::uint32_t kAttributesFromDetails = attr::ReadOnly | attr::SparseFile | attr::Normal;
+std::uint32_t listedAttributes(FileKind kind, std::string_view name);
+
 // One entry of a folder listing.
 struct DirEntry {
     std::string name;    // one component, raw bytes

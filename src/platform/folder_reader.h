@@ -49,6 +49,7 @@ public:
                                        bool withCreation = true) const;
 
 private:
+    friend class RegularFileReader;
     int fd_ = -1;
     std::uint64_t device_ = 0;
 };
@@ -64,11 +65,15 @@ public:
 
     // Follows a symlink only to a regular file.
     bool open(const std::string& path, std::error_code& error);
+    // The same for an entry of an open folder: no path to resolve again.
+    bool openIn(const FolderReader& folder, const std::string& name, std::error_code& error);
     // Bytes read (0 at the end), or -1 with error set. The file is read up to the
     // size it had when it was opened, which spares small files a second read.
     long long read(void* buffer, std::size_t size, std::error_code& error);
 
 private:
+    bool take(int fd, std::error_code& error);
+
     int fd_ = -1;
     unsigned long long size_ = 0, offset_ = 0;
 };

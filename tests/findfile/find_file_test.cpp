@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -442,6 +443,55 @@ TEST_F(FindFileTest, ContentSearchAgreesWithAReferenceInReportOrder) {
     withContent.Criteria.Files.SetLocation(root());
     withContent.Criteria.Content.SetPhrase("ZanZibar");
     EXPECT_EQ(run(withContent), expected);
+}
+
+// A content search whose other tests need no stat reads what the listing names and
+// stats only the files it reports: those still carry their real details, and the
+// tests that do need a stat still get one.
+TEST_F(FindFileTest, ContentMatchesCarryTheirDetailsWhateverTheCriteriaNeed) {
+    write("big.txt", "a needle and more hay");
+    write("small.txt", "needle");
+    write(".hidden.txt", "needle");
+    write("locked.txt", "needle");
+    write("none.txt", "hay");
+    fs::permissions(sandbox.work() / "locked.txt", fs::perms::owner_write, fs::perm_options::remove);
+    struct Case {
+        const char* what;
+        std::function<void(TSearchCriteria&)> set;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"kinds and names only", [](TSearchCriteria&) {}, {"big.txt", "locked.txt", "small.txt"}},
+        {"a size limit", [](TSearchCriteria& c) { c.Size.Min = 10; }, {"big.txt"}},
+        {"read-only left out",
+         [](TSearchCriteria& c) { c.Attributes.Set(platform::attr::ReadOnly, TFileAttributeStatus::fsUnset); },
+         {"big.txt", "small.txt"}},
+        {"hidden allowed",
+         [](TSearchCriteria& c) { c.Attributes.Set(platform::attr::Hidden, TFileAttributeStatus::fsIgnore); },
+         {".hidden.txt", "big.txt", "locked.txt", "small.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFindFile f;
+        f.Criteria.Files.SetFileName("*.txt");
+        f.Criteria.Files.SetLocation(root());
+        f.Criteria.Content.SetPhrase("NEEDLE");
+        c.set(f.Criteria);
+        std::map<std::string, TFileDetails> found;
+        f.OnFileMatch = [&](TFindFile&, const TFileDetails& d) { found[d.Name] = d; };
+        f.Execute();
+        Names names;
+        for (const auto& [name, d] : found) {
+            names.push_back(name);
+            std::error_code ec;
+            auto real = platform::fileDetails(sandbox.work() / name, ec);
+            ASSERT_TRUE(real) << name;
+            EXPECT_EQ(d.Size, real->size) << name;
+            EXPECT_EQ(d.Attributes, real->attributes) << name;
+            EXPECT_EQ(d.ModifiedTime, platform::toDateTimeValue(real->lastWrite)) << name;
+        }
+        EXPECT_EQ(names, c.expected);
+    }
 }
 
 TEST(WorkPoolTest, EveryStepRunsOnceAndAFailureComesBack) {

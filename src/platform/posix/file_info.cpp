@@ -93,6 +93,10 @@ std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, st
     return a;
 }
 
+std::uint32_t listedAttributes(FileKind kind, std::string_view name) {
+    return attributesFor(kind, S_IWUSR, 0, 0, name) & ~kAttributesFromDetails;
+}
+
 std::optional<FileDetails> fileDetailsAt(int dirfd, const char* name, const char* nameForHidden,
                                          std::error_code& error, bool withCreation) {
     std::string_view shown = nameForHidden ? std::string_view(nameForHidden) : lastComponent(name);

@@ -155,7 +155,16 @@ RegularFileReader::~RegularFileReader() {
 bool RegularFileReader::open(const std::string& path, std::error_code& error) {
     if (fd_ >= 0) ::close(fd_);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return take(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), error);
+}
+
+bool RegularFileReader::openIn(const FolderReader& folder, const std::string& name, std::error_code& error) {
+    if (fd_ >= 0) ::close(fd_);
+    return take(::openat(folder.fd_, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), error);
+}
+
+bool RegularFileReader::take(int fd, std::error_code& error) {
+    fd_ = fd;
     if (fd_ < 0) {
         error = lastError();
         return false;
