@@ -121,6 +121,69 @@ ContentResult ContentReader::compare(const std::string& a, const std::string& b,
     return ContentResult::Equal;
 }
 
+std::optional<ContentReader::Classes> ContentReader::splitByContents(const std::vector<const std::string*>& paths,
+                                                                    std::uint64_t size,
+                                                                    const CancelCheck& cancelled,
+                                                                    std::size_t& unreadable) {
+    std::vector<RegularFile> files;
+    files.reserve(paths.size());
+    Classes open(1);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        files.emplace_back(*paths[i]);
+        if (files.back().isOpen())
+            open.front().push_back(i);
+        else
+            ++unreadable;
+    }
+    if (buffers_.size() < paths.size()) buffers_.resize(paths.size());
+    Classes done;
+    std::vector<long long> got(paths.size());
+    // First a small block: most files that differ do so early.
+    for (std::uint64_t offset = 0, block = 1; !open.empty(); ++block) {
+        Classes next;
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size - offset, offset == 0 ? kFirstBlock : kBlock));
+        for (auto& members : open) {
+            std::vector<std::size_t> readable;
+            for (auto i : members) {
+                auto& buffer = buffers_[i];
+                if (buffer.size() < want) buffer.resize(std::max(want, offset == 0 ? kFirstBlock : kBlock));
+                got[i] = want ? files[i].fill(buffer.data(), want) : 0;
+                if (got[i] < 0) {
+                    ++unreadable;
+                    continue;
+                }
+                bytesRead_ += static_cast<std::uint64_t>(got[i]);
+                readable.push_back(i);
+            }
+            // Split by this block's bytes: each file joins the first class whose
+            // first member it equals, or starts one.
+            Classes split;
+            for (auto i : readable) {
+                auto same = std::find_if(split.begin(), split.end(), [&](const std::vector<std::size_t>& c) {
+                    const std::size_t r = c.front();
+                    return got[r] == got[i] &&
+                           std::memcmp(buffers_[r].data(), buffers_[i].data(), static_cast<std::size_t>(got[i])) == 0;
+                });
+                if (same == split.end())
+                    split.push_back({i});
+                else
+                    same->push_back(i);
+            }
+            for (auto& c : split) {
+                if (c.size() < 2) continue;
+                // A file that came up short shrank since the walk: its class ends here.
+                const bool ended = offset + want >= size || static_cast<std::size_t>(got[c.front()]) < want;
+                (ended ? done : next).push_back(std::move(c));
+            }
+        }
+        offset += want;
+        open = std::move(next);
+        if (block % kBlocksPerCancelCheck == 0 && cancelled && cancelled()) return std::nullopt;
+    }
+    return done;
+}
+
 std::string toHex(const Md5Digest& digest) {
     static const char* kDigits = "0123456789abcdef";
     std::string out;

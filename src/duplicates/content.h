@@ -1,6 +1,6 @@
 #pragma once
-// Reading file contents for the duplicate test: the MD5 of a whole file and a
-// byte-by-byte comparison of two files. Only regular files are ever read; a
+// Reading file contents for the duplicate test: the MD5 of a whole file, and
+// byte-by-byte comparisons of two files or of a few read side by side. Only regular files are ever read; a
 // path that is a link, a pipe, a socket or a device counts as unreadable.
 #include <array>
 #include <cstdint>
@@ -51,11 +51,20 @@ public:
     ContentResult compare(const std::string& a, const std::string& b, std::uint64_t size,
                           const CancelCheck& cancelled);
 
+    // Splits files of that size into classes of equal bytes (each holding two or
+    // more indices into paths), reading all of them side by side a block at a
+    // time; a file stops being read once its block matches no other's. Files that
+    // cannot be read match nothing and are counted in unreadable. nullopt on cancel.
+    using Classes = std::vector<std::vector<std::size_t>>;
+    std::optional<Classes> splitByContents(const std::vector<const std::string*>& paths, std::uint64_t size,
+                                           const CancelCheck& cancelled, std::size_t& unreadable);
+
     std::uint64_t bytesRead() const { return bytesRead_; }
 
 private:
     std::shared_ptr<void> method_; // the fetched MD5 (an EVP_MD)
     std::vector<unsigned char> bufferA_, bufferB_;
+    std::vector<std::vector<unsigned char>> buffers_; // one per file read side by side
     std::uint64_t bytesRead_ = 0;
 };
 

@@ -16,9 +16,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -121,8 +124,10 @@ public:
     std::exception_ptr error;
     ContentReader reader;
 
-    // Each file is read for its digest at most once; "Byte-to-Byte" then confirms
-    // equal digests byte by byte. False when the scan was cancelled.
+    // Equal bytes are what equal digests stand for, so up to kSideBySide files are
+    // compared by their bytes in either mode. In a larger class each file is read
+    // for its digest at most once; "Byte-to-Byte" then confirms equal digests byte
+    // by byte. False when the scan was cancelled.
     bool confirm(std::span<const std::uint32_t> members) {
         const bool bytes = settings_.compare == ContentCompare::ByteToByte;
         // Two files: one pass over both beats hashing them, and stops at their first
@@ -143,6 +148,19 @@ public:
             case ContentResult::Cancelled:
                 return false;
             }
+            return !stopped();
+        }
+        // A few files: read side by side, which costs no digest at all.
+        if (members.size() <= kSideBySide) {
+            std::vector<const std::string*> paths;
+            for (auto i : members)
+                paths.push_back(&found_[i].path);
+            filesRead += members.size();
+            auto classes = reader.splitByContents(paths, found_[members[0]].size, cancelCheck_, unreadable);
+            if (!classes) return false;
+            for (const auto& c : *classes)
+                for (auto k : c)
+                    matched.push_back(members[k]);
             return !stopped();
         }
         // First blocks first: a file whose first block matches no other's differs
@@ -195,6 +213,9 @@ public:
     }
 
 private:
+    // Files of a class read side by side, at most; a larger class is hashed first.
+    static constexpr std::size_t kSideBySide = 32;
+
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
     bool confirmByBytes(const std::vector<std::pair<Md5Digest, std::uint32_t>>& digests, std::size_t from,
@@ -288,22 +309,31 @@ private:
         options.maxDepth = !settings_.includeSubfolders ? 1
                            : settings_.recurseDepth > 0 ? settings_.recurseDepth + 1
                                                         : -1;
-        auto visit = [&](const platform::WalkEntry& e) {
+        // The walk runs on every core; each thread keeps what it finds, and only
+        // this one talks to the observer.
+        const unsigned threads = settings_.contentWorkers ? settings_.contentWorkers
+                                                          : std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::vector<Found>> kept(threads);
+        std::atomic<std::size_t> count{0};
+        std::atomic<bool> stop{false};
+        auto visit = [&](const platform::WalkEntry& e, unsigned thread) {
             if (e.visit != platform::WalkVisit::Entry) return platform::WalkAction::Continue;
-            if (cancelled()) return platform::WalkAction::Stop;
+            if (thread == 0 && cancelled()) stop = true;
+            if (stop.load(std::memory_order_relaxed)) return platform::WalkAction::Stop;
             if (e.kind == platform::FileKind::Directory) {
                 if ((e.details && (hiddenAndSystem(e.details->attributes) || skipsFolder(*e.details))) ||
                     excluded(*e.path))
                     return platform::WalkAction::Prune;
-                observer_.folderEntered(*e.path);
+                if (thread == 0) observer_.folderEntered(*e.path);
                 return platform::WalkAction::Continue;
             }
             // Only regular files: links, pipes, sockets and devices never take part.
             if (e.kind != platform::FileKind::Regular || !e.details || !accepts(e.name(), *e.details))
                 return platform::WalkAction::Continue;
-            found_.push_back(
+            kept[thread].push_back(
                 {*e.path, static_cast<std::uint32_t>(e.nameOffset), e.details->size, e.details->lastWrite});
-            observer_.progressed(found_.size());
+            const std::size_t n = count.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (thread == 0) observer_.progressed(n);
             return platform::WalkAction::Continue;
         };
         for (const auto& folder : settings_.folders) {
@@ -311,8 +341,13 @@ private:
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
             observer_.folderEntered(root);
-            platform::walk(root, options, visit);
-            if (cancel_) return false;
+            platform::walkInParallel(root, options, threads, visit);
+            if (cancel_ || stop) return false;
+        }
+        found_.reserve(count.load());
+        for (auto& k : kept) {
+            std::move(k.begin(), k.end(), std::back_inserter(found_));
+            std::vector<Found>().swap(k);
         }
         // A folder chosen twice, or with its subfolder, finds the same paths again.
         std::sort(found_.begin(), found_.end(),
@@ -493,6 +528,49 @@ private:
         return !cancel_;
     }
 
+    // Calls step(i) once for every i below count, on every core. This thread takes
+    // part and alone talks to the observer (progress, cancel). False when cancelled.
+    bool onEveryCore(std::size_t count, const std::function<void(std::size_t)>& step) {
+        constexpr std::size_t kSlice = 64;
+        std::atomic<std::size_t> next{0}, done{0};
+        std::atomic<bool> stop{false};
+        std::exception_ptr error;
+        std::mutex errorMutex;
+        auto work = [&](bool reports) {
+            try {
+                for (std::size_t from; !stop.load(std::memory_order_relaxed) &&
+                                       (from = next.fetch_add(kSlice)) < count;) {
+                    const std::size_t to = std::min(count, from + kSlice);
+                    for (std::size_t i = from; i < to; ++i)
+                        step(i);
+                    done.fetch_add(to - from);
+                    if (reports) {
+                        observer_.progressed(done.load());
+                        if (cancelled()) stop = true;
+                    }
+                }
+            } catch (...) {
+                std::lock_guard lock(errorMutex);
+                if (!error) error = std::current_exception();
+                stop = true;
+            }
+        };
+        std::vector<std::thread> helpers;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned h = 1; h < cores && count > kSlice * h; ++h) {
+            try {
+                helpers.emplace_back(work, false);
+            } catch (const std::system_error&) { // no more threads: go on with those there are
+                break;
+            }
+        }
+        work(true);
+        for (auto& t : helpers)
+            t.join();
+        if (error) std::rethrow_exception(error);
+        return !stop.load() && !cancelled();
+    }
+
     const std::string& typeOf(const Found& f) { return types_.of(f.path); }
 
     // The user's date-time format shows whole seconds, and copies often share their time.
@@ -520,17 +598,20 @@ private:
     bool createCloneRecords(WorkFile& work) {
         // A file gone or changed since it was compared is left out; a group that
         // keeps a single file is then no group of duplicates and is left out too.
-        std::vector<std::pair<std::uint32_t, platform::FileDetails>> alive;
-        for (std::size_t i = 0; i < pairs_.size(); ++i) {
-            if (cancelled()) return false;
+        std::vector<std::optional<platform::FileDetails>> now(pairs_.size());
+        bool complete = onEveryCore(pairs_.size(), [&](std::size_t i) {
             const Found& f = found_[pairs_[i]];
             std::error_code ec;
             auto d = platform::fileDetails(f.path, ec);
-            if (d && d->kind == platform::FileKind::Regular && d->size == f.size)
-                alive.emplace_back(pairs_[i], *d);
+            if (d && d->kind == platform::FileKind::Regular && d->size == f.size) now[i] = d;
+        });
+        if (!complete) return false;
+        std::vector<std::pair<std::uint32_t, platform::FileDetails>> alive;
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            if (now[i])
+                alive.emplace_back(pairs_[i], *now[i]);
             else
                 ++result_.counts.vanished;
-            if (i % 64 == 63) observer_.progressed(i + 1);
         }
         auto sameGroup = [&](std::size_t a, std::size_t b) {
             const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];

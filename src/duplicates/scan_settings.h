@@ -37,7 +37,8 @@ struct DuplicateScanSettings {
     bool compareContent = false;   // "Files must have same content (slower)"
     ContentCompare compare = ContentCompare::MD5;
 
-    // Not one of the dialog's choices: threads that read contents, 0 for one per core.
+    // Not one of the dialog's choices: threads that walk the folders and read
+    // contents, 0 for one per core.
     unsigned contentWorkers = 0;
 };
 

@@ -70,4 +70,16 @@ using WalkCallback = std::function<WalkAction(const WalkEntry&)>;
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
                 std::error_code* rootError = nullptr);
 
+// The callback of a walk on several threads: thread is the index (below the
+// thread count) of the thread making the call, so that each can keep its own
+// findings; 0 is the calling thread.
+using ParallelWalkCallback = std::function<WalkAction(const WalkEntry&, unsigned thread)>;
+
+// The same walk on threads threads at once (0: one per core), the caller's among
+// them: the callback is called concurrently and must be safe for that. A folder
+// is still reported before its contents, but branches interleave in no set order
+// (sorted and postOrder do not apply). Stop ends every thread's walk.
+WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
+                          const ParallelWalkCallback& callback, std::error_code* rootError = nullptr);
+
 } // namespace platform

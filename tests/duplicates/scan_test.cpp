@@ -367,13 +367,19 @@ TEST_F(ScanTest, ContentChecksAgreeWithAReferenceAtBlockEdges) {
     const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 262144, 327680, 327681, 600000};
     struct Variant {
         int copies;
-        std::ptrdiff_t differsAt; // in the last copy; -1: all equal, else an offset (from the end when < -1)
+        std::ptrdiff_t differsAt; // -1: all equal, else an offset (from the end when < -1)
+        int differing = 1;        // the last copies that differ there (alike among themselves)
+        std::size_t upTo = SIZE_MAX;
     };
-    const Variant variants[] = {{2, -1}, {3, -1}, {2, 0}, {3, -2}, {2, 65535}, {2, 65536}, {3, 327680}};
+    // Classes of two are compared as a pair, up to 32 files side by side, larger ones hashed.
+    const Variant variants[] = {{2, -1},         {3, -1},        {2, 0},         {3, -2},
+                                {2, 65535},      {2, 65536},     {3, 327680},    {4, 65536, 2},
+                                {3, 262143, 2},  {5, -2, 3},     {33, 0, 1, 65537}, {34, -2, 17, 65537}};
     std::map<std::string, std::string> written;
     int serial = 0;
     for (std::size_t size : sizes) {
         for (const Variant& v : variants) {
+            if (size > v.upTo) continue;
             const std::string name = "f" + std::to_string(serial++) + ".bin";
             std::string body(size, '\0');
             for (std::size_t i = 0; i < size; ++i)
@@ -382,9 +388,9 @@ TEST_F(ScanTest, ContentChecksAgreeWithAReferenceAtBlockEdges) {
                 std::string content = body;
                 const std::ptrdiff_t at =
                     v.differsAt < -1 ? static_cast<std::ptrdiff_t>(size) + v.differsAt + 1 : v.differsAt;
-                if (copy == v.copies - 1 && at >= 0 && static_cast<std::size_t>(at) < size)
+                if (copy >= v.copies - v.differing && at >= 0 && static_cast<std::size_t>(at) < size)
                     content[static_cast<std::size_t>(at)] ^= 1;
-                const std::string rel = "d" + std::to_string(copy) + "/" + name;
+                const std::string rel = "d" + std::to_string(copy / 10) + std::to_string(copy % 10) + "/" + name;
                 write(rel, content);
                 written[rel] = content;
             }

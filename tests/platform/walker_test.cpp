@@ -5,7 +5,9 @@
 #include "support/sandbox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,6 +107,74 @@ TEST_F(WalkerTest, DepthLimitPruneAndStop) {
     });
     EXPECT_EQ(result, WalkResult::Stopped);
     EXPECT_EQ(count, 2);
+}
+
+// On several threads the walk reports exactly what one thread reports, each
+// folder before its contents, with depth limits, pruning and Stop kept.
+TEST_F(WalkerTest, ParallelWalkReportsWhatTheWalkReports) {
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 5; ++b)
+            for (int f = 0; f < 4; ++f)
+                sandbox.writeFile("tree/p" + std::to_string(a) + "/q" + std::to_string(b) + "/f" +
+                                      std::to_string(f) + ".txt",
+                                  std::string(static_cast<std::size_t>(a + b + f), 'x'));
+    const std::string base = root().string();
+    struct Row {
+        std::string relative;
+        int depth;
+        FileKind kind;
+        std::uint64_t size;
+        bool operator<(const Row& o) const { return relative < o.relative; }
+        bool operator==(const Row& o) const = default;
+    };
+    auto serial = [&](const WalkOptions& options, const std::string& prune) {
+        std::vector<Row> rows;
+        walk(base, options, [&](const WalkEntry& e) {
+            rows.push_back({e.path->substr(base.size() + 1), e.depth, e.kind, e.details ? e.details->size : 0});
+            return e.name() == prune ? WalkAction::Prune : WalkAction::Continue;
+        });
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    WalkOptions deep, shallow;
+    shallow.maxDepth = 2;
+    for (unsigned threads : {1u, 2u, 4u}) {
+        for (const auto& [options, prune] : {std::pair{deep, std::string()}, std::pair{deep, std::string("p3")},
+                                             std::pair{shallow, std::string()}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, prune '" + prune + "', depth " +
+                         std::to_string(options.maxDepth));
+            std::mutex mutex;
+            std::vector<Row> rows;
+            std::set<std::string> reported;
+            bool ordered = true, threadsInRange = true;
+            auto result = walkInParallel(base, options, threads, [&](const WalkEntry& e, unsigned thread) {
+                std::lock_guard lock(mutex);
+                std::string rel = e.path->substr(base.size() + 1);
+                auto slash = rel.find_last_of('/');
+                if (slash != std::string::npos && !reported.count(rel.substr(0, slash))) ordered = false;
+                threadsInRange = threadsInRange && thread < threads;
+                reported.insert(rel);
+                rows.push_back({rel, e.depth, e.kind, e.details ? e.details->size : 0});
+                return e.name() == prune ? WalkAction::Prune : WalkAction::Continue;
+            });
+            EXPECT_EQ(result, WalkResult::Completed);
+            std::sort(rows.begin(), rows.end());
+            EXPECT_EQ(rows, serial(options, prune));
+            EXPECT_TRUE(ordered);
+            EXPECT_TRUE(threadsInRange);
+        }
+        std::atomic<int> count{0};
+        auto stopped = walkInParallel(base, {}, threads, [&](const WalkEntry&, unsigned) {
+            return ++count >= 10 ? WalkAction::Stop : WalkAction::Continue;
+        });
+        EXPECT_EQ(stopped, WalkResult::Stopped);
+        EXPECT_LT(count.load(), 100);
+    }
+    std::error_code error;
+    EXPECT_EQ(walkInParallel(base + "/missing", {}, 2, [](const WalkEntry&, unsigned) { return WalkAction::Continue; },
+                             &error),
+              WalkResult::RootError);
+    EXPECT_TRUE(error);
 }
 
 TEST_F(WalkerTest, DetailsAndPostOrder) {

@@ -68,8 +68,8 @@ std::intptr_t openRegular(int dirfd, const char* name, OpenMode mode, unsigned p
         return -1;
     }
     // Reads and writes must block normally; O_NONBLOCK only kept a FIFO from hanging the open.
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // The flags are known, so one call clears it (F_SETFL ignores the access mode).
+    ::fcntl(fd, F_SETFL, flagsFor(mode) & ~O_NONBLOCK);
     return fd;
 }
 

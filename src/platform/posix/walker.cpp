@@ -4,8 +4,16 @@
 #include "platform/folder_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <sys/vfs.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -34,10 +42,19 @@ constexpr unsigned long kPseudoMagics[] = {
     0x6e736673, // nsfs
 };
 
+// Takes an opened sub-folder off a walker's hands, to be walked on another thread.
+class Handoff {
+public:
+    virtual ~Handoff() = default;
+    // True when it took the folder (path is its full path, depth its entries' depth).
+    virtual bool take(FolderReader& folder, const std::string& path, int depth) = 0;
+    virtual bool stopped() const = 0;
+};
+
 class Walker {
 public:
-    Walker(const WalkOptions& options, const WalkCallback& callback)
-        : options_(options), callback_(callback) {}
+    Walker(const WalkOptions& options, const WalkCallback& callback, Handoff* handoff = nullptr)
+        : options_(options), callback_(callback), handoff_(handoff) {}
 
     // Returns false when the walk must stop.
     bool walkFolder(FolderReader& folder, int depth) {
@@ -52,6 +69,7 @@ public:
         const bool atRoot = base == 1 && path[0] == '/';
         std::vector<std::size_t> descend;
         for (std::size_t i = 0; go && i < items.size(); ++i) {
+            if (handoff_ && handoff_->stopped()) return false;
             FolderItem& item = items[i];
             setPath(base, atRoot, item.name);
             WalkEntry entry;
@@ -86,8 +104,9 @@ public:
             FolderReader child;
             std::error_code ec;
             if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems)) {
-                if (!options_.oneFileSystem || child.device() == folder.device())
-                    go = walkFolder(child, depth + 1);
+                if (options_.oneFileSystem && child.device() != folder.device()) continue;
+                if (handoff_ && handoff_->take(child, path, depth + 1)) continue;
+                go = walkFolder(child, depth + 1);
             } else if (ec)
                 go = reportError(depth, ec);
         }
@@ -126,6 +145,79 @@ private:
 
     const WalkOptions& options_;
     const WalkCallback& callback_;
+    Handoff* handoff_ = nullptr;
+};
+
+// Folders waiting for a thread. A walker hands a sub-folder over only while
+// few wait, and walks it itself otherwise, so open folders stay few.
+class SharedFolders : public Handoff {
+public:
+    explicit SharedFolders(std::size_t limit) : limit_(limit) {}
+
+    bool take(FolderReader& folder, const std::string& path, int depth) override {
+        std::lock_guard lock(mutex_);
+        if (waiting_.size() >= limit_ || stop_) return false;
+        waiting_.push_back({std::move(folder), path, depth});
+        wake_.notify_one();
+        return true;
+    }
+    bool stopped() const override { return stop_.load(std::memory_order_relaxed); }
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        wake_.notify_all();
+    }
+
+    // Walks folders as they come until none waits and no thread is busy.
+    void work(const WalkOptions& options, const WalkCallback& callback) {
+        Walker walker(options, callback, this);
+        for (;;) {
+            Waiting next;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !waiting_.empty() || busy_ == 0; });
+                if (stop_ || waiting_.empty()) {
+                    wake_.notify_all(); // the walk is over for everyone
+                    return;
+                }
+                next = std::move(waiting_.back()); // the newest: deep first, as one thread walks
+                waiting_.pop_back();
+                ++busy_;
+            }
+            bool go = true;
+            try {
+                walker.path = next.path;
+                go = walker.walkFolder(next.folder, next.depth);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!error_) error_ = std::current_exception();
+                go = false;
+            }
+            next.folder.close();
+            if (!go) stop();
+            std::lock_guard lock(mutex_);
+            if (--busy_ == 0 && waiting_.empty()) wake_.notify_all();
+        }
+    }
+
+    void start(FolderReader& root, const std::string& path) {
+        waiting_.push_back({std::move(root), path, 1});
+    }
+    std::exception_ptr error() const { return error_; }
+
+private:
+    struct Waiting {
+        FolderReader folder;
+        std::string path;
+        int depth = 1;
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Waiting> waiting_;
+    const std::size_t limit_;
+    unsigned busy_ = 0;
+    std::atomic<bool> stop_{false};
+    std::exception_ptr error_;
 };
 
 } // namespace
@@ -158,6 +250,41 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
     while (walker.path.size() > 1 && walker.path.back() == '/')
         walker.path.pop_back();
     return walker.walkFolder(folder, 1) ? WalkResult::Completed : WalkResult::Stopped;
+}
+
+WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
+                          const ParallelWalkCallback& callback, std::error_code* rootError) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    FolderReader folder;
+    std::error_code ec;
+    if (!folder.open(root, ec)) {
+        if (rootError) *rootError = ec;
+        return WalkResult::RootError;
+    }
+    std::string path = root;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    WalkOptions shared = options;
+    shared.sorted = false;
+    shared.postOrder = false;
+    SharedFolders folders(4 * static_cast<std::size_t>(threads));
+    folders.start(folder, path);
+    std::vector<WalkCallback> callbacks;
+    for (unsigned t = 0; t < threads; ++t)
+        callbacks.emplace_back([&callback, t](const WalkEntry& e) { return callback(e, t); });
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&, t] { folders.work(shared, callbacks[t]); });
+        } catch (const std::system_error&) { // no more threads: go on with those there are
+            break;
+        }
+    }
+    folders.work(shared, callbacks[0]);
+    for (auto& h : helpers)
+        h.join();
+    if (auto error = folders.error()) std::rethrow_exception(error);
+    return folders.stopped() ? WalkResult::Stopped : WalkResult::Completed;
 }
 
 } // namespace platform
