@@ -5,6 +5,7 @@
 #include "platform/time_convert.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace findfile {
 
@@ -99,15 +100,40 @@ void TFindFile::runGuarded() {
     }
 }
 
+// A folder's entries that passed every test but the content's: reported in walk
+// order once their contents are read (or at once when nothing is to be read).
+struct TFindFile::PendingFolder {
+    std::shared_ptr<platform::FolderReader> dir;
+    std::string folder;
+    std::vector<platform::FolderItem> items;
+    std::vector<std::optional<platform::FileDetails>> details;
+    std::vector<char> listed;           // details only from the listing: stat before reporting
+    std::vector<std::size_t> passed;    // in report order: mask by mask, then as listed
+    std::vector<char> readOk;           // by item: the content test passed
+    std::shared_ptr<WorkPool::Job> job; // the reads, when there are any
+};
+
+namespace {
+// Folders read ahead of the one being reported, at most: each keeps its folder open.
+constexpr std::size_t kMaxPendingFolders = 64;
+constexpr std::size_t kMaxPendingFiles = 8192;
+} // namespace
+
 void TFindFile::runSearch() {
-    // Reading contents is most of a content search's time: it runs on every core.
+    // Pending folders go only after the pool has stopped: its steps point into them.
+    struct Reset {
+        TFindFile& f;
+        ~Reset() {
+            f.pending_.clear();
+            f.pendingFiles_ = 0;
+            f.pool_ = nullptr;
+        }
+    } reset{*this};
+    // Reading contents is most of a content search's time: it runs on every core,
+    // while this thread lists the next folders.
     const bool reads = !activeCriteria_->Content.Phrase().empty();
     WorkPool pool(reads ? std::max(1u, std::thread::hardware_concurrency()) - 1 : 0);
     pool_ = &pool;
-    struct Reset {
-        WorkPool*& pool;
-        ~Reset() { pool = nullptr; }
-    } reset{pool_};
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
     for (std::size_t i = 0; i < targets.Count() && !aborted_; ++i) {
         level_ = 0;
@@ -115,9 +141,9 @@ void TFindFile::runSearch() {
         activeMasks_.clear();
         for (const auto& m : activeTarget_->FileMasks)
             activeMasks_.emplace_back(m);
-        platform::FolderReader dir;
+        auto dir = std::make_shared<platform::FolderReader>();
         std::error_code error;
-        bool opened = dir.open(activeTarget_->Folder, error);
+        bool opened = dir->open(activeTarget_->Folder, error);
         if (!opened &&
             (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
             missingFolders_.push_back(activeTarget_->Folder);
@@ -125,19 +151,26 @@ void TFindFile::runSearch() {
         }
         searchFolder(dir, opened, activeTarget_->Folder);
     }
+    reportReady(true);
 }
 
-void TFindFile::searchFolder(platform::FolderReader& dir, bool opened, const std::string& folder) {
+void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirHandle, bool opened,
+                             const std::string& folder) {
     if (aborted_) return;
     const int level = ++level_;
     const TFolderIgnore ignore = DoFolderChange(folder);
     const TTargetPath& target = *activeTarget_;
+    platform::FolderReader& dir = *dirHandle;
 
-    std::vector<platform::FolderItem> items;
+    auto here = std::make_shared<PendingFolder>();
+    here->dir = dirHandle;
+    here->folder = folder;
+    auto& items = here->items;
     std::error_code error;
     if (opened) dir.readAll(items, error); // what could be read is still searched
     // Each entry is stat'ed at most once, and only when a test needs it.
-    std::vector<std::optional<platform::FileDetails>> details(items.size());
+    auto& details = here->details;
+    details.resize(items.size());
     std::vector<bool> statDone(items.size());
     auto detailsOf = [&](std::size_t i) -> const std::optional<platform::FileDetails>& {
         if (!statDone[i]) {
@@ -154,8 +187,8 @@ void TFindFile::searchFolder(platform::FolderReader& dir, bool opened, const std
         // candidate anyway: it stats only what it reports.
         const bool reads = !activeCriteria_->Content.Phrase().empty();
         const bool listedOnly = reads && !needsDetails_;
-        std::vector<char> listed(listedOnly ? items.size() : 0);
-        std::vector<std::size_t> passed; // in report order: mask by mask, then as listed
+        here->listed.assign(listedOnly ? items.size() : 0, 0);
+        auto& passed = here->passed;
         for (const FileMask& mask : activeMasks_) {
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (aborted_) break;
@@ -166,39 +199,33 @@ void TFindFile::searchFolder(platform::FolderReader& dir, bool opened, const std
                     d.attributes = platform::listedAttributes(d.kind, items[i].name);
                     details[i] = d;
                     statDone[i] = true;
-                    listed[i] = 1;
+                    here->listed[i] = 1;
                 }
                 const auto& d = detailsOf(i);
                 if (d && IsAcceptable(folder, items[i].name, *d)) passed.push_back(i);
             }
         }
-        // The folder's contents are read together, each file once, and reported in order.
-        std::vector<char> readOk(items.size(), 1);
-        if (reads && !passed.empty()) {
-            std::vector<std::size_t> toRead = passed;
-            std::sort(toRead.begin(), toRead.end());
-            toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
-            pool_->run(toRead.size(), [&](std::size_t k) {
-                const std::size_t i = toRead[k];
-                readOk[i] = !aborted_ && activeCriteria_->MatchesContentIn(dir, items[i].name, *details[i]);
-            });
-        }
-        for (std::size_t i : passed) {
-            if (aborted_) break;
-            if (!readOk[i]) continue;
-            if (listedOnly && listed[i]) { // found: now its size and times
-                std::error_code ec;
-                auto d = dir.details(items[i].name, ec);
-                listed[i] = 0;
-                if (!d || d->kind != details[i]->kind) {
-                    readOk[i] = 0; // gone or replaced since it was read
-                    continue;
-                }
-                details[i] = d;
+        here->readOk.assign(items.size(), 1);
+        if (!passed.empty()) {
+            if (reads) {
+                // Each file is read once, on any core; the folder's matches are
+                // reported in order once all of them are read.
+                std::vector<std::size_t> toRead = passed;
+                std::sort(toRead.begin(), toRead.end());
+                toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
+                PendingFolder* p = here.get(); // outlives the job: it is dropped only once the job is done
+                const std::size_t count = toRead.size();
+                here->job = pool_->post(count, [this, p, toRead = std::move(toRead)](std::size_t k) {
+                    const std::size_t i = toRead[k];
+                    p->readOk[i] = !aborted_ && activeCriteria_->MatchesContentIn(*p->dir, p->items[i].name,
+                                                                                   *p->details[i]);
+                });
             }
-            DoFileMatch(folder, items[i].name, *details[i]);
+            pendingFiles_ += passed.size();
+            pending_.push_back(here);
         }
     }
+    reportReady(false);
 
     const bool enter = ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustThis;
     if (target.Recursive && enter && opened && (target.MaxLevel == 0 || level < target.MaxLevel)) {
@@ -213,14 +240,47 @@ void TFindFile::searchFolder(platform::FolderReader& dir, bool opened, const std
             }
             if (kind != platform::FileKind::Directory) continue;
             std::string sub = folder + items[i].name + '/';
-            platform::FolderReader child;
+            auto child = std::make_shared<platform::FolderReader>();
             std::error_code childError;
-            bool childOpened = child.openChild(dir, items[i].name, sub, childError);
+            bool childOpened = child->openChild(dir, items[i].name, sub, childError);
             if (childOpened || childError) // a folder that cannot be read is entered but yields nothing
                 searchFolder(child, childOpened, sub);
         }
     }
     --level_;
+}
+
+void TFindFile::reportReady(bool all) {
+    while (!pending_.empty()) {
+        PendingFolder& p = *pending_.front();
+        if (p.job && !pool_->done(*p.job)) {
+            const bool tooMany = pending_.size() > kMaxPendingFolders || pendingFiles_ > kMaxPendingFiles;
+            if (!all && !aborted_ && !tooMany) return;
+            pool_->finish(*p.job);
+        }
+        std::shared_ptr<PendingFolder> done = std::move(pending_.front());
+        pending_.pop_front();
+        pendingFiles_ -= done->passed.size();
+        if (!aborted_) reportFolder(*done);
+    }
+}
+
+void TFindFile::reportFolder(PendingFolder& p) {
+    for (std::size_t i : p.passed) {
+        if (aborted_) break;
+        if (!p.readOk[i]) continue;
+        if (!p.listed.empty() && p.listed[i]) { // found: now its size and times
+            std::error_code ec;
+            auto d = p.dir->details(p.items[i].name, ec);
+            p.listed[i] = 0;
+            if (!d || d->kind != p.details[i]->kind) {
+                p.readOk[i] = 0; // gone or replaced since it was read
+                continue;
+            }
+            p.details[i] = d;
+        }
+        DoFileMatch(p.folder, p.items[i].name, *p.details[i]);
+    }
 }
 
 void TFindFile::DoSearchBegin() {

@@ -8,6 +8,7 @@
 #include "findfile/find_criteria.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,12 +93,18 @@ protected:
 private:
     void runSearch();
     void runGuarded();
-    void searchFolder(platform::FolderReader& dir, bool opened, const std::string& folder);
+    struct PendingFolder;
+    void searchFolder(const std::shared_ptr<platform::FolderReader>& dir, bool opened, const std::string& folder);
+    // Reports the folders whose reads are done, in order; all: waits for every one.
+    void reportReady(bool all);
+    void reportFolder(PendingFolder& folder);
     void finish();
     void finishThreaded();
 
     std::unique_ptr<TSearchCriteria> activeCriteria_;
     WorkPool* pool_ = nullptr; // reads contents during a search
+    std::deque<std::shared_ptr<PendingFolder>> pending_;
+    std::size_t pendingFiles_ = 0;
     const TTargetPath* activeTarget_ = nullptr;
     std::vector<FileMask> activeMasks_;
     std::uint32_t subfolderOffAttrs_ = 0;

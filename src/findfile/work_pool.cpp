@@ -1,5 +1,6 @@
 #include "findfile/work_pool.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -19,56 +20,81 @@ WorkPool::~WorkPool() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    wake_.notify_all();
+    work_.notify_all();
     for (auto& t : threads_)
         t.join();
 }
 
-void WorkPool::steps() {
-    try {
-        for (std::size_t k; (k = next_.fetch_add(1)) < count_;)
-            (*step_)(k);
-    } catch (...) {
+std::shared_ptr<WorkPool::Job> WorkPool::post(std::size_t count, std::function<void(std::size_t)> step) {
+    auto job = std::make_shared<Job>(count, std::move(step));
+    if (count == 0) return job;
+    {
         std::lock_guard lock(mutex_);
-        if (!error_) error_ = std::current_exception();
-        next_ = count_; // the others stop at their next step
+        open_.push_back(job);
     }
+    if (count == 1)
+        work_.notify_one();
+    else
+        work_.notify_all();
+    return job;
+}
+
+bool WorkPool::done(const Job& job) const {
+    std::lock_guard lock(mutex_);
+    return job.remaining_ == 0;
+}
+
+bool WorkPool::claim(std::unique_lock<std::mutex>& lock, Job* preferred) {
+    std::shared_ptr<Job> job;
+    auto it = preferred ? std::find_if(open_.begin(), open_.end(),
+                                       [&](const std::shared_ptr<Job>& j) { return j.get() == preferred; })
+                        : open_.end();
+    if (it == open_.end()) it = open_.begin();
+    if (it == open_.end()) return false;
+    job = *it;
+    const std::size_t k = job->next_++;
+    if (job->next_ == job->count_) open_.erase(it);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        job->step_(k);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    if (error) {
+        if (!job->error_) job->error_ = error;
+        // The steps not yet taken are skipped.
+        if (job->next_ < job->count_) {
+            job->remaining_ -= job->count_ - job->next_;
+            job->next_ = job->count_;
+            open_.erase(std::remove(open_.begin(), open_.end(), job), open_.end());
+        }
+    }
+    if (--job->remaining_ == 0) finished_.notify_all();
+    return true;
 }
 
 void WorkPool::help() {
-    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || job_ != seen; });
-            if (stop_) return;
-            seen = job_;
-        }
-        steps();
-        std::lock_guard lock(mutex_);
-        if (--busy_ == 0) idle_.notify_one();
+        work_.wait(lock, [&] { return stop_ || !open_.empty(); });
+        if (stop_) return;
+        claim(lock, nullptr);
     }
 }
 
-void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& step) {
-    if (count == 0) return;
-    const bool share = count > 1 && !threads_.empty();
-    {
-        std::lock_guard lock(mutex_);
-        step_ = &step;
-        count_ = count;
-        next_ = 0;
-        error_ = nullptr;
-        if (share) {
-            ++job_;
-            busy_ = static_cast<unsigned>(threads_.size());
-        }
-    }
-    if (share) wake_.notify_all();
-    steps();
+void WorkPool::finish(Job& job) {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return busy_ == 0; });
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    while (job.remaining_ > 0) {
+        if (!claim(lock, &job)) finished_.wait(lock, [&] { return job.remaining_ == 0 || !open_.empty(); });
+    }
+    if (job.error_) std::rethrow_exception(std::exchange(job.error_, nullptr));
+}
+
+void WorkPool::run(std::size_t count, const std::function<void(std::size_t)>& step) {
+    auto job = post(count, [&step](std::size_t k) { step(k); });
+    finish(*job);
 }
 
 } // namespace findfile

@@ -1,14 +1,15 @@
 #pragma once
-// Runs the steps of one job on the calling thread and on helper threads that
-// live as long as the pool, so a search can hand it many small jobs (one per
-// folder) without starting threads for each. run() returns when every step is
-// done; a step's exception comes back out of run() on the calling thread.
-#include <atomic>
+// Runs the steps of jobs on helper threads that live as long as the pool, so a
+// search can hand it many small jobs (one per folder) without starting threads
+// for each. A job may be posted and left to run while the caller goes on (the
+// next folder's listing), then finished: the caller takes steps itself while it
+// waits. A step's exception comes back out of finish() on the calling thread.
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,29 +18,45 @@ namespace findfile {
 
 class WorkPool {
 public:
+    class Job;
+
     // helpers: threads besides the caller's (0 runs everything on the caller).
     explicit WorkPool(unsigned helpers);
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
 
-    // Calls step(k) once for every k in [0, count), in no set order.
+    // Queues step(k) for every k in [0, count), to run in no set order.
+    std::shared_ptr<Job> post(std::size_t count, std::function<void(std::size_t)> step);
+    // True when every step of the job has run.
+    bool done(const Job& job) const;
+    // Takes the job's steps (then other jobs') on this thread until all of the job's have run.
+    void finish(Job& job);
+    // post() and finish() in one.
     void run(std::size_t count, const std::function<void(std::size_t)>& step);
 
 private:
+    // Claims one step of the first job that has any left; false when none has.
+    bool claim(std::unique_lock<std::mutex>& lock, Job* preferred);
     void help();
-    void steps();
 
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    const std::function<void(std::size_t)>* step_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::uint64_t job_ = 0; // counts the jobs handed out, so a helper takes each once
-    unsigned busy_ = 0;     // helpers still on the current job
+    mutable std::mutex mutex_;
+    std::condition_variable work_, finished_;
+    std::deque<std::shared_ptr<Job>> open_; // jobs with steps not yet taken, oldest first
     bool stop_ = false;
-    std::exception_ptr error_;
     std::vector<std::thread> threads_;
+};
+
+class WorkPool::Job {
+public:
+    Job(std::size_t count, std::function<void(std::size_t)> step) : count_(count), step_(std::move(step)) {}
+
+private:
+    friend class WorkPool;
+    const std::size_t count_;
+    std::function<void(std::size_t)> step_;
+    std::size_t next_ = 0, remaining_ = count_; // guarded by the pool's mutex
+    std::exception_ptr error_;
 };
 
 } // namespace findfile

@@ -426,7 +426,7 @@ TEST_F(FindFileTest, ContentSearchAgreesWithAReferenceInReportOrder) {
         if (n == 6) text = "zanzibaR";                   // the whole file
         if (n == 7) text = "zanziba";                    // cut short
         const std::string rel =
-            (n % 4 ? "sub" + std::to_string(n % 4) + "/" : "") + "f" + std::to_string(n) + ".txt";
+            (n % 90 ? "sub" + std::to_string(n % 90) + "/" : "") + "f" + std::to_string(n) + ".txt";
         write(rel, text);
         contents[rel] = text;
     }
@@ -512,6 +512,24 @@ TEST(WorkPoolTest, EveryStepRunsOnceAndAFailureComesBack) {
         std::atomic<int> after{0};
         pool.run(10, [&](std::size_t) { ++after; });
         EXPECT_EQ(after.load(), 10) << helpers << " helpers: the pool works after a failure";
+
+        // Jobs left running while more are posted, finished newest first.
+        std::vector<std::vector<std::atomic<int>>> calls(20);
+        std::vector<std::shared_ptr<WorkPool::Job>> jobs;
+        for (std::size_t j = 0; j < calls.size(); ++j) {
+            calls[j] = std::vector<std::atomic<int>>(j * 7);
+            jobs.push_back(pool.post(j * 7, [&calls, j](std::size_t k) { ++calls[j][k]; }));
+        }
+        auto failing = pool.post(30, [](std::size_t k) {
+            if (k == 3) throw std::runtime_error("bad");
+        });
+        for (std::size_t j = jobs.size(); j-- > 0;) {
+            pool.finish(*jobs[j]);
+            EXPECT_TRUE(pool.done(*jobs[j]));
+            for (auto& c : calls[j])
+                ASSERT_EQ(c.load(), 1) << helpers << " helpers, job " << j;
+        }
+        EXPECT_THROW(pool.finish(*failing), std::runtime_error) << helpers;
     }
 }
 
