@@ -100,18 +100,34 @@ void TFindFile::runGuarded() {
     }
 }
 
-// A folder's entries that passed every test but the content's: reported in walk
-// order once their contents are read (or at once when nothing is to be read).
+// A folder's entries whose names match: tested (and read) on any core, then
+// reported in walk order.
 struct TFindFile::PendingFolder {
     std::shared_ptr<platform::FolderReader> dir;
     std::string folder;
     std::vector<platform::FolderItem> items;
     std::vector<std::optional<platform::FileDetails>> details;
-    std::vector<char> listed;           // details only from the listing: stat before reporting
-    std::vector<std::size_t> passed;    // in report order: mask by mask, then as listed
-    std::vector<char> readOk;           // by item: the content test passed
-    std::shared_ptr<WorkPool::Job> job; // the reads, when there are any
+    std::vector<char> listed;             // details only from the listing: stat before reporting
+    std::vector<std::size_t> candidates;  // in report order: mask by mask, then as listed
+    std::vector<char> passes;             // by item: every test passed
+    std::vector<TFileDetails> found;      // by item: what a passing entry is reported with
+    std::shared_ptr<WorkPool::Job> job;   // the tests
 };
+
+namespace {
+// The times' conversion to local date-time values is most of a report's cost:
+// it is done where the entry is tested, on any core.
+void describe(TFileDetails& file, const std::string& folder, const std::string& name,
+              const platform::FileDetails& d) {
+    file.Location = folder;
+    file.Name = name;
+    file.Attributes = d.attributes;
+    file.Size = d.size;
+    file.CreatedTime = platform::toDateTimeValue(d.creation);
+    file.ModifiedTime = platform::toDateTimeValue(d.lastWrite);
+    file.AccessedTime = platform::toDateTimeValue(d.lastAccess);
+}
+} // namespace
 
 namespace {
 // Folders read ahead of the one being reported, at most: each keeps its folder open.
@@ -129,10 +145,9 @@ void TFindFile::runSearch() {
             f.pool_ = nullptr;
         }
     } reset{*this};
-    // Reading contents is most of a content search's time: it runs on every core,
-    // while this thread lists the next folders.
-    const bool reads = !activeCriteria_->Content.Phrase().empty();
-    WorkPool pool(reads ? std::max(1u, std::thread::hardware_concurrency()) - 1 : 0);
+    // The candidates' stats and reads run on every core while this thread lists
+    // the next folders.
+    WorkPool pool(std::max(1u, std::thread::hardware_concurrency()) - 1);
     pool_ = &pool;
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
     for (std::size_t i = 0; i < targets.Count() && !aborted_; ++i) {
@@ -168,60 +183,52 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
     auto& items = here->items;
     std::error_code error;
     if (opened) dir.readAll(items, error); // what could be read is still searched
-    // Each entry is stat'ed at most once, and only when a test needs it.
-    auto& details = here->details;
-    details.resize(items.size());
-    std::vector<bool> statDone(items.size());
-    auto detailsOf = [&](std::size_t i) -> const std::optional<platform::FileDetails>& {
-        if (!statDone[i]) {
-            std::error_code ec;
-            details[i] = dir.details(items[i].name, ec);
-            statDone[i] = true;
-        }
-        return details[i];
-    };
 
     const bool reportHere = ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustSubfolders;
     if (reportHere && level >= target.MinLevel) {
-        // A content search whose other tests need only kinds and names reads every
-        // candidate anyway: it stats only what it reports.
-        const bool reads = !activeCriteria_->Content.Phrase().empty();
-        const bool listedOnly = reads && !needsDetails_;
-        here->listed.assign(listedOnly ? items.size() : 0, 0);
-        auto& passed = here->passed;
-        for (const FileMask& mask : activeMasks_) {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (aborted_) break;
-                if (!nameMatches(mask, items[i].name)) continue;
-                if (listedOnly && items[i].kind != platform::FileKind::Unknown && !statDone[i]) {
-                    platform::FileDetails d;
-                    d.kind = items[i].kind;
-                    d.attributes = platform::listedAttributes(d.kind, items[i].name);
-                    details[i] = d;
-                    statDone[i] = true;
-                    here->listed[i] = 1;
+        auto& candidates = here->candidates; // in report order: mask by mask, then as listed
+        for (const FileMask& mask : activeMasks_)
+            for (std::size_t i = 0; i < items.size() && !aborted_; ++i)
+                if (nameMatches(mask, items[i].name)) candidates.push_back(i);
+        if (!candidates.empty()) {
+            // A content search whose other tests need only kinds and names reads every
+            // candidate anyway: it stats only what it reports.
+            const bool reads = !activeCriteria_->Content.Phrase().empty();
+            const bool listedOnly = reads && !needsDetails_;
+            auto& details = here->details;
+            details.resize(items.size());
+            here->listed.assign(listedOnly ? items.size() : 0, 0);
+            here->passes.assign(items.size(), 0);
+            here->found.resize(items.size());
+            std::vector<std::size_t> toTest = candidates;
+            std::sort(toTest.begin(), toTest.end());
+            toTest.erase(std::unique(toTest.begin(), toTest.end()), toTest.end());
+            for (std::size_t i : toTest) {
+                if (!listedOnly || items[i].kind == platform::FileKind::Unknown) continue;
+                platform::FileDetails d;
+                d.kind = items[i].kind;
+                d.attributes = platform::listedAttributes(d.kind, items[i].name);
+                details[i] = d;
+                here->listed[i] = 1;
+            }
+            // Each candidate is stat'ed, tested and read once, on any core; the
+            // folder's matches are reported in order once all are done.
+            PendingFolder* p = here.get(); // outlives the job: it is dropped only once the job is done
+            const std::size_t count = toTest.size();
+            here->job = pool_->post(count, [this, p, reads, toTest = std::move(toTest)](std::size_t k) {
+                if (aborted_) return;
+                const std::size_t i = toTest[k];
+                const std::string& name = p->items[i].name;
+                auto& d = p->details[i];
+                if (!d) {
+                    std::error_code ec;
+                    d = p->dir->details(name, ec);
                 }
-                const auto& d = detailsOf(i);
-                if (d && IsAcceptable(folder, items[i].name, *d)) passed.push_back(i);
-            }
-        }
-        here->readOk.assign(items.size(), 1);
-        if (!passed.empty()) {
-            if (reads) {
-                // Each file is read once, on any core; the folder's matches are
-                // reported in order once all of them are read.
-                std::vector<std::size_t> toRead = passed;
-                std::sort(toRead.begin(), toRead.end());
-                toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
-                PendingFolder* p = here.get(); // outlives the job: it is dropped only once the job is done
-                const std::size_t count = toRead.size();
-                here->job = pool_->post(count, [this, p, toRead = std::move(toRead)](std::size_t k) {
-                    const std::size_t i = toRead[k];
-                    p->readOk[i] = !aborted_ && activeCriteria_->MatchesContentIn(*p->dir, p->items[i].name,
-                                                                                   *p->details[i]);
-                });
-            }
-            pendingFiles_ += passed.size();
+                p->passes[i] = d && IsAcceptable(p->folder, name, *d) &&
+                               (!reads || activeCriteria_->MatchesContentIn(*p->dir, name, *d));
+                if (p->passes[i] && (p->listed.empty() || !p->listed[i])) describe(p->found[i], p->folder, name, *d);
+            });
+            pendingFiles_ += candidates.size();
             pending_.push_back(here);
         }
     }
@@ -233,7 +240,9 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
             platform::FileKind kind = items[i].kind;
             if (kind == platform::FileKind::Unknown ||
                 (kind == platform::FileKind::Directory && subfolderOffAttrs_)) {
-                const auto& d = detailsOf(i);
+                // A stat of its own: the candidates' details belong to the pending job.
+                std::error_code ec;
+                const auto d = dir.details(items[i].name, ec);
                 if (!d) continue;
                 kind = d->kind;
                 if (d->attributes & subfolderOffAttrs_) continue;
@@ -260,26 +269,27 @@ void TFindFile::reportReady(bool all) {
         }
         std::shared_ptr<PendingFolder> done = std::move(pending_.front());
         pending_.pop_front();
-        pendingFiles_ -= done->passed.size();
+        pendingFiles_ -= done->candidates.size();
         if (!aborted_) reportFolder(*done);
     }
 }
 
 void TFindFile::reportFolder(PendingFolder& p) {
-    for (std::size_t i : p.passed) {
+    for (std::size_t i : p.candidates) {
         if (aborted_) break;
-        if (!p.readOk[i]) continue;
+        if (!p.passes[i]) continue;
         if (!p.listed.empty() && p.listed[i]) { // found: now its size and times
             std::error_code ec;
             auto d = p.dir->details(p.items[i].name, ec);
             p.listed[i] = 0;
             if (!d || d->kind != p.details[i]->kind) {
-                p.readOk[i] = 0; // gone or replaced since it was read
+                p.passes[i] = 0; // gone or replaced since it was read
                 continue;
             }
             p.details[i] = d;
+            describe(p.found[i], p.folder, p.items[i].name, *d);
         }
-        DoFileMatch(p.folder, p.items[i].name, *p.details[i]);
+        DoFileMatch(p.found[i]);
     }
 }
 
@@ -297,17 +307,8 @@ TFolderIgnore TFindFile::DoFolderChange(const std::string& folder) {
     return aborted_ ? TFolderIgnore::fiNone : ignore;
 }
 
-void TFindFile::DoFileMatch(const std::string& folder, const std::string& name,
-                            const platform::FileDetails& d) {
+void TFindFile::DoFileMatch(const TFileDetails& file) {
     if (aborted_ || !OnFileMatch) return;
-    TFileDetails file;
-    file.Location = folder;
-    file.Name = name;
-    file.Attributes = d.attributes;
-    file.Size = d.size;
-    file.CreatedTime = platform::toDateTimeValue(d.creation);
-    file.ModifiedTime = platform::toDateTimeValue(d.lastWrite);
-    file.AccessedTime = platform::toDateTimeValue(d.lastAccess);
     OnFileMatch(*this, file);
 }
 

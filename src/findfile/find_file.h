@@ -84,8 +84,7 @@ protected:
     virtual void DoSearchBegin();
     virtual void DoSearchFinish();
     virtual TFolderIgnore DoFolderChange(const std::string& folder);
-    virtual void DoFileMatch(const std::string& folder, const std::string& name,
-                             const platform::FileDetails& d);
+    virtual void DoFileMatch(const TFileDetails& file);
     // Every test but the content's, which the engine then runs on all cores.
     virtual bool IsAcceptable(const std::string& folder, const std::string& name,
                               const platform::FileDetails& d);

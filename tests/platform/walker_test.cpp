@@ -139,8 +139,10 @@ TEST_F(WalkerTest, ParallelWalkReportsWhatTheWalkReports) {
     WalkOptions deep, shallow;
     shallow.maxDepth = 2;
     for (unsigned threads : {1u, 2u, 4u}) {
-        for (const auto& [options, prune] : {std::pair{deep, std::string()}, std::pair{deep, std::string("p3")},
-                                             std::pair{shallow, std::string()}}) {
+        for (const auto& walkCase : {std::pair{deep, std::string()}, std::pair{deep, std::string("p3")},
+                                     std::pair{shallow, std::string()}}) {
+            const WalkOptions& options = walkCase.first;
+            const std::string& prune = walkCase.second;
             SCOPED_TRACE(std::to_string(threads) + " threads, prune '" + prune + "', depth " +
                          std::to_string(options.maxDepth));
             std::mutex mutex;
