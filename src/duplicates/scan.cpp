@@ -341,7 +341,11 @@ private:
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
             observer_.folderEntered(root);
-            platform::walkInParallel(root, options, threads, visit);
+            platform::walkInParallel(root, options, threads, visit, nullptr, [&] {
+                observer_.progressed(count.load(std::memory_order_relaxed));
+                if (cancelled()) stop = true;
+                return !stop.load();
+            });
             if (cancel_ || stop) return false;
         }
         found_.reserve(count.load());

@@ -78,8 +78,12 @@ using ParallelWalkCallback = std::function<WalkAction(const WalkEntry&, unsigned
 // The same walk on threads threads at once (0: one per core), the caller's among
 // them: the callback is called concurrently and must be safe for that. A folder
 // is still reported before its contents, but branches interleave in no set order
-// (sorted and postOrder do not apply). Stop ends every thread's walk.
+// (sorted and postOrder do not apply). Stop ends every thread's walk. While the
+// calling thread has nothing to walk (another walks a large folder), it calls
+// whileWaiting every 20 ms or so, to report progress and notice a cancel: false
+// from it ends the walk.
 WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
-                          const ParallelWalkCallback& callback, std::error_code* rootError = nullptr);
+                          const ParallelWalkCallback& callback, std::error_code* rootError = nullptr,
+                          const std::function<bool()>& whileWaiting = {});
 
 } // namespace platform

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -177,6 +180,44 @@ TEST_F(WalkerTest, ParallelWalkReportsWhatTheWalkReports) {
                              &error),
               WalkResult::RootError);
     EXPECT_TRUE(error);
+}
+
+// While another thread walks a folder, the calling thread keeps calling
+// whileWaiting (a window's progress and cancel), and false from it ends the walk.
+TEST_F(WalkerTest, ParallelWalkCallsBackWhileTheCallerWaits) {
+    for (const char* folder : {"A", "B"})
+        for (int f = 0; f < 20; ++f)
+            sandbox.writeFile("wide/" + std::string(folder) + "/f" + std::to_string(f), "x");
+    const std::string base = (sandbox.work() / "wide").string();
+    for (bool keepGoing : {true, false}) {
+        SCOPED_TRACE(keepGoing ? "goes on" : "stops");
+        std::atomic<int> waitingCalls{0}, helperEntries{0}, entries{0};
+        auto until = [](const std::function<bool()>& done) {
+            const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done() && std::chrono::steady_clock::now() < give)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        auto result = walkInParallel(
+            base, {}, 2,
+            [&](const WalkEntry& e, unsigned thread) {
+                ++entries;
+                if (e.depth < 2) return WalkAction::Continue;
+                if (thread == 0) {
+                    // Holds its folder until the helper is inside the other one.
+                    until([&] { return helperEntries.load() > 0; });
+                } else if (++helperEntries == 1) {
+                    // Holds its folder until the caller, done with its own, has waited a while.
+                    until([&] { return waitingCalls.load() >= 3; });
+                }
+                return WalkAction::Continue;
+            },
+            nullptr,
+            [&] { return ++waitingCalls < 3 || keepGoing; });
+        EXPECT_GE(waitingCalls.load(), 3);
+        EXPECT_EQ(result, keepGoing ? WalkResult::Completed : WalkResult::Stopped);
+        if (keepGoing) EXPECT_EQ(entries.load(), 42);
+        else EXPECT_LT(entries.load(), 42);
+    }
 }
 
 TEST_F(WalkerTest, DetailsAndPostOrder) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -168,14 +169,38 @@ public:
         wake_.notify_all();
     }
 
-    // Walks folders as they come until none waits and no thread is busy.
-    void work(const WalkOptions& options, const WalkCallback& callback) {
+    // Walks folders as they come until none waits and no thread is busy. A thread
+    // with whileWaiting calls it every few milliseconds while it has nothing to
+    // walk; false from it stops the walk.
+    void work(const WalkOptions& options, const WalkCallback& callback,
+              const std::function<bool()>* whileWaiting = nullptr) {
         Walker walker(options, callback, this);
+        auto ready = [&] { return stop_ || !waiting_.empty() || busy_ == 0; };
         for (;;) {
             Waiting next;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || !waiting_.empty() || busy_ == 0; });
+                while (!ready()) {
+                    if (!whileWaiting || !*whileWaiting) {
+                        wake_.wait(lock, ready);
+                        break;
+                    }
+                    if (wake_.wait_for(lock, std::chrono::milliseconds(20), ready)) break;
+                    lock.unlock();
+                    bool go = false;
+                    try {
+                        go = (*whileWaiting)();
+                    } catch (...) {
+                        lock.lock();
+                        if (!error_) error_ = std::current_exception();
+                        lock.unlock();
+                    }
+                    lock.lock();
+                    if (!go) {
+                        stop_ = true;
+                        wake_.notify_all();
+                    }
+                }
                 if (stop_ || waiting_.empty()) {
                     wake_.notify_all(); // the walk is over for everyone
                     return;
@@ -253,7 +278,8 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
 }
 
 WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
-                          const ParallelWalkCallback& callback, std::error_code* rootError) {
+                          const ParallelWalkCallback& callback, std::error_code* rootError,
+                          const std::function<bool()>& whileWaiting) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     FolderReader folder;
     std::error_code ec;
@@ -280,7 +306,7 @@ WalkResult walkInParallel(const std::string& root, const WalkOptions& options, u
             break;
         }
     }
-    folders.work(shared, callbacks[0]);
+    folders.work(shared, callbacks[0], &whileWaiting);
     for (auto& h : helpers)
         h.join();
     if (auto error = folders.error()) std::rethrow_exception(error);
