@@ -108,6 +108,23 @@ private:
     bool ok_ = false;
 };
 
+// Whatever leaves the function that started them, no worker outlives what it
+// reads: this stops and joins those still running.
+struct JoinAll {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    JoinAll(std::atomic<bool>& s, std::vector<std::thread>& t) : stop(s), threads(t) {}
+    JoinAll(const JoinAll&) = delete;
+    JoinAll& operator=(const JoinAll&) = delete;
+    ~JoinAll() {
+        for (auto& t : threads)
+            if (t.joinable()) {
+                stop = true;
+                t.join();
+            }
+    }
+};
+
 // Confirms classes of files that agree on everything but their contents. Each
 // worker has its own, so it shares nothing writable with the others; what it
 // learns is merged on the calling thread once all have stopped.
@@ -478,18 +495,7 @@ private:
             finished.notify_one();
         };
         std::vector<std::thread> threads;
-        // Whatever leaves this function, no worker outlives what it reads.
-        struct Joiner {
-            std::atomic<bool>& stop;
-            std::vector<std::thread>& threads;
-            ~Joiner() {
-                for (auto& t : threads)
-                    if (t.joinable()) {
-                        stop = true;
-                        t.join();
-                    }
-            }
-        } joiner{stop, threads};
+        const JoinAll joiner{stop, threads};
         for (auto& check : checks) {
             {
                 std::lock_guard lock(mutex);
@@ -560,6 +566,7 @@ private:
             }
         };
         std::vector<std::thread> helpers;
+        const JoinAll joiner{stop, helpers};
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned h = 1; h < cores && count > kSlice * h; ++h) {
             try {
