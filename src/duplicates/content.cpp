@@ -162,8 +162,10 @@ std::optional<ContentReader::Classes> ContentReader::splitByContents(const std::
             for (auto i : readable) {
                 auto same = std::find_if(split.begin(), split.end(), [&](const std::vector<std::size_t>& c) {
                     const std::size_t r = c.front();
+                    // Empty blocks (empty files) have no buffer to compare.
                     return got[r] == got[i] &&
-                           std::memcmp(buffers_[r].data(), buffers_[i].data(), static_cast<std::size_t>(got[i])) == 0;
+                           (got[i] == 0 || std::memcmp(buffers_[r].data(), buffers_[i].data(),
+                                                       static_cast<std::size_t>(got[i])) == 0);
                 });
                 if (same == split.end())
                     split.push_back({i});
