@@ -127,9 +127,7 @@ void describe(TFileDetails& file, const std::string& folder, const std::string& 
     file.ModifiedTime = platform::toDateTimeValue(d.lastWrite);
     file.AccessedTime = platform::toDateTimeValue(d.lastAccess);
 }
-} // namespace
 
-namespace {
 // Folders read ahead of the one being reported, at most: each keeps its folder open.
 constexpr std::size_t kMaxPendingFolders = 64;
 constexpr std::size_t kMaxPendingFiles = 8192;
