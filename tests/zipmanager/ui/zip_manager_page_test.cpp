@@ -192,10 +192,7 @@ TEST_F(ZipManagerPageTest, Screenshot) {
     QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
     QDir().mkpath(dir);
-    Main_f->resize(1280, 760);
-    analyze();
-    page->btnFlatList->setChecked(false);
-    page->tvCab->expandAll();
+    showCatalogueTree();
     page->openArchive(tree() + "/one.zip");
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 
 #include <filesystem>
@@ -73,6 +74,14 @@ protected:
         auto* dialog = page->searchDialog();
         dialog->setFolder(tree());
         dialog->btnSearch->click();
+    }
+
+    // The catalogue of tree() in the tree view, fully open, at the screenshots' size.
+    void showCatalogueTree() {
+        Main_f->resize(1280, 760);
+        analyze();
+        page->btnFlatList->setChecked(false);
+        page->tvCab->expandAll();
     }
 
     QListWidget* places() { return Main_f->jvArchiveLists; }

@@ -115,10 +115,7 @@ TEST_F(ZipPreviewTest, Screenshot) {
     QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
     QDir().mkpath(dir);
-    Main_f->resize(1280, 760);
-    analyze();
-    page->btnFlatList->setChecked(false);
-    page->tvCab->expandAll();
+    showCatalogueTree();
     page->btnFlat->setChecked(false);
     ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
     preview("two.pdf");
