@@ -160,10 +160,12 @@ int runZip(const bench::Args& args) {
     if (!args.empty() && args[0] == "search")
         return zipSearchCommand(bench::Args(args.begin() + 1, args.end()));
     if (args.size() == 3 && args[0] == "report") return zipReportCommand(args[1], args[2]);
-    if (args.size() >= 5 && args[0] == "add" && args[1] == "--workers")
+    const bool workersGiven = args.size() >= 2 && args[0] == "add" && args[1] == "--workers";
+    if (workersGiven && args.size() >= 5 && !args[2].empty() &&
+        args[2].find_first_not_of("0123456789") == std::string::npos)
         return addCommand(args[3], bench::Args(args.begin() + 4, args.end()),
                           static_cast<unsigned>(std::strtoul(args[2].c_str(), nullptr, 10)));
-    if (args.size() >= 3 && args[0] == "add")
+    if (!workersGiven && args.size() >= 3 && args[0] == "add")
         return addCommand(args[1], bench::Args(args.begin() + 2, args.end()), 0);
     if (args.size() == 2 && args[0] == "test") return testCommand(args[1]);
     if (args.size() == 3 && args[0] == "extract") return extractCommand(args[1], args[2]);
