@@ -39,14 +39,9 @@ void makeEnterable(int parentFd, const char* name, const struct stat& st) {
         fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
 }
 
-// The mount a folder belongs to, from statx, or from /proc where the kernel is
-// older. A bind mount of the same file system keeps st_dev, so only this tells
-// a mounted folder from an ordinary one.
-struct MountCheck {
-    std::uint64_t id = 0;
-    bool known = false;
-    bool mountRoot = false;
-};
+} // namespace
+
+namespace posix {
 
 MountCheck mountOf(int dirFd) {
     MountCheck m;
@@ -69,6 +64,12 @@ MountCheck mountOf(int dirFd) {
     }
     return m;
 }
+
+} // namespace posix
+
+namespace {
+using posix::MountCheck;
+using posix::mountOf;
 
 // Deletes everything inside the open folder dirFd (at path) that lies on the
 // same mount. Goes on after a failure; the first failure is kept.
@@ -156,6 +157,23 @@ private:
 };
 
 } // namespace
+
+bool posix::removeTreeAt(int parentFd, const std::string& name, const std::string& shown,
+                         FileOpFailure& failure) {
+    struct stat st {};
+    if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(failure, shown, "cannot be deleted");
+    if (!S_ISDIR(st.st_mode))
+        return unlinkat(parentFd, name.c_str(), 0) == 0 || fail(failure, shown, "cannot be deleted");
+    makeEnterable(parentFd, name.c_str(), st);
+    int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(failure, shown, "cannot be opened");
+    TreeRemover remover(failure);
+    remover.removeContents(fd, shown, st.st_dev, mountOf(fd));
+    close(fd);
+    if (unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) remover.note(shown, "cannot be removed");
+    return !remover.failed();
+}
 
 bool moveToTrash(const std::string& path, FileOpFailure& failure) {
     return trash::trashItem(path, trash::defaultPlaces(), nullptr, failure);

@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <random>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,7 +132,10 @@ std::string suffixFor(unsigned attempt, std::mt19937& random) {
 
 // Writes the info file (first, exclusively: it reserves the name) and then moves
 // the item beside it.
-bool placeInTrash(const std::string& item, const std::string& name, const std::string& trashDir,
+// move renames the item to the given path without replacing anything (0, or -1 with errno).
+using Mover = std::function<int(const std::string& target)>;
+
+bool placeInTrash(const Mover& move, const std::string& name, const std::string& trashDir,
                   const std::string& storedPath, Trashed* trashed, Problem& problem) {
     std::string info =
         "[Trash Info]\nPath=" + encodePath(storedPath) + "\nDeletionDate=" + deletionDate() + "\n";
@@ -154,7 +159,7 @@ bool placeInTrash(const std::string& item, const std::string& name, const std::s
             return problem.set(error,
                                "the info file cannot be written in " + trashDir + ": " + error.message());
         }
-        if (posix::renameNoReplace(item, trashDir + "/files/" + candidate) == 0) {
+        if (move(trashDir + "/files/" + candidate) == 0) {
             if (trashed) *trashed = {trashDir, candidate};
             return true;
         }
@@ -232,6 +237,48 @@ Places defaultPlaces() {
     return places;
 }
 
+namespace {
+
+// Puts the item into the home trash when it is on the home volume, else into its
+// own volume's trash. realParent is its folder's real path, device the item's own.
+bool trashByMover(const Mover& move, const std::string& shown, const std::string& name,
+                  const std::string& realParent, std::uint64_t device, const Places& places, Trashed* trashed,
+                  FileOpFailure& failure) {
+    std::string original = joinPath(realParent, name);
+    std::string reasons;
+    Problem problem;
+    auto note = [&] { reasons += (reasons.empty() ? "" : "; ") + problem.why; };
+    if (places.homeDeviceKnown && device == places.homeDevice) {
+        if (prepareHomeTrash(places.homeTrash, places.uid, problem) &&
+            placeInTrash(move, name, places.homeTrash, original, trashed, problem))
+            return true;
+        // A bind mount of the same file system still refuses a rename: try the volume's trash.
+        if (problem.error != std::errc::cross_device_link) {
+            failure = {shown, problem.error, "cannot be moved to the trash: " + problem.why};
+            return false;
+        }
+        note();
+    }
+    std::string top = places.topDirOf ? places.topDirOf(realParent) : mountTopDir(realParent);
+    std::string stored = original;
+    if (top == "/")
+        stored = original.substr(1);
+    else if (original.size() > top.size() && original.compare(0, top.size() + 1, top + "/") == 0)
+        stored = original.substr(top.size() + 1);
+    using Prepare = bool (*)(const std::string&, unsigned, std::string&, Problem&);
+    for (Prepare prepare : {Prepare(prepareSharedVolumeTrash), Prepare(prepareOwnVolumeTrash)}) {
+        std::string trashDir;
+        if (prepare(top, places.uid, trashDir, problem) &&
+            placeInTrash(move, name, trashDir, stored, trashed, problem))
+            return true;
+        note();
+    }
+    failure = {shown, problem.error, "no trash can take it: " + reasons};
+    return false;
+}
+
+} // namespace
+
 bool trashItem(const std::string& path, const Places& places, Trashed* trashed, FileOpFailure& failure) {
     std::string item = withoutTrailingSeparator(path);
     std::string name = fileNamePart(item);
@@ -253,38 +300,53 @@ bool trashItem(const std::string& path, const Places& places, Trashed* trashed, 
     }
     std::string realParent = resolved;
     std::free(resolved);
-    std::string original = joinPath(realParent, name);
+    Mover move = [&](const std::string& target) { return posix::renameNoReplace(item, target); };
+    return trashByMover(move, path, name, realParent, st.st_dev, places, trashed, failure);
+}
 
-    std::string reasons;
-    Problem problem;
-    auto note = [&] { reasons += (reasons.empty() ? "" : "; ") + problem.why; };
-    if (places.homeDeviceKnown && st.st_dev == places.homeDevice) {
-        if (prepareHomeTrash(places.homeTrash, places.uid, problem) &&
-            placeInTrash(item, name, places.homeTrash, original, trashed, problem))
-            return true;
-        // A bind mount of the same file system still refuses a rename: try the volume's trash.
-        if (problem.error != std::errc::cross_device_link) {
-            failure = {path, problem.error, "cannot be moved to the trash: " + problem.why};
-            return false;
+bool trashAt(int parentFd, const std::string& name, const std::string& shown, const Places& places,
+             Trashed* trashed, FileOpFailure& failure) {
+    struct stat st {};
+    if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        failure = failed(shown, lastError(), "cannot be moved to the trash");
+        return false;
+    }
+    struct stat folder {};
+    if (fstat(parentFd, &folder) != 0) {
+        failure = failed(shown, lastError(), "its folder cannot be read");
+        return false;
+    }
+    // Say why the folder keeps it, rather than blaming the trash.
+    if (faccessat(parentFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        failure =
+            failed(shown, lastError(), "cannot be moved to the trash: its folder does not let you remove it");
+        return false;
+    }
+    uid_t me = geteuid();
+    if ((folder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && folder.st_uid != me) {
+        failure = failed(shown, std::make_error_code(std::errc::operation_not_permitted),
+                         "cannot be moved to the trash: it belongs to another user in a shared folder");
+        return false;
+    }
+    std::string link = "/proc/self/fd/" + std::to_string(parentFd);
+    std::string realParent(PATH_MAX, '\0');
+    ssize_t n = readlink(link.c_str(), realParent.data(), realParent.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= realParent.size() || realParent[0] != '/') {
+        failure =
+            failed(shown, n < 0 ? lastError() : std::make_error_code(std::errc::no_such_file_or_directory),
+                   "its folder cannot be resolved");
+        return false;
+    }
+    realParent.resize(static_cast<std::size_t>(n));
+    Mover move = [&](const std::string& target) {
+        int rc = renameat2(parentFd, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            rc = linkat(parentFd, name.c_str(), AT_FDCWD, target.c_str(), 0);
+            if (rc == 0) unlinkat(parentFd, name.c_str(), 0);
         }
-        note();
-    }
-    std::string top = places.topDirOf ? places.topDirOf(realParent) : mountTopDir(realParent);
-    std::string stored = original;
-    if (top == "/")
-        stored = original.substr(1);
-    else if (original.size() > top.size() && original.compare(0, top.size() + 1, top + "/") == 0)
-        stored = original.substr(top.size() + 1);
-    using Prepare = bool (*)(const std::string&, unsigned, std::string&, Problem&);
-    for (Prepare prepare : {Prepare(prepareSharedVolumeTrash), Prepare(prepareOwnVolumeTrash)}) {
-        std::string trashDir;
-        if (prepare(top, places.uid, trashDir, problem) &&
-            placeInTrash(item, name, trashDir, stored, trashed, problem))
-            return true;
-        note();
-    }
-    failure = {path, problem.error, "no trash can take it: " + reasons};
-    return false;
+        return rc;
+    };
+    return trashByMover(move, shown, name, realParent, st.st_dev, places, trashed, failure);
 }
 
 } // namespace platform::trash

@@ -2,6 +2,7 @@
 // Small POSIX helpers shared by the file operations of this backend.
 #include "platform/file_ops.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ int renameNoReplace(const std::string& from, const std::string& to);
 // remove exactly those after a failure.
 bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure,
               std::vector<std::string>& created);
+
+// The mount a folder (or any open entry) belongs to, from statx, or from /proc
+// where the kernel is older. A bind mount of the same file system keeps st_dev,
+// so only this tells a mounted folder from an ordinary one.
+struct MountCheck {
+    std::uint64_t id = 0;
+    bool known = false;
+    bool mountRoot = false;
+};
+MountCheck mountOf(int fd);
+
+// Deletes the entry name of the open folder parentFd for good: a folder with
+// everything in it on its own mount (mounted folders and links inside stay).
+bool removeTreeAt(int parentFd, const std::string& name, const std::string& shown, FileOpFailure& failure);
 
 // Flushes a folder's entries (new names, renames) to the disk.
 bool syncFolder(const std::string& folder);
