@@ -108,4 +108,9 @@ Directory openFolderChain(const Directory& base, std::string_view relative, bool
 bool writeFileIn(const Directory& folder, std::string_view name, std::string_view data, unsigned permissions,
                  FileError& error);
 
+// Writes a file a person named (an export, a report) atomically in its real folder:
+// a link at that name is replaced by the new file, never written through, and an
+// existing file's permissions are kept (0644 for a new one, less the umask).
+bool writeNamedFile(const std::string& path, std::string_view data, FileError& error);
+
 } // namespace platform

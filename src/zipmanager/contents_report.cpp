@@ -1,6 +1,6 @@
 #include "zipmanager/contents_report.h"
 
-#include "platform/atomic_file.h"
+#include "platform/item_action.h"
 #include "platform/locale_format.h"
 #include "platform/time_convert.h"
 #include "shell/helpers.h"
@@ -310,9 +310,9 @@ std::string csvReport(const ReportSource& source) {
 platform::Status writeReport(const std::filesystem::path& file, const ReportSource& source,
                              ReportFormat format) {
     const std::string text = format == ReportFormat::Html ? htmlReport(source) : csvReport(source);
-    std::error_code error;
-    if (!platform::writeFileAtomically(file, text, error))
-        return platform::Failure(error, "Could not write " + file.string());
+    platform::FileError error;
+    if (!platform::writeNamedFile(file.string(), text, error))
+        return platform::Failure(error.code, "Could not write " + file.string() + ": " + error.message);
     return {};
 }
 

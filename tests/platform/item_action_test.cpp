@@ -183,6 +183,26 @@ TEST_F(ItemActionTest, FolderChainIsMadeAndNeverFollowsALink) {
     EXPECT_EQ(fs::directory_iterator(work("victim"))->path().filename(), "keep.txt");
 }
 
+// An export over a name that is a link replaces the link; an existing file keeps its mode.
+TEST_F(ItemActionTest, NamedFileReplacesALinkAndKeepsAFilesMode) {
+    sandbox.writeFile("elsewhere/target.csv", "precious");
+    fs::create_directories(work("out"));
+    fs::create_symlink(work("elsewhere/target.csv"), work("out/report.csv"));
+    platform::FileError error;
+    ASSERT_TRUE(platform::writeNamedFile(work("out/report.csv"), "a,b\n", error)) << error.message;
+    EXPECT_FALSE(fs::is_symlink(work("out/report.csv")));
+    EXPECT_EQ(orvtest::readFile(work("out/report.csv")), "a,b\n");
+    EXPECT_EQ(orvtest::readFile(work("elsewhere/target.csv")), "precious");
+
+    fs::permissions(work("out/report.csv"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(platform::writeNamedFile(work("out/report.csv"), "c", error)) << error.message;
+    EXPECT_EQ(fs::status(work("out/report.csv")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(work("out/folder.csv"));
+    EXPECT_FALSE(platform::writeNamedFile(work("out/folder.csv"), "x", error));
+    EXPECT_TRUE(fs::is_directory(work("out/folder.csv")));
+}
+
 // A bind mount below the root (same device) is never crossed, and a mount point is
 // never removed or trashed: deleting one once removed lost+found of the mounted volume.
 TEST_F(ItemActionTest, MountsBelowTheRootAreRefused) {

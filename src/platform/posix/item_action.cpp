@@ -66,6 +66,13 @@ bool failIn(FileOpFailure& failure, const std::string& path, const FileError& er
     return refuse(failure, path, error.code, what + ": " + error.message);
 }
 
+unsigned currentUmask() {
+    // The only way to read it is to set it; the suite sets it nowhere else.
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
 std::string kindWord(FileKind kind) {
     switch (kind) {
     case FileKind::Directory:
@@ -386,6 +393,30 @@ bool writeFileIn(const Directory& folder, std::string_view name, std::string_vie
     }
     folder.flush(ignored);
     return true;
+}
+
+bool writeNamedFile(const std::string& path, std::string_view data, FileError& error) {
+    std::string item = withoutTrailingSeparator(path);
+    std::string name = fileNamePart(item);
+    if (name.empty() || name == "." || name == "..") {
+        error = {std::make_error_code(std::errc::invalid_argument), path + " does not name a file"};
+        return false;
+    }
+    std::string folder =
+        folderPart(item).empty() ? std::string(".") : withoutTrailingSeparator(folderPart(item));
+    if (folder.empty()) folder = "/";
+    Directory dir = Directory::open(folder, error, true);
+    if (!dir) return false;
+    unsigned permissions = 0666 & ~currentUmask();
+    FileError absent;
+    if (auto old = dir.details(name, absent); old && old->kind == FileKind::Regular) {
+        struct stat st {};
+        if (fstatat(fdOf(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) permissions = st.st_mode & 07777;
+    } else if (old && old->kind != FileKind::Symlink) {
+        error = {std::make_error_code(std::errc::file_exists), path + " exists and is not a file"};
+        return false;
+    }
+    return writeFileIn(dir, name, data, permissions, error);
 }
 
 } // namespace platform

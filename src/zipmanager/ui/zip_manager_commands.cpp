@@ -1,7 +1,7 @@
 // The Zip file Manager page's menu commands of the catalogue tree and the grid:
 // "Update section..." and the exports of the contents.
-#include "platform/atomic_file.h"
 #include "platform/failure.h"
+#include "platform/item_action.h"
 #include "platform/locale_format.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
@@ -107,11 +107,13 @@ void ZipManagerPage::exportTextFile() {
         return;
     ::ui::WaitCursor cursor;
     const QByteArray text = fileListText().toUtf8();
-    if (!platform::writeFileAtomically(
-            target, std::string_view(text.constData(), static_cast<std::size_t>(text.size())), error)) {
+    platform::FileError failed;
+    if (!platform::writeNamedFile(target.string(),
+                                  std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                  failed)) {
         host().dialogs().inform(host().window(), "Information",
                                 "The file list could not be written to " + shown + ": " +
-                                    QString::fromStdString(error.message()),
+                                    QString::fromStdString(failed.message),
                                 ::ui::Icon::Warning);
         return;
     }
