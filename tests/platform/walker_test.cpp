@@ -2,6 +2,7 @@
 #include "platform/posix/fd_calls.h"
 #include "platform/walker.h"
 
+#include "support/isolation.h"
 #include "support/sandbox.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@
 #include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using FileDetailsTest = orvtest::SandboxTest;
@@ -133,7 +134,8 @@ TEST_F(WalkerTest, ParallelWalkReportsWhatTheWalkReports) {
     auto serial = [&](const WalkOptions& options, const std::string& prune) {
         std::vector<Row> rows;
         walk(base, options, [&](const WalkEntry& e) {
-            rows.push_back({e.path->substr(base.size() + 1), e.depth, e.kind, e.details ? e.details->size : 0});
+            rows.push_back(
+                {e.path->substr(base.size() + 1), e.depth, e.kind, e.details ? e.details->size : 0});
             return e.name() == prune ? WalkAction::Prune : WalkAction::Continue;
         });
         std::sort(rows.begin(), rows.end());
@@ -176,8 +178,9 @@ TEST_F(WalkerTest, ParallelWalkReportsWhatTheWalkReports) {
         EXPECT_LT(count.load(), 100);
     }
     std::error_code error;
-    EXPECT_EQ(walkInParallel(base + "/missing", {}, 2, [](const WalkEntry&, unsigned) { return WalkAction::Continue; },
-                             &error),
+    EXPECT_EQ(walkInParallel(
+                  base + "/missing", {}, 2, [](const WalkEntry&, unsigned) { return WalkAction::Continue; },
+                  &error),
               WalkResult::RootError);
     EXPECT_TRUE(error);
 }
@@ -211,12 +214,13 @@ TEST_F(WalkerTest, ParallelWalkCallsBackWhileTheCallerWaits) {
                 }
                 return WalkAction::Continue;
             },
-            nullptr,
-            [&] { return ++waitingCalls < 3 || keepGoing; });
+            nullptr, [&] { return ++waitingCalls < 3 || keepGoing; });
         EXPECT_GE(waitingCalls.load(), 3);
         EXPECT_EQ(result, keepGoing ? WalkResult::Completed : WalkResult::Stopped);
-        if (keepGoing) EXPECT_EQ(entries.load(), 42);
-        else EXPECT_LT(entries.load(), 42);
+        if (keepGoing)
+            EXPECT_EQ(entries.load(), 42);
+        else
+            EXPECT_LT(entries.load(), 42);
     }
 }
 
@@ -261,19 +265,23 @@ TEST_F(WalkerTest, DetailsReadOnDemandMatchThoseOfTheFullPathAndLeaveLinksUnfoll
     EXPECT_EQ(compared, 8u); // a.txt, link-to-folder, pipe, sub, b.txt, deeper, c.txt, loop
 }
 
+// As a normal user (CI runs as root, which reads every folder).
 TEST_F(WalkerTest, UnreadableFolderIsReportedAndTheWalkGoesOn) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-    fs::permissions(root() / "sub", fs::perms::none);
-    int errors = 0;
-    bool sawA = false;
-    walk(root().string(), {}, [&](const WalkEntry& e) {
-        errors += e.visit == WalkVisit::Error;
-        sawA |= e.name() == "a.txt";
-        return WalkAction::Continue;
+    orvtest::Isolation how;
+    how.asUser = true;
+    how.asUserOwning = {sandbox.root()};
+    ORV_RUN_ISOLATED(how, nullptr, [&] {
+        fs::permissions(root() / "sub", fs::perms::none);
+        int errors = 0;
+        bool sawA = false;
+        walk(root().string(), {}, [&](const WalkEntry& e) {
+            errors += e.visit == WalkVisit::Error;
+            sawA |= e.name() == "a.txt";
+            return WalkAction::Continue;
+        });
+        fs::permissions(root() / "sub", fs::perms::owner_all);
+        return errors == 1 && sawA ? 0 : 1;
     });
-    EXPECT_EQ(errors, 1);
-    EXPECT_TRUE(sawA);
-    fs::permissions(root() / "sub", fs::perms::owner_all);
 }
 
 TEST_F(WalkerTest, RootErrorsAndNonUtf8Names) {
