@@ -58,6 +58,10 @@ std::optional<ItemIdentity> recordItem(const std::shared_ptr<const ScanRoot>& ro
 // Records an item a person named directly (added by hand, loaded from a list): its
 // folder is resolved now and becomes the root; the item itself is never followed.
 std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& error);
+// The same, with the item as it was listed earlier (asListed): an item changed
+// since then is refused by the action.
+std::optional<ItemIdentity> recordNamedItem(const std::string& path, const FileDetails& asListed,
+                                            FileError& error);
 
 // An item whose folder chain was opened and checked, and which still is the item
 // recorded. Every action works through the held folder handle, by name.

@@ -1,6 +1,7 @@
 // Add, Delete and Rename: each plans the new archive and hands it to the writer.
 #include "components/zip/zip_writer.h"
 #include "platform/file.h"
+#include "platform/item_action.h"
 #include "platform/paths.h"
 #include "platform/time_convert.h"
 #include "platform/walker.h"
@@ -316,20 +317,31 @@ Error ZipMaster::Add() {
     for (const NewItem* item : added)
         addReport_.push_back({item->path, item->storedName, AddOutcome::Stored, ""});
     if (addOptions & AddMove) {
-        // Only now that the archive is safely written; folders last, deepest first.
+        // Only now that the archive is safely written, and only what was added as it was
+        // listed: a file changed or replaced since then keeps its newer data. Folders
+        // last, deepest first, and only when empty.
+        auto removeAdded = [&](const NewItem& added) {
+            platform::FileError error;
+            platform::FileOpFailure failure;
+            auto item = platform::recordNamedItem(added.path, added.details, error);
+            auto verified = item ? platform::VerifiedItem::open(*item, failure) : std::nullopt;
+            if (!item) failure.reason = error.message;
+            if (verified && verified->remove(failure)) return;
+            if (added.storedName.back() != '/')
+                op.message({ErrorCode::WriteFailed,
+                            "Added but could not remove " + shown(added.path) + ": " + failure.reason + "."});
+        };
         std::vector<const NewItem*> folders;
         for (const NewItem* item : added) {
             if (item->storedName.back() == '/')
                 folders.push_back(item);
-            else if (std::error_code ec; !std::filesystem::remove(item->path, ec))
-                op.message({ErrorCode::WriteFailed, "Added but could not remove " + shown(item->path) + "."});
+            else
+                removeAdded(*item);
         }
         std::sort(folders.begin(), folders.end(),
                   [](const NewItem* a, const NewItem* b) { return a->path.size() > b->path.size(); });
-        for (const NewItem* item : folders) {
-            std::error_code ec;
-            std::filesystem::remove(item->path, ec); // only when empty: files not added stay
-        }
+        for (const NewItem* item : folders)
+            removeAdded(*item);
     }
     if (collector.failures) {
         std::string names;

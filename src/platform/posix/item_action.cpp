@@ -136,7 +136,10 @@ std::optional<ItemIdentity> recordItem(const std::shared_ptr<const ScanRoot>& ro
     return out;
 }
 
-std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& error) {
+namespace {
+
+std::optional<ItemIdentity> recordNamed(const std::string& path, const FileDetails* asListed,
+                                        FileError& error) {
     std::string item = withoutTrailingSeparator(path);
     std::string name = fileNamePart(item);
     if (name.empty() || name == "." || name == ".." || item == "/") {
@@ -155,10 +158,15 @@ std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& 
     std::free(resolved);
     auto root = recordRoot(real, false, error);
     if (!root) return std::nullopt;
-    Directory dir = Directory::open(real, error, false);
-    if (!dir) return std::nullopt;
-    auto details = dir.details(name, error);
-    if (!details) return std::nullopt;
+    std::optional<FileDetails> details;
+    if (asListed) {
+        details = *asListed;
+    } else {
+        Directory dir = Directory::open(real, error, false);
+        if (!dir) return std::nullopt;
+        details = dir.details(name, error);
+        if (!details) return std::nullopt;
+    }
     ItemIdentity out;
     out.path = path;
     out.root = std::make_shared<const ScanRoot>(std::move(*root));
@@ -168,6 +176,17 @@ std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& 
     out.size = details->size;
     out.lastWrite = details->lastWrite;
     return out;
+}
+
+} // namespace
+
+std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& error) {
+    return recordNamed(path, nullptr, error);
+}
+
+std::optional<ItemIdentity> recordNamedItem(const std::string& path, const FileDetails& asListed,
+                                            FileError& error) {
+    return recordNamed(path, &asListed, error);
 }
 
 std::optional<VerifiedItem> VerifiedItem::open(const ItemIdentity& item, FileOpFailure& failure,

@@ -2,6 +2,7 @@
 // peers' own tests, and add options behave as their names say.
 #include "zip_support.h"
 
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -306,6 +307,32 @@ TEST_F(ZipWriteTest, UpdateFreshenAndMove) {
     ASSERT_FALSE(z.Add());
     EXPECT_TRUE(names().count("movable/a.txt"));
     EXPECT_FALSE(fs::exists(sandbox.work() / "movable/a.txt"));
+}
+
+// A source written to after it was read keeps its newer data: Move removes only
+// what went into the archive as it was listed.
+TEST_F(ZipWriteTest, MoveKeepsASourceChangedAfterItWasListed) {
+    struct ChangeOnSecond : Recorder {
+        fs::path first;
+        void progress(const zip::ProgressDetails& d) override {
+            Recorder::progress(d);
+            if (d.kind == zip::ProgressType::NewFile && d.itemName.find("b.txt") != std::string::npos)
+                std::ofstream(first, std::ios::app) << " and an edit made while archiving";
+        }
+    } changer;
+    sandbox.writeFile("movable/a.txt", "a");
+    sandbox.writeFile("movable/b.txt", "b");
+    changer.first = sandbox.work() / "movable/a.txt";
+    z.setObserver(&changer);
+    z.setZipFileName(archive.string());
+    z.fSpecArgs = {(sandbox.work() / "movable/a.txt").string(), (sandbox.work() / "movable/b.txt").string()};
+    z.addOptions = zip::AddMove;
+    z.Add();
+    EXPECT_FALSE(fs::exists(sandbox.work() / "movable/b.txt"));
+    EXPECT_EQ(readFile(sandbox.work() / "movable/a.txt"), "a and an edit made while archiving");
+    ASSERT_FALSE(changer.messages.empty());
+    EXPECT_NE(changer.messages.back().message.find("changed since it was listed"), std::string::npos)
+        << changer.messages.back().message;
 }
 
 TEST_F(ZipWriteTest, NamesWithoutRootDirDropTheLeadingSeparator) {
