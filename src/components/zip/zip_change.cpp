@@ -51,6 +51,16 @@ WriteSettings settingsOf(const ZipMaster& z) {
     return s;
 }
 
+// A delete or rename rewrites the archive in the form it has: an ordinary archive
+// stays one file and a split set stays split in parts of its first part's size,
+// whatever the last add asked for.
+WriteSettings keepingFormOf(const ZipMaster& z, const VolumeReader& in, const Directory& old) {
+    WriteSettings s = settingsOf(z);
+    s.span = old.volumes > 1;
+    s.maxVolumeSize = s.span ? in.size(0) : 0;
+    return s;
+}
+
 // Collects the files and folders an add list names.
 class Collector {
 public:
@@ -393,7 +403,7 @@ Error ZipMaster::Delete() {
     }
     if (removed == 0)
         return {ErrorCode::NothingToDo, "No entry of " + fileName_ + " matches the names given."};
-    if (Error e = Impl::commit(*this, op, &in, old, exists, plan, settingsOf(*this))) return e;
+    if (Error e = Impl::commit(*this, op, &in, old, exists, plan, keepingFormOf(*this, in, old))) return e;
     successCount_ = removed;
     return {};
 }
@@ -465,7 +475,8 @@ Error ZipMaster::Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t 
         ++done;
     }
     if (done > 0) {
-        if (Error e = Impl::commit(*this, op, &in, old, exists, plan, settingsOf(*this))) return e;
+        if (Error e = Impl::commit(*this, op, &in, old, exists, plan, keepingFormOf(*this, in, old)))
+            return e;
     }
     successCount_ = done;
     if (failures == 1) return first;

@@ -801,8 +801,11 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     }
     if (Error e = writeDirectory(op, span, parted, dir.comment)) return e;
     if (op.cancelled()) return op.cancelError();
+    // Counted before commit, which lets go of the parts: a count of 0 afterwards once
+    // had every new part removed as an old one.
+    const int newVolumes = span.volumes();
     if (!span.commit(oldVolumes)) return span.error;
-    removeOldParts(target, oldVolumes, span.volumes());
+    removeOldParts(target, oldVolumes, newVolumes);
     return {};
 }
 

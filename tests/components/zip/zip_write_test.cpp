@@ -191,13 +191,47 @@ TEST_F(ZipWriteTest, SplitSetIsReadBackByUsAnd7z) {
         EXPECT_EQ(runCommand("7z t " + quote(archive.string()), &out), 0) << out;
     }
 
-    // Rewriting it as one file removes the old parts.
+    // An add without spanning rewrites it as one file and removes the old parts.
     z.writeOptions = 0;
-    z.fSpecArgs = {"src/readme.txt"};
-    ASSERT_FALSE(z.Delete());
+    sandbox.writeFile("one/more.txt", "more");
+    z.fSpecArgs = {(sandbox.work() / "one/more.txt").string()};
+    ASSERT_FALSE(z.Add());
     EXPECT_FALSE(fs::exists(sandbox.work() / "ours.z01"));
     EXPECT_EQ(z.volumeCount(), 1);
     peersAccept(archive);
+}
+
+// Options of the last add never leak into a delete or rename: each keeps the
+// archive's own form (an ordinary archive once became an unreadable split set, and
+// rewriting a split set as one removed all its new parts).
+TEST_F(ZipWriteTest, DeleteAndRenameKeepTheArchivesForm) {
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split set" : "one file");
+        fs::remove(archive);
+        for (int i = 1; i < 40; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "ours.z%02d", i);
+            fs::remove(sandbox.work() / name);
+        }
+        z.writeOptions = split ? zip::ZwoDiskSpan : 0u;
+        z.maxVolumeSize = 64 * 1024;
+        ASSERT_FALSE(addTree());
+        const int volumes = z.volumeCount();
+        // Whatever the next operation would add with.
+        z.writeOptions = split ? 0u : zip::ZwoDiskSpan;
+        z.fSpecArgs = {"src/readme.txt"};
+        zip::Error deleted = z.Delete();
+        ASSERT_FALSE(deleted) << deleted.message;
+        EXPECT_EQ(z.volumeCount() > 1, split)
+            << z.volumeCount() << " parts after delete, " << volumes << " before";
+        ASSERT_FALSE(z.Rename({{"src/docs/big.log", "src/big.log", "", 0}}));
+        EXPECT_EQ(z.volumeCount() > 1, split) << z.volumeCount() << " parts after rename";
+        EXPECT_EQ(fs::exists(sandbox.work() / "ours.z01"), split);
+        z.fSpecArgs.clear();
+        zip::Error tested = z.Test();
+        EXPECT_FALSE(tested) << tested.message;
+        if (!split) peersAccept(archive);
+    }
 }
 
 TEST_F(ZipWriteTest, ASplitSetThatCannotBeReplacedWholeStaysAsItWas) {
