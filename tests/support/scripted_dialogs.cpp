@@ -66,4 +66,8 @@ std::optional<QString> ScriptedDialogs::askText(QWidget*, const QString& caption
     return onePath({"askText", caption, label, 0});
 }
 
+std::optional<QString> ScriptedDialogs::askPassword(QWidget*, const QString& caption, const QString& label) {
+    return onePath({"askPassword", caption, label, 0});
+}
+
 } // namespace orvtest

@@ -12,7 +12,8 @@
 namespace orvtest {
 
 struct DialogCall {
-    QString kind; // "ask", "inform", "chooseFolder", "openFile", "openFiles", "saveFile", "askText"
+    QString kind; // "ask", "inform", "chooseFolder", "openFile", "openFiles", "saveFile", "askText",
+                  // "askPassword" (typed characters hidden)
     QString caption;
     QString text; // message, label or start folder
     unsigned buttons = 0;
@@ -47,6 +48,7 @@ public:
                                     bool askOverwrite) override;
     std::optional<QString> askText(QWidget*, const QString& caption, const QString& label,
                                    const QString& initial) override;
+    std::optional<QString> askPassword(QWidget*, const QString& caption, const QString& label) override;
 
 private:
     struct Answer {

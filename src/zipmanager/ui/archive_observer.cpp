@@ -56,7 +56,7 @@ std::optional<std::string> ArchiveObserver::password(zip::PasswordPurpose purpos
     if (purpose != zip::PasswordPurpose::Decrypt || gaveUpPassword_) return std::nullopt;
     const QString label = (attempt > 0 ? "Wrong password. " : QString()) + "Password for " +
                           QString::fromStdString(entryName) + ":";
-    auto answer = job_.host().dialogs().askText(parent_, "Password", label, {});
+    auto answer = job_.host().dialogs().askPassword(parent_, "Password", label);
     if (!answer) {
         gaveUpPassword_ = true; // one "Cancel" skips the archive's other encrypted entries too
         return std::nullopt;

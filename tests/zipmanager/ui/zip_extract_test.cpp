@@ -93,7 +93,8 @@ TEST_F(ZipExtractRunTest, EncryptedEntriesAskForThePasswordOnceAndAgainAfterAWro
         dialog->btnExtractClick();
         QStringList labels;
         for (std::size_t i = before; i < dialogs->calls().size(); ++i)
-            if (dialogs->calls()[i].kind == "askText") labels << dialogs->calls()[i].text;
+            // Hidden as it is typed, never the plain text prompt.
+            if (dialogs->calls()[i].kind == "askPassword") labels << dialogs->calls()[i].text;
         ASSERT_EQ(labels.size(), c.asked) << labels.join(" | ").toStdString();
         if (c.asked > 1) {
             EXPECT_TRUE(labels[1].startsWith("Wrong password.")) << labels[1].toStdString();
