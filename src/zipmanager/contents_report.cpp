@@ -164,9 +164,29 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// "-", or a number as the grid shows one ("-10%", "+3", "1.5", "-11% "): nothing a
+// spreadsheet would run, so it stays as the grid has it.
+bool plainNumberOrDash(std::string_view cell) {
+    if (cell == "-") return true;
+    std::size_t i = 0;
+    if (i < cell.size() && (cell[i] == '-' || cell[i] == '+')) ++i;
+    if (i >= cell.size() || cell[i] < '0' || cell[i] > '9') return false;
+    while (i < cell.size() && ((cell[i] >= '0' && cell[i] <= '9') || cell[i] == '.' || cell[i] == ','))
+        ++i;
+    if (i < cell.size() && cell[i] == '%') ++i;
+    while (i < cell.size() && cell[i] == ' ')
+        ++i;
+    return i == cell.size();
+}
+
+} // namespace
+
 std::string csvCell(std::string_view text) {
     std::string cell(text);
-    if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@'))
+    if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@') &&
+        !plainNumberOrDash(cell))
         cell.insert(0, 1, '\'');
     if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
     std::string quoted = "\"";

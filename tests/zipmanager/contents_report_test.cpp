@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zipmanager;
 
+// A cell that is only "-" or a number is written as the grid shows it.
 TEST(ContentsReportTest, CsvCellsAreQuotedAndNeverStartAFormula) {
     const std::pair<const char*, const char*> cases[] = {
         {"plain.txt", "plain.txt"},
@@ -19,8 +20,13 @@ TEST(ContentsReportTest, CsvCellsAreQuotedAndNeverStartAFormula) {
         {"say \"hi\".txt", "\"say \"\"hi\"\".txt\""},
         {"two\nlines", "\"two\nlines\""},
         {"=SUM(A1)", "'=SUM(A1)"},
-        {"+1", "'+1"},
-        {"-10%", "'-10%"},
+        {"+1", "+1"},
+        {"-10%", "-10%"},
+        {"-11% ", "-11% "},
+        {"-", "-"},
+        {"-1+2", "'-1+2"},
+        {"-A1", "'-A1"},
+        {"--", "'--"},
         {"@cmd", "'@cmd"},
         {"=a,b", "\"'=a,b\""},
         {"", ""},
@@ -79,9 +85,9 @@ TEST_F(ReportFileTest, CsvReadsBackAsTheGridWithTheSameColumnsOnEveryRow) {
     std::string expected = "10|Name|Compresion ratio\n";
     for (const auto& name : names) {
         const std::string leaf = name.substr(name.find_last_of('/') + 1);
-        expected += "10|" + std::string(leaf[0] == '=' ? "'" : "") + leaf + "|'-11%\n";
+        expected += "10|" + std::string(leaf[0] == '=' ? "'" : "") + leaf + "|-11%\n";
     }
-    expected += "10|Zip Summary|'-11% \n";
+    expected += "10|Zip Summary|-11% \n";
     EXPECT_EQ(parsed, expected);
 }
 
