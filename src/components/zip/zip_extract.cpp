@@ -278,6 +278,7 @@ Error ZipMaster::Extract() {
     Error firstFailure;
     auto fail = [&](Error e) {
         op.message(e);
+        ++extractCounts_.failed;
         if (!failures++) firstFailure = e;
     };
     std::vector<PendingLink> links;
@@ -316,6 +317,7 @@ Error ZipMaster::Extract() {
         if (!(extrOptions & ExtrDirNames)) {
             if (entry.isFolder()) {
                 ++successCount_;
+                ++extractCounts_.folders;
                 continue;
             }
             rel = platform::fileNamePart(rel);
@@ -330,6 +332,7 @@ Error ZipMaster::Extract() {
         }
         if (entry.isFolder()) {
             ++successCount_;
+            ++extractCounts_.folders;
             continue;
         }
         std::string name = platform::fileNamePart(rel);
@@ -348,10 +351,14 @@ Error ZipMaster::Extract() {
             auto when = entryTime(raw);
             bool newer = when && *when > existing->lastWrite + std::chrono::seconds(1);
             bool updating = extrOptions & (ExtrUpdate | ExtrFreshen);
-            if (updating && !newer) continue;
+            if (updating && !newer) {
+                ++extractCounts_.kept;
+                continue;
+            }
             bool overwrite = (extrOptions & ExtrOverWrite) || updating;
             if (!unattended && observer_) overwrite = observer_->extractOverwrite(target, newer, overwrite);
             if (!overwrite) {
+                ++extractCounts_.kept;
                 if (unattended)
                     op.message({ErrorCode::WriteFailed, "Kept the existing file " + shown(target) + "."});
                 continue;
@@ -386,16 +393,20 @@ Error ZipMaster::Extract() {
             op.endBatch();
             return e;
         }
-        if (e)
+        if (e) {
             fail(e);
-        else
+        } else {
             ++successCount_;
+            ++extractCounts_.files;
+        }
     }
     for (const PendingLink& link : links) {
-        if (Error e = makeLink(tree, link, entries_[link.index].FileName))
+        if (Error e = makeLink(tree, link, entries_[link.index].FileName)) {
             fail(e);
-        else
+        } else {
             ++successCount_;
+            ++extractCounts_.files;
+        }
     }
     op.endBatch();
     if (failures == 1) return firstFailure;

@@ -96,6 +96,7 @@ Operation::Operation(ZipMaster& z) : zip(z), observer(z.observer_) {
     if (!refused_) {
         z.cancel_ = false;
         z.successCount_ = 0;
+        z.extractCounts_ = {};
         password_.assign(z.password_);
     }
 }

@@ -245,6 +245,14 @@ public:
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);
     int successCount() const { return successCount_; }
+    // What the last Extract did, counted apart (successCount() also counts folder entries).
+    struct ExtractCounts {
+        int files = 0;   // files and links written
+        int folders = 0; // folder entries made or already there
+        int kept = 0;    // existing files left as they were (not replaced, or not older)
+        int failed = 0;  // entries that could not be extracted
+    };
+    const ExtractCounts& extractCounts() const { return extractCounts_; }
     // Per file of the last Add: only files reported Stored may be deleted by a caller.
     const std::vector<AddedItem>& addReport() const { return addReport_; }
 
@@ -271,6 +279,7 @@ private:
     std::string comment_;
     std::string password_;
     int successCount_ = 0;
+    ExtractCounts extractCounts_;
     std::vector<AddedItem> addReport_;
     std::atomic<bool> cancel_{false};
     std::atomic<ZipState> state_{ZipState::Idle};

@@ -193,8 +193,13 @@ void TExtract_f::btnExtractClick() {
     archive_.extrBaseDir = target.toStdString();
     archive_.extrOptions = zip::ExtrForceDirs | (cbExpand->isChecked() ? zip::ExtrDirNames : 0u);
     archive_.unattended = false;
-    const int wanted = archive_.fSpecIndexes.empty() ? archive_.count() - archive_.dirOnlyCount()
-                                                     : static_cast<int>(archive_.fSpecIndexes.size());
+    // Folder entries are made on the way and are not counted as files.
+    int wanted = archive_.count() - archive_.dirOnlyCount();
+    if (!archive_.fSpecIndexes.empty()) {
+        wanted = 0;
+        for (int index : archive_.fSpecIndexes)
+            wanted += !archive_.entries().at(static_cast<std::size_t>(index)).isFolder();
+    }
     btnExtract->setEnabled(false);
     progressArea_->show();
     zip::Error error;
@@ -211,14 +216,16 @@ void TExtract_f::btnExtractClick() {
     }
     archive_.fSpecIndexes.clear();
     btnExtract->setEnabled(true);
-    const int done = archive_.successCount();
-    outcome_ = QString("%1 extracted, %2 skipped or failed").arg(done).arg(std::max(0, wanted - done));
+    const zip::ZipMaster::ExtractCounts counts = archive_.extractCounts();
+    const int missed = std::max(counts.failed, wanted - counts.files - counts.kept);
+    outcome_ =
+        QString("%1 extracted, %2 kept, %3 skipped or failed").arg(counts.files).arg(counts.kept).arg(missed);
     if (error && error.code != zip::ErrorCode::PartlyFailed && error.code != zip::ErrorCode::NothingToDo)
         messages.prepend(QString::fromStdString(error.message));
     if (!messages.isEmpty()) outcome_ += "\n\n" + messages.mid(0, 20).join('\n');
     host_.dialogs().inform(this, "Information", outcome_,
-                           done == wanted ? ::ui::Icon::Information : ::ui::Icon::Warning);
-    if (cbShowFolder->isChecked() && done > 0) platform::desktop().openPath(target.toStdString());
+                           missed == 0 ? ::ui::Icon::Information : ::ui::Icon::Warning);
+    if (cbShowFolder->isChecked() && counts.files > 0) platform::desktop().openPath(target.toStdString());
     accept();
 }
 

@@ -258,6 +258,31 @@ TEST_F(ZipWriteTest, ASplitSetThatCannotBeReplacedWholeStaysAsItWas) {
         EXPECT_EQ(entry.path().filename().string().find("orvzip-old"), std::string::npos) << entry.path();
 }
 
+// Folder entries are not files, and a kept file is neither written nor failed.
+TEST_F(ZipWriteTest, ExtractCountsFilesFoldersKeptAndFailedApart) {
+    ASSERT_FALSE(addTree());
+    int files = 0, folders = 0;
+    for (const auto& e : z.entries())
+        (e.isFolder() ? folders : files)++;
+    ASSERT_GT(folders, 0);
+    z.fSpecArgs.clear();
+    z.extrBaseDir = (sandbox.work() / "out").string();
+    z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs;
+    z.unattended = true;
+    ASSERT_FALSE(z.Extract());
+    EXPECT_EQ(z.extractCounts().files, files);
+    EXPECT_EQ(z.extractCounts().folders, folders);
+    EXPECT_EQ(z.extractCounts().kept + z.extractCounts().failed, 0);
+
+    // Again without replacing: every file is kept as it is.
+    sandbox.writeFile("out/src/readme.txt", "mine");
+    z.Extract();
+    EXPECT_EQ(z.extractCounts().files, 0);
+    EXPECT_EQ(z.extractCounts().kept, files);
+    EXPECT_EQ(z.extractCounts().failed, 0);
+    EXPECT_EQ(readFile(sandbox.work() / "out/src/readme.txt"), "mine");
+}
+
 TEST_F(ZipWriteTest, DeleteAndRenamePassPeers) {
     ASSERT_FALSE(addTree());
     z.fSpecArgs = {"src/docs/noise.bin", "src/docs/emptydir/"};

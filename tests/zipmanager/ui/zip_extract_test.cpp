@@ -76,9 +76,9 @@ TEST_F(ZipExtractRunTest, EncryptedEntriesAskForThePasswordOnceAndAgainAfterAWro
         bool extracted;
         const char* outcome;
     } cases[] = {
-        {"right", {"secret"}, 1, true, "2 extracted, 0 skipped or failed"},
-        {"wrong then right", {"guess", "secret"}, 2, true, "2 extracted, 0 skipped or failed"},
-        {"cancelled", {""}, 1, false, "0 extracted, 2 skipped or failed"},
+        {"right", {"secret"}, 1, true, "2 extracted, 0 kept, 0 skipped or failed"},
+        {"wrong then right", {"guess", "secret"}, 2, true, "2 extracted, 0 kept, 0 skipped or failed"},
+        {"cancelled", {""}, 1, false, "0 extracted, 0 kept, 2 skipped or failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,7 +149,7 @@ TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
     dialogs->answer(ui::No); // keep a.txt
     dialog->btnExtractClick();
     EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.startsWith("Replace the existing file"));
-    EXPECT_TRUE(dialog->outcome().startsWith("1 extracted, 1 skipped or failed"))
+    EXPECT_TRUE(dialog->outcome().startsWith("1 extracted, 1 kept, 0 skipped or failed"))
         << dialog->outcome().toStdString();
     std::ifstream kept(out / "a.txt");
     std::string content((std::istreambuf_iterator<char>(kept)), {});
