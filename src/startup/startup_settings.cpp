@@ -131,6 +131,8 @@ bool StartupSettings::save(std::string* error) const {
     }
     // Profiles and records of removed entries (with their commands) are the user's own: 0600.
     std::string message;
+    std::error_code ec;
+    std::filesystem::create_directories(path_.parent_path(), ec);
     platform::Directory folder = openPlace(path_.parent_path(), true, true, message);
     platform::FileError failure;
     if (!folder || !platform::writeFileIn(folder, path_.filename().string(), text, kPrivateMode, failure)) {
