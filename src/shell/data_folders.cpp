@@ -4,8 +4,28 @@
 #include "platform/file_ops.h"
 #include "platform/known_folders.h"
 
+#include <vector>
+
 namespace shell {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The suite's own folders hold records and copies of the user's files: the ones
+// made here (root and below) are private to him (0700).
+void ensurePrivateFolder(const fs::path& root, const fs::path& folder) {
+    std::vector<fs::path> made;
+    std::error_code ec;
+    for (fs::path p = folder; !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        made.push_back(p);
+        if (p == root || p == p.parent_path()) break;
+    }
+    platform::ensureFolder(folder);
+    for (const fs::path& p : made)
+        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+}
+
+} // namespace
 
 fs::path dataRoot() {
     return platform::knownFolder(platform::KnownFolder::DataRoot);
@@ -36,7 +56,7 @@ fs::path dataFolder(DataFolder folder) {
         path = base / "Default";
         break;
     }
-    platform::ensureFolder(path);
+    ensurePrivateFolder(root, path);
     return path;
 }
 

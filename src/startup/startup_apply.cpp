@@ -1,7 +1,6 @@
 #include "startup/startup_apply.h"
 
-#include "platform/atomic_file.h"
-#include "platform/file_ops.h"
+#include "platform/item_action.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace startup {
 
@@ -159,15 +159,51 @@ ChangeResult applyIni(StartupEntry& e) {
 // ---- folders ----
 
 bool isDesktopEntry(const StartupEntry& e) {
-    return e.extension == kDesktopExtension;
+    // By its name too: a valid entry without Exec (DBusActivatable) lists without an extension.
+    std::string name = lowerAscii(e.name);
+    return e.extension == kDesktopExtension ||
+           (name.size() > std::string_view(kDesktopExtension).size() && name.ends_with(kDesktopExtension));
 }
 
-bool writeChecked(const fs::path& path, const std::string& text, std::string& message) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (!platform::writeFileAtomically(path, text, ec)) {
-        message = "Cannot write " + path.string() + ": " + ec.message();
-        return false;
+// The listed file, checked to be still the one listed; a link is the link itself.
+// A system file is never acted on: its changes go through a user copy.
+std::optional<platform::VerifiedItem> listedFile(const StartupEntry& e, std::string& message) {
+    if (e.systemCopy && e.path == e.systemPath) {
+        message = e.path + " is a system file: it is never moved or changed, only overridden by a copy in " +
+                  userFolder(StateEnabled).string() + ".";
+        return std::nullopt;
+    }
+    if (!e.item) {
+        message = e.path + " was not recorded when it was listed, so it is left alone.";
+        return std::nullopt;
+    }
+    platform::FileOpFailure failure;
+    auto verified = platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile);
+    if (!verified) message = failureText(failure);
+    return verified;
+}
+
+// Writes text as the file at path: the listed file itself through its record,
+// another name in its folder by handle. A link there is replaced by the file,
+// never written through.
+bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& text, unsigned mode,
+                std::string& message) {
+    if (path == fs::path(e.path)) {
+        auto verified = listedFile(e, message);
+        platform::FileOpFailure failure;
+        if (!verified) return false;
+        if (!verified->replaceWith(text, mode, failure)) {
+            message = failureText(failure);
+            return false;
+        }
+    } else {
+        platform::Directory folder = openPlace(path.parent_path(), true, true, message);
+        if (!folder) return false;
+        platform::FileError error;
+        if (!platform::writeFileIn(folder, path.filename().string(), text, mode, error)) {
+            message = "Cannot write " + path.string() + ": " + error.message;
+            return false;
+        }
     }
     if (readStartupFile(path) != text) {
         message = "Wrote " + path.string() + ", but it does not read back the same.";
@@ -176,16 +212,16 @@ bool writeChecked(const fs::path& path, const std::string& text, std::string& me
     return true;
 }
 
-// Moves the file into folder under a free name; the name it got goes to newName.
-bool moveInto(const fs::path& from, const fs::path& folder, std::string& newName, std::string& message) {
+// Moves the listed file into folder under a free name; the name it got goes to newName.
+bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newName, std::string& message) {
+    auto verified = listedFile(e, message);
+    if (!verified) return false;
+    platform::Directory place = openPlace(folder, true, true, message);
+    if (!place) return false;
+    newName = freeName(folder, fs::path(e.path).filename().string());
     platform::FileOpFailure failure;
-    if (!platform::createFolderTree(folder.string(), failure)) {
-        message = failure.reason;
-        return false;
-    }
-    newName = freeName(folder, from.filename().string());
-    if (!platform::moveItem(from.string(), (folder / newName).string(), failure)) {
-        message = failure.reason.empty() ? "Cannot move " + from.string() : failure.reason;
+    if (!verified->moveInto(place, newName, failure)) {
+        message = failureText(failure);
         return false;
     }
     return true;
@@ -198,10 +234,36 @@ void dropEmptyCompanion(const fs::path& folder) {
     if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
 }
 
-bool discard(const fs::path& path, std::string& message) {
+bool discard(const StartupEntry& e, std::string& message) {
+    auto verified = listedFile(e, message);
+    if (!verified) return false;
     platform::FileOpFailure failure;
-    if (platform::moveToTrash(path.string(), failure)) return true;
-    message = "Cannot move " + path.string() + " to the Trash: " + failure.reason;
+    if (verified->trash(failure)) return true;
+    message = "Cannot move " + e.path + " to the Trash: " + failure.reason;
+    return false;
+}
+
+// Deletes the file at path for good: the listed file through its record, any
+// other (a copy we made) as it is now; a link goes, never its target.
+bool removeFile(const StartupEntry& e, const fs::path& path, std::string& message) {
+    std::optional<platform::VerifiedItem> verified;
+    std::optional<platform::ItemIdentity> copy;
+    platform::FileOpFailure failure;
+    if (path == fs::path(e.path)) {
+        verified = listedFile(e, message);
+    } else {
+        platform::FileError error;
+        copy = platform::recordNamedItem(path.string(), error);
+        if (!copy) {
+            message = error.message;
+            return false;
+        }
+        verified = platform::VerifiedItem::open(*copy, failure, platform::Match::SameFile);
+        if (!verified) message = failureText(failure);
+    }
+    if (!verified) return false;
+    if (verified->remove(failure)) return true;
+    message = failureText(failure);
     return false;
 }
 
@@ -210,7 +272,8 @@ bool discard(const fs::path& path, std::string& message) {
 bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& message) {
     bool exists = entryExists(copy);
     // Without a user copy the system file itself is what keeps it from starting.
-    auto text = readStartupFile(exists || !e.systemCopy ? copy : fs::path(e.systemPath));
+    fs::path source = exists || !e.systemCopy ? copy : fs::path(e.systemPath);
+    auto text = readStartupFile(source);
     if (!text) {
         if (!exists) return true;
         message = "Cannot read " + copy.string();
@@ -219,12 +282,10 @@ bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& me
     std::string shown = unhideDesktopText(*text);
     if (e.systemCopy) {
         auto system = readStartupFile(e.systemPath);
-        if (system && shown == *system) {
-            std::error_code ec;
-            if (!exists || fs::remove(copy, ec)) return true;
-        }
+        if (system && shown == *system) return !exists || removeFile(e, copy, message);
     }
-    return (exists && shown == *text) || writeChecked(copy, shown, message);
+    return (exists && shown == *text) ||
+           writeEntry(e, copy, shown, fileMode(source).value_or(kPrivateMode), message);
 }
 
 ChangeResult applyFolder(StartupEntry& e) {
@@ -242,16 +303,19 @@ ChangeResult applyFolder(StartupEntry& e) {
     // The system file cannot be moved: a system entry changes through a user copy
     // and a copy in the packed place.
     bool throughCopy = e.systemCopy && desktop && (inEnabledPlace || e.loadedState >= StatePacked);
+    // Copies keep the mode of what they copy: an Exec line may hold a secret.
+    unsigned mode = fileMode(from).value_or(kPrivateMode);
 
     if (e.state == StateRemove) {
-        if (!recordRemoval(e, message) || !discard(from, message)) return failed(e, message);
+        if (!recordRemoval(e, message) || !discard(e, message)) return failed(e, message);
         dropEmptyCompanion(from.parent_path());
         return done(e);
     }
     if (placeIndex(e.state) == placeIndex(e.loadedState) && !e.hiddenInPlace) return done(e);
 
     if (throughCopy) {
-        auto text = readStartupFile(inEnabledPlace ? from : userCopy);
+        fs::path source = inEnabledPlace ? from : userCopy;
+        auto text = readStartupFile(source);
         if (!text && inEnabledPlace) return failed(e, "Cannot read " + from.string());
         if (e.state == StateEnabled) {
             if (!unhideUserCopy(e, userCopy, message)) return failed(e, message);
@@ -259,15 +323,17 @@ ChangeResult applyFolder(StartupEntry& e) {
             if (inEnabledPlace && e.state >= StatePacked) {
                 fs::path packedFolder = userFolder(StatePacked);
                 newName = freeName(packedFolder, e.name);
-                if (!writeChecked(packedFolder / newName, withoutOurChanges(*text), message))
+                if (!writeEntry(e, packedFolder / newName, withoutOurChanges(*text), mode, message))
                     return failed(e, message);
             }
             std::string base = text ? *text : readStartupFile(e.systemPath).value_or("");
-            if (!readDesktopFacts(base).disabled && !writeChecked(userCopy, hideDesktopText(base), message))
+            unsigned baseMode = fileMode(text ? source : fs::path(e.systemPath)).value_or(kPrivateMode);
+            if (!readDesktopFacts(base).disabled &&
+                !writeEntry(e, userCopy, hideDesktopText(base), baseMode, message))
                 return failed(e, message);
         }
         if (e.loadedState >= StatePacked && e.state < StatePacked) {
-            if (!discard(from, message)) return failed(e, "The entry was changed, but " + message);
+            if (!discard(e, message)) return failed(e, "The entry was changed, but " + message);
             dropEmptyCompanion(from.parent_path());
         }
         return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
@@ -275,7 +341,7 @@ ChangeResult applyFolder(StartupEntry& e) {
 
     if (e.state == StateEnabled) {
         if (!e.hiddenInPlace) {
-            if (!moveInto(from, autostart, newName, message)) return failed(e, message);
+            if (!moveEntry(e, autostart, newName, message)) return failed(e, message);
             dropEmptyCompanion(from.parent_path());
             from = autostart / newName;
         }
@@ -286,22 +352,21 @@ ChangeResult applyFolder(StartupEntry& e) {
             auto text = readStartupFile(from);
             if (!text) return failed(e, "Cannot read " + from.string());
             newName = freeName(autostart, e.name);
-            if (!writeChecked(autostart / newName, hideDesktopText(*text), message))
+            if (!writeEntry(e, autostart / newName, hideDesktopText(*text), mode, message))
                 return failed(e, message);
-            platform::FileOpFailure failure;
-            if (!platform::deletePermanently(from.string(), failure))
-                return failed(e, "The entry was copied, but " + failure.reason);
+            if (!removeFile(e, from, message)) return failed(e, "The entry was copied, but " + message);
             dropEmptyCompanion(from.parent_path());
         } else if (desktop) {
+            // A link here is replaced by the hidden copy: its target (a menu entry) stays as it is.
             auto text = readStartupFile(from);
-            if (!text || !writeChecked(from, hideDesktopText(*text), message))
+            if (!text || !writeEntry(e, from, hideDesktopText(*text), mode, message))
                 return failed(e, message.empty() ? "Cannot read " + from.string() : message);
         } else {
-            if (!moveInto(from, userFolder(StateDisabled), newName, message)) return failed(e, message);
+            if (!moveEntry(e, userFolder(StateDisabled), newName, message)) return failed(e, message);
             dropEmptyCompanion(from.parent_path());
         }
     } else {
-        if (!moveInto(from, userFolder(StatePacked), newName, message)) return failed(e, message);
+        if (!moveEntry(e, userFolder(StatePacked), newName, message)) return failed(e, message);
         dropEmptyCompanion(from.parent_path());
     }
     return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));

@@ -3,6 +3,9 @@
 // where it lives, what it runs and in which state it is. An entry's state is
 // where it lives (enabled place, disabled place, packed place); the manager
 // keeps no database of its own beyond the tested and removed records.
+#include "platform/item_action.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,8 @@ struct StartupEntry {
     std::string systemPath;     // type 6: the system file the entry comes from
     bool hiddenInPlace = false; // a .desktop entry disabled by its keys, not by its folder
     std::string conditions;     // OnlyShowIn / NotShowIn / TryExec and similar, for the details
+    // Folder entries: the file at path as listed; changes act on this very file only.
+    std::shared_ptr<const platform::ItemIdentity> item;
 
     bool pending() const { return state != loadedState; }
 };

@@ -2,14 +2,10 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_info.h"
+#include "platform/item_action.h"
 #include "platform/paths.h"
 
 namespace startup {
-
-namespace {
-// Autostart files are a few hundred bytes; anything this large is not one.
-constexpr std::uint64_t kLargestStartupFile = 1 << 20;
-} // namespace
 
 std::optional<std::string> readStartupFile(const std::filesystem::path& path) {
     std::error_code ec;
@@ -34,6 +30,35 @@ std::string freeName(const std::filesystem::path& folder, const std::string& nam
         std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
         if (!entryExists(folder / candidate)) return candidate;
     }
+}
+
+std::optional<unsigned> fileMode(const std::filesystem::path& path) {
+    platform::FileError error;
+    platform::File file = platform::File::open(path.string(), platform::OpenMode::ReadNamed, error);
+    platform::FileStatus status;
+    if (!file || !file.status(status, error)) return std::nullopt;
+    return status.permissions & 07777;
+}
+
+platform::Directory openPlace(const std::filesystem::path& folder, bool create, bool followLast,
+                              std::string& message) {
+    platform::FileError error;
+    platform::Directory parent = platform::Directory::open(folder.parent_path().string(), error, true);
+    platform::Directory place;
+    if (parent) {
+        std::string name = folder.filename().string();
+        auto details = parent.details(name, error);
+        if (followLast && details && details->kind == platform::FileKind::Symlink)
+            place = platform::Directory::open(folder.string(), error, true);
+        else
+            place = platform::openFolderChain(parent, name, create, error);
+    }
+    if (!place) message = "Cannot open the folder " + folder.string() + ": " + error.message;
+    return place;
+}
+
+std::string failureText(const platform::FileOpFailure& failure) {
+    return failure.path + " " + failure.reason;
 }
 
 } // namespace startup

@@ -44,6 +44,9 @@ StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName
     e.state = e.loadedState = state;
     e.path = (folder / fileName).string();
     e.location = folder.string();
+    platform::FileError error;
+    if (auto item = platform::recordNamedItem(e.path, error))
+        e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
     std::string exact = "*" + fileName;
     if (endsWithIgnoreCase(fileName, kDesktopExtension)) {
         auto text = readStartupFile(e.path);

@@ -1,6 +1,7 @@
 #include "startup/startup_removed.h"
 
-#include "platform/atomic_file.h"
+#include "platform/file.h"
+#include "platform/item_action.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "shell/data_folders.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace startup {
@@ -24,6 +27,52 @@ constexpr const char* kSectionPrefix = "removed ";
 fs::path backupFolder() {
     fs::path system = shell::dataFolder(shell::DataFolder::System);
     return system.empty() ? system : system / "Startup Removed";
+}
+
+// The copies' folder, opened by handle; a link in its place is refused.
+platform::Directory openBackupFolder(bool create, std::string& message) {
+    fs::path folder = backupFolder();
+    if (folder.empty()) {
+        message = "There is no data folder to keep copies in.";
+        return {};
+    }
+    return openPlace(folder, create, false, message);
+}
+
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+// The copy's name inside the copies' folder, from a record's Backup= value;
+// empty when the value names anything else (another folder, "..").
+std::string backupName(const std::string& backup) {
+    fs::path path(backup);
+    std::string name = path.filename().string();
+    if (!isPlainName(name)) return {};
+    if (path.has_parent_path() && path.parent_path() != backupFolder()) return {};
+    return name;
+}
+
+// Reads the copy kept in folder as name: a regular file only, never through a link.
+std::optional<std::string> readCopy(const platform::Directory& folder, const std::string& name,
+                                    std::string& message) {
+    platform::FileError error;
+    platform::File file = folder.openFile(name, platform::OpenMode::Read, error);
+    auto size = file ? file.size(error) : std::nullopt;
+    if (size && *size > kLargestStartupFile) error.message = "it is too large for a startup entry";
+    std::string text(size ? static_cast<std::size_t>(*size) : 0, '\0');
+    if (!size || *size > kLargestStartupFile || !file.readExactAt(0, text.data(), text.size(), error)) {
+        message = "The copy " + folder.pathOf(name) + " cannot be read: " + error.message;
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::string modeText(unsigned mode) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%03o", mode & 0777);
+    return buffer;
 }
 
 std::string nowText() {
@@ -79,21 +128,34 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
         message = "No copy of " + r.original + " was kept; it is in the Trash.";
         return false;
     }
-    auto text = readStartupFile(r.backup);
-    if (!text) {
-        message = "The copy " + r.backup + " cannot be read.";
+    // Only a copy inside our own copies' folder is read and deleted, whatever the record says.
+    std::string copyName = backupName(r.backup);
+    if (copyName.empty()) {
+        message = "The record names the copy " + r.backup + ", which is not in " + backupFolder().string() +
+                  "; it is left alone.";
+        return false;
+    }
+    platform::Directory copies = openBackupFolder(false, message);
+    if (!copies) return false;
+    auto text = readCopy(copies, copyName, message);
+    if (!text) return false;
+    std::string original = fs::path(r.original).filename().string();
+    if (!isPlainName(original)) {
+        message = "The record's file name \"" + r.original + "\" is not a plain file name.";
         return false;
     }
     fs::path folder = userFolder(r.state);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    std::string name = freeName(folder, fs::path(r.original).filename().string());
-    if (!platform::writeFileAtomically(folder / name, *text, ec)) {
-        message = "Cannot write " + (folder / name).string() + ": " + ec.message();
+    platform::Directory place = openPlace(folder, true, true, message);
+    if (!place) return false;
+    std::string name = freeName(folder, original);
+    platform::FileError error;
+    if (!platform::writeFileIn(place, name, *text, r.mode, error)) {
+        message = "Cannot write " + (folder / name).string() + ": " + error.message;
         return false;
     }
-    fs::remove(r.backup, ec);
     message = "Restored as " + (folder / name).string();
+    if (!copies.removeFile(copyName, error))
+        message += " (the copy " + copies.pathOf(copyName) + " could not be deleted: " + error.message + ")";
     return true;
 }
 
@@ -116,19 +178,24 @@ bool recordRemoval(const StartupEntry& e, std::string& message) {
         ++n;
     std::string section = kSectionPrefix + std::to_string(n);
     std::string backup;
+    unsigned mode = kPrivateMode;
     if (!e.path.empty()) {
         auto text = readStartupFile(e.path);
-        if (!text) {
+        auto permissions = fileMode(e.path);
+        if (!text || !permissions) {
             message = "Cannot read " + e.path + " to keep a copy, so it was not removed.";
             return false;
         }
+        mode = *permissions & 0777;
+        platform::Directory copies = openBackupFolder(true, message);
+        if (!copies) return false;
         fs::path folder = backupFolder();
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        backup = (folder / freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string()))
-                     .string();
-        if (!platform::writeFileAtomically(backup, *text, ec)) {
-            message = "Cannot keep a copy in " + backup + ": " + ec.message();
+        std::string name = freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string());
+        backup = (folder / name).string();
+        // The copy is ours and private; the entry's own mode is recorded for the restore.
+        platform::FileError error;
+        if (!platform::writeFileIn(copies, name, *text, kPrivateMode, error)) {
+            message = "Cannot keep a copy in " + backup + ": " + error.message;
             return false;
         }
     }
@@ -143,6 +210,7 @@ bool recordRemoval(const StartupEntry& e, std::string& message) {
     records.setValue(section, "Original", e.path);
     records.setValue(section, "Backup", backup);
     records.setValue(section, "System", e.systemCopy ? "1" : "0");
+    if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
     if (!records.save(&message)) return false;
     return true;
 }
@@ -166,6 +234,9 @@ std::vector<RemovedRecord> removedRecords() {
         r.backup = records.value(section, "Backup").value_or("");
         r.original = records.value(section, "Original").value_or("");
         r.systemCopy = records.value(section, "System").value_or("0") == "1";
+        // Records from before modes were kept restore private.
+        r.mode = std::strtoul(records.value(section, "Mode").value_or("600").c_str(), nullptr, 8) & 0777;
+        if (r.mode == 0) r.mode = kPrivateMode;
         out.push_back(std::move(r));
     }
     return out;

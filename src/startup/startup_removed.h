@@ -23,6 +23,7 @@ struct RemovedRecord {
     std::string backup;   // copy of a removed file; empty for registry and WIN.INI entries
     std::string original; // the file's path when it was removed
     bool systemCopy = false;
+    unsigned mode = 0600; // the removed file's permission bits
 };
 
 std::filesystem::path removedRecordsPath();

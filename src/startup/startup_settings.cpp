@@ -2,7 +2,9 @@
 #include "startup/startup_entry.h"
 
 #include "platform/atomic_file.h"
+#include "platform/item_action.h"
 #include "shell/data_folders.h"
+#include "startup/startup_files.h"
 
 #include <algorithm>
 
@@ -127,10 +129,14 @@ bool StartupSettings::save(std::string* error) const {
         for (const Line& line : section.lines)
             text += (line.isKey ? escapeKey(line.key) + "=" + line.value : line.raw) + "\n";
     }
+    // Profiles and records of removed entries (with their commands) are the user's own: 0600.
+    std::string message;
     std::error_code ec;
-    if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-    if (!platform::writeFileAtomically(path_, text, ec)) {
-        if (error) *error = "Cannot write " + path_.string() + ": " + ec.message();
+    std::filesystem::create_directories(path_.parent_path(), ec);
+    platform::Directory folder = openPlace(path_.parent_path(), true, true, message);
+    platform::FileError failure;
+    if (!folder || !platform::writeFileIn(folder, path_.filename().string(), text, kPrivateMode, failure)) {
+        if (error) *error = folder ? "Cannot write " + path_.string() + ": " + failure.message : message;
         return false;
     }
     return true;

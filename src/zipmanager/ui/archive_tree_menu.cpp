@@ -4,6 +4,7 @@
 // archive selected in the list shown, found by its exact path.
 #include "platform/desktop.h"
 #include "platform/file_ops.h"
+#include "platform/item_action.h"
 #include "shell/helpers.h"
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
@@ -20,6 +21,9 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <optional>
+#include <vector>
+
 namespace zipmanager::ui {
 
 namespace {
@@ -35,6 +39,27 @@ QString folderText(const QString& path) {
 void setSectionText(QTreeWidgetItem* section) {
     section->setText(0, section->data(0, ZipManagerPage::PathRole).toString() + " - ( " +
                             QString::number(section->childCount()) + " zip files)");
+}
+
+// Why the archive found now is not the one the list showed (openSize: the size of
+// the archive open in the page, when it is this one); empty when it is. The list
+// keeps each archive's size in bytes (older lists: a display text, not compared).
+QString archiveChangeReason(const platform::ItemIdentity& item, std::optional<std::uint64_t> openSize,
+                            const std::vector<ArchiveRecord>& records) {
+    if (item.kind != platform::FileKind::Regular)
+        return "it is no longer a file (a link or a folder is there now)";
+    auto differs = [&](std::uint64_t listed) {
+        return listed == item.size ? QString()
+                                   : "it has " + QString::number(item.size) + " bytes where " +
+                                         QString::number(listed) + " were listed: it was changed or replaced";
+    };
+    if (openSize) return differs(*openSize);
+    for (const ArchiveRecord& record : records) {
+        const std::string& size = record.Name == item.path ? record.Size : std::string();
+        if (!size.empty() && size.size() < 20 && size.find_first_not_of("0123456789") == std::string::npos)
+            return differs(std::stoull(size));
+    }
+    return {};
 }
 
 } // namespace
@@ -198,17 +223,29 @@ void ZipManagerPage::RemoveAndDelete1Click() {
         removeArchiveRows(path);
         return;
     }
+    // Recorded before the question, so that what goes is the archive the question named.
+    platform::FileError error;
+    auto item = platform::recordNamedItem(path.toStdString(), error);
+    const bool open = path.toStdString() == zipArchive_.zipFileName();
+    const QString changed =
+        item ? archiveChangeReason(*item, open ? std::optional(zipArchive_.zipFileSize()) : std::nullopt,
+                                   active_.records())
+             : QString::fromStdString(error.message);
+    auto refuse = [&](const QString& why) {
+        host().dialogs().inform(host().window(), "Information",
+                                "Could not move " + path + " to the Recycle Bin: " + why +
+                                    "\nIt stays in the list.",
+                                ::ui::Icon::Warning);
+    };
+    if (!changed.isEmpty()) return refuse(changed);
     if (host().dialogs().ask(host().window(), "Confirm", "Are you sure you want to delete: " + path + "?",
                              ::ui::Yes | ::ui::No) != ::ui::Yes)
         return;
     platform::FileOpFailure failure;
-    if (!platform::moveToTrash(path.toStdString(), failure)) {
-        host().dialogs().inform(host().window(), "Information",
-                                "Could not move " + path + " to the Recycle Bin: " +
-                                    QString::fromStdString(failure.reason) + "\nIt stays in the list.",
-                                ::ui::Icon::Warning);
-        return;
-    }
+    // The archive swapped or changed while the question was open stays.
+    auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::Unchanged);
+    if (!verified) return refuse("it " + QString::fromStdString(failure.reason));
+    if (!verified->trash(failure)) return refuse(QString::fromStdString(failure.reason));
     removeArchiveRows(path);
 }
 

@@ -33,6 +33,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -505,6 +507,69 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) 
     EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
     EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
     EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+// Answers like the script, after changing the tree while the question is open.
+class ChangeWhileAsked : public orvtest::ScriptedDialogs {
+public:
+    std::function<void()> change;
+    ui::Button ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons,
+                   ui::Icon icon) override {
+        if (change) std::exchange(change, nullptr)();
+        return ScriptedDialogs::ask(parent, caption, text, buttons, icon);
+    }
+};
+
+// Delete from computer trashes only the archive the list showed: one changed
+// since it was listed, or replaced while the question was open, or a link put
+// in its place, stays with the file now there, and the reason is told.
+TEST_F(ArchiveChangesTest, DeleteFromComputerLeavesAnArchiveThatIsNoLongerTheOneListed) {
+    const QString two = path("tree/sub/two.zip");
+    const fs::path file = two.toStdString();
+    const fs::path precious = sandbox.writeFile("Documents/precious.zip", "precious");
+    struct Case {
+        const char* name;
+        std::function<void()> before; // between the listing and the command
+        std::function<void()> asked;  // while the question is open
+        const char* reason;
+    };
+    auto replace = [&] {
+        const fs::path other = file.string() + ".new";
+        fs::copy_file(precious, other);
+        fs::rename(other, file);
+    };
+    const Case cases[] = {
+        {"changed since the listing", replace, nullptr, "were listed: it was changed or replaced"},
+        {"replaced while asked", nullptr, replace, "it is left alone: it was replaced by another file"},
+        {"a link put in its place",
+         [&] {
+             fs::remove(file);
+             fs::create_symlink(precious, file);
+         },
+         nullptr, "it is no longer a file"},
+    };
+    auto service = std::make_shared<ChangeWhileAsked>();
+    ui::setDialogService(service);
+    page->btnFlatList->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        makeZip("tree/sub/two.zip", {{"c.txt", "c"}});
+        if (c.before) c.before();
+        service->change = c.asked;
+        if (c.asked) service->answer(ui::Yes);
+        page->lvCab->setCurrentItem(flatRow(two));
+        ASSERT_EQ(page->selectedArchive(), two);
+        page->RemoveAndDelete1Click();
+        EXPECT_TRUE(service->lastText().startsWith("Could not move " + two + " to the Recycle Bin: "))
+            << service->lastText().toStdString();
+        EXPECT_TRUE(service->lastText().contains(c.reason)) << service->lastText().toStdString();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
+        EXPECT_EQ(orvtest::readFile(precious), "precious");
+        EXPECT_FALSE(fs::exists(sandbox.home() / ".local/share/Trash/files/two.zip"));
+        EXPECT_NE(flatRow(two), nullptr);
+        EXPECT_TRUE(service->allAnswersUsed());
+    }
 }
 
 TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
