@@ -111,6 +111,15 @@ void PreviewPane::showMessage(const QString& t) {
     setCurrentWidget(message);
 }
 
+void PreviewPane::clear() {
+    showMessage({});
+    browser->clear();
+    text->clear();
+    image->clear();
+    pdfDocument->close();
+    pdfBytes_.clear();
+}
+
 void PreviewPane::showEntry(const std::string& name, const std::string& bytes) {
     const QString ext = upperExtension(name);
     const QString shown = QString::fromStdString(name);

@@ -34,6 +34,8 @@ public:
     // Shows bytes as the type of name says; a message for what cannot be shown.
     void showEntry(const std::string& name, const std::string& bytes);
     void showMessage(const QString& text);
+    // Shows nothing (another archive, or the archive changed).
+    void clear();
     QString shownText() const; // what is shown, as text (tests)
 
     QTextBrowser* browser;

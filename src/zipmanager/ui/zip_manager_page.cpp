@@ -87,6 +87,8 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     SortGrid1->setWordWrap(false);
     SortGrid1->hide(); // until the first archive is opened
     pnlPreview = new PreviewPane(right);
+    // Whatever the grid shows anew (another archive, a delete, a reload), an old preview must not stay.
+    connect(contents_, &QAbstractItemModel::modelReset, pnlPreview, &PreviewPane::clear);
     pnlPreview->hide();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
@@ -125,7 +127,8 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     addExportItems(exportMenu);
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
         const bool open = btnExport->isEnabled() && !zipArchive_.zipFileName().empty();
-        for (QAction* item : exportMenu->actions()) item->setEnabled(open);
+        for (QAction* item : exportMenu->actions())
+            item->setEnabled(open);
     });
     btnExport->setMenu(exportMenu);
     bar->addWidget(btnExport);

@@ -71,7 +71,8 @@ TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
     std::error_code error;
     for (fs::recursive_directory_iterator it("/usr/share/doc", error), end; it != end && bytes.empty();
          it.increment(error))
-        if (it->path().extension() == ".pdf" && it->is_regular_file(error) && it->file_size(error) < (8u << 20))
+        if (it->path().extension() == ".pdf" && it->is_regular_file(error) &&
+            it->file_size(error) < (8u << 20))
             bytes = readText(it->path());
     if (bytes.empty()) GTEST_SKIP() << "no PDF under /usr/share/doc on this system";
     makeZip("system.zip", {{"manual.pdf", bytes}});
@@ -104,6 +105,22 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
         preview(c.entry);
         EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
     }
+}
+
+// An entry shown stays only while its archive is the one shown, unchanged.
+TEST_F(ZipPreviewTest, PreviewIsClearedWhenTheArchiveChangesOrAnotherOpens) {
+    preview("n.txt");
+    ASSERT_EQ(shown(), "words");
+    page->zipArchive().fSpecArgs = {"n.txt"};
+    ASSERT_FALSE(page->zipArchive().Delete());
+    page->archiveChanged();
+    EXPECT_EQ(shown(), "");
+
+    preview("broken.pdf");
+    ASSERT_NE(shown(), "");
+    makeZip("other.zip", {{"x.txt", "x"}});
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "other.zip").string())));
+    EXPECT_EQ(shown(), "");
 }
 
 } // namespace
