@@ -457,6 +457,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         navigator_->setStatusText(duplicates::kStatusIdle);
     } else {
         showResultLists(std::move(result.clones), std::move(result.nodes), result.types);
+        scannedItems = std::move(result.items);
         navigator_->setStatusText(duplicates::kStatusDone);
     }
     pnlDuplicates->show();
@@ -486,6 +487,7 @@ void DuplicatesPage::clearResult() {
     FIDListB.clear();
     FIDListN.clear();
     FFilterList.clear();
+    scannedItems.clear();
     imClones.clear();
     imNodes.clear();
     cloneIconCache_.clear();
@@ -655,6 +657,7 @@ void DuplicatesPage::OpenSavedCloneList(bool quietWhenNone) {
             "An error occurred loading duplicates list, current list is invalid. Start a new scan.");
     } else {
         btnClearFilterClick();
+        scannedItems.clear(); // a stored list holds no identities: files are taken as they are
         showResultLists(std::move(out.clones), std::move(out.nodes), out.types);
         host().setInfoBarVisible(true);
         pnlDuplicates->show();
