@@ -90,15 +90,16 @@ struct EmptyWalk {
     }
 };
 
-// Opens folder (not a link, not a mount point) and walks it; nullopt when it is no folder.
-std::optional<bool> walkFolder(const std::string& path, EmptyWalk& walk, bool refuseMountPoint) {
+// Opens folder and walks it; nullopt when it is no folder. A listed folder is no
+// link and no mount point; a folder to look in (the user named it) may be either.
+std::optional<bool> walkFolder(const std::string& path, EmptyWalk& walk, bool listed) {
     std::error_code error;
-    auto details = platform::fileDetails(path, error);
+    auto details = platform::fileDetails(path, error, !listed);
     if (!details || details->kind != platform::FileKind::Directory) return std::nullopt;
     walk.top = {details->device, mountOf(path)};
     std::string parent = platform::withoutTrailingSeparator(platform::folderPart(path));
     if (parent.empty()) parent = ".";
-    if (refuseMountPoint && parent != path) {
+    if (listed && parent != path) {
         auto up = platform::fileDetails(parent, error, true);
         // A file system mounted here is no empty folder, whatever it holds.
         if (!up || !samePlace(walk.top, {up->device, mountOf(parent)})) {
