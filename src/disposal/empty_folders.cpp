@@ -19,9 +19,9 @@ struct Place {
     std::uint64_t mount = 0;
 };
 
-std::uint64_t mountOf(const std::string& folder) {
+std::uint64_t mountOf(const std::string& folder, bool followLink = false) {
     platform::FileError error;
-    auto root = platform::recordRoot(folder, false, error);
+    auto root = platform::recordRoot(folder, followLink, error);
     return root ? root->mount : 0;
 }
 
@@ -96,13 +96,13 @@ std::optional<bool> walkFolder(const std::string& path, EmptyWalk& walk, bool li
     std::error_code error;
     auto details = platform::fileDetails(path, error, !listed);
     if (!details || details->kind != platform::FileKind::Directory) return std::nullopt;
-    walk.top = {details->device, mountOf(path)};
+    walk.top = {details->device, mountOf(path, !listed)};
     std::string parent = platform::withoutTrailingSeparator(platform::folderPart(path));
     if (parent.empty()) parent = ".";
     if (listed && parent != path) {
         auto up = platform::fileDetails(parent, error, true);
         // A file system mounted here is no empty folder, whatever it holds.
-        if (!up || !samePlace(walk.top, {up->device, mountOf(parent)})) {
+        if (!up || !samePlace(walk.top, {up->device, mountOf(parent, true)})) {
             walk.block(path + " (a file system is mounted there)");
             return false;
         }
