@@ -272,7 +272,7 @@ void DisposalCommands::OpenRescueCenter1Click() {
 }
 
 void DisposalCommands::btnFoldersClick() {
-    if (page_.FoldersList.isEmpty()) {
+    if (page_.FoldersList.empty()) {
         host_.dialogs().inform(
             host_.window(), "Information",
             "There are no empty folders. Empty folders will be displayed after duplicates files "
@@ -394,14 +394,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     auto left = page_.FIDListB;
     auto nodes = page_.FIDListN;
     auto effects = disposal::removeRecordsByPath(left, result.removedPaths());
-    std::vector<std::string> folders = effects.folders;
-    std::vector<std::string> listed;
-    for (const QString& f : page_.FoldersList)
-        listed.push_back(f.toStdString());
-    disposal::noteFolders(listed, folders);
-    page_.FoldersList.clear();
-    for (const auto& f : listed)
-        page_.FoldersList << q(f);
+    disposal::noteFolders(page_.FoldersList, effects.folders);
     if (page_.fRemoveOrphans) disposal::removeGroupOrphans(left, effects.groups);
     disposal::recomputeNavigator(nodes, left);
     auto types = disposal::typesOf(left);

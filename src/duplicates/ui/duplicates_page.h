@@ -66,7 +66,8 @@ public:
     qint64 fItemsCount = 0; // marked files and their bytes, shown in the info bar
     qint64 fItemsSize = 0;
     bool fRemoveOrphans = true; // "Automatically remove group orphans"
-    QStringList FoldersList;    // empty folders left by removals; kept sorted, no duplicates
+    // Empty folders left by removals, as the system's bytes; kept sorted, no duplicates.
+    std::vector<std::string> FoldersList;
 
     // --- Commands
     void btnSearchClick(); // Analyze

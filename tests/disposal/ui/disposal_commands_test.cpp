@@ -120,7 +120,7 @@ TEST_F(DisposalCommandsTest, RecycleTakesTheFileAndItsRecordAndNotesTheFolder) {
         shown(),
         (QStringList{QString::fromStdString(paths[0].string()), QString::fromStdString(paths[2].string()),
                      QString::fromStdString(paths[3].string()), QString::fromStdString(paths[4].string())}));
-    EXPECT_EQ(page->FoldersList, QStringList{QString::fromStdString((sandbox.work() / "b").string() + "/")});
+    EXPECT_EQ(page->FoldersList, std::vector<std::string>{(sandbox.work() / "b").string() + "/"});
     EXPECT_EQ(page->FIDListN[0].NodeSummary, duplicates::nodeSummaryText(8, 2));
 }
 
