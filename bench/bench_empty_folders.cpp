@@ -56,6 +56,11 @@ int runEmptyFolders(const bench::Args& args) {
         for (const auto& f : found)
             std::printf("%s\n", f.c_str());
         bench::printFigure("ours", seconds, std::to_string(found.size()) + " empty folders");
+        // find lists the innermost empty folders only (and cannot tell a mount point): a timing peer.
+        if (bench::haveTool("find"))
+            bench::printComparison(seconds, "find -type d -empty",
+                                   bench::timeShell("find " + bench::shellQuote(dir) +
+                                                    " -mindepth 1 -xdev -type d -empty > /dev/null"));
         return 0;
     }
     std::size_t kept = 0;
