@@ -75,8 +75,9 @@ int runRescue(const bench::Args& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         auto identity = rescue::identityOf(args[i]);
         incoming += identity ? identity->size : 0;
+        // Named here, not scanned: the file is taken as it is now and acted on only while it stays so.
         request.members.push_back(
-            {args[i], static_cast<int>(i), true, identity ? identity->size : 0, identity});
+            {args[i], static_cast<int>(i), true, identity ? identity->size : 0, std::nullopt});
     }
     disposal::DisposalResult result;
     bench::timeShell("sync");

@@ -16,12 +16,6 @@ using duplicates::TNodeRecord;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(' ');
-    auto e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // Moves record i down to position out (a self-move would empty the record).
 void keepAt(std::vector<TCloneRecord>& records, std::size_t out, std::size_t i) {
     if (out != i) records[out] = std::move(records[i]);
@@ -34,17 +28,17 @@ RemovalEffects removeRecordsByPath(std::vector<TCloneRecord>& records,
     RemovalEffects effects;
     std::unordered_map<std::string, int> wanted; // path -> how many records of it to take
     for (const auto& p : paths)
-        ++wanted[trimmed(p)];
+        ++wanted[p];
     std::vector<bool> drop(records.size(), false);
     std::set<int> groups;
     std::set<std::string> folders;
     for (std::size_t i = records.size(); i-- > 0;) {
-        auto it = wanted.find(trimmed(records[i].FileName));
+        auto it = wanted.find(records[i].FileName);
         if (it == wanted.end() || it->second == 0) continue;
         --it->second;
         drop[i] = true;
         groups.insert(records[i].GroupIndex);
-        folders.insert(platform::folderPart(trimmed(records[i].FileName)));
+        folders.insert(platform::folderPart(records[i].FileName));
         ++effects.removed;
     }
     std::size_t out = 0;
@@ -90,7 +84,7 @@ void recomputeNavigator(std::vector<TNodeRecord>& nodes, const std::vector<TClon
     };
     std::unordered_map<std::string, Totals> byName;
     for (const auto& r : records) {
-        Totals& t = byName[platform::fileNamePart(trimmed(r.FileName))];
+        Totals& t = byName[platform::fileNamePart(r.FileName)];
         t.bytes += r.size();
         ++t.count;
     }
@@ -121,9 +115,8 @@ std::string groupFooter(const std::vector<TCloneRecord>& records, int group) {
 }
 
 int IndexOfRecordByPath(const std::vector<TCloneRecord>& records, const std::string& path) {
-    const std::string wanted = trimmed(path);
     for (std::size_t i = records.size(); i-- > 0;)
-        if (trimmed(records[i].FileName) == wanted) return static_cast<int>(i);
+        if (records[i].FileName == path) return static_cast<int>(i);
     return -1;
 }
 

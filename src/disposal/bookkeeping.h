@@ -18,8 +18,9 @@ struct RemovalEffects {
     std::size_t removed = 0;          // records taken out
 };
 
-// Takes out the record of each path (the last record with that path, compared
-// trimmed), keeping the others in order. Paths with no record are ignored.
+// Takes out the record of each path (the last record with exactly those bytes:
+// "x.txt" and "x.txt " are two files), keeping the others in order. Paths with no
+// record are ignored.
 RemovalEffects removeRecordsByPath(std::vector<duplicates::TCloneRecord>& records,
                                    const std::vector<std::string>& paths);
 
@@ -40,7 +41,7 @@ std::vector<std::string> typesOf(const std::vector<duplicates::TCloneRecord>& re
 // A grouped-view footer from the records of one group: display size + " in " + count + " files".
 std::string groupFooter(const std::vector<duplicates::TCloneRecord>& records, int group);
 
-// Position of the last record whose path, trimmed, equals path; -1 when none.
+// Position of the last record whose path is exactly path; -1 when none.
 int IndexOfRecordByPath(const std::vector<duplicates::TCloneRecord>& records, const std::string& path);
 
 // Adds folders to FoldersList (sorted, each once).

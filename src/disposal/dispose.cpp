@@ -1,14 +1,9 @@
 #include "disposal/dispose.h"
 
-#include "platform/file_ops.h"
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-
-namespace fs = std::filesystem;
 
 namespace disposal {
 
@@ -56,20 +51,32 @@ bool sameFileContents(const std::string& a, const std::string& b) {
 
 namespace {
 
-using rescue::FileIdentity;
-
-bool sameInode(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
+using platform::ItemIdentity;
+using platform::VerifiedItem;
 
 // One marked file on its way out.
 struct Candidate {
     const Member* member = nullptr;
     FileReport* report = nullptr;
-    FileIdentity identity;           // taken when the command started
+    ItemIdentity item;               // as scanned, or as found when the command started
     const Member* partner = nullptr; // the copy that stays
-    std::optional<FileIdentity> partnerIdentity;
+    ItemIdentity partnerItem;
 };
+
+// The member's record: the scan's, or (a loaded list) the file as it is now.
+std::optional<ItemIdentity> itemOf(const Member& m, std::string& why) {
+    if (m.scanned) return m.scanned;
+    platform::FileError error;
+    auto item = platform::recordNamedItem(m.path, error);
+    if (!item) why = "it cannot be examined: " + error.message;
+    return item;
+}
+
+// Empty when the item can still be reached and is still the one recorded.
+std::string stillThere(const ItemIdentity& item) {
+    platform::FileOpFailure failure;
+    return VerifiedItem::open(item, failure) ? std::string() : failure.reason;
+}
 
 class Disposer {
 public:
@@ -86,7 +93,7 @@ public:
             FileReport& report = result_.files[index++];
             if (observer_.cancelled()) return cancel();
             observer_.tick();
-            Candidate c{&m, &report, {}, nullptr, std::nullopt};
+            Candidate c{&m, &report, {}, nullptr, {}};
             if (std::string why = admit(c); !why.empty())
                 report.reason = why;
             else
@@ -103,34 +110,28 @@ private:
 
     // Why the file may not go, or "" when it may.
     std::string admit(Candidate& c) {
-        auto now = rescue::identityOf(c.member->path);
-        if (!now) return "it no longer exists or is not a plain file";
-        if (now->size != c.member->recordSize) return "it changed since the scan (its size differs)";
-        if (c.member->scanned && !(*c.member->scanned == *now)) return "it changed since the scan";
-        c.identity = *now;
+        std::string why;
+        auto item = itemOf(*c.member, why);
+        if (!item) return why;
+        if (item->kind != platform::FileKind::Regular) return "it is not a plain file";
+        if (item->size != c.member->recordSize) return "it changed since the scan (its size differs)";
+        if (why = stillThere(*item); !why.empty()) return why;
+        c.item = std::move(*item);
         if (allowedToLoseAll(c.member->group)) return {};
         for (const auto& other : request_.members) {
             if (other.marked || other.group != c.member->group) continue;
-            auto id = rescue::identityOf(other.path);
-            if (!id || sameInode(*id, *now) || id->size != now->size) continue;
+            std::string ignored;
+            auto kept = itemOf(other, ignored);
+            if (!kept || kept->kind != platform::FileKind::Regular || kept->identity == c.item.identity ||
+                kept->size != c.item.size || !stillThere(*kept).empty())
+                continue;
             if (!request_.contentsCompared && !sameFileContents(c.member->path, other.path)) continue;
             c.partner = &other;
-            c.partnerIdentity = id;
+            c.partnerItem = std::move(*kept);
             return {};
         }
         return wholeGroup(c.member->group) ? "every copy of it is marked"
                                            : "no other copy of it remains in its group";
-    }
-
-    // Re-checked just before removal: the file and its remaining copy are as they were.
-    std::string stillValid(const Candidate& c) const {
-        auto now = rescue::identityOf(c.member->path);
-        if (!now || !(*now == c.identity)) return "it changed or vanished while the command ran";
-        if (c.partner) {
-            auto id = rescue::identityOf(c.partner->path);
-            if (!id || !(*id == *c.partnerIdentity)) return "its remaining copy changed or vanished";
-        }
-        return {};
     }
 
     bool archive() {
@@ -171,28 +172,24 @@ private:
             }
             observer_.removing(i, candidates_.size(), c.member->path);
             observer_.tick();
-            if (std::string why = stillValid(c); !why.empty()) {
-                c.report->reason = why;
-                continue;
-            }
-            if (toTrash) {
-                platform::FileOpFailure failure;
-                if (platform::moveToTrash(c.member->path, failure)) {
-                    c.report->outcome = FileOutcome::Removed;
-                } else {
-                    c.report->outcome = FileOutcome::Failed;
-                    c.report->reason =
-                        failure.reason.empty() ? "it could not be moved to the Recycle Bin" : failure.reason;
+            if (c.partner) {
+                if (std::string why = stillThere(c.partnerItem); !why.empty()) {
+                    c.report->reason = "its remaining copy " + c.partner->path + " " + why;
+                    continue;
                 }
+            }
+            platform::FileOpFailure failure;
+            auto verified = VerifiedItem::open(c.item, failure);
+            if (!verified) {
+                c.report->reason = failure.reason;
                 continue;
             }
-            std::error_code error;
-            // remove() unlinks a file and never empties a folder: only the checked file goes.
-            if (fs::remove(c.member->path, error)) {
+            bool gone = toTrash ? verified->trash(failure) : verified->remove(failure);
+            if (gone) {
                 c.report->outcome = FileOutcome::Removed;
             } else {
                 c.report->outcome = FileOutcome::Failed;
-                c.report->reason = "it could not be deleted: " + error.message();
+                c.report->reason = failure.reason;
             }
         }
     }

@@ -1,10 +1,12 @@
 #pragma once
 // Removing marked duplicates: to the Recycle Bin, for good, into a rescue
 // backup or a zip archive first. A file is removed only when, just before, it is
-// still the file that was scanned and its group keeps another real copy of it;
+// still the file that was scanned, reached from its scan's folder without a link
+// or another mount, and its group keeps another real copy of it;
 // when an archive is written first, only the files the finished archive holds
 // are removed. Every file gets its own outcome; nothing is assumed from a
 // command's overall success.
+#include "platform/item_action.h"
 #include "rescue/new_archive.h"
 
 #include <cstdint>
@@ -30,8 +32,10 @@ struct Member {
     int group = 0;
     bool marked = false;
     std::uint64_t recordSize = 0; // the size the scan saw
-    // The scan's identity of the file when the page has it (size, time, device, inode).
-    std::optional<rescue::FileIdentity> scanned;
+    // What the scan recorded of the file. A list loaded from a file has none: the
+    // file is then taken as it is when the command starts, if its size is still the
+    // record's, and must stay exactly that until it goes.
+    std::optional<platform::ItemIdentity> scanned;
 };
 
 struct DisposalRequest {
@@ -42,7 +46,7 @@ struct DisposalRequest {
     bool contentsCompared = false;
     // The user agreed that groups marked whole lose every copy.
     bool allowLastCopy = false;
-    // For the actions that write an archive.
+    // For the actions that write an archive (Update adds to an existing zip archive).
     std::string archiveTarget;
     rescue::TargetMode archiveMode = rescue::TargetMode::NewOnly;
 };

@@ -1,8 +1,10 @@
 #pragma once
 // Folders left empty by removals: a folder is empty when it holds nothing but
 // empty folders. Any file (a zero-length one too), link, pipe, socket or device
-// inside makes it not empty, as does another file system mounted below it.
-// Deleting re-tests the folder first and removes only folders.
+// inside makes it not empty, as does an entry that cannot be examined (a folder
+// that may be read but not searched) and a file system mounted inside it; a mount
+// point is never empty. Deleting re-tests the folder first and removes only
+// folders, each through the checked item action (no link followed, no mount crossed).
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ Emptiness testEmptyFolder(const std::string& folder, std::size_t maxBlockers = 1
 
 // The entries of FoldersList that are empty folders now, in list order.
 std::vector<std::string> emptyFoldersOf(const std::vector<std::string>& foldersList);
+
+// The outermost empty folders below folder (not folder itself), sorted.
+std::vector<std::string> findEmptyFolders(const std::string& folder);
 
 struct FolderDeletion {
     std::string folder;

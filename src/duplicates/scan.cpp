@@ -40,6 +40,9 @@ struct Found {
     std::uint32_t nameOffset = 0;
     std::uint64_t size = 0;
     platform::FileTime lastWrite{};
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t root = 0; // index of the chosen folder it was found under
 
     std::string_view name() const { return std::string_view(path).substr(nameOffset); }
 };
@@ -272,6 +275,7 @@ public:
         if (!done) {
             result_.cancelled = true;
             result_.clones.clear();
+            result_.items.clear();
             result_.nodes.clear();
             result_.types.clear();
         }
@@ -333,6 +337,7 @@ private:
         std::vector<std::vector<Found>> kept(threads);
         std::atomic<std::size_t> count{0};
         std::atomic<bool> stop{false};
+        std::uint32_t rootIndex = 0;
         auto visit = [&](const platform::WalkEntry& e, unsigned thread) {
             if (e.visit != platform::WalkVisit::Entry) return platform::WalkAction::Continue;
             if (thread == 0 && cancelled()) stop = true;
@@ -347,8 +352,8 @@ private:
             // Only regular files: links, pipes, sockets and devices never take part.
             if (e.kind != platform::FileKind::Regular || !e.details || !accepts(e.name(), *e.details))
                 return platform::WalkAction::Continue;
-            kept[thread].push_back(
-                {*e.path, static_cast<std::uint32_t>(e.nameOffset), e.details->size, e.details->lastWrite});
+            kept[thread].push_back({*e.path, static_cast<std::uint32_t>(e.nameOffset), e.details->size,
+                                    e.details->lastWrite, e.details->device, e.details->inode, rootIndex});
             const std::size_t n = count.fetch_add(1, std::memory_order_relaxed) + 1;
             if (thread == 0) observer_.progressed(n);
             return platform::WalkAction::Continue;
@@ -357,6 +362,12 @@ private:
             if (cancelled()) return false;
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
+            // The folder as it is now, so that an action later reaches the very files listed.
+            platform::FileError rootError;
+            auto recorded = platform::recordRoot(root, true, rootError);
+            rootIndex = static_cast<std::uint32_t>(roots_.size());
+            roots_.push_back(recorded ? std::make_shared<const platform::ScanRoot>(std::move(*recorded))
+                                      : nullptr);
             observer_.folderEntered(root);
             platform::walkInParallel(root, options, threads, visit, nullptr, [&] {
                 observer_.progressed(count.load(std::memory_order_relaxed));
@@ -548,8 +559,8 @@ private:
         std::mutex errorMutex;
         auto work = [&](bool reports) {
             try {
-                for (std::size_t from; !stop.load(std::memory_order_relaxed) &&
-                                       (from = next.fetch_add(kSlice)) < count;) {
+                for (std::size_t from;
+                     !stop.load(std::memory_order_relaxed) && (from = next.fetch_add(kSlice)) < count;) {
                     const std::size_t to = std::min(count, from + kSlice);
                     for (std::size_t i = from; i < to; ++i)
                         step(i);
@@ -654,6 +665,17 @@ private:
             work.append(bytes, sizeof bytes);
             if (nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
                 nodeFiles_.emplace_back(alive[i].first, d.size);
+            if (const auto& root = roots_[f.root]) {
+                platform::FileDetails listed;
+                listed.kind = platform::FileKind::Regular;
+                listed.size = f.size;
+                listed.lastWrite = f.lastWrite;
+                listed.device = f.device;
+                listed.inode = f.inode;
+                platform::ItemIdentity item;
+                if (platform::recordItem(root, f.path, listed, item))
+                    result_.items.emplace(f.path, std::move(item));
+            }
             result_.clones.push_back(std::move(r));
         }
         observer_.progressed(pairs_.size());
@@ -711,6 +733,7 @@ private:
     bool cancel_ = false;
     std::uint64_t bytesRead_ = 0;
     std::vector<std::string> exclusions_;
+    std::vector<std::shared_ptr<const platform::ScanRoot>> roots_; // per chosen folder; null: not recorded
     std::vector<Found> found_;
     std::vector<bool> matched_;
     struct ContentClass {

@@ -6,13 +6,19 @@
 // only through the observer, which may let pending events run from any call.
 #include "duplicates/records.h"
 #include "duplicates/scan_settings.h"
+#include "platform/item_action.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace duplicates {
+
+// What a scan recorded of each listed file (identity and the folder it was found
+// under), by the record's exact path; for acting on exactly the file shown.
+using ScannedItems = std::unordered_map<std::string, platform::ItemIdentity>;
 
 // Status texts of the navigator's status node.
 inline constexpr const char* kStatusIdle = "Click to start or use the Start button.";
@@ -63,6 +69,7 @@ struct DuplicateScanResult {
     std::vector<TCloneRecord> clones; // the duplicate result list, in group order
     std::vector<TNodeRecord> nodes;   // the navigator list, one record per file name
     std::vector<std::string> types;   // type filter entries, in the order first met
+    ScannedItems items;               // one per clone record whose folder could be recorded
     ScanCounts counts;
 };
 

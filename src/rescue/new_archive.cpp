@@ -84,7 +84,18 @@ bool existsAsAnything(const std::string& path) {
 }
 
 // Moves the finished archive to its place; returns the path it took or sets error.
-std::string place(const std::string& temp, const std::string& target, TargetMode mode, std::string& error) {
+// updated: the identity of the archive the files were added to a copy of.
+std::string place(const std::string& temp, const std::string& target, TargetMode mode,
+                  const std::optional<FileIdentity>& updated, std::string& error) {
+    if (updated) {
+        // Someone else's change to the archive meanwhile is not overwritten by our copy.
+        auto now = identityOf(target);
+        if (!now || !(*now == *updated)) {
+            error = "The archive " + target + " changed while the files were added to it.";
+            return {};
+        }
+        mode = TargetMode::Replace;
+    }
     if (mode == TargetMode::Replace) {
         std::error_code ec;
         fs::rename(temp, target, ec);
@@ -146,12 +157,29 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     }
 
     const std::string temp = temporaryName(folder);
+    // Adding works on a copy, so the archive stays whole until the copy is proven.
+    std::optional<FileIdentity> updated;
+    if (mode == TargetMode::Update && existsAsAnything(target)) {
+        updated = existingTarget;
+        std::error_code copyError;
+        if (!updated || !fs::copy_file(target, temp, copyError)) {
+            fs::remove(temp, copyError);
+            result.error = "The archive " + target + " could not be read to add to it" +
+                           (copyError ? ": " + copyError.message() : std::string()) + ".";
+            return result;
+        }
+    }
     Relay relay(observer);
     zip::ZipMaster zip;
     zip.setObserver(&relay);
     zip.unattended = true;
-    zip.setZipFileName(temp); // missing yet: the add creates it
-    zip.addOptions = zip::AddDirNames;
+    zip::Error opened = zip.setZipFileName(temp); // missing for a new archive: the add creates it
+    if (updated && opened) {
+        fs::remove(temp, error);
+        result.error = "The archive " + target + " cannot be added to: " + opened.message;
+        return result;
+    }
+    zip.addOptions = zip::AddDirNames | (updated ? zip::AddUpdate : 0u);
     for (const auto& f : result.files)
         if (before[&f - result.files.data()]) zip.fSpecArgs.push_back(f.path);
     auto discard = [&] {
@@ -164,7 +192,9 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         return result;
     }
     zip::Error added = zip.Add();
-    if (added && added.code != zip::ErrorCode::PartlyFailed) {
+    // Updating, every file may be held already (same name, not newer): the check below tells.
+    bool heldBefore = updated && added.code == zip::ErrorCode::NothingToDo;
+    if (added && added.code != zip::ErrorCode::PartlyFailed && !heldBefore) {
         result.cancelled = added.code == zip::ErrorCode::Cancelled;
         result.error = added.message;
         discard();
@@ -179,9 +209,13 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         return result;
     }
 
+    // Found by the bytes stored (a name that is no UTF-8 is shown otherwise), else by
+    // the shown name (entries other tools wrote into an archive we add to).
     std::unordered_map<std::string, const zip::ZipEntry*> byName;
     for (const auto& e : zip.entries())
-        byName.emplace(e.FileName, &e);
+        byName[e.FileName] = &e;
+    for (const auto& e : zip.entries())
+        byName[e.RawName] = &e;
     for (std::size_t i = 0; i < result.files.size(); ++i) {
         ArchivedFile& f = result.files[i];
         auto found = byName.find(f.storedName);
@@ -213,7 +247,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         fs::remove(temp, ignored);
         return result;
     }
-    result.archivePath = place(temp, target, mode, result.error);
+    result.archivePath = place(temp, target, mode, updated, result.error);
     if (result.archivePath.empty()) {
         std::error_code ignored;
         fs::remove(temp, ignored);

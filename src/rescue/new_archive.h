@@ -1,8 +1,9 @@
 #pragma once
-// Writes a zip archive of whole files as a new file, never by changing an
-// existing archive, and proves afterwards which files it holds: each entry is
-// read back (data checked against its CRC) and its name, size and CRC compared
-// with the file on disk. Only files proven this way may be deleted by the caller.
+// Writes a zip archive of whole files, or adds them to a copy of an existing one,
+// and puts it in place only when complete; it proves afterwards which files it
+// holds: each entry is read back (data checked against its CRC) and its name, size
+// and CRC compared with the file on disk. Only files proven this way may be deleted
+// by the caller. A name that is no UTF-8 is stored as its bytes, without the flag.
 #include "platform/file_info.h"
 
 #include <cstdint>
@@ -18,6 +19,8 @@ enum class TargetMode {
     Rescue,  // a new name: "name.rsc", else "name (2).rsc", "name (3).rsc" ... never replacing a file
     NewOnly, // exactly the target; fails when a file of that name exists
     Replace, // exactly the target; an existing file is replaced whole (the user agreed)
+    Update,  // exactly the target; an existing archive keeps its other entries and gets the files
+             // added (an entry of the same name only by a newer file); none yet: a new one
 };
 
 // Asked between files; a window lets its events run from tick().
@@ -59,8 +62,9 @@ struct NewArchiveResult {
     std::size_t heldCount() const;
 };
 
-// Stores files (with their folder names, without the root) in a new archive at
-// target. Nothing is deleted here. On failure no archive and no temporary file remain.
+// Stores files (with their folder names, without the root) in an archive at
+// target. Nothing is deleted here. On failure no temporary file remains and an
+// existing archive is as it was.
 NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const std::string& target,
                                  TargetMode mode, ArchiveObserver* observer = nullptr);
 

@@ -1,13 +1,16 @@
 // Removing marked duplicates, the bookkeeping afterwards and the empty-folder
 // test, on real files in a sandbox (the trash is the sandbox's home trash).
+#include "components/zip/zip_master.h"
 #include "disposal/bookkeeping.h"
 #include "disposal/dispose.h"
 #include "disposal/empty_folders.h"
 #include "rescue/rescue_folder.h"
+#include "support/isolation.h"
 #include "support/sandbox.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -23,6 +26,17 @@ protected:
 
     Member member(const fs::path& path, int group, bool marked) {
         return {path.string(), group, marked, fs::file_size(path), std::nullopt};
+    }
+
+    // As the duplicate scan records a file: below the work folder it searched.
+    platform::ItemIdentity scanned(const fs::path& path) {
+        platform::FileError error;
+        auto root = platform::recordRoot(sandbox.work().string(), true, error);
+        EXPECT_TRUE(root) << error.message;
+        auto item =
+            platform::recordItem(std::make_shared<const platform::ScanRoot>(*root), path.string(), error);
+        EXPECT_TRUE(item) << error.message;
+        return *item;
     }
 
     DisposalResult run(Action action, std::vector<Member> members, bool contentsCompared = true,
@@ -90,10 +104,14 @@ TEST_F(DisposeTest, AFileChangedSinceTheScanStays) {
     EXPECT_TRUE(fs::exists(marked));
 
     members[0].recordSize = 4;
-    members[0].scanned = rescue::identityOf(marked.string());
-    members[0].scanned->inode += 1; // another file now carries the name
+    members[0].scanned = scanned(marked);
+    // Another file of the same size now carries the name.
+    sandbox.writeFile("a/new.txt", "same");
+    fs::rename(sandbox.work() / "a/new.txt", marked);
     result = run(Action::Recycle, members);
     EXPECT_EQ(result.files[0].outcome, FileOutcome::Skipped);
+    EXPECT_NE(result.files[0].reason.find("replaced by another file"), std::string::npos)
+        << result.files[0].reason;
     EXPECT_TRUE(fs::exists(marked));
 }
 
@@ -157,6 +175,98 @@ TEST_F(DisposeTest, AFailedZipRemovesNothing) {
     EXPECT_EQ(orvtest::readFile(a), "same");
 }
 
+// Swaps the marked file's folder for a link to a look-alike folder at the last
+// moment (when the file is about to go).
+class SwapFolder : public DisposalObserver {
+public:
+    SwapFolder(fs::path folder, fs::path target) : folder_(std::move(folder)), target_(std::move(target)) {}
+    void removing(std::size_t, std::size_t, const std::string&) override {
+        if (swapped_) return;
+        swapped_ = true;
+        fs::rename(folder_, folder_.string() + ".old");
+        fs::create_directory_symlink(target_, folder_);
+    }
+
+private:
+    fs::path folder_, target_;
+    bool swapped_ = false;
+};
+
+// A folder swapped for a link between the scan (or the start of the command, for
+// a loaded list) and the removal: the file the link leads to stays.
+TEST_F(DisposeTest, AFolderSwappedForALinkIsNeverFollowed) {
+    struct Case {
+        Action action;
+        bool fromScan; // the scan's identity, or a list loaded from a file
+    } cases[] = {{Action::Recycle, true},
+                 {Action::Permanent, true},
+                 {Action::ZipThenPermanent, true},
+                 {Action::Recycle, false},
+                 {Action::Permanent, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.action)) + (c.fromScan ? " scanned" : " loaded"));
+        fs::remove_all(sandbox.work());
+        auto marked = sandbox.writeFile("a/x.txt", "same");
+        auto other = sandbox.writeFile("b/x.txt", "same");
+        auto victim = sandbox.writeFile("victim/x.txt", "same");
+        DisposalRequest request;
+        request.action = c.action;
+        request.contentsCompared = true;
+        request.members = {member(marked, 0, true), member(other, 0, false)};
+        if (c.fromScan) {
+            request.members[0].scanned = scanned(marked);
+            request.members[1].scanned = scanned(other);
+        }
+        request.archiveTarget = (sandbox.work() / "out.zip").string();
+        SwapFolder observer(sandbox.work() / "a", sandbox.work() / "victim");
+        auto result = dispose(request, observer);
+        ASSERT_EQ(result.files.size(), 1u);
+        EXPECT_NE(result.files[0].outcome, FileOutcome::Removed);
+        EXPECT_NE(result.files[0].reason.find("left alone"), std::string::npos) << result.files[0].reason;
+        EXPECT_EQ(orvtest::readFile(victim), "same");
+        EXPECT_TRUE(fs::exists(sandbox.work() / "a.old/x.txt"));
+    }
+}
+
+// Zipping into an archive that exists adds to it: its other entries stay.
+TEST_F(DisposeTest, ZipIntoAnExistingArchiveKeepsItsEntries) {
+    auto kept = sandbox.writeFile("old/kept.txt", "older backup");
+    auto archive = (sandbox.work() / "dups.zip").string();
+    ASSERT_TRUE(rescue::writeNewArchive({kept.string()}, archive, rescue::TargetMode::NewOnly).ok);
+    fs::remove_all(sandbox.work() / "old");
+    auto a = sandbox.writeFile("a/x.txt", "same");
+    auto b = sandbox.writeFile("b/x.txt", "same");
+    DisposalRequest request;
+    request.action = Action::ZipThenPermanent;
+    request.members = {member(a, 0, true), member(b, 0, false)};
+    request.archiveTarget = archive;
+    request.archiveMode = rescue::TargetMode::Update;
+    DisposalObserver observer;
+    auto result = dispose(request, observer);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(result.removedPaths(), std::vector<std::string>{a.string()});
+    zip::ZipMaster zip;
+    ASSERT_FALSE(zip.setZipFileName(archive));
+    std::vector<std::string> names;
+    for (const auto& e : zip.entries())
+        names.push_back(e.FileName);
+    EXPECT_EQ(names, (std::vector<std::string>{rescue::storedNameOf(kept.string()),
+                                               rescue::storedNameOf(a.string())}));
+    std::string text;
+    EXPECT_FALSE(zip.ExtractFileToMemory(rescue::storedNameOf(kept.string()), text));
+    EXPECT_EQ(text, "older backup");
+
+    // A file that is no archive is neither replaced nor added to, and nothing goes.
+    auto notZip = sandbox.writeFile("notes.zip", "my notes");
+    request.members = {member(b, 0, true), member(sandbox.writeFile("c/x.txt", "same"), 0, false)};
+    request.archiveTarget = notZip.string();
+    result = dispose(request, observer);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.count(FileOutcome::Removed), 0u);
+    EXPECT_EQ(orvtest::readFile(notZip), "my notes");
+    EXPECT_TRUE(fs::exists(b));
+}
+
 duplicates::TCloneRecord record(const std::string& path, int group, std::uint64_t size,
                                 const std::string& type) {
     duplicates::TCloneRecord r;
@@ -177,7 +287,7 @@ TEST(Bookkeeping, RecordsAreResolvedByPathAndSummariesRecomputed) {
     nodes[0].NodeName = "x.txt";
     nodes[1].NodeName = "y.png";
 
-    auto effects = removeRecordsByPath(records, {"/b/x.txt ", "/a/y.png", "/nowhere"});
+    auto effects = removeRecordsByPath(records, {"/b/x.txt", "/a/y.png", "/nowhere", "/c/x.txt "});
     EXPECT_EQ(effects.removed, 2u);
     EXPECT_EQ(effects.groups, (std::vector<int>{0, 1}));
     EXPECT_EQ(effects.folders, (std::vector<std::string>{"/a/", "/b/"}));
@@ -200,6 +310,19 @@ TEST(Bookkeeping, RecordsAreResolvedByPathAndSummariesRecomputed) {
     std::vector<std::string> folders = {"/b/"};
     noteFolders(folders, {"/a/", "/b/", "/c/"});
     EXPECT_EQ(folders, (std::vector<std::string>{"/a/", "/b/", "/c/"}));
+}
+
+// "x.txt" and "x.txt " are two files: taking one's record never takes the other's.
+TEST(Bookkeeping, PathsMatchByExactBytes) {
+    std::vector<duplicates::TCloneRecord> records = {record("/a/x.txt", 0, 1, "text"),
+                                                     record("/a/x.txt ", 0, 1, "text"),
+                                                     record("/b/x.txt", 0, 1, "text")};
+    EXPECT_EQ(IndexOfRecordByPath(records, "/a/x.txt"), 0);
+    EXPECT_EQ(IndexOfRecordByPath(records, " /a/x.txt"), -1);
+    auto effects = removeRecordsByPath(records, {"/a/x.txt"});
+    EXPECT_EQ(effects.removed, 1u);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].FileName, "/a/x.txt ");
 }
 
 class EmptyFolderTest : public orvtest::SandboxTest {};
@@ -247,6 +370,87 @@ TEST_F(EmptyFolderTest, DeletingRetestsAndRemovesOnlyFolders) {
     auto trashed = deleteEmptyFolder((w / "trashme/").string(), true);
     EXPECT_TRUE(trashed.deleted) << trashed.reason;
     EXPECT_TRUE(fs::is_directory(sandbox.home() / ".local/share/Trash/files/trashme/inner"));
+}
+
+} // namespace
+
+namespace {
+
+// Only the outermost empty folders are listed: deleting one takes its empty subfolders.
+TEST_F(EmptyFolderTest, FindsTheOutermostEmptyFoldersBelowAFolder) {
+    fs::path w = sandbox.work();
+    fs::create_directories(w / "a");
+    fs::create_directories(w / "b/c/d");
+    sandbox.writeFile("e/file.txt", "");
+    fs::create_directories(w / "e/f");
+    fs::create_directories(w / "g");
+    fs::create_directory_symlink(w / "a", w / "g/link");
+    auto found = findEmptyFolders(w.string());
+    EXPECT_EQ(found,
+              (std::vector<std::string>{(w / "a").string(), (w / "b").string(), (w / "e/f").string()}));
+}
+
+// As a normal user, a folder that can be read but not searched cannot show what it
+// holds: it is not empty, and neither is the folder around it; nothing is deleted.
+TEST_F(EmptyFolderTest, AFolderThatCannotBeSearchedIsNotEmpty) {
+    fs::path w = sandbox.work();
+    sandbox.writeFile("outer/locked/precious.txt", "mine");
+    orvtest::Isolation how;
+    how.asUser = true;
+    how.asUserOwning = {w};
+    ORV_RUN_ISOLATED(how, nullptr, [&] {
+        if (chmod((w / "outer/locked").c_str(), 0644) != 0) return 100;
+        int failures = 0;
+        for (const char* folder : {"outer/locked", "outer"}) {
+            auto e = testEmptyFolder((w / folder).string());
+            if (e.empty || e.blockers.empty() ||
+                e.blockers[0].find("cannot be examined") == std::string::npos) {
+                ++failures;
+                std::fprintf(stderr, "%s: %s\n", folder, e.blockers.empty() ? "" : e.blockers[0].c_str());
+            }
+            for (bool toTrash : {true, false})
+                failures += deleteEmptyFolder((w / folder).string(), toTrash).deleted ? 1 : 0;
+        }
+        failures += findEmptyFolders(w.string()).empty() ? 0 : 1;
+        chmod((w / "outer/locked").c_str(), 0755);
+        return failures;
+    });
+    EXPECT_EQ(orvtest::readFile(w / "outer/locked/precious.txt"), "mine");
+}
+
+// A mount point is never an empty folder (a tmpfs, or a bind mount of an empty folder
+// on the same file system), nor is a folder holding one; deleting one is refused and
+// makes no trash folder on another volume.
+TEST_F(EmptyFolderTest, MountPointsAreNeverEmptyFolders) {
+    fs::path w = sandbox.work();
+    for (const char* d : {"tmpfs", "bound", "empty", "outer/bound"})
+        fs::create_directories(w / d);
+    orvtest::Isolation how;
+    how.mountNamespace = true;
+    auto setup = [&] {
+        return mount("tmpfs", (w / "tmpfs").c_str(), "tmpfs", 0, "size=64k") == 0 &&
+               mount((w / "empty").c_str(), (w / "bound").c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               mount((w / "empty").c_str(), (w / "outer/bound").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    };
+    const bool rootTrashBefore = fs::exists("/.Trash-0");
+    ORV_RUN_ISOLATED(how, setup, [&] {
+        int failures = 0;
+        for (const char* folder : {"tmpfs", "bound", "outer"}) {
+            auto e = testEmptyFolder((w / folder).string());
+            if (e.empty || e.blockers.empty() || e.blockers[0].find("mounted there") == std::string::npos) {
+                ++failures;
+                std::fprintf(stderr, "%s: %s\n", folder, e.blockers.empty() ? "" : e.blockers[0].c_str());
+            }
+            for (bool toTrash : {true, false})
+                failures += deleteEmptyFolder((w / folder).string(), toTrash).deleted ? 1 : 0;
+        }
+        auto found = findEmptyFolders(w.string());
+        if (found != std::vector<std::string>{(w / "empty").string()}) ++failures;
+        failures += fs::is_directory(w / "tmpfs") && fs::is_directory(w / "outer/bound") ? 0 : 1;
+        failures += fs::exists(w / "tmpfs/.Trash-0") ? 1 : 0;
+        return failures;
+    });
+    EXPECT_EQ(fs::exists("/.Trash-0"), rootTrashBefore);
 }
 
 } // namespace

@@ -372,9 +372,9 @@ TEST_F(ScanTest, ContentChecksAgreeWithAReferenceAtBlockEdges) {
         std::size_t upTo = SIZE_MAX;
     };
     // Classes of two are compared as a pair, up to 32 files side by side, larger ones hashed.
-    const Variant variants[] = {{2, -1},         {3, -1},        {2, 0},         {3, -2},
-                                {2, 65535},      {2, 65536},     {3, 327680},    {4, 65536, 2},
-                                {3, 262143, 2},  {5, -2, 3},     {33, 0, 1, 65537}, {34, -2, 17, 65537}};
+    const Variant variants[] = {
+        {2, -1},     {3, -1},       {2, 0},         {3, -2},    {2, 65535},        {2, 65536},
+        {3, 327680}, {4, 65536, 2}, {3, 262143, 2}, {5, -2, 3}, {33, 0, 1, 65537}, {34, -2, 17, 65537}};
     std::map<std::string, std::string> written;
     int serial = 0;
     for (std::size_t size : sizes) {
@@ -390,7 +390,8 @@ TEST_F(ScanTest, ContentChecksAgreeWithAReferenceAtBlockEdges) {
                     v.differsAt < -1 ? static_cast<std::ptrdiff_t>(size) + v.differsAt + 1 : v.differsAt;
                 if (copy >= v.copies - v.differing && at >= 0 && static_cast<std::size_t>(at) < size)
                     content[static_cast<std::size_t>(at)] ^= 1;
-                const std::string rel = "d" + std::to_string(copy / 10) + std::to_string(copy % 10) + "/" + name;
+                const std::string rel =
+                    "d" + std::to_string(copy / 10) + std::to_string(copy % 10) + "/" + name;
                 write(rel, content);
                 written[rel] = content;
             }
@@ -553,6 +554,35 @@ TEST_F(ScanTest, SizesBeyondTwoGigabytes) {
     EXPECT_EQ(result.clones[0].size(), 3000000000ull);
     EXPECT_EQ(result.nodes.at(0).NodeSummary, "(5 GB in 2 files.)");
     EXPECT_EQ(result.nodes.at(0).NodeSummary, NodeSummary(result.clones[1].FileName, result.clones));
+}
+
+} // namespace
+
+namespace {
+
+// Each listed file's identity is recorded below the folder searched, so a
+// command acts on exactly that file: the same name on a folder swapped for a link
+// afterwards is refused.
+TEST_F(ScanTest, RecordsTheIdentityOfEachListedFile) {
+    write("a/x.txt", "same");
+    write("b/x.txt", "same");
+    write("victim/x.txt", "same");
+    auto result = scan(settingsFor({(sandbox.work() / "a").string(), (sandbox.work() / "b").string()}));
+    ASSERT_EQ(result.clones.size(), 2u);
+    ASSERT_EQ(result.items.size(), 2u);
+    for (const auto& r : result.clones) {
+        const platform::ItemIdentity& item = result.items.at(r.FileName);
+        struct stat st {};
+        ASSERT_EQ(lstat(r.FileName.c_str(), &st), 0);
+        EXPECT_EQ(item.identity, (platform::FileIdentity{st.st_dev, st.st_ino}));
+        EXPECT_EQ(item.relative, "x.txt");
+        platform::FileOpFailure failure;
+        EXPECT_TRUE(platform::VerifiedItem::open(item, failure)) << failure.reason;
+    }
+    fs::rename(sandbox.work() / "a", sandbox.work() / "a.old");
+    fs::create_directory_symlink(sandbox.work() / "victim", sandbox.work() / "a");
+    platform::FileOpFailure failure;
+    EXPECT_FALSE(platform::VerifiedItem::open(result.items.at(result.clones[0].FileName), failure));
 }
 
 } // namespace

@@ -257,8 +257,12 @@ Error ZipMaster::Add() {
     if (op.cancelled()) return op.cancelError();
 
     std::unordered_map<std::string, std::size_t> existing;
-    for (std::size_t i = 0; i < old.raw.size(); ++i)
+    for (std::size_t i = 0; i < old.raw.size(); ++i) {
         existing.emplace(nameKey(displayName(old.raw[i])), i);
+        // A name that is no UTF-8 was stored as the file's own bytes: the same file added
+        // again carries those bytes, not the shown form.
+        if (!platform::isValidUtf8(old.raw[i].name)) existing.emplace(nameKey(old.raw[i].name), i);
+    }
     std::vector<PlanItem> plan;
     std::vector<int> replacedBy(old.raw.size(), -1);
     std::vector<const NewItem*> added;

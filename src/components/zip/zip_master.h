@@ -90,6 +90,9 @@ enum WriteOption : unsigned {
 // One entry of the central directory.
 struct ZipEntry {
     std::string FileName; // stored name as UTF-8, '/' between folders (folder entries end with '/')
+    // The name's bytes as the archive holds them: differs from FileName when they are
+    // no UTF-8 (a Unix name in another encoding), so such a file can be found and made again.
+    std::string RawName;
     std::uint64_t CompressedSize = 0;
     std::uint64_t UncompressedSize = 0;
     std::uint32_t DateTime = 0; // DOS date (high 16 bits) and time (low 16 bits)

@@ -290,6 +290,13 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
+// The UTF-8 flag only where the bytes are UTF-8: a name in another encoding is
+// stored as its raw bytes without it, which every reader accepts (with the flag,
+// readers refuse the archive or mangle the name).
+bool utf8Flagged(std::string_view name) {
+    return !isAscii(name) && platform::isValidUtf8(name);
+}
+
 std::string timestampExtra(platform::FileTime mtime) {
     std::string out;
     put16(out, 0x5455);
@@ -313,7 +320,7 @@ Error copyEntry(Operation& op, VolumeReader& in, const Directory& dir, const Raw
     if (change && !change->newName.empty()) {
         e.name = change->newName;
         e.flags =
-            static_cast<std::uint16_t>(isAscii(e.name) ? (e.flags & ~kFlagUtf8) : (e.flags | kFlagUtf8));
+            static_cast<std::uint16_t>(utf8Flagged(e.name) ? (e.flags | kFlagUtf8) : (e.flags & ~kFlagUtf8));
         e.extra = withoutExtraField(e.extra, 0x7075);
         localExtra = withoutExtraField(localExtra, 0x7075);
     }
@@ -563,7 +570,7 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
     RawEntry e;
     e.versionMadeBy = (3 << 8) | 63;
     e.name = item.storedName;
-    e.flags = isAscii(e.name) ? 0 : kFlagUtf8;
+    e.flags = utf8Flagged(e.name) ? kFlagUtf8 : 0;
     e.dosTime = platform::toDosDateTime(item.details.lastWrite);
     bool folder = !e.name.empty() && e.name.back() == '/';
     std::uint32_t dos =

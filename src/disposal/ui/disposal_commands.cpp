@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -110,6 +109,11 @@ private:
     bool stop_ = false;
 };
 
+// A grouped-view row's file, as the system's bytes (its caption may be shown otherwise).
+std::string rowPath(const QStandardItem* row) {
+    return row->data(DuplicatesPage::GroupedPathRole).toByteArray().toStdString();
+}
+
 std::filesystem::path rescueFolder() {
     std::error_code error;
     return rescue::rescueFolder(error);
@@ -196,9 +200,7 @@ void DisposalCommands::lvZipDeleteClick() {
 }
 
 void DisposalCommands::pruneGroupedView(const std::vector<std::string>& removed) {
-    QSet<QString> gone;
-    for (const auto& p : removed)
-        gone.insert(q(p));
+    std::set<std::string> gone(removed.begin(), removed.end());
     QStandardItemModel* model = page_.groups;
     for (int g = model->rowCount() - 1; g >= 0; --g) {
         QStandardItem* group = model->item(g, 0);
@@ -206,7 +208,7 @@ void DisposalCommands::pruneGroupedView(const std::vector<std::string>& removed)
         for (int r = group->rowCount() - 1; r >= 0; --r) {
             QStandardItem* row = group->child(r, 0);
             if (!row || !row->isCheckable()) continue;
-            if (gone.contains(row->text()))
+            if (gone.count(rowPath(row)))
                 group->removeRow(r);
             else
                 ++files;
@@ -270,7 +272,7 @@ void DisposalCommands::OpenRescueCenter1Click() {
 }
 
 void DisposalCommands::btnFoldersClick() {
-    if (page_.FoldersList.isEmpty()) {
+    if (page_.FoldersList.empty()) {
         host_.dialogs().inform(
             host_.window(), "Information",
             "There are no empty folders. Empty folders will be displayed after duplicates files "
@@ -295,7 +297,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
             for (int r = 0; r < group->rowCount(); ++r) {
                 QStandardItem* row = group->child(r, 0);
                 if (!row || !row->isCheckable() || row->checkState() != Qt::Checked) continue;
-                int at = disposal::IndexOfRecordByPath(records, row->text().toStdString());
+                int at = disposal::IndexOfRecordByPath(records, rowPath(row));
                 if (at >= 0) marks[static_cast<std::size_t>(at)] = true;
             }
         }
@@ -324,8 +326,10 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!markedGroups.count(records[i].GroupIndex)) continue;
         bool marked = i < marks.size() && marks[i];
+        auto scanned = page_.scannedItems.find(records[i].FileName);
         request.members.push_back(
-            {records[i].FileName, records[i].GroupIndex, marked, records[i].size(), {}});
+            {records[i].FileName, records[i].GroupIndex, marked, records[i].size(),
+             scanned == page_.scannedItems.end() ? std::nullopt : std::optional(scanned->second)});
         if (marked) incoming += records[i].size();
     }
     auto whole = disposal::wholeGroupsMarked(request.members);
@@ -365,11 +369,8 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
                                                "Zip archive (*.zip)", "zip", true);
         if (!chosen || chosen->isEmpty()) return;
         request.archiveTarget = chosen->toStdString();
-        std::error_code error;
-        // The chooser asked before an existing file is named: replacing it writes a new archive.
-        request.archiveMode = std::filesystem::exists(request.archiveTarget, error)
-                                  ? rescue::TargetMode::Replace
-                                  : rescue::TargetMode::NewOnly;
+        // An existing archive keeps its entries: the files are added to it.
+        request.archiveMode = rescue::TargetMode::Update;
     }
 
     disposal::DisposalResult result;
@@ -393,14 +394,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     auto left = page_.FIDListB;
     auto nodes = page_.FIDListN;
     auto effects = disposal::removeRecordsByPath(left, result.removedPaths());
-    std::vector<std::string> folders = effects.folders;
-    std::vector<std::string> listed;
-    for (const QString& f : page_.FoldersList)
-        listed.push_back(f.toStdString());
-    disposal::noteFolders(listed, folders);
-    page_.FoldersList.clear();
-    for (const auto& f : listed)
-        page_.FoldersList << q(f);
+    disposal::noteFolders(page_.FoldersList, effects.folders);
     if (page_.fRemoveOrphans) disposal::removeGroupOrphans(left, effects.groups);
     disposal::recomputeNavigator(nodes, left);
     auto types = disposal::typesOf(left);

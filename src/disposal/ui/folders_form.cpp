@@ -1,6 +1,7 @@
 #include "disposal/ui/folders_form.h"
 
 #include "disposal/empty_folders.h"
+#include "duplicates/ui/view_helpers.h"
 #include "platform/desktop.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
@@ -29,6 +30,19 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption,
 
 // Marks a row of a folder that is not empty: it is only there to say why.
 constexpr int kNotEmptyRole = Qt::UserRole + 1;
+// A row's folder as the system's bytes (a name that is no text is shown otherwise).
+constexpr int kPathRole = Qt::UserRole + 2;
+
+QTreeWidgetItem* folderRow(QTreeWidget* tree, const std::string& folder) {
+    auto* node = new QTreeWidgetItem(tree, {duplicates::view::shownPath(folder)});
+    node->setData(0, kPathRole, QByteArray::fromStdString(folder));
+    return node;
+}
+
+std::string folderOf(const QTreeWidgetItem* node) {
+    QVariant path = node->data(0, kPathRole);
+    return path.isValid() ? path.toByteArray().toStdString() : node->text(0).toStdString();
+}
 
 bool isEmptyRow(QTreeWidgetItem* item) {
     return !item->data(0, kNotEmptyRole).toBool();
@@ -36,7 +50,7 @@ bool isEmptyRow(QTreeWidgetItem* item) {
 
 } // namespace
 
-TFolders_f::TFolders_f(ui::ShellServices& host, QStringList& foldersList, QWidget* parent)
+TFolders_f::TFolders_f(ui::ShellServices& host, std::vector<std::string>& foldersList, QWidget* parent)
     : QDialog(parent), host_(host), foldersList_(foldersList) {
     setObjectName("TFolders_f");
     setWindowTitle("List of Empty Folders");
@@ -94,22 +108,22 @@ void TFolders_f::fill() {
     const bool why = cbShowNotEmpty->isChecked();
     tvFolders->setRootIsDecorated(why);
     bool any = false;
-    for (const QString& folder : foldersList_) {
+    for (const std::string& folder : foldersList_) {
         QCoreApplication::processEvents();
-        auto test = disposal::testEmptyFolder(folder.toStdString(), why ? 10 : 0);
+        auto test = disposal::testEmptyFolder(folder, why ? 10 : 0);
         if (test.empty) {
-            auto* node = new QTreeWidgetItem(tvFolders, {folder});
+            auto* node = folderRow(tvFolders, folder);
             node->setCheckState(0, Qt::Unchecked);
             any = true;
             continue;
         }
         if (!why || !test.isFolder) continue;
-        auto* node = new QTreeWidgetItem(tvFolders, {folder});
+        auto* node = folderRow(tvFolders, folder);
         node->setData(0, kNotEmptyRole, true);
         node->setToolTip(0, "Not empty: it holds the entries below");
         node->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
         for (const auto& blocker : test.blockers)
-            new QTreeWidgetItem(node, {QString::fromStdString(blocker)});
+            new QTreeWidgetItem(node, {duplicates::view::shownPath(blocker)});
         node->setExpanded(true);
     }
     for (QToolButton* b : {btnSelectAll, btnClearAll, btnExplore, btnDelete})
@@ -137,7 +151,7 @@ void TFolders_f::btnClearAllClick() {
 void TFolders_f::btnExploreClick() {
     if (!tvFolders->currentItem()) return;
     ui::WaitCursor wait;
-    platform::desktop().openPath(tvFolders->currentItem()->text(0).toStdString());
+    platform::desktop().openPath(folderOf(tvFolders->currentItem()));
 }
 
 void TFolders_f::btnDeleteClick() {
@@ -156,14 +170,14 @@ void TFolders_f::btnDeleteClick() {
         ui::BusyJob job(host_, "Deleting folders...");
         for (QTreeWidgetItem* node : checked) {
             job.letEventsRun();
-            const QString folder = node->text(0);
+            const std::string folder = folderOf(node);
             // Tested again now: something may have landed in it since the list was made.
-            auto done = disposal::deleteEmptyFolder(folder.toStdString(), answer == ui::Yes);
+            auto done = disposal::deleteEmptyFolder(folder, answer == ui::Yes);
             if (!done.deleted) {
-                failed << folder + " (" + QString::fromStdString(done.reason) + ")";
+                failed << node->text(0) + " (" + duplicates::view::shownPath(done.reason) + ")";
                 continue;
             }
-            foldersList_.removeAll(folder);
+            std::erase(foldersList_, folder);
             delete node;
         }
     }

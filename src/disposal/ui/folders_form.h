@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QToolButton;
@@ -17,7 +20,7 @@ class TFolders_f : public QDialog {
     Q_OBJECT
 public:
     // foldersList is the Duplicates page's FoldersList; the window changes it in place.
-    TFolders_f(ui::ShellServices& host, QStringList& foldersList, QWidget* parent = nullptr);
+    TFolders_f(ui::ShellServices& host, std::vector<std::string>& foldersList, QWidget* parent = nullptr);
 
     QLabel* lblHeading;
     QLabel* lblText;
@@ -42,5 +45,5 @@ protected:
 
 private:
     ui::ShellServices& host_;
-    QStringList& foldersList_;
+    std::vector<std::string>& foldersList_;
 };

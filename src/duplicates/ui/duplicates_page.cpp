@@ -77,9 +77,9 @@ QToolButton* toolButton(const QString& name, const QString& text, QWidget* paren
 }
 
 // Total size of the files below a folder; -1 when it is gone.
-long long folderBytes(const QString& folder) {
+long long folderBytes(const std::string& folder) {
     std::error_code ec;
-    std::filesystem::path p = folder.toStdString();
+    std::filesystem::path p = folder;
     if (!std::filesystem::is_directory(p, ec)) return -1;
     long long total = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(
@@ -367,7 +367,7 @@ void DuplicatesPage::btnSearchClick() {
         return;
     }
     int empty = 0;
-    for (const QString& folder : FoldersList)
+    for (const std::string& folder : FoldersList)
         if (folderBytes(folder) == 0) ++empty;
     if (empty > 0) {
         QString q =
@@ -457,6 +457,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         navigator_->setStatusText(duplicates::kStatusIdle);
     } else {
         showResultLists(std::move(result.clones), std::move(result.nodes), result.types);
+        scannedItems = std::move(result.items);
         navigator_->setStatusText(duplicates::kStatusDone);
     }
     pnlDuplicates->show();
@@ -486,6 +487,7 @@ void DuplicatesPage::clearResult() {
     FIDListB.clear();
     FIDListN.clear();
     FFilterList.clear();
+    scannedItems.clear();
     imClones.clear();
     imNodes.clear();
     cloneIconCache_.clear();
@@ -655,6 +657,7 @@ void DuplicatesPage::OpenSavedCloneList(bool quietWhenNone) {
             "An error occurred loading duplicates list, current list is invalid. Start a new scan.");
     } else {
         btnClearFilterClick();
+        scannedItems.clear(); // a stored list holds no identities: files are taken as they are
         showResultLists(std::move(out.clones), std::move(out.nodes), out.types);
         host().setInfoBarVisible(true);
         pnlDuplicates->show();

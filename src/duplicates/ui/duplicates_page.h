@@ -5,6 +5,7 @@
 // page of the side panel, the navigator docked at the left, and the saved lists.
 // It owns the duplicate result list and the navigator list.
 #include "duplicates/records.h"
+#include "duplicates/scan.h"
 #include "duplicates/scan_settings.h"
 #include "duplicates/selection.h"
 #include "shell/ui/tool_page.h"
@@ -65,7 +66,8 @@ public:
     qint64 fItemsCount = 0; // marked files and their bytes, shown in the info bar
     qint64 fItemsSize = 0;
     bool fRemoveOrphans = true; // "Automatically remove group orphans"
-    QStringList FoldersList;    // empty folders left by removals; kept sorted, no duplicates
+    // Empty folders left by removals, as the system's bytes; kept sorted, no duplicates.
+    std::vector<std::string> FoldersList;
 
     // --- Commands
     void btnSearchClick(); // Analyze
@@ -194,6 +196,9 @@ private:
     bool reopenScanDialog_ = false;
 
 public:
+    // What the last scan recorded of the listed files, by exact path (empty for a
+    // list loaded from a file): disposal acts on exactly these files.
+    duplicates::ScannedItems scannedItems;
     // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).
     std::function<void()> showEmptyFolders;
 };

@@ -3,6 +3,7 @@
 // Rescue Center and empty-folder buttons.
 #include "../../shell/ui/main_window_fixture.h"
 
+#include "components/zip/zip_master.h"
 #include "disposal/ui/disposal_commands.h"
 #include "disposal/ui/folders_form.h"
 #include "duplicates/ui/data_form.h"
@@ -119,7 +120,7 @@ TEST_F(DisposalCommandsTest, RecycleTakesTheFileAndItsRecordAndNotesTheFolder) {
         shown(),
         (QStringList{QString::fromStdString(paths[0].string()), QString::fromStdString(paths[2].string()),
                      QString::fromStdString(paths[3].string()), QString::fromStdString(paths[4].string())}));
-    EXPECT_EQ(page->FoldersList, QStringList{QString::fromStdString((sandbox.work() / "b").string() + "/")});
+    EXPECT_EQ(page->FoldersList, std::vector<std::string>{(sandbox.work() / "b").string() + "/"});
     EXPECT_EQ(page->FIDListN[0].NodeSummary, duplicates::nodeSummaryText(8, 2));
 }
 
@@ -314,6 +315,58 @@ TEST_F(DisposalCommandsTest, ListOnlyCommandsTouchNoFile) {
     EXPECT_TRUE(page->FIDListN.empty());
     for (const auto& p : paths)
         EXPECT_TRUE(fs::exists(p));
+}
+
+} // namespace
+
+namespace {
+
+// "x.txt" and "x.txt " are two files: ticking the first takes exactly it (it once
+// took the other), and the other keeps its record.
+TEST_F(DisposalCommandsTest, AGroupedRowTakesTheFileOfItsExactName) {
+    auto blank = sandbox.writeFile("a/x.txt ", "same");
+    auto blank2 = sandbox.writeFile("b/x.txt ", "same");
+    auto records = page->FIDListB;
+    for (const auto& p : {blank, blank2}) {
+        duplicates::TCloneRecord r = records[0];
+        r.FileName = p.string();
+        r.GroupIndex = 2;
+        records.push_back(r);
+    }
+    page->showResultLists(records, page->FIDListN, {"Text"});
+    page->ShowNameGroups("x.txt");
+    for (int g = 0; g < groups()->rowCount(); ++g)
+        for (int r = 0; r < groups()->item(g, 0)->rowCount(); ++r) {
+            QStandardItem* row = groups()->item(g, 0)->child(r, 0);
+            if (row->isCheckable() &&
+                row->data(DuplicatesPage::GroupedPathRole).toByteArray().toStdString() == paths[0].string())
+                row->setCheckState(Qt::Checked);
+        }
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popListView"), "Delete selected files to Recycle Bin");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(fs::exists(blank));
+    EXPECT_TRUE(shown().contains(QString::fromStdString(blank.string())));
+    EXPECT_FALSE(shown().contains(QString::fromStdString(paths[0].string())));
+}
+
+// "Zip and delete" into an archive that exists adds to it; its entries stay.
+TEST_F(DisposalCommandsTest, ZipAndDeleteAddsToAnExistingArchive) {
+    auto old = sandbox.writeFile("old/kept.txt", "kept");
+    std::string archive = (sandbox.work() / "dups.zip").string();
+    ASSERT_TRUE(rescue::writeNewArchive({old.string()}, archive, rescue::TargetMode::NewOnly).ok);
+    mark({1});
+    dialogs->answer(ui::Yes);
+    dialogs->answerPath(QString::fromStdString(archive));
+    trigger(part<QMenu>("popClones"), "Zip and delete files...");
+    EXPECT_FALSE(fs::exists(paths[1]));
+    zip::ZipMaster zip;
+    ASSERT_FALSE(zip.setZipFileName(archive));
+    QStringList names;
+    for (const auto& e : zip.entries())
+        names << QString::fromStdString(e.FileName);
+    EXPECT_EQ(names, (QStringList{QString::fromStdString(rescue::storedNameOf(old.string())),
+                                  QString::fromStdString(rescue::storedNameOf(paths[1].string()))}));
 }
 
 } // namespace

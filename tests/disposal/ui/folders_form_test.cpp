@@ -22,9 +22,8 @@ protected:
         MainWindowTest::SetUp();
         start(false);
     }
-    QString dir(const std::string& rel) {
-        return QString::fromStdString((sandbox.work() / rel).string() + "/");
-    }
+    std::string dir(const std::string& rel) { return (sandbox.work() / rel).string() + "/"; }
+    QString shown(const std::string& rel) { return QString::fromStdString(dir(rel)); }
     QStringList nodes(TFolders_f& form) {
         QStringList out;
         for (int i = 0; i < form.tvFolders->topLevelItemCount(); ++i)
@@ -37,14 +36,14 @@ TEST_F(FoldersFormTest, ListsOnlyFoldersThatHoldNothingButFolders) {
     fs::create_directories(sandbox.work() / "empty/sub");
     sandbox.writeFile("keep/.gitkeep", "");
     sandbox.writeFile("full/file.txt", "x");
-    QStringList list{dir("empty"), dir("full"), dir("gone"), dir("keep")};
+    std::vector<std::string> list{dir("empty"), dir("full"), dir("gone"), dir("keep")};
     TFolders_f form(*Main_f, list);
     form.show();
     EXPECT_EQ(form.windowTitle(), "List of Empty Folders");
-    EXPECT_EQ(nodes(form), QStringList{dir("empty")});
+    EXPECT_EQ(nodes(form), QStringList{shown("empty")});
     EXPECT_TRUE(form.btnDelete->isEnabled());
 
-    QStringList none{dir("full")};
+    std::vector<std::string> none{dir("full")};
     TFolders_f emptyForm(*Main_f, none);
     emptyForm.show();
     EXPECT_EQ(emptyForm.tvFolders->topLevelItemCount(), 0);
@@ -58,12 +57,12 @@ TEST_F(FoldersFormTest, ShowsWhyTheOtherFoldersAreNotEmptyAndNeverSelectsThem) {
     sandbox.writeFile("pkg/inner/__init__.py", "");
     fs::create_directories(sandbox.work() / "pipe");
     ASSERT_EQ(::mkfifo((sandbox.work() / "pipe/fifo").c_str(), 0600), 0);
-    QStringList list{dir("empty"), dir("keep"), dir("gone"), dir("pkg"), dir("pipe")};
+    std::vector<std::string> list{dir("empty"), dir("keep"), dir("gone"), dir("pkg"), dir("pipe")};
     TFolders_f form(*Main_f, list);
     form.show();
-    EXPECT_EQ(nodes(form), QStringList{dir("empty")});
+    EXPECT_EQ(nodes(form), QStringList{shown("empty")});
     form.cbShowNotEmpty->setChecked(true);
-    EXPECT_EQ(nodes(form), (QStringList{dir("empty"), dir("keep"), dir("pkg"), dir("pipe")}));
+    EXPECT_EQ(nodes(form), (QStringList{shown("empty"), shown("keep"), shown("pkg"), shown("pipe")}));
     const struct {
         int row;
         const char* blocker;
@@ -81,7 +80,7 @@ TEST_F(FoldersFormTest, ShowsWhyTheOtherFoldersAreNotEmptyAndNeverSelectsThem) {
     form.btnDelete->click();
     EXPECT_FALSE(fs::exists(sandbox.work() / "empty"));
     EXPECT_TRUE(fs::exists(sandbox.work() / "keep/.gitkeep"));
-    EXPECT_EQ(list, (QStringList{dir("keep"), dir("gone"), dir("pkg"), dir("pipe")}));
+    EXPECT_EQ(list, (std::vector<std::string>{dir("keep"), dir("gone"), dir("pkg"), dir("pipe")}));
     form.cbShowNotEmpty->setChecked(false);
     EXPECT_TRUE(nodes(form).isEmpty());
     EXPECT_FALSE(form.btnDelete->isEnabled());
@@ -91,14 +90,14 @@ TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
     fs::create_directories(sandbox.work() / "a/deep");
     fs::create_directories(sandbox.work() / "b");
     fs::create_directories(sandbox.work() / "c");
-    QStringList list{dir("a"), dir("b"), dir("c")};
+    std::vector<std::string> list{dir("a"), dir("b"), dir("c")};
     TFolders_f form(*Main_f, list);
     form.show();
     ASSERT_EQ(nodes(form).size(), 3);
     form.btnSelectAll->click();
     form.tvFolders->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     form.btnClearAll->click();
-    EXPECT_EQ(nodes(form), QStringList{dir("c")});
+    EXPECT_EQ(nodes(form), QStringList{shown("c")});
     EXPECT_EQ(list.size(), 3) << "Clear only changes the tree";
 
     form.fill();
@@ -113,8 +112,8 @@ TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
     EXPECT_FALSE(fs::exists(sandbox.work() / "a"));
     EXPECT_FALSE(fs::exists(sandbox.work() / "c"));
     EXPECT_TRUE(fs::exists(sandbox.work() / "b/arrived.txt"));
-    EXPECT_EQ(list, QStringList{dir("b")});
-    EXPECT_EQ(nodes(form), QStringList{dir("b")});
+    EXPECT_EQ(list, std::vector<std::string>{dir("b")});
+    EXPECT_EQ(nodes(form), QStringList{shown("b")});
     EXPECT_TRUE(dialogs->lastText().startsWith("These folders were not deleted:"));
 
     fs::remove(sandbox.work() / "b/arrived.txt");
@@ -122,8 +121,23 @@ TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
     form.btnSelectAll->click();
     dialogs->answer(ui::Yes); // to the Recycle Bin, as one item
     form.btnDelete->click();
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(list.empty());
     EXPECT_TRUE(fs::is_directory(sandbox.home() / ".local/share/Trash/files/b"));
+}
+
+// A folder whose name is no UTF-8 is found, shown and deleted by its own bytes.
+TEST_F(FoldersFormTest, AFolderWhoseNameIsNoTextIsDeletedByItsBytes) {
+    std::string odd = "caf\xe9";
+    fs::create_directories(sandbox.work() / odd / "sub");
+    std::vector<std::string> list{dir(odd)};
+    TFolders_f form(*Main_f, list);
+    form.show();
+    ASSERT_EQ(nodes(form).size(), 1);
+    form.btnSelectAll->click();
+    dialogs->answer(ui::No);
+    form.btnDelete->click();
+    EXPECT_FALSE(fs::exists(sandbox.work() / odd));
+    EXPECT_TRUE(list.empty());
 }
 
 } // namespace

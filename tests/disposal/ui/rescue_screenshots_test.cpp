@@ -45,11 +45,10 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
     }
     fs::create_directories(sandbox.work() / "Photos/2019/old");
     fs::create_directories(sandbox.work() / "Downloads/setup");
-    QStringList empties{
-        QString::fromStdString((sandbox.work() / "Downloads/setup").string() + "/"),
-        QString::fromStdString((sandbox.work() / "Photos/2019/old").string() + "/"),
-        QString::fromStdString(
-            fs::path(sandbox.writeFile("Projects/tool/__init__.py", "")).parent_path().string() + "/")};
+    std::vector<std::string> empties{
+        (sandbox.work() / "Downloads/setup").string() + "/",
+        (sandbox.work() / "Photos/2019/old").string() + "/",
+        fs::path(sandbox.writeFile("Projects/tool/__init__.py", "")).parent_path().string() + "/"};
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
