@@ -40,6 +40,9 @@ public:
                    std::error_code& error, bool enterPseudoFileSystems = false);
     bool isOpen() const { return fd_ >= 0; }
     std::uint64_t device() const { return device_; } // the file system the folder is on
+    // The mount the folder belongs to (a bind mount has its own id, not its own
+    // device); 0 when the system cannot tell. Read on each call.
+    std::uint64_t mountId() const;
     void close();
 
     // Every entry ("." and ".." left out) in the system's order. False when reading failed.

@@ -53,6 +53,7 @@ struct WalkOptions {
     bool skipPseudoFileSystems = true; // do not enter proc, sysfs, devpts, cgroup ... mounts
     bool sorted = false;        // report each folder's entries sorted by name (stable output for tests)
     bool oneFileSystem = false; // do not enter folders on another file system than the root's
+    bool oneMount = false;      // do not enter a mount point, even a bind mount of the same file system
 };
 
 // The walk's outcome.

@@ -1,6 +1,7 @@
 #include "platform/folder_reader.h"
 #include "platform/posix/fd_calls.h"
 
+#include "platform/posix/tree_ops.h"
 #include "platform/walker.h"
 
 #include <cerrno>
@@ -77,6 +78,12 @@ FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
         other.fd_ = -1;
     }
     return *this;
+}
+
+std::uint64_t FolderReader::mountId() const {
+    if (fd_ < 0) return 0;
+    posix::MountCheck m = posix::mountOf(fd_);
+    return m.known ? m.id : 0;
 }
 
 void FolderReader::close() {

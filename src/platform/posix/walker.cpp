@@ -100,12 +100,17 @@ public:
                 descend.push_back(i);
         }
 
+        std::uint64_t mount = options_.oneMount && !descend.empty() ? folder.mountId() : 0;
         for (std::size_t k = 0; go && k < descend.size(); ++k) {
             setPath(base, atRoot, items[descend[k]].name);
             FolderReader child;
             std::error_code ec;
             if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems)) {
                 if (options_.oneFileSystem && child.device() != folder.device()) continue;
+                // Unknown ids (0) on both sides are taken as the same mount: the device test above still
+                // holds.
+                if (options_.oneMount && child.device() != folder.device()) continue;
+                if (options_.oneMount && child.mountId() != mount) continue;
                 if (handoff_ && handoff_->take(child, path, depth + 1)) continue;
                 go = walkFolder(child, depth + 1);
             } else if (ec)
