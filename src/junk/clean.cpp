@@ -80,6 +80,7 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
             continue;
         }
         removed.insert(path);
+        report.removedPaths.push_back(path);
         if (recreate) {
             // Into the folder that was verified, not by path: a swapped folder is not written into.
             platform::FileError error;
