@@ -127,6 +127,7 @@ private:
         options.details = false;
         options.oneFileSystem = true;
         options.oneMount = true;
+        options.followRootLink = false; // not even when it became one since it was recorded
         options.maxDepth = launchers ? -1 : step_.maxDepth;
         std::size_t visits = 0;
         auto result = platform::walk(folder, options, [&](const platform::WalkEntry& e) {

@@ -33,6 +33,8 @@ public:
 
     // Opens a folder the user named (a symlink to a folder is followed).
     bool open(const std::string& path, std::error_code& error);
+    // The same; followLink=false refuses a final symbolic link.
+    bool open(const std::string& path, std::error_code& error, bool followLink);
     // Opens the sub-folder name of parent. Returns false with error clear when the
     // folder is to be left alone: it became a link or vanished, or it is a pseudo
     // file system (/proc, /sys ...). fullPath is only used to recognise system mounts.

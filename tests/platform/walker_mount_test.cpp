@@ -1,5 +1,6 @@
-// The walker's oneMount: a bind mount of the same file system keeps the device,
-// so only the mount id keeps a walk from entering it.
+// Walker options that keep a walk inside the folder it was given: oneMount (a
+// bind mount of the same file system keeps the device, so only the mount id
+// keeps a walk out of it) and followRootLink.
 #include "platform/walker.h"
 #include "support/isolation.h"
 #include "support/sandbox.h"
@@ -44,6 +45,25 @@ TEST(WalkerMountTest, OneMountLeavesABindMountOfTheSameFileSystemAlone) {
         // The device test alone enters it: what oneMount is for.
         return names(false).count("other.txt") ? 0 : 2;
     });
+}
+
+TEST(WalkerMountTest, ARootThatIsALinkIsNotWalkedWhenLinksAreNotFollowed) {
+    orvtest::Sandbox sandbox;
+    fs::create_directories(sandbox.work() / "target");
+    std::ofstream(sandbox.work() / "target/x.txt") << "x";
+    fs::create_directory_symlink(sandbox.work() / "target", sandbox.work() / "link");
+    platform::WalkOptions options;
+    options.followRootLink = false;
+    int seen = 0;
+    auto count = [&](const platform::WalkEntry&) { return ++seen, platform::WalkAction::Continue; };
+    std::error_code error;
+    EXPECT_EQ(platform::walk((sandbox.work() / "link").string(), options, count, &error),
+              platform::WalkResult::RootError);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(platform::walk((sandbox.work() / "target").string(), options, count),
+              platform::WalkResult::Completed);
+    EXPECT_EQ(seen, 1);
 }
 
 } // namespace

@@ -92,8 +92,13 @@ void FolderReader::close() {
 }
 
 bool FolderReader::open(const std::string& path, std::error_code& error) {
+    return open(path, error, true);
+}
+
+bool FolderReader::open(const std::string& path, std::error_code& error, bool followLink) {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    fd_ =
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
         error = lastError();
         return false;

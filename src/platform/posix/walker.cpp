@@ -271,7 +271,7 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
                 std::error_code* rootError) {
     FolderReader folder;
     std::error_code ec;
-    if (!folder.open(root, ec)) {
+    if (!folder.open(root, ec, options.followRootLink)) {
         if (rootError) *rootError = ec;
         return WalkResult::RootError;
     }
@@ -288,7 +288,7 @@ WalkResult walkInParallel(const std::string& root, const WalkOptions& options, u
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     FolderReader folder;
     std::error_code ec;
-    if (!folder.open(root, ec)) {
+    if (!folder.open(root, ec, options.followRootLink)) {
         if (rootError) *rootError = ec;
         return WalkResult::RootError;
     }
