@@ -219,14 +219,14 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         category.Details.reserve(found.size());
         for (std::size_t i = 0; i < found.size(); ++i) {
             if ((cancelled = observer.cancelled())) break;
-            const Found& f = found[i];
+            Found& f = found[i];
             TJunkFileRecord record;
             record.Caption = f.path;
             record.fType = types.of(f.path);
             record.Size = static_cast<std::int64_t>(f.details.size);
             record.modified = f.details.lastWrite;
             record.fDate = platform::formatDateTime(f.details.lastWrite);
-            record.item = f.item;
+            record.item = std::move(f.item);
             category.Size += record.Size;
             category.Details.push_back(std::move(record));
             observer.collected(i + 1);
