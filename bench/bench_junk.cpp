@@ -1,11 +1,16 @@
-// orv-bench junk [--all] [--deep]: the junk scan of the user's home as HOME and
-// the XDG variables give it, with the default categories (or all of them), and
-// with --deep also the deep scan for the shipped file types. Every item goes to
-// stdout as CATEGORY<TAB>SIZE<TAB>PATH; the timings go to stderr, beside
-// bleachbit --preview over its matching cleaners on the same home.
+// orv-bench junk [--all] [--deep] [--clean]: the junk scan of the user's home as
+// HOME and the XDG variables give it, with the default categories (or all of
+// them), and with --deep also the deep scan for the shipped file types. Every
+// item goes to stdout as CATEGORY<TAB>SIZE<TAB>PATH; the timings go to stderr,
+// beside bleachbit --preview over its matching cleaners on the same home.
+// With --clean, everything listed then goes to the Trash as Repair All does it,
+// and each file gets CLEANED<TAB>PATH or KEPT<TAB>PATH<TAB>REASON (exit 1 when
+// any was kept).
 #include "bench.h"
 
+#include "junk/browsers.h"
 #include "junk/categories.h"
+#include "junk/clean.h"
 #include "junk/rules.h"
 #include "junk/scan.h"
 #include "platform/atomic_file.h"
@@ -116,15 +121,70 @@ std::size_t print(const junk::JunkResult& result) {
     return n;
 }
 
+// One line, whatever the reason holds.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return text;
+}
+
+// Cleans every file of result that done does not hold yet, as Repair All does,
+// and prints what became of each. Returns how many were kept.
+std::size_t cleanAll(junk::JunkResult& result, const std::set<junk::Browser>& running,
+                     std::set<std::string>& done) {
+    std::set<std::string> listed;
+    for (auto& category : result.FIDLIST)
+        for (auto& record : category.Details) {
+            record.checked = !done.count(record.Caption);
+            if (record.checked) listed.insert(record.Caption);
+        }
+    junk::CleanReport report = junk::cleanCheckedFiles(result, running);
+
+    std::set<std::string> cleaned(report.removedPaths.begin(), report.removedPaths.end());
+    std::map<std::string, std::string> kept;
+    for (const auto& failure : report.failures)
+        kept.emplace(failure.path, failure.reason);
+    for (const auto& category : result.FIDLIST) {
+        bool heldBack = category.browser != junk::Browser::None && running.count(category.browser);
+        for (const auto& record : category.Details) {
+            if (!listed.count(record.Caption) || cleaned.count(record.Caption)) continue;
+            std::string why = heldBack ? "is left alone while " +
+                                             junk::browserInfo(category.browser).caption + " is running"
+                              : record.checked ? "was not cleaned"
+                                               : "is no longer there";
+            kept.emplace(record.Caption, why);
+        }
+    }
+    std::string out;
+    for (const std::string& path : listed) {
+        auto it = kept.find(path);
+        if (cleaned.count(path)) {
+            out += "CLEANED\t" + path + "\n";
+            done.insert(path);
+            // Trashed, but the empty list could not be put in its place.
+            if (it != kept.end()) std::fprintf(stderr, "%s: %s\n", path.c_str(), it->second.c_str());
+        } else if (it != kept.end()) {
+            out += "KEPT\t" + path + "\t" + oneLine(it->second) + "\n";
+        } else {
+            out += "KEPT\t" + path + "\twas not cleaned\n";
+            kept.emplace(path, "");
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return kept.size();
+}
+
 int runJunk(const bench::Args& args) {
-    bool all = false, deep = false;
+    bool all = false, deep = false, clean = false;
     for (const std::string& a : args) {
         if (a == "--all")
             all = true;
         else if (a == "--deep")
             deep = true;
+        else if (a == "--clean")
+            clean = true;
         else {
-            std::fprintf(stderr, "usage: orv-bench junk [--all] [--deep]\n");
+            std::fprintf(stderr, "usage: orv-bench junk [--all] [--deep] [--clean]\n");
             return 2;
         }
     }
@@ -153,6 +213,24 @@ int runJunk(const bench::Args& args) {
         if (seconds >= 0.05) std::fprintf(stderr, "  %-60s %8.3f s\n", step.c_str(), seconds);
     std::fprintf(stderr, "ours %8.3f s  %zu items, %lld bytes\n", ours, items,
                  static_cast<long long>(result.GrandSz + deepResult.GrandSz));
+
+    if (clean) {
+        // Running browsers keep their files, as in the window.
+        std::set<junk::Browser> running;
+        for (const auto& b : junk::findRunningBrowsers())
+            running.insert(b.browser);
+        std::set<std::string> done;
+        std::size_t kept = 0;
+        double cleaning = bench::timeIt([&] {
+            kept = cleanAll(result, running, done);
+            kept += cleanAll(deepResult, running, done);
+        });
+        std::fflush(stdout);
+        std::fprintf(stderr, "ours %8.3f s  clean: %zu to the Trash, %zu kept\n", cleaning, done.size(),
+                     kept);
+        // The peer's preview would now look at a cleaned home: no figure to compare.
+        return kept ? 1 : 0;
+    }
 
     if (!bench::haveTool("bleachbit")) {
         std::fprintf(stderr, "bleachbit      (not installed; scripts/install-deps.sh --test installs it)\n");
@@ -200,4 +278,4 @@ int runJunk(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("junk", "[--all] [--deep]", runJunk);
+ORV_BENCH_COMMAND("junk", "[--all] [--deep] [--clean]", runJunk);

@@ -67,6 +67,7 @@ std::vector<RunningBrowser> findRunningBrowsers() {
             continue;
         RunningBrowser entry = browserInfo(browser);
         entry.pid = process.pid;
+        entry.process = process;
         out.push_back(entry);
     }
     return out;

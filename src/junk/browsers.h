@@ -2,6 +2,7 @@
 // Which web browsers are running: their files are not cleaned while they run,
 // and the cleaner offers to end them.
 #include "junk/records.h"
+#include "platform/desktop.h"
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ struct RunningBrowser {
     std::string description; // "Google Chrome Web Browser"
     int pid = 0;             // the first matching process found
     int image = 0;           // index into the 32 x 32 browser images
+    // As listed: ending it checks that the pid still runs this very process.
+    platform::ProcessInfo process = {};
 };
 
 // The browser an executable belongs to ("chrome", "CHROME.EXE", "firefox-esr" ...), or None.

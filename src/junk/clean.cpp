@@ -1,7 +1,7 @@
 #include "junk/clean.h"
 
-#include "platform/atomic_file.h"
 #include "platform/file_info.h"
+#include "platform/item_action.h"
 
 #include <map>
 
@@ -35,8 +35,12 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
                               const CleanProgress& progress) {
     CleanReport report;
     // Collect first, so a file listed in two categories goes to the Trash once.
+    struct Job {
+        const platform::ItemIdentity* item;
+        CleanAction action;
+    };
     std::vector<std::string> paths;
-    std::map<std::string, CleanAction> actions;
+    std::map<std::string, Job> jobs;
     for (TSearchGroups& category : result.FIDLIST) {
         if (category.browser != Browser::None && running.count(category.browser)) {
             bool anyChecked = false;
@@ -52,7 +56,8 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
                 ++report.missingCount;
                 continue;
             }
-            if (actions.emplace(record.Caption, category.action).second) paths.push_back(record.Caption);
+            if (jobs.emplace(record.Caption, Job{&record.item, category.action}).second)
+                paths.push_back(record.Caption);
         }
     }
 
@@ -63,16 +68,25 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
             report.stopped = true;
             break;
         }
+        const Job& job = jobs.at(path);
+        // Only the very file the scan listed, reached again from the folder it was found in.
         platform::FileOpFailure failure;
-        if (!platform::moveToTrash(path, failure)) {
+        bool recreate = job.action == CleanAction::TrashAndRecreate;
+        auto verified = platform::VerifiedItem::open(
+            *job.item, failure, recreate ? platform::Match::SameFile : platform::Match::Unchanged);
+        if (!verified || !verified->trash(failure)) {
+            if (failure.path.empty()) failure.path = path;
             report.failures.push_back(failure);
             continue;
         }
         removed.insert(path);
-        if (actions[path] == CleanAction::TrashAndRecreate) {
-            std::error_code ec;
-            if (!platform::writeFileAtomically(path, emptyRecentList(), ec))
-                report.failures.push_back({path, ec, "The empty list could not be written: " + ec.message()});
+        report.removedPaths.push_back(path);
+        if (recreate) {
+            // Into the folder that was verified, not by path: a swapped folder is not written into.
+            platform::FileError error;
+            if (!platform::writeFileIn(verified->folder(), verified->name(), emptyRecentList(), 0600, error))
+                report.failures.push_back(
+                    {path, error.code, "The empty list could not be written: " + error.message});
         }
     }
 

@@ -17,9 +17,10 @@
 namespace junk {
 
 struct CleanReport {
-    std::int64_t removedCount = 0; // files that went to the Trash
-    std::int64_t removedBytes = 0; // their sizes as the scan found them
-    std::int64_t missingCount = 0; // checked files that no longer existed
+    std::int64_t removedCount = 0;         // files that went to the Trash
+    std::int64_t removedBytes = 0;         // their sizes as the scan found them
+    std::vector<std::string> removedPaths; // each file that went to the Trash, once
+    std::int64_t missingCount = 0;         // checked files that no longer existed
     std::vector<platform::FileOpFailure> failures;
     std::vector<std::string> heldBack; // "group: description" of categories left alone
     bool stopped = false;              // progress asked to stop; the rest stay listed

@@ -3,6 +3,7 @@
 // each owning the records of its files, plus the grand totals and the byte
 // counters of the thirty summary tiles. Sizes and counts are 64-bit.
 #include "platform/file_info.h"
+#include "platform/item_action.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct TJunkFileRecord {
     std::string fDate;           // last write, in the user's date-time format
     platform::FileTime modified; // last write
     bool checked = false;        // the row's check mark
+    platform::ItemIdentity item; // what the scan saw, and below which folder: the clean acts on this only
 };
 
 // One category: the files one rule step found.

@@ -2,6 +2,7 @@
 
 #include "junk/mask.h"
 #include "platform/file_info.h"
+#include "platform/item_action.h"
 #include "platform/locale_format.h"
 #include "platform/paths.h"
 #include "platform/shortcuts.h"
@@ -9,6 +10,7 @@
 #include "shell/helpers.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,6 +24,7 @@ using platform::FileKind;
 struct Found {
     std::string path;
     FileDetails details;
+    platform::ItemIdentity item;
 };
 
 // Names of the desktop session's own entries at the top of a temporary folder.
@@ -65,14 +68,21 @@ private:
         return true;
     }
 
-    void add(const std::string& path, const FileDetails& d) {
-        if (seen_.insert(path).second) out_->push_back({path, d});
+    void add(const std::string& path, const FileDetails& d, platform::ItemIdentity item) {
+        if (seen_.insert(path).second) out_->push_back({path, d, std::move(item)});
     }
 
     void addSingleFile(const std::string& path) {
         std::error_code ec;
         auto d = platform::fileDetails(path, ec);
-        if (d && d->kind == FileKind::Regular && passesFilter(*d)) add(path, *d);
+        if (!d || d->kind != FileKind::Regular || !passesFilter(*d)) return;
+        platform::FileError error;
+        auto item = platform::recordNamedItem(path, error);
+        // Replaced between the two looks: list it on the next scan.
+        if (!item || item->kind != FileKind::Regular ||
+            !(item->identity == platform::FileIdentity{d->device, d->inode}))
+            return;
+        add(path, *d, std::move(*item));
     }
 
     bool skipFolder(const platform::WalkEntry& e) const {
@@ -84,6 +94,7 @@ private:
 
     // Names are matched first; only candidates are asked for their details.
     void visitFile(const platform::WalkEntry& e, bool launchers) {
+        if (!root_) return;
         std::string_view name = e.name();
         if (step_.filter.skipSessionFolders && e.depth == 1 && sessionNames().matches(name)) return;
         bool candidate;
@@ -97,23 +108,26 @@ private:
         std::error_code ec;
         auto d = e.readDetails(ec);
         if (!d || d->kind != e.kind) return;
-        if (step_.kind == StepKind::BrokenShortcuts) {
-            if (platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken)
-                add(*e.path, *d);
-        } else if (passesFilter(*d)) {
-            add(*e.path, *d);
-        }
+        bool wanted = step_.kind == StepKind::BrokenShortcuts
+                          ? platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken
+                          : passesFilter(*d);
+        platform::ItemIdentity item;
+        if (wanted && platform::recordItem(root_, *e.path, *d, item)) add(*e.path, *d, std::move(item));
     }
 
     bool walkFolder(const std::string& folder, bool launchers) {
         if (folder.empty()) return true;
-        std::error_code ec;
-        auto root = platform::fileDetails(folder, ec, true);
-        if (!root || root->kind != FileKind::Directory) return true;
         if (contains(step_.filter.skipFolders, folder)) return true;
+        // A category folder that is a link (thumbnails -> Documents) is never entered.
+        platform::FileError error;
+        auto root = platform::recordRoot(folder, false, error);
+        if (!root) return true;
+        root_ = std::make_shared<const platform::ScanRoot>(std::move(*root));
         platform::WalkOptions options;
         options.details = false;
         options.oneFileSystem = true;
+        options.oneMount = true;
+        options.followRootLink = false; // not even when it became one since it was recorded
         options.maxDepth = launchers ? -1 : step_.maxDepth;
         std::size_t visits = 0;
         auto result = platform::walk(folder, options, [&](const platform::WalkEntry& e) {
@@ -143,6 +157,7 @@ private:
     std::uint32_t uid_ = platform::currentUserId();
     std::vector<Found>* out_ = nullptr;
     std::unordered_set<std::string> seen_;
+    std::shared_ptr<const platform::ScanRoot> root_; // of the folder being walked
     bool stopped_ = false;
 };
 
@@ -204,13 +219,14 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         category.Details.reserve(found.size());
         for (std::size_t i = 0; i < found.size(); ++i) {
             if ((cancelled = observer.cancelled())) break;
-            const Found& f = found[i];
+            Found& f = found[i];
             TJunkFileRecord record;
             record.Caption = f.path;
             record.fType = types.of(f.path);
             record.Size = static_cast<std::int64_t>(f.details.size);
             record.modified = f.details.lastWrite;
             record.fDate = platform::formatDateTime(f.details.lastWrite);
+            record.item = std::move(f.item);
             category.Size += record.Size;
             category.Details.push_back(std::move(record));
             observer.collected(i + 1);

@@ -3,6 +3,7 @@
 // files and web addresses, showing a file in the file manager, sounds, the
 // process list, logging off and restarting. The real backend is installed by
 // default; tests install the recording fakes of tests/support/platform/fakes.h instead.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,22 @@ public:
 struct ProcessInfo {
     int pid = 0;
     std::string executableName; // file name of the executable ("firefox-esr"), or the command name
+    // Full path of the executable; empty when hidden (another user's process).
+    std::string executablePath = {};
+    std::uint64_t startTime = 0; // when it started, in clock ticks after boot (0: unknown)
+};
+
+// True when two listings show the same process (a reused pid differs in program or start time).
+inline bool sameProcess(const ProcessInfo& a, const ProcessInfo& b) {
+    return a.pid == b.pid && a.executableName == b.executableName && a.executablePath == b.executablePath &&
+           a.startTime == b.startTime;
+}
+
+// What became of a request to end a listed process.
+enum class Termination {
+    Asked,   // the process listed was asked to end
+    Gone,    // it no longer runs (its pid may now be another program's, which was left alone)
+    Refused, // it runs but may not be ended
 };
 
 // The process list and ending a process.
@@ -42,6 +59,16 @@ public:
     virtual std::vector<ProcessInfo> snapshot() = 0;
     // Asks the process to end (SIGTERM). False when it does not exist or may not be ended.
     virtual bool terminate(int pid) = 0;
+    // Asks a process from an earlier snapshot to end, only while its pid still runs that
+    // program, started at that moment: a pid freed and reused since is never signalled.
+    virtual Termination terminateListed(const ProcessInfo& listed) {
+        for (const ProcessInfo& now : snapshot())
+            if (now.pid == listed.pid) {
+                if (!sameProcess(now, listed)) return Termination::Gone;
+                return terminate(listed.pid) ? Termination::Asked : Termination::Refused;
+            }
+        return Termination::Gone;
+    }
 };
 
 // Ending the user's session or restarting the machine. Both only ask: other

@@ -33,6 +33,8 @@ public:
 
     // Opens a folder the user named (a symlink to a folder is followed).
     bool open(const std::string& path, std::error_code& error);
+    // The same; followLink=false refuses a final symbolic link.
+    bool open(const std::string& path, std::error_code& error, bool followLink);
     // Opens the sub-folder name of parent. Returns false with error clear when the
     // folder is to be left alone: it became a link or vanished, or it is a pseudo
     // file system (/proc, /sys ...). fullPath is only used to recognise system mounts.
@@ -40,6 +42,9 @@ public:
                    std::error_code& error, bool enterPseudoFileSystems = false);
     bool isOpen() const { return fd_ >= 0; }
     std::uint64_t device() const { return device_; } // the file system the folder is on
+    // The mount the folder belongs to (a bind mount has its own id, not its own
+    // device); 0 when the system cannot tell. Read on each call.
+    std::uint64_t mountId() const;
     void close();
 
     // Every entry ("." and ".." left out) in the system's order. False when reading failed.

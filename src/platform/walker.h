@@ -53,6 +53,8 @@ struct WalkOptions {
     bool skipPseudoFileSystems = true; // do not enter proc, sysfs, devpts, cgroup ... mounts
     bool sorted = false;        // report each folder's entries sorted by name (stable output for tests)
     bool oneFileSystem = false; // do not enter folders on another file system than the root's
+    bool oneMount = false;      // do not enter a mount point, even a bind mount of the same file system
+    bool followRootLink = true; // false: a root that is a symbolic link is a RootError, not walked
 };
 
 // The walk's outcome.
@@ -65,8 +67,9 @@ enum class WalkResult {
 using WalkCallback = std::function<WalkAction(const WalkEntry&)>;
 
 // Walks below root (root itself is not reported; a root that is a symlink to a
-// folder is followed, as the user named it). Folders are reported before their
-// contents; a folder's subfolders are entered after all its entries were reported.
+// folder is followed, as the user named it, unless followRootLink is off).
+// Folders are reported before their contents; a folder's subfolders are entered
+// after all its entries were reported.
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
                 std::error_code* rootError = nullptr);
 

@@ -18,7 +18,7 @@ struct CleanFixture : SandboxTest {
     JunkHome h{sandbox};
     junk::JunkResult result;
 
-    // A result with one category per list of files, as the scan would build it.
+    // A result with one category per list of files, as the scan would build it (with what it saw of each).
     void make(const std::vector<std::vector<std::string>>& categories,
               junk::Browser browser = junk::Browser::None) {
         for (std::size_t i = 0; i < categories.size(); ++i) {
@@ -29,6 +29,10 @@ struct CleanFixture : SandboxTest {
             for (const auto& path : categories[i]) {
                 junk::TJunkFileRecord r;
                 r.Caption = path;
+                platform::FileError error;
+                auto item = platform::recordNamedItem(path, error);
+                EXPECT_TRUE(item) << error.message;
+                if (item) r.item = *item;
                 r.Size = static_cast<std::int64_t>(fs::file_size(path));
                 c.Size += r.Size;
                 c.Details.push_back(r);

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,105 @@ TEST(RealProcesses, EndsOnlyTheProcessItIsGiven) {
     }
     ASSERT_EQ(waitpid(probe, &status, 0), probe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The process as listed, from a fresh snapshot.
+platform::ProcessInfo listed(pid_t pid) {
+    for (const auto& p : platform::processes().snapshot())
+        if (p.pid == pid) return p;
+    return {};
+}
+
+bool stillRuns(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+TEST(RealProcesses, ListsTheExecutablePathAndStartTime) {
+    auto self = listed(getpid());
+    EXPECT_EQ(self.executablePath, std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_GT(self.startTime, 0u);
+}
+
+// A listed pid that now runs something else (another program, or one started
+// later) is never signalled; the very process listed is.
+TEST(RealProcesses, EndsAListedProcessOnlyWhileItsPidRunsThatVeryProcess) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::ProcessInfo&)> change;
+        platform::Termination expected;
+    };
+    const Case cases[] = {
+        {"the process listed", [](platform::ProcessInfo&) {}, platform::Termination::Asked},
+        {"started at another moment", [](platform::ProcessInfo& p) { ++p.startTime; },
+         platform::Termination::Gone},
+        {"another program", [](platform::ProcessInfo& p) { p.executablePath = "/usr/bin/firefox"; },
+         platform::Termination::Gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        auto record = listed(child);
+        ASSERT_EQ(record.pid, child);
+        c.change(record);
+        EXPECT_EQ(platform::processes().terminateListed(record), c.expected);
+        int status = 0;
+        if (c.expected == platform::Termination::Asked) {
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+            EXPECT_EQ(platform::processes().terminateListed(record), platform::Termination::Gone);
+        } else {
+            EXPECT_TRUE(stillRuns(child)) << "a process that was not the one listed was ended";
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+    }
+}
+
+// The pid of a listed program now runs another one (exec keeps the pid): it is left alone.
+TEST(RealProcesses, APidThatNowRunsAnotherProgramIsLeftAlone) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) == 1) execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(go[0]);
+    auto record = listed(child); // still this test program
+    ASSERT_EQ(record.pid, child);
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    for (int i = 0; i < 500 && listed(child).executableName != "sleep"; ++i)
+        usleep(10000);
+    ASSERT_EQ(listed(child).executableName, "sleep");
+
+    EXPECT_EQ(platform::processes().terminateListed(record), platform::Termination::Gone);
+    EXPECT_TRUE(stillRuns(child));
+    int status = 0;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+}
+
+TEST(FakeServices, AListedProcessIsEndedOnlyWhileItsPidRunsTheSameProgram) {
+    platform::FakeServicesGuard fakes;
+    platform::ProcessInfo chrome{4242, "chrome", "/opt/google/chrome/chrome", 100};
+    fakes.processes().list = {{4242, "bash", "/usr/bin/bash", 900}};
+    EXPECT_EQ(platform::processes().terminateListed(chrome), platform::Termination::Gone);
+    fakes.processes().list = {chrome};
+    fakes.processes().terminateResults[4242] = false;
+    EXPECT_EQ(platform::processes().terminateListed(chrome), platform::Termination::Refused);
+    fakes.processes().terminateResults.clear();
+    EXPECT_EQ(platform::processes().terminateListed(chrome), platform::Termination::Asked);
+    EXPECT_EQ(fakes.processes().terminated, (std::vector<int>{4242, 4242}));
 }
 
 TEST(RealDesktop, RefusesWhatItCannotPlayOrOpen) {

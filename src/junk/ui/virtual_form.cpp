@@ -463,12 +463,14 @@ void TVirtual_f::closeCheckedApplications() {
     for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = ListView1->topLevelItem(i);
         if (item->checkState(0) != Qt::Checked) continue;
-        // A failed close is reported; the others are still asked to end.
-        if (platform::processes().terminate(item->text(2).toInt())) {
+        // A failed close is reported; the others are still asked to end. A browser that
+        // already ended is off the list: its pid may now run another program, left alone.
+        platform::Termination ended = platform::processes().terminateListed(listed_[i].process);
+        if (ended == platform::Termination::Refused) {
+            failed << item->text(0);
+        } else {
             listed_.erase(listed_.begin() + i);
             delete item;
-        } else {
-            failed << item->text(0);
         }
     }
     if (!failed.isEmpty())

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -184,6 +185,33 @@ std::string readSmallFile(const std::string& path) {
     return out;
 }
 
+// The start time of a process (field 22 of /proc/PID/stat), 0 when it cannot be read.
+std::uint64_t startTimeOf(const std::string& procDir) {
+    std::string stat;
+    int fd = ::open((procDir + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        stat.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    // The command name (field 2) may hold blanks and parentheses: count from its last ')'.
+    std::size_t at = stat.rfind(')');
+    if (at == std::string::npos) return 0;
+    const char* p = stat.c_str() + at + 1;
+    for (int field = 3; field < 22; ++field) {
+        while (*p == ' ')
+            ++p;
+        while (*p && *p != ' ')
+            ++p;
+    }
+    char* end = nullptr;
+    unsigned long long ticks = std::strtoull(p, &end, 10);
+    return end == p ? 0 : ticks;
+}
+
 class PosixProcesses : public Processes {
 public:
     std::vector<ProcessInfo> snapshot() override {
@@ -194,9 +222,7 @@ public:
             char* end = nullptr;
             long pid = std::strtol(entry->d_name, &end, 10);
             if (pid <= 0 || *end != '\0') continue;
-            ProcessInfo info;
-            info.pid = static_cast<int>(pid);
-            info.executableName = executableName(std::string("/proc/") + entry->d_name);
+            ProcessInfo info = describe(static_cast<int>(pid));
             if (!info.executableName.empty()) out.push_back(std::move(info));
         }
         closedir(dir);
@@ -208,23 +234,54 @@ public:
         return pid > 0 && ::kill(pid, SIGTERM) == 0;
     }
 
+    Termination terminateListed(const ProcessInfo& listed) override {
+        if (listed.pid <= 0) return Termination::Gone;
+        // A pidfd holds on to one process: once it is checked to be the one listed, the
+        // signal cannot reach a newcomer that took the pid in between.
+        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, listed.pid, 0));
+        if (pidfd < 0 && errno == ESRCH) return Termination::Gone;
+        ProcessInfo now = describe(listed.pid);
+        if (!sameProcess(now, listed)) {
+            if (pidfd >= 0) ::close(pidfd);
+            return Termination::Gone;
+        }
+        int result = pidfd >= 0 ? static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0))
+                                : ::kill(listed.pid, SIGTERM); // a kernel without pidfds
+        int err = errno;
+        if (pidfd >= 0) ::close(pidfd);
+        if (result == 0) return Termination::Asked;
+        return err == ESRCH ? Termination::Gone : Termination::Refused;
+    }
+
 private:
-    static std::string executableName(const std::string& procDir) {
+    static ProcessInfo describe(int pid) {
+        ProcessInfo info;
+        info.pid = pid;
+        std::string procDir = "/proc/" + std::to_string(pid);
+        info.executablePath = executablePath(procDir);
+        if (!info.executablePath.empty()) {
+            info.executableName = info.executablePath.substr(info.executablePath.rfind('/') + 1);
+        } else {
+            // Other users' processes hide their executable; their command name still shows.
+            std::string comm = readSmallFile(procDir + "/comm");
+            while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0'))
+                comm.pop_back();
+            info.executableName = comm;
+        }
+        info.startTime = startTimeOf(procDir);
+        return info;
+    }
+
+    static std::string executablePath(const std::string& procDir) {
         char target[4096];
         ssize_t n = readlink((procDir + "/exe").c_str(), target, sizeof target - 1);
-        if (n > 0) {
-            std::string exe(target, static_cast<std::size_t>(n));
-            const std::string deleted = " (deleted)";
-            if (exe.size() > deleted.size() &&
-                exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-                exe.resize(exe.size() - deleted.size());
-            return exe.substr(exe.rfind('/') + 1);
-        }
-        // Other users' processes hide their executable; their command name still shows.
-        std::string comm = readSmallFile(procDir + "/comm");
-        while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0'))
-            comm.pop_back();
-        return comm;
+        if (n <= 0) return {};
+        std::string exe(target, static_cast<std::size_t>(n));
+        const std::string deleted = " (deleted)";
+        if (exe.size() > deleted.size() &&
+            exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            exe.resize(exe.size() - deleted.size());
+        return exe;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/folder_reader.h"
 #include "platform/posix/fd_calls.h"
 
+#include "platform/posix/tree_ops.h"
 #include "platform/walker.h"
 
 #include <cerrno>
@@ -79,14 +80,25 @@ FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
     return *this;
 }
 
+std::uint64_t FolderReader::mountId() const {
+    if (fd_ < 0) return 0;
+    posix::MountCheck m = posix::mountOf(fd_);
+    return m.known ? m.id : 0;
+}
+
 void FolderReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
 bool FolderReader::open(const std::string& path, std::error_code& error) {
+    return open(path, error, true);
+}
+
+bool FolderReader::open(const std::string& path, std::error_code& error, bool followLink) {
     close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    fd_ =
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     if (fd_ < 0) {
         error = lastError();
         return false;

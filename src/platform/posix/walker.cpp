@@ -100,12 +100,17 @@ public:
                 descend.push_back(i);
         }
 
+        std::uint64_t mount = options_.oneMount && !descend.empty() ? folder.mountId() : 0;
         for (std::size_t k = 0; go && k < descend.size(); ++k) {
             setPath(base, atRoot, items[descend[k]].name);
             FolderReader child;
             std::error_code ec;
             if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems)) {
                 if (options_.oneFileSystem && child.device() != folder.device()) continue;
+                // Unknown ids (0) on both sides are taken as the same mount: the device test above still
+                // holds.
+                if (options_.oneMount && child.device() != folder.device()) continue;
+                if (options_.oneMount && child.mountId() != mount) continue;
                 if (handoff_ && handoff_->take(child, path, depth + 1)) continue;
                 go = walkFolder(child, depth + 1);
             } else if (ec)
@@ -266,7 +271,7 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
                 std::error_code* rootError) {
     FolderReader folder;
     std::error_code ec;
-    if (!folder.open(root, ec)) {
+    if (!folder.open(root, ec, options.followRootLink)) {
         if (rootError) *rootError = ec;
         return WalkResult::RootError;
     }
@@ -283,7 +288,7 @@ WalkResult walkInParallel(const std::string& root, const WalkOptions& options, u
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     FolderReader folder;
     std::error_code ec;
-    if (!folder.open(root, ec)) {
+    if (!folder.open(root, ec, options.followRootLink)) {
         if (rootError) *rootError = ec;
         return WalkResult::RootError;
     }

@@ -205,6 +205,26 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
     EXPECT_TRUE(w->pnlBrowsers->isHidden());
 }
 
+// The browser listed in the panel exits and another program gets its pid before
+// "Close checked applications": that program is never signalled.
+TEST_F(JunkPageTest, ClosingABrowserWhosePidNowRunsAnotherProgramSignalsNothing) {
+    home->chromeProfile();
+    JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
+    services.processes().list = {{4242, "chrome", "/opt/google/chrome/chrome", 1000}};
+    w->btnSearch->click();
+    w->btnToggle->click();
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
+
+    services.processes().list = {{4242, "bash", "/usr/bin/bash", 5000}};
+    w->btnCheckAll->click();
+    w->closeAppsButton->click();
+    EXPECT_TRUE(services.processes().terminated.empty());
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0) << "the browser is no longer running";
+    EXPECT_FALSE(dialogs->lastText().contains("could not be closed"));
+}
+
 TEST_F(JunkPageTest, DeepScanWithoutTypesSaysSoAndListsNothingOfHome) {
     JunkHome::put(home->home / "docs/old.bak", "b");
     JunkHome::age(home->home / "docs/old.bak");
