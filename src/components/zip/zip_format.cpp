@@ -461,6 +461,7 @@ std::string displayName(const RawEntry& raw) {
 ZipEntry toEntry(const RawEntry& raw) {
     ZipEntry e;
     e.FileName = displayName(raw);
+    e.StoredName = raw.name;
     e.CompressedSize = raw.compressedSize;
     e.UncompressedSize = raw.uncompressedSize;
     e.DateTime = raw.dosTime;

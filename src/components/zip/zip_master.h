@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Directory;
+}
+
 namespace zip {
 
 // What went wrong, as a value. code None means success.
@@ -89,7 +93,8 @@ enum WriteOption : unsigned {
 
 // One entry of the central directory.
 struct ZipEntry {
-    std::string FileName; // stored name as UTF-8, '/' between folders (folder entries end with '/')
+    std::string FileName;   // stored name as UTF-8, '/' between folders (folder entries end with '/')
+    std::string StoredName; // the name's bytes exactly as the archive holds them, before any conversion
     std::uint64_t CompressedSize = 0;
     std::uint64_t UncompressedSize = 0;
     std::uint32_t DateTime = 0; // DOS date (high 16 bits) and time (low 16 bits)
@@ -241,6 +246,9 @@ public:
     // Streams entry `index` to path (through a temporary file beside it); an existing
     // file is replaced only when replace is set.
     Error ExtractEntryToFile(int index, const std::string& path, bool replace = false);
+    // The same into a folder the caller opened (and checked) itself, as name.
+    Error ExtractEntryToFolder(int index, const platform::Directory& folder, const std::string& name,
+                               bool replace = false);
     Error Add();    // fSpecArgs: files, folders, masks
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);
