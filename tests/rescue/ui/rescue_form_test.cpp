@@ -136,6 +136,55 @@ TEST_F(RescueFormTest, AFileInTheWayIsAskedAboutAndAnIncompleteRestoreKeepsTheBa
     list->close();
 }
 
+// A file whose folder became a link (~/Pictures -> /data/Pictures) cannot go
+// back; "Restore to folder..." is offered and only that file goes there.
+TEST_F(RescueFormTest, AFileThatCannotGoBackIsOfferedAnotherFolder) {
+    ORV_REQUIRE_TOOL("python3");
+    const fs::path work = sandbox.work();
+    const std::string pictures = (work / "home/Pictures/p.jpg").string().substr(1);
+    const std::string notes = (work / "home/notes.txt").string().substr(1);
+    ASSERT_EQ(orvtest::runCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" +
+                                  (folder / "pictures.rsc").string() + "', 'w'); z.writestr('" + pictures +
+                                  "', 'picture'); z.writestr('" + notes + "', 'notes'); z.close()\""),
+              0);
+    sandbox.writeFile("data/Pictures/other.jpg", "someone's");
+    fs::create_directories(work / "home");
+    fs::create_directory_symlink(work / "data/Pictures", work / "home/Pictures");
+    const fs::path chosen = work / "chosen";
+    fs::create_directories(chosen);
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+
+    // Declined: the file stays in the backup, which stays.
+    dialogs->answer(ui::Yes); // restore?
+    dialogs->answer(ui::No);  // another folder?
+    dialogs->answer(ui::No);  // show the list?
+    form.btnRestore->click();
+    const auto& calls = dialogs->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_TRUE(calls[1].text.contains(QString::fromStdString("/" + pictures)) &&
+                calls[1].text.contains("symbolic link") &&
+                calls[1].text.endsWith("Restore them to another folder?"))
+        << calls[1].text.toStdString();
+    EXPECT_EQ(calls[2].text,
+              "1 files were restored. Errors occured, 1 files could not be restored. Show list of files?");
+    EXPECT_TRUE(fs::exists(folder / "pictures.rsc"));
+    EXPECT_FALSE(fs::exists(work / "data/Pictures/p.jpg"));
+
+    dialogs->answer(ui::Yes); // restore?
+    dialogs->answer(ui::Yes); // another folder?
+    dialogs->answerPath(QString::fromStdString(chosen.string()));
+    form.btnRestore->click();
+    EXPECT_EQ(calls[calls.size() - 2].kind, "chooseFolder");
+    EXPECT_EQ(calls.back().text, "1 files have been restored.");
+    EXPECT_EQ(orvtest::readFile(chosen / pictures), "picture");
+    EXPECT_EQ(orvtest::readFile(work / "home/notes.txt"), "notes");
+    EXPECT_FALSE(fs::exists(work / "data/Pictures/p.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "pictures.rsc")) << "every entry is back, one of them elsewhere";
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
 TEST_F(RescueFormTest, DeleteClearAndToggle) {
     backup("one.rsc", {sandbox.writeFile("x/a.txt", "a")}, std::chrono::hours(3));
     backup("two.rsc", {sandbox.writeFile("x/b.txt", "b")}, std::chrono::hours(2));
