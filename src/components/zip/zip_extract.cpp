@@ -455,7 +455,9 @@ Error ZipMaster::ExtractEntryToFile(int index, const std::string& path, bool rep
     platform::Directory folder =
         platform::Directory::open(folderPath.empty() ? std::string(".") : folderPath, fe, true);
     if (!folder) return {ErrorCode::OpenFailed, shown(fe.message)};
-    return ExtractEntryToFolder(index, folder, platform::fileNamePart(path), replace);
+    Error error = ExtractEntryToFolder(index, folder, platform::fileNamePart(path), replace);
+    if (!error) folder.flush(fe);
+    return error;
 }
 
 Error ZipMaster::ExtractEntryToFolder(int index, const platform::Directory& folder, const std::string& name,
@@ -475,11 +477,7 @@ Error ZipMaster::ExtractEntryToFolder(int index, const platform::Directory& fold
     op.newItem(entry.FileName, raw.compressedSize, 1);
     Error error = writeEntryFile(op, in, *directory_, raw, entry, folder, name, replace);
     op.endBatch();
-    if (!error) {
-        successCount_ = 1;
-        FileError fe;
-        folder.flush(fe);
-    }
+    if (!error) successCount_ = 1;
     return error;
 }
 

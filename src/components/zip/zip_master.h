@@ -246,7 +246,8 @@ public:
     // Streams entry `index` to path (through a temporary file beside it); an existing
     // file is replaced only when replace is set.
     Error ExtractEntryToFile(int index, const std::string& path, bool replace = false);
-    // The same into a folder the caller opened (and checked) itself, as name.
+    // The same into a folder the caller opened (and checked) itself, as name; the
+    // caller flushes the folder once its files are in.
     Error ExtractEntryToFolder(int index, const platform::Directory& folder, const std::string& name,
                                bool replace = false);
     Error Add();    // fSpecArgs: files, folders, masks
