@@ -69,10 +69,20 @@ int run(const bench::Args& args) {
     passes = rounds * 2;
 
     bool refused = false;
-    std::vector<std::pair<std::string, shredder::FileCheck>> ready;
+    struct Ready {
+        platform::ItemIdentity item;
+        shredder::FileCheck check;
+    };
+    std::vector<Ready> ready;
     shredder::CaveatCache cache;
     for (const auto& file : files) {
-        auto check = shredder::checkFile(file, &cache);
+        std::string why;
+        auto item = shredder::recordFile(file, why);
+        auto check = item ? shredder::checkFile(*item, &cache) : shredder::FileCheck{};
+        if (!item && !why.empty()) {
+            check.verdict = shredder::FileCheck::Verdict::Refused;
+            check.reason = why;
+        }
         if (check.verdict == shredder::FileCheck::Verdict::Missing) {
             std::printf("refused: \"%s\" does not exist\n", file.c_str());
             refused = true;
@@ -86,26 +96,30 @@ int run(const bench::Args& args) {
         } else {
             for (const auto& caveat : check.caveats)
                 std::printf("note: \"%s\": %s\n", file.c_str(), caveat.c_str());
-            ready.emplace_back(file, std::move(check));
+            ready.push_back({std::move(*item), std::move(check)});
         }
     }
 
-    std::uint64_t bytes = 0;
-    for (const auto& entry : ready)
-        bytes += entry.second.size * static_cast<std::uint64_t>(passes);
-    std::printf("shred %zu file(s), %d passes, %.1f MiB written\n", ready.size(), passes, mib(bytes));
+    std::printf("shred %zu file(s), %d passes\n", ready.size(), passes);
     std::system("sync");
 
     bool failed = false;
+    std::uint64_t bytes = 0; // what was written: a sparse file's holes are not
+    std::vector<std::string> notes;
     const double ours = bench::timeIt([&] {
-        for (const auto& [file, check] : ready) {
-            const auto result = shredder::overwriteAndDeleteFile(file, {rounds, check.identity, false});
+        for (const auto& entry : ready) {
+            const auto result = shredder::overwriteAndDeleteFile(entry.item, {rounds, {}, false});
+            bytes += result.bytesWritten;
+            if (!result.note.empty()) notes.push_back(result.note);
             if (result.outcome != shredder::Outcome::Shredded) {
                 std::printf("failed: %s\n", result.message.c_str());
                 failed = true;
             }
         }
     });
+    for (const auto& note : notes)
+        std::printf("note: %s\n", note.c_str());
+    std::printf("%.1f MiB written\n", mib(bytes));
     bench::printFigure("ours", ours, rate(bytes, ours));
 
     // shred -n alone overwrites; with -u it also removes the name, as we do.
@@ -115,8 +129,8 @@ int run(const bench::Args& args) {
         if (bench::haveTool("shred") && !ready.empty()) {
             std::string command = peer;
             std::vector<std::string> copies;
-            for (const auto& [file, check] : ready) {
-                copies.push_back(makeSameSizedCopy(file, check.size));
+            for (const auto& entry : ready) {
+                copies.push_back(makeSameSizedCopy(entry.item.path, entry.check.size));
                 command += " " + bench::shellQuote(copies.back());
             }
             std::system("sync");

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,12 @@ struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
+};
+
+// A stretch of a file that holds data; the rest of the file is holes (no disk blocks).
+struct DataRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
 };
 
 struct FileStatus {
@@ -109,6 +116,9 @@ public:
     std::optional<FileIdentity> identity(FileError& error) const;
     // Pushes the data to the disk.
     bool flush(FileError& error);
+    // The stretches of the file up to its current size that hold data, in order.
+    // A file system that cannot tell reports the whole file as data.
+    std::optional<std::vector<DataRange>> dataRanges(FileError& error) const;
     // Free bytes for an unprivileged user on the file's file system.
     std::optional<std::uint64_t> freeSpace(FileError& error) const;
     bool setPermissions(unsigned permissions, FileError& error);

@@ -2,15 +2,12 @@
 
 #include "components/crc/crc32.h"
 #include "components/zip/zip_master.h"
-#include "platform/file_info.h"
-#include "platform/file_ops.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 
-#include <filesystem>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
-
-namespace fs = std::filesystem;
 
 namespace rescue {
 
@@ -67,117 +64,153 @@ private:
     RestoreObserver& observer_;
 };
 
-std::optional<platform::FileDetails> detailsOf(const std::string& path) {
-    std::error_code error;
-    return platform::fileDetails(path, error);
+bool isGone(const platform::FileError& error) {
+    return error.code == std::errc::no_such_file_or_directory;
 }
 
-// Folders below the root, checked once each: no symlink along the way, and no
-// folder made where a removable volume should be mounted.
+// The relative name an entry goes back under: a name stored as bytes in no
+// encoding (Unix tools and Python's zipfile store such names without the UTF-8
+// flag) keeps exactly its bytes; any other is the archive's text name.
+std::string restoreName(const zip::ZipEntry& entry) {
+    constexpr std::uint16_t kUtf8Flag = 0x0800;
+    const int host = entry.VersionMadeBy >> 8;
+    const bool dosHost = host == 0 || host == 6 || host == 10 || host == 14;
+    if (!(entry.Flag & kUtf8Flag) && !dosHost && !platform::isValidUtf8(entry.RawName))
+        return safeRelativeName(entry.RawName);
+    return safeRelativeName(entry.FileName);
+}
+
+// Folders below the root, opened one component at a time without following a
+// link; missing ones are made, but never where a removable volume should be mounted.
 class Folders {
 public:
     explicit Folders(std::string root) : root_(std::move(root)) {
-        for (const char* base : {"media", "mnt", "run/media"})
-            bases_.push_back(base);
+        rootDir_ = platform::Directory::open(root_, rootError_, /*followFinalLink=*/true);
     }
 
     std::string pathOf(const std::string& rel) const {
         return rel.empty() ? root_ : platform::joinPath(root_, rel);
     }
 
-    // True when root/rel is a real folder afterwards.
-    bool ensure(const std::string& rel, std::string& why, bool& unmounted) {
-        if (rel.empty() || ready_.count(rel)) return true;
+    // root/rel as an open folder; an empty handle with why (and unmounted) when it cannot be used.
+    platform::Directory open(const std::string& rel, bool create, std::string& why, bool& unmounted) const {
+        platform::FileError error;
+        if (!rootDir_) {
+            why = "the folder " + root_ + " cannot be opened: " + rootError_.message;
+            return {};
+        }
+        platform::Directory current;
+        const platform::Directory* at = &rootDir_;
+        std::optional<std::uint64_t> baseDevice;
         std::size_t start = 0;
-        std::string prefix;
-        std::string lastExisting;
-        while (start <= rel.size()) {
+        while (start < rel.size()) {
             std::size_t end = rel.find('/', start);
             if (end == std::string::npos) end = rel.size();
-            prefix = rel.substr(0, end);
+            const std::string part = rel.substr(start, end - start);
+            const std::string prefix = rel.substr(0, end);
             start = end + 1;
-            if (ready_.count(prefix)) {
-                lastExisting = prefix;
-                continue;
-            }
-            std::string path = pathOf(prefix);
-            auto details = detailsOf(path);
-            if (details) {
-                if (details->kind == platform::FileKind::Symlink) {
-                    why = "the folder " + path + " is a symbolic link";
-                    return false;
-                }
-                if (details->kind != platform::FileKind::Directory) {
-                    why = path + " is not a folder";
-                    return false;
-                }
-                ready_.insert(prefix);
-                lastExisting = prefix;
-                continue;
-            }
-            if (const std::string* base = mountBaseOf(prefix)) {
-                auto baseDetails = detailsOf(pathOf(*base));
-                auto parent = detailsOf(pathOf(lastExisting));
-                if (baseDetails && parent && parent->device == baseDetails->device) {
+            platform::Directory next = at->openFolder(part, error);
+            if (!next && isGone(error) && create) {
+                if (mountBaseOf(prefix) && baseDevice && deviceOf(*at) == baseDevice) {
                     why = "the volume of " + pathOf(rel) + " is not mounted";
                     unmounted = true;
-                    return false;
+                    return {};
                 }
+                error.clear();
+                if (at->makeFolder(part, 0777, true, error)) next = at->openFolder(part, error);
             }
-            std::error_code error;
-            if (!fs::create_directory(path, error) && error) {
-                why = "the folder " + path + " cannot be created: " + error.message();
-                return false;
+            if (!next) {
+                const std::string path = pathOf(prefix);
+                if (error.code == std::errc::too_many_symbolic_link_levels)
+                    why = "the folder " + path + " is a symbolic link";
+                else if (error.code == std::errc::not_a_directory)
+                    why = path + " is not a folder";
+                else if (isGone(error))
+                    why = "the folder " + path + " is no longer there";
+                else
+                    why = "the folder " + path + " cannot be used: " + error.message;
+                return {};
             }
-            auto made = detailsOf(path);
-            if (!made || made->kind != platform::FileKind::Directory) {
-                why = "the folder " + path + " cannot be created";
-                return false;
-            }
-            ready_.insert(prefix);
-            lastExisting = prefix;
+            if (isMountBase(prefix)) baseDevice = deviceOf(next);
+            current = std::move(next);
+            at = &current;
         }
-        return true;
+        if (rel.empty()) {
+            // The root itself, as a handle of its own.
+            current = platform::Directory::open(root_, error, true);
+            if (!current) why = "the folder " + root_ + " cannot be opened: " + error.message;
+        }
+        return current;
     }
 
 private:
-    // The mount base a folder lies strictly below, if any.
-    const std::string* mountBaseOf(const std::string& rel) const {
-        for (const auto& base : bases_)
-            if (rel.size() > base.size() && rel.compare(0, base.size(), base) == 0 && rel[base.size()] == '/')
-                return &base;
-        return nullptr;
+    static std::optional<std::uint64_t> deviceOf(const platform::Directory& dir) {
+        platform::FileError error;
+        auto id = dir.identity(error);
+        return id ? std::optional<std::uint64_t>(id->device) : std::nullopt;
     }
+    static bool isMountBase(const std::string& rel) {
+        for (const char* base : kMountBases)
+            if (rel == base) return true;
+        return false;
+    }
+    // True when rel lies strictly below a mount base.
+    static bool mountBaseOf(const std::string& rel) {
+        for (std::string_view base : kMountBases)
+            if (rel.size() > base.size() && rel.compare(0, base.size(), base) == 0 && rel[base.size()] == '/')
+                return true;
+        return false;
+    }
+    static constexpr const char* kMountBases[] = {"media", "mnt", "run/media"};
 
     std::string root_;
-    std::vector<std::string> bases_;
-    std::unordered_set<std::string> ready_;
+    platform::Directory rootDir_;
+    platform::FileError rootError_;
 };
 
-// "name (2).ext", "name (3).ext" ...: the first that nothing holds.
-std::string freeNameBeside(const std::string& target) {
-    std::string ext = platform::extensionPart(target);
-    std::string stem = target.substr(0, target.size() - ext.size());
+// "name (2).ext", "name (3).ext" ...: the first that nothing holds in folder.
+std::string freeNameBeside(const platform::Directory& folder, const std::string& name) {
+    std::string ext = platform::extensionPart(name);
+    std::string stem = name.substr(0, name.size() - ext.size());
     for (int n = 2;; ++n) {
         std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-        if (!detailsOf(candidate)) return candidate;
+        platform::FileError error;
+        if (!folder.details(candidate, error) && isGone(error)) return candidate;
     }
 }
 
-// True when the regular file at path holds exactly the entry's contents.
-bool sameContents(const std::string& path, const zip::ZipEntry& entry) {
-    auto details = detailsOf(path);
+// True when the regular file name in folder holds exactly the entry's contents.
+bool sameContents(const platform::Directory& folder, const std::string& name, const zip::ZipEntry& entry) {
+    platform::FileError error;
+    auto details = folder.details(name, error);
     if (!details || details->kind != platform::FileKind::Regular || details->size != entry.UncompressedSize)
         return false;
-    std::error_code error;
-    auto crc = crc::crc32OfFile(path, error);
-    return crc && *crc == entry.CRC32;
+    platform::File file = folder.openFile(name, platform::OpenMode::Read, error);
+    if (!file) return false;
+    crc::Crc32 crc;
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t total = 0;
+    for (;;) {
+        auto got = file.read(buffer.data(), buffer.size(), error);
+        if (!got) return false;
+        if (*got == 0) break;
+        crc.update(buffer.data(), *got);
+        total += *got;
+    }
+    return total == entry.UncompressedSize && crc.value() == entry.CRC32;
 }
 
-} // namespace
+// An entry whose place was checked and which waits to be written.
+struct Planned {
+    int index;
+    std::string folderRel;
+    platform::FileIdentity folder; // the folder as checked: written only while it still is that one
+    std::string name;
+    bool replace;
+};
 
-RestoreResult restoreBackup(const std::string& archive, const std::string& root, RestoreObserver& observer,
-                            bool unattended) {
+RestoreResult restore(const std::string& archive, const std::string& root, const std::vector<int>* only,
+                      RestoreObserver& observer, bool unattended) {
     RestoreResult result;
     zip::ZipMaster zip;
     Relay relay(observer);
@@ -192,29 +225,41 @@ RestoreResult restoreBackup(const std::string& archive, const std::string& root,
     Folders folders(root.empty() ? std::string("/") : root);
     // A copy: extracting reloads the component's directory.
     const std::vector<zip::ZipEntry> entries = zip.entries();
+    std::vector<int> chosen;
+    if (only) {
+        for (int i : *only)
+            if (i >= 0 && i < static_cast<int>(entries.size())) chosen.push_back(i);
+    } else {
+        for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+            chosen.push_back(i);
+    }
     std::vector<EntryReport> reports(entries.size());
     std::vector<bool> decided(entries.size(), false);
-    // Entries whose place is free, by target folder: each folder's lot is extracted in one run.
-    std::vector<std::pair<std::string, std::vector<int>>> lots;
-    std::unordered_map<std::string, std::size_t> lotOf;
-    std::vector<std::pair<int, bool>> single; // entry and replace, for places taken by another file
+    std::vector<Planned> planned;
 
-    auto finish = [&](std::size_t i, EntryOutcome outcome, std::string reason, bool intact) {
-        reports[i].outcome = outcome;
-        reports[i].reason = std::move(reason);
-        reports[i].intact = intact;
-        decided[i] = true;
+    auto finish = [&](int i, EntryOutcome outcome, std::string reason, bool intact) {
+        EntryReport& report = reports[static_cast<std::size_t>(i)];
+        report.outcome = outcome;
+        report.reason = std::move(reason);
+        report.intact = intact;
+        decided[static_cast<std::size_t>(i)] = true;
+    };
+    auto unusable = [&](int i, std::string reason) {
+        EntryReport& report = reports[static_cast<std::size_t>(i)];
+        report.placeUnusable = true;
+        finish(i, report.unmounted ? EntryOutcome::Skipped : EntryOutcome::Failed, std::move(reason), false);
     };
     // First every entry's place is checked and, where another file holds it, the question asked.
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (int i : chosen) {
         if (observer.cancelled()) {
             result.cancelled = true;
             break;
         }
-        const zip::ZipEntry& entry = entries[i];
-        EntryReport& report = reports[i];
+        const zip::ZipEntry& entry = entries[static_cast<std::size_t>(i)];
+        EntryReport& report = reports[static_cast<std::size_t>(i)];
+        report.index = i;
         report.storedName = entry.FileName;
-        std::string rel = safeRelativeName(entry.FileName);
+        std::string rel = restoreName(entry);
         report.target = rel.empty() ? entry.FileName : folders.pathOf(rel);
         if (rel.empty()) {
             finish(i, EntryOutcome::Failed, "its name would place it outside the target folder", false);
@@ -231,32 +276,40 @@ RestoreResult restoreBackup(const std::string& archive, const std::string& root,
         std::string why;
         std::string folderRel =
             entry.isFolder() ? rel : platform::withoutTrailingSeparator(platform::folderPart(rel));
-        if (!folders.ensure(folderRel, why, report.unmounted)) {
-            finish(i, report.unmounted ? EntryOutcome::Skipped : EntryOutcome::Failed, why, false);
+        platform::Directory folder = folders.open(folderRel, true, why, report.unmounted);
+        if (!folder) {
+            unusable(i, why);
             continue;
         }
         if (entry.isFolder()) {
             finish(i, EntryOutcome::Restored, {}, true);
             continue;
         }
-        auto existing = detailsOf(report.target);
+        platform::FileError error;
+        auto folderId = folder.identity(error);
+        if (!folderId) {
+            unusable(i, "the folder " + folder.path() + " cannot be used: " + error.message);
+            continue;
+        }
+        std::string name = platform::fileNamePart(rel);
+        auto existing = folder.details(name, error);
+        if (!existing && !isGone(error)) {
+            unusable(i, "its place cannot be examined: " + error.message);
+            continue;
+        }
         if (!existing) {
-            std::string folder = folders.pathOf(folderRel);
-            auto [it, fresh] = lotOf.emplace(folder, lots.size());
-            if (fresh) lots.push_back({folder, {}});
-            lots[it->second].second.push_back(static_cast<int>(i));
+            planned.push_back({i, folderRel, *folderId, name, false});
             continue;
         }
         if (existing->kind == platform::FileKind::Symlink) {
-            finish(i, EntryOutcome::Failed, "a symbolic link is in its place and is not written through",
-                   false);
+            unusable(i, "a symbolic link is in its place and is not written through");
             continue;
         }
         if (existing->kind != platform::FileKind::Regular) {
-            finish(i, EntryOutcome::Failed, "something other than a file is in its place", false);
+            unusable(i, "something other than a file is in its place");
             continue;
         }
-        if (sameContents(report.target, entry)) {
+        if (sameContents(folder, name, entry)) {
             finish(i, EntryOutcome::Skipped, "already there with the same contents", true);
             continue;
         }
@@ -265,47 +318,83 @@ RestoreResult restoreBackup(const std::string& archive, const std::string& root,
             finish(i, EntryOutcome::Skipped, "a different file is in its place", false);
             continue;
         }
-        if (answer == ConflictAnswer::KeepBoth) report.target = freeNameBeside(report.target);
-        single.push_back({static_cast<int>(i), answer == ConflictAnswer::Replace});
+        if (answer == ConflictAnswer::KeepBoth) {
+            name = freeNameBeside(folder, name);
+            report.target = folders.pathOf(folderRel.empty() ? name : folderRel + "/" + name);
+        }
+        planned.push_back({i, folderRel, *folderId, name, answer == ConflictAnswer::Replace});
     }
 
-    // Then the files are written; each one is confirmed at its place afterwards.
+    // Then the files are written, folder by folder: each folder is opened again
+    // from the root (the questions took time) and must still be the one checked.
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::vector<const Planned*>> byFolder;
+    for (const Planned& p : planned) {
+        auto [it, fresh] = byFolder.try_emplace(p.folderRel);
+        if (fresh) order.push_back(p.folderRel);
+        it->second.push_back(&p);
+    }
     int number = 0;
-    auto confirm = [&](int i, const std::string& failure) {
-        observer.entryStarted(entries[i].FileName, ++number, result.entryCount);
-        if (sameContents(reports[i].target, entries[i]))
-            finish(i, EntryOutcome::Restored, {}, true);
-        else if (!result.cancelled)
-            finish(i, EntryOutcome::Failed, failure.empty() ? "it could not be written" : failure, false);
-    };
-    for (const auto& [folder, indexes] : lots) {
-        if (result.cancelled || observer.cancelled()) {
-            result.cancelled = true;
-            break;
+    for (const std::string& folderRel : order) {
+        if (result.cancelled) break;
+        std::string why;
+        bool unmounted = false;
+        platform::Directory folder = folders.open(folderRel, false, why, unmounted);
+        platform::FileError error;
+        auto folderId = folder ? folder.identity(error) : std::nullopt;
+        for (const Planned* p : byFolder[folderRel]) {
+            if (observer.cancelled()) {
+                result.cancelled = true;
+                break;
+            }
+            const zip::ZipEntry& entry = entries[static_cast<std::size_t>(p->index)];
+            observer.entryStarted(entry.FileName, ++number, result.entryCount);
+            if (!folder) {
+                unusable(p->index, why + "; nothing was written there");
+                continue;
+            }
+            if (!folderId || !(*folderId == p->folder)) {
+                unusable(p->index, "the folder " + folder.path() +
+                                       " was replaced while the restore waited; nothing was written there");
+                continue;
+            }
+            relay.last.clear();
+            zip::Error e = zip.ExtractEntryToFolder(p->index, folder, p->name, p->replace);
+            if (e.code == zip::ErrorCode::Cancelled) {
+                result.cancelled = true;
+                break;
+            }
+            if (sameContents(folder, p->name, entry))
+                finish(p->index, EntryOutcome::Restored, {}, true);
+            else
+                finish(p->index, EntryOutcome::Failed,
+                       e ? e.message : (relay.last.empty() ? "it could not be written" : relay.last), false);
         }
-        zip.fSpecIndexes = indexes;
-        zip.extrBaseDir = folder;
-        zip.extrOptions = 0; // flat into the folder, never over a file that appeared meanwhile
-        relay.last.clear();
-        zip::Error e = zip.Extract();
-        if (e.code == zip::ErrorCode::Cancelled) result.cancelled = true;
-        for (int i : indexes)
-            confirm(i, relay.last.empty() ? e.message : relay.last);
     }
-    for (const auto& [i, replace] : single) {
-        if (result.cancelled || observer.cancelled()) {
-            result.cancelled = true;
-            break;
-        }
-        zip::Error e = zip.ExtractEntryToFile(i, reports[static_cast<std::size_t>(i)].target, replace);
-        if (e.code == zip::ErrorCode::Cancelled) result.cancelled = true;
-        confirm(i, e.message);
-    }
-    zip.fSpecIndexes.clear();
     zip.setZipFileName("");
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (decided[i]) result.entries.push_back(std::move(reports[i]));
+    for (int i : chosen)
+        if (decided[static_cast<std::size_t>(i)])
+            result.entries.push_back(std::move(reports[static_cast<std::size_t>(i)]));
     return result;
+}
+
+} // namespace
+
+RestoreResult restoreBackup(const std::string& archive, const std::string& root, RestoreObserver& observer,
+                            bool unattended) {
+    return restore(archive, root, nullptr, observer, unattended);
+}
+
+RestoreResult restoreEntries(const std::string& archive, const std::string& root,
+                             const std::vector<int>& only, RestoreObserver& observer, bool unattended) {
+    return restore(archive, root, &only, observer, unattended);
+}
+
+void mergeReports(RestoreResult& into, const RestoreResult& later) {
+    for (const EntryReport& report : later.entries)
+        for (EntryReport& earlier : into.entries)
+            if (earlier.index == report.index) earlier = report;
+    into.cancelled = into.cancelled || later.cancelled;
 }
 
 } // namespace rescue

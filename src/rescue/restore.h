@@ -1,10 +1,14 @@
 #pragma once
 // Restoring a backup: every entry goes back below one root (normally "/"), to
-// the folder its stored name names. Nothing is ever written outside the root:
-// unsafe names, symlinks along the way and a symlink in the file's place are
-// refused. Files are streamed through a temporary name beside their target (CRC
-// checked on the way), keep the entry's modification time, and are confirmed at
-// their place (size and CRC) before they count as restored.
+// the folder its stored name names; a name stored as raw bytes (no UTF-8 flag,
+// no valid UTF-8) is restored as exactly those bytes. Nothing is ever written
+// outside the root: unsafe names, symlinks along the way and a symlink in the
+// file's place are refused. Folders are opened one at a time from the root
+// without following links, and opened again the same way when the files are
+// written (after every question), so a folder swapped meanwhile is refused,
+// never written through. Files are streamed through a temporary name beside
+// their target (CRC checked on the way), keep the entry's modification time,
+// and are confirmed at their place (size and CRC) before they count as restored.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,12 +23,16 @@ enum class EntryOutcome {
 };
 
 struct EntryReport {
+    int index = -1; // the entry's number in the backup
     std::string storedName;
     std::string target; // where it went or would have gone
     EntryOutcome outcome = EntryOutcome::Failed;
     std::string reason;     // for Skipped and Failed
     bool intact = false;    // the entry's contents are at target (restored, or found there already)
     bool unmounted = false; // skipped because the volume of its folder is not mounted
+    // Its place cannot take it (a link or a file on the way or in its place, a folder
+    // that cannot be made, a volume not mounted): another folder may.
+    bool placeUnusable = false;
 };
 
 // A different file is where an entry would go.
@@ -67,6 +75,12 @@ struct RestoreResult {
 // Restores the backup below root. Unattended: a conflict is skipped and reported.
 RestoreResult restoreBackup(const std::string& archive, const std::string& root, RestoreObserver& observer,
                             bool unattended);
+// Restores only the entries numbered in `only` (e.g. those whose place could not
+// be used, below a folder the person chose); entries holds their reports alone.
+RestoreResult restoreEntries(const std::string& archive, const std::string& root,
+                             const std::vector<int>& only, RestoreObserver& observer, bool unattended);
+// Puts the reports of a later run over those of the same entries.
+void mergeReports(RestoreResult& into, const RestoreResult& later);
 
 // The relative path an entry name stands for, "" when it would leave its root
 // (a ".." part, an absolute name, a drive, an empty or NUL-holding name).

@@ -6,7 +6,7 @@
 #include "shredder/passes.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <memory>
 #include <random>
 
 namespace shredder {
@@ -38,17 +38,6 @@ std::string otherNamesText(const std::string& path, std::uint64_t links) {
            " other name(s) (hard links): they would stay, as empty files.";
 }
 
-struct Location {
-    std::string folder;
-    std::string name;
-};
-
-Location locate(const std::string& path) {
-    const std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
-    return {folder.empty() ? std::string(".") : folder, p.filename().string()};
-}
-
 std::string randomName(std::size_t length) {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -61,81 +50,204 @@ std::string randomName(std::size_t length) {
 
 // The file opened for a shred, after every refusal has been ruled out.
 struct Opened {
-    platform::Directory folder;
+    std::unique_ptr<platform::ItemIdentity> owned; // when recorded here: the verified item points to it
+    std::optional<platform::VerifiedItem> item;
     platform::File file;
     platform::FileStatus status;
-    std::string name;
 };
 
-// Opens path for writing; on failure sets result (Vanished or Refused) and returns nullopt.
-std::optional<Opened> openTarget(const std::string& path, ShredResult& result) {
-    const Location where = locate(path);
-    platform::FileError error;
-    Opened opened;
-    opened.name = where.name;
+// A failure of the primitive as a sentence naming the file, and whether the file is simply gone.
+void refusedBy(const platform::FileOpFailure& failure, const std::string& path, ShredResult& result) {
+    result.outcome = isGone({failure.error, {}}) ? Outcome::Vanished : Outcome::Refused;
+    result.message = inQuotes(path) + " " + failure.reason + ".";
+}
+
+// Opens the recorded file for writing through its verified folder; on failure sets
+// result (Vanished or Refused) and returns nullopt.
+std::optional<Opened> openTarget(const platform::ItemIdentity& item,
+                                 std::unique_ptr<platform::ItemIdentity> owned, ShredResult& result) {
     result.outcome = Outcome::Refused;
-    opened.folder = platform::Directory::open(where.folder, error, /*followFinalLink=*/true);
-    if (!opened.folder) {
-        if (isGone(error)) result.outcome = Outcome::Vanished;
-        result.message = inQuotes(path) + " cannot be reached: " + errorText(error);
-        return std::nullopt;
-    }
-    const auto details = opened.folder.details(where.name, error);
-    if (!details) {
-        if (!error || isGone(error)) result.outcome = Outcome::Vanished;
-        result.message = inQuotes(path) + " cannot be examined: " + errorText(error);
-        return std::nullopt;
-    }
-    if (std::string why = refusalFor(details->kind, path); !why.empty()) {
+    if (std::string why = refusalFor(item.kind, item.path); !why.empty()) {
         result.message = why;
         return std::nullopt;
     }
-    opened.file = opened.folder.openFile(where.name, platform::OpenMode::ReadWrite, error);
-    if (!opened.file) {
-        if (isGone(error)) result.outcome = Outcome::Vanished;
-        result.message = inQuotes(path) + " cannot be opened for writing: " + errorText(error);
+    Opened opened;
+    opened.owned = std::move(owned);
+    platform::FileOpFailure failure;
+    // Its contents may have changed since it was added; it must still be that very file.
+    opened.item = platform::VerifiedItem::open(item, failure, platform::Match::SameFile);
+    if (!opened.item) {
+        refusedBy(failure, item.path, result);
         return std::nullopt;
     }
+    opened.file = opened.item->openForWriting(failure);
+    if (!opened.file) {
+        refusedBy(failure, item.path, result);
+        return std::nullopt;
+    }
+    platform::FileError error;
     if (!opened.file.status(opened.status, error)) {
-        result.message = inQuotes(path) + " cannot be examined: " + errorText(error);
+        result.message = inQuotes(item.path) + " cannot be examined: " + errorText(error);
         return std::nullopt;
     }
     return opened;
 }
 
+// Records path now; when expected is set, the file must be that one.
+std::optional<Opened> openTarget(const std::string& path,
+                                 const std::optional<platform::FileIdentity>& expected, ShredResult& result) {
+    std::string why;
+    auto recorded = recordFile(path, why);
+    if (!recorded) {
+        result.outcome = why.empty() ? Outcome::Vanished : Outcome::Refused;
+        result.message = why.empty() ? inQuotes(path) + " is no longer there." : why;
+        return std::nullopt;
+    }
+    if (expected && recorded->identity != *expected) {
+        result.outcome = Outcome::Refused;
+        result.message = inQuotes(path) + " is no longer the file that was listed: it was replaced since.";
+        return std::nullopt;
+    }
+    auto owned = std::make_unique<platform::ItemIdentity>(std::move(*recorded));
+    const platform::ItemIdentity& item = *owned;
+    return openTarget(item, std::move(owned), result);
+}
+
 // Takes the name away: a random name of the same length, then removed, with
 // the folder flushed after each so the old name does not linger in its journal.
 ShredResult removeName(Opened& target, const std::string& path, ShredResult result, bool overwritten) {
+    platform::VerifiedItem& item = *target.item;
+    const platform::Directory& folder = item.folder();
     platform::FileError error;
-    std::string current = target.name;
+    platform::FileOpFailure failure;
+    std::string current = item.name();
     // What goes wrong here still removes the file: it is only noted in the debug log.
     const auto note = [&] {
         if (error) platform::debugLog("shredder", errorText(error) + " (" + path + ")");
+        if (!failure.reason.empty()) platform::debugLog("shredder", failure.reason + " (" + path + ")");
         error.clear();
+        failure = {};
     };
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string fresh = randomName(target.name.size());
-        if (target.folder.rename(current, target.folder, fresh, /*replace=*/false, error)) {
+        const std::string fresh = randomName(item.name().size());
+        if (item.rename(fresh, /*replace=*/false, failure)) {
             current = fresh;
-            target.folder.flush(error);
+            folder.flush(error);
             note();
             break;
         }
-        if (error.code != std::errc::file_exists) break; // keep the name; the removal still goes on
+        if (failure.error != std::errc::file_exists) break; // keep the name; the removal still goes on
     }
     note();
-    if (!target.folder.removeFile(current, error)) {
+    bool removed = false;
+    if (current == item.name()) {
+        removed = item.remove(failure);
+        if (!removed) error = {failure.error, failure.reason};
+    } else {
+        // Only the file just renamed goes: the new name is checked to still be it.
+        auto now = folder.details(current, error);
+        if (now && platform::FileIdentity{now->device, now->inode} == item.item().identity)
+            removed = folder.removeFile(current, error);
+        else if (now)
+            error = {std::make_error_code(std::errc::operation_not_permitted), "it was replaced meanwhile"};
+    }
+    if (!removed) {
         result.outcome = Outcome::NotRemoved;
         result.message = inQuotes(path) + (overwritten ? " was overwritten but" : "") +
                          " could not be removed" +
-                         (current != target.name ? " (it is now named " + inQuotes(current) + ")" : "") +
+                         (current != item.name() ? " (it is now named " + inQuotes(current) + ")" : "") +
                          ": " + errorText(error);
         return result;
     }
-    target.folder.flush(error);
+    folder.flush(error);
     note();
     result.outcome = Outcome::Shredded;
     return result;
+}
+
+std::uint64_t totalOf(const std::vector<platform::DataRange>& ranges) {
+    std::uint64_t total = 0;
+    for (const auto& r : ranges)
+        total += r.length;
+    return total;
+}
+
+std::string sparseNote(const std::string& path, std::uint64_t data, std::uint64_t size) {
+    return inQuotes(path) + " is a sparse file: only the " + std::to_string(data) + " of its " +
+           std::to_string(size) +
+           " bytes that hold data were overwritten; the rest are holes that hold nothing on the disk.";
+}
+
+ShredResult shredOpened(Opened& opened, const std::string& path, const ShredOptions& options,
+                        ShredObserver* observer) {
+    ShredResult result;
+    const platform::FileStatus& status = opened.status;
+    result.outcome = Outcome::Refused;
+    if (status.linkCount > 1 && !options.allowOtherNames) {
+        result.message = otherNamesText(path, status.linkCount);
+        return result;
+    }
+    if (platform::openElsewhere(opened.file) == platform::OpenElsewhere::Yes) {
+        result.message = inUseText(path);
+        return result;
+    }
+
+    platform::FileError error;
+    const std::uint64_t size = status.size;
+    auto ranges = opened.file.dataRanges(error);
+    if (!ranges) {
+        platform::debugLog("shredder", errorText(error) + " (" + path + "): the whole file is overwritten");
+        error.clear();
+        ranges = std::vector<platform::DataRange>{{0, size}};
+    }
+    const auto patterns = passPatterns(options.rounds);
+    result.size = size;
+    result.dataBytes = totalOf(*ranges);
+    if (result.dataBytes < size) result.note = sparseNote(path, result.dataBytes, size);
+    const std::uint64_t total = result.dataBytes * patterns.size();
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, result.dataBytes)));
+    result.outcome = Outcome::Failed;
+    for (std::size_t pass = 0; result.dataBytes > 0 && pass < patterns.size(); ++pass) {
+        std::fill(block.begin(), block.end(), patterns[pass]);
+        for (const platform::DataRange& range : *ranges) {
+            for (std::uint64_t done = 0; done < range.length;) {
+                if (observer && observer->cancelled()) {
+                    result.message = inQuotes(path) + " was stopped during pass " + std::to_string(pass + 1) +
+                                     " of " + std::to_string(patterns.size()) +
+                                     ": it is partly overwritten and was not removed.";
+                    return result;
+                }
+                const std::size_t count =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
+                if (!opened.file.writeAt(range.offset + done, block.data(), count, error)) {
+                    result.message = inQuotes(path) + " could not be overwritten: " + errorText(error) +
+                                     ". It was not removed.";
+                    return result;
+                }
+                done += count;
+                result.bytesWritten += count;
+                if (observer) observer->written(result.bytesWritten, total);
+            }
+        }
+        if (!platform::flushData(opened.file, error)) {
+            result.message = inQuotes(path) + " could not be written to the disk: " + errorText(error) +
+                             ". It was not removed.";
+            return result;
+        }
+    }
+    // Cut to nothing so the old length is not kept with the name either; the
+    // folder's flush after the rename makes it durable.
+    if (!opened.file.truncate(0, error)) platform::debugLog("shredder", errorText(error) + " (" + path + ")");
+    error.clear();
+    opened.file.close(error);
+    return removeName(opened, path, result, true);
+}
+
+ShredResult deleteOpened(Opened& opened, const std::string& path) {
+    platform::FileError error;
+    opened.file.close(error);
+    return removeName(opened, path, ShredResult{}, false);
 }
 
 } // namespace
@@ -164,10 +276,24 @@ std::string refusalFor(platform::FileKind kind, const std::string& path) {
     return inQuotes(path) + " is not a regular file.";
 }
 
-FileCheck checkFile(const std::string& path, CaveatCache* cache) {
+std::optional<platform::ItemIdentity> recordFile(const std::string& path, std::string& why) {
+    why.clear();
+    platform::FileError error;
+    auto item = platform::recordNamedItem(path, error);
+    if (!item) {
+        if (!isGone(error)) why = inQuotes(path) + " cannot be examined: " + errorText(error);
+        return std::nullopt;
+    }
+    why = refusalFor(item->kind, path);
+    if (!why.empty()) return std::nullopt;
+    return item;
+}
+
+namespace {
+
+FileCheck checkOpened(std::optional<Opened>& opened, const ShredResult& result, const std::string& path,
+                      CaveatCache* cache) {
     FileCheck check;
-    ShredResult result;
-    auto opened = openTarget(path, result);
     if (!opened) {
         check.verdict =
             result.outcome == Outcome::Vanished ? FileCheck::Verdict::Missing : FileCheck::Verdict::Refused;
@@ -198,80 +324,49 @@ FileCheck checkFile(const std::string& path, CaveatCache* cache) {
     return check;
 }
 
+} // namespace
+
+FileCheck checkFile(const platform::ItemIdentity& item, CaveatCache* cache) {
+    ShredResult result;
+    auto opened = openTarget(item, nullptr, result);
+    return checkOpened(opened, result, item.path, cache);
+}
+
+FileCheck checkFile(const std::string& path, CaveatCache* cache) {
+    ShredResult result;
+    auto opened = openTarget(path, std::nullopt, result);
+    return checkOpened(opened, result, path, cache);
+}
+
+ShredResult overwriteAndDeleteFile(const platform::ItemIdentity& item, const ShredOptions& options,
+                                   ShredObserver* observer) {
+    ShredResult result;
+    auto opened = openTarget(item, nullptr, result);
+    if (!opened) return result;
+    return shredOpened(*opened, item.path, options, observer);
+}
+
 ShredResult overwriteAndDeleteFile(const std::string& path, const ShredOptions& options,
                                    ShredObserver* observer) {
     ShredResult result;
-    auto opened = openTarget(path, result);
+    auto opened = openTarget(path, options.expected, result);
     if (!opened) return result;
-    const platform::FileStatus& status = opened->status;
-    result.outcome = Outcome::Refused;
-    if (options.expected && status.identity != *options.expected) {
-        result.message = inQuotes(path) + " is no longer the file that was listed: it was replaced since.";
-        return result;
-    }
-    if (status.linkCount > 1 && !options.allowOtherNames) {
-        result.message = otherNamesText(path, status.linkCount);
-        return result;
-    }
-    if (platform::openElsewhere(opened->file) == platform::OpenElsewhere::Yes) {
-        result.message = inUseText(path);
-        return result;
-    }
+    return shredOpened(*opened, path, options, observer);
+}
 
-    platform::FileError error;
-    const auto patterns = passPatterns(options.rounds);
-    const std::uint64_t size = status.size;
-    const std::uint64_t total = size * patterns.size();
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size)));
-    result.outcome = Outcome::Failed;
-    for (std::size_t pass = 0; size > 0 && pass < patterns.size(); ++pass) {
-        std::fill(block.begin(), block.end(), patterns[pass]);
-        for (std::uint64_t offset = 0; offset < size;) {
-            if (observer && observer->cancelled()) {
-                result.message = inQuotes(path) + " was stopped during pass " + std::to_string(pass + 1) +
-                                 " of " + std::to_string(patterns.size()) +
-                                 ": it is partly overwritten and was not removed.";
-                return result;
-            }
-            const std::size_t count =
-                static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
-            if (!opened->file.writeAt(offset, block.data(), count, error)) {
-                result.message = inQuotes(path) + " could not be overwritten: " + errorText(error) +
-                                 ". It was not removed.";
-                return result;
-            }
-            offset += count;
-            result.bytesWritten += count;
-            if (observer) observer->written(result.bytesWritten, total);
-        }
-        if (!platform::flushData(opened->file, error)) {
-            result.message = inQuotes(path) + " could not be written to the disk: " + errorText(error) +
-                             ". It was not removed.";
-            return result;
-        }
-    }
-    // Cut to nothing so the old length is not kept with the name either; the
-    // folder's flush after the rename makes it durable.
-    if (!opened->file.truncate(0, error))
-        platform::debugLog("shredder", errorText(error) + " (" + path + ")");
-    error.clear();
-    opened->file.close(error);
-    return removeName(*opened, path, result, true);
+ShredResult deleteWithoutOverwrite(const platform::ItemIdentity& item) {
+    ShredResult result;
+    auto opened = openTarget(item, nullptr, result);
+    if (!opened) return result;
+    return deleteOpened(*opened, item.path);
 }
 
 ShredResult deleteWithoutOverwrite(const std::string& path,
                                    const std::optional<platform::FileIdentity>& expected) {
     ShredResult result;
-    auto opened = openTarget(path, result);
+    auto opened = openTarget(path, expected, result);
     if (!opened) return result;
-    if (expected && opened->status.identity != *expected) {
-        result.outcome = Outcome::Refused;
-        result.message = inQuotes(path) + " is no longer the file that was listed: it was replaced since.";
-        return result;
-    }
-    platform::FileError error;
-    opened->file.close(error);
-    return removeName(*opened, path, result, false);
+    return deleteOpened(*opened, path);
 }
 
 } // namespace shredder

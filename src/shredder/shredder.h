@@ -2,11 +2,16 @@
 // Destroys files: each is overwritten with the passes of its rounds (every pass
 // flushed to the disk), then cut to nothing, renamed to a random name of the
 // same length so the name goes too, and removed; the folder is flushed after.
-// Only a plain file is ever opened, never through a symbolic link, and a file
-// another program holds open is refused where the system can tell. A file
-// that could not be overwritten is never removed here: the caller decides.
-// Plain C++; progress and cancelling go through ShredObserver.
+// A file is recorded when the person names it (platform::recordNamedItem) and
+// reached again through its verified folder: never through a symbolic link, and
+// never a file swapped in under its name since. Only the stretches that hold
+// data are overwritten (a sparse file's holes have no disk blocks to clean, and
+// writing them could fill the disk). A file another program holds open is
+// refused where the system can tell. A file that could not be overwritten is
+// never removed here: the caller decides. Plain C++; progress and cancelling go
+// through ShredObserver.
 #include "platform/file.h"
+#include "platform/item_action.h"
 
 #include <cstdint>
 #include <map>
@@ -37,7 +42,13 @@ using CaveatCache = std::map<std::uint64_t, std::vector<std::string>>;
 // Why an entry of this kind is never shredded, a sentence naming path; empty for a plain file.
 std::string refusalFor(platform::FileKind kind, const std::string& path);
 
-// Looks at a file without changing it (it is opened for writing and closed again).
+// Records a file the person named, as the list keeps it; nullopt with why (a
+// sentence naming the file) when it is missing or must never be shredded.
+std::optional<platform::ItemIdentity> recordFile(const std::string& path, std::string& why);
+
+// Looks at a recorded file without changing it (it is opened for writing and closed again).
+FileCheck checkFile(const platform::ItemIdentity& item, CaveatCache* cache = nullptr);
+// The same for a path recorded now.
 FileCheck checkFile(const std::string& path, CaveatCache* cache = nullptr);
 
 // How one file came out of a shred.
@@ -53,6 +64,9 @@ struct ShredResult {
     Outcome outcome = Outcome::Failed;
     std::string message;            // for anything but Shredded and Vanished
     std::uint64_t bytesWritten = 0; // over all passes
+    std::uint64_t size = 0;         // the file's length when the overwrite began
+    std::uint64_t dataBytes = 0;    // of it, the bytes that held data (the rest were holes)
+    std::string note;               // said even when shredded: only the data of a sparse file was written
 };
 
 // Reports progress and asks for a stop; called on the thread that shreds.
@@ -67,18 +81,22 @@ public:
 
 struct ShredOptions {
     int rounds = 2; // two passes each
-    // The file the list saw; a different file under the name is refused.
+    // For a path given as text: the file the list saw; a different file under the name is refused.
     std::optional<platform::FileIdentity> expected;
     // A file with more than one name is refused unless the user agreed.
     bool allowOtherNames = false;
 };
 
-// Destroys one file (OverwriteAndDeleteFile).
+// Destroys one recorded file (OverwriteAndDeleteFile); it must still be the file recorded.
+ShredResult overwriteAndDeleteFile(const platform::ItemIdentity& item, const ShredOptions& options,
+                                   ShredObserver* observer = nullptr);
+// The same for a path recorded now (options.expected, when set, must match it).
 ShredResult overwriteAndDeleteFile(const std::string& path, const ShredOptions& options,
                                    ShredObserver* observer = nullptr);
 
 // Removes a file that could not be overwritten, when the user chose so; the
-// same checks apply (a plain file, the one expected). Nothing is written.
+// same checks apply (a plain file, the one recorded). Nothing is written.
+ShredResult deleteWithoutOverwrite(const platform::ItemIdentity& item);
 ShredResult deleteWithoutOverwrite(const std::string& path,
                                    const std::optional<platform::FileIdentity>& expected);
 

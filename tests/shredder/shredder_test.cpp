@@ -2,11 +2,14 @@
 // length, name), what is refused and left untouched, and what a failed or
 // stopped overwrite leaves behind.
 #include "shredder/shredder.h"
+#include "support/isolation.h"
 #include "support/leases.h"
 #include "support/sandbox.h"
 #include "support/write_limit.h"
 
+#include <cstdio>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -173,20 +176,85 @@ TEST_F(ShredderTest, AStopKeepsThePartlyOverwrittenFileUnderItsName) {
     EXPECT_EQ(watcher.total, (3u << 20) * 4);
 }
 
+// Reads what the file holds in a few stretches while it is overwritten, the way another reader would.
+struct StretchWatcher : shredder::ShredObserver {
+    fs::path path;
+    std::vector<std::pair<std::uint64_t, std::size_t>> stretches; // offset, length
+    bool allLastPattern = false; // after the last block: every stretch holds only the last pass's byte
+    void written(std::uint64_t done, std::uint64_t total) override {
+        if (done != total) return;
+        allLastPattern = true;
+        std::ifstream in(path, std::ios::binary);
+        for (const auto& [offset, length] : stretches) {
+            std::string data(length, '\0');
+            in.seekg(static_cast<std::streamoff>(offset));
+            in.read(data.data(), static_cast<std::streamsize>(length));
+            allLastPattern = allLastPattern && in && data.find_first_not_of('\xC1') == std::string::npos;
+        }
+    }
+};
+
+// A file with data written at these offsets and holes everywhere else.
+void writeSparse(const fs::path& file, std::uint64_t size,
+                 const std::vector<std::pair<std::uint64_t, std::size_t>>& stretches) {
+    std::ofstream(file).close();
+    fs::resize_file(file, size);
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    for (const auto& [offset, length] : stretches) {
+        out.seekp(static_cast<std::streamoff>(offset));
+        out << std::string(length, 'S');
+    }
+}
+
 TEST_F(ShredderTest, SizesBeyond32BitsAreShreddedNotRefused) {
-    // A sparse file of 4 GiB + 1: stopped after the first block so the disk is spared.
+    // A sparse file of 4 GiB + 1 whose data straddles the 4 GiB mark.
     const auto file = sandbox.work() / "huge.bin";
     fs::create_directories(sandbox.work());
-    std::ofstream(file).close();
-    fs::resize_file(file, (std::uint64_t{4} << 30) + 1);
-    EXPECT_EQ(shredder::checkFile(file.string()).size, (std::uint64_t{4} << 30) + 1);
-    ContentWatcher watcher;
+    const std::uint64_t size = (std::uint64_t{4} << 30) + 1;
+    writeSparse(file, size, {{size - 5, 5}});
+    EXPECT_EQ(shredder::checkFile(file.string()).size, size);
+    StretchWatcher watcher;
     watcher.path = file;
-    watcher.cancelAfter = 1;
+    watcher.stretches = {{size - 5, 5}};
     const auto result = shredder::overwriteAndDeleteFile(file.string(), {1, {}, false}, &watcher);
-    EXPECT_EQ(result.outcome, Outcome::Failed);
-    EXPECT_EQ(watcher.blocks, 1);
-    EXPECT_EQ(watcher.total, ((std::uint64_t{4} << 30) + 1) * 2);
+    EXPECT_EQ(result.outcome, Outcome::Shredded) << result.message;
+    EXPECT_TRUE(watcher.allLastPattern);
+    EXPECT_EQ(result.size, size);
+    EXPECT_GE(result.dataBytes, 5u);
+    EXPECT_EQ(result.bytesWritten, result.dataBytes * 2);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// A sparse file far larger than the free space of its disk: only its data is
+// overwritten (writing the holes filled the disk and the data stayed), and the
+// report says so.
+TEST_F(ShredderTest, ASparseFileLargerThanTheFreeSpaceHasOnlyItsDataOverwritten) {
+    const fs::path small = sandbox.work() / "small";
+    fs::create_directories(small);
+    orvtest::Isolation how;
+    how.mountNamespace = true;
+    auto setup = [&] { return ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") == 0; };
+    auto shred = [&] {
+        const fs::path file = small / "disk.img";
+        const std::vector<std::pair<std::uint64_t, std::size_t>> data = {{0, 65536}, {8u << 20, 65536}};
+        writeSparse(file, 64u << 20, data);
+        StretchWatcher watcher;
+        watcher.path = file;
+        watcher.stretches = data;
+        const auto result = shredder::overwriteAndDeleteFile(file.string(), {1, {}, false}, &watcher);
+        int failures = 0;
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) std::fprintf(stderr, "%s (%s)\n", what.c_str(), result.message.c_str()), ++failures;
+        };
+        expect(result.outcome == Outcome::Shredded, "not shredded");
+        expect(watcher.allLastPattern, "the data was not overwritten");
+        expect(result.dataBytes == 2 * 65536u, "data bytes " + std::to_string(result.dataBytes));
+        expect(result.bytesWritten == 2 * 2 * 65536u, "bytes written " + std::to_string(result.bytesWritten));
+        expect(result.note.find("sparse") != std::string::npos, "no note: " + result.note);
+        expect(!fs::exists(file), "the file is still there");
+        return failures;
+    };
+    ORV_RUN_ISOLATED(how, setup, shred);
 }
 
 TEST_F(ShredderTest, AWriteErrorKeepsTheFileAndOnlyConsentRemovesIt) {

@@ -461,6 +461,18 @@ Error ZipMaster::extractOneToMemory(std::size_t index, std::string& out) {
 }
 
 Error ZipMaster::ExtractEntryToFile(int index, const std::string& path, bool replace) {
+    FileError fe;
+    std::string folderPath = platform::folderPart(path);
+    platform::Directory folder =
+        platform::Directory::open(folderPath.empty() ? std::string(".") : folderPath, fe, true);
+    if (!folder) return {ErrorCode::OpenFailed, shown(fe.message)};
+    Error error = ExtractEntryToFolder(index, folder, platform::fileNamePart(path), replace);
+    if (!error) folder.flush(fe);
+    return error;
+}
+
+Error ZipMaster::ExtractEntryToFolder(int index, const platform::Directory& folder, const std::string& name,
+                                      bool replace) {
     Operation op(*this);
     if (op.refused()) return op.busyError();
     if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
@@ -472,20 +484,11 @@ Error ZipMaster::ExtractEntryToFile(int index, const std::string& path, bool rep
     const RawEntry& raw = directory_->raw[static_cast<std::size_t>(index)];
     if (entry.isFolder() || entry.isSymlink())
         return {ErrorCode::InvalidArgument, "The entry " + quotedName(entry.FileName) + " is not a file."};
-    std::string folderPath = platform::folderPart(path);
-    std::string name = platform::fileNamePart(path);
-    FileError fe;
-    platform::Directory folder =
-        platform::Directory::open(folderPath.empty() ? std::string(".") : folderPath, fe, true);
-    if (!folder) return {ErrorCode::OpenFailed, shown(fe.message)};
     op.totals(1, raw.compressedSize);
     op.newItem(entry.FileName, raw.compressedSize, 1);
     Error error = writeEntryFile(op, in, *directory_, raw, entry, folder, name, replace);
     op.endBatch();
-    if (!error) {
-        successCount_ = 1;
-        folder.flush(fe);
-    }
+    if (!error) successCount_ = 1;
     return error;
 }
 

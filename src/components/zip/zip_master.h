@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Directory;
+}
+
 namespace zip {
 
 // What went wrong, as a value. code None means success.
@@ -244,6 +248,10 @@ public:
     // Streams entry `index` to path (through a temporary file beside it); an existing
     // file is replaced only when replace is set.
     Error ExtractEntryToFile(int index, const std::string& path, bool replace = false);
+    // The same into a folder the caller opened (and checked) itself, as name; the
+    // caller flushes the folder once its files are in.
+    Error ExtractEntryToFolder(int index, const platform::Directory& folder, const std::string& name,
+                               bool replace = false);
     Error Add();    // fSpecArgs: files, folders, masks
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 #include "platform/posix/fd_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -248,6 +249,41 @@ std::optional<FileIdentity> File::identity(FileError& error) const {
 bool File::flush(FileError& error) {
     if (::fsync(static_cast<int>(handle_)) != 0) return fail(error, "write", path_);
     return true;
+}
+
+std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
+    FileStatus s;
+    if (!status(s, error)) return std::nullopt;
+    const int fd = static_cast<int>(handle_);
+    const auto end = static_cast<off_t>(s.size);
+    // Seeking for data moves the position that read() and write() use: put it back after.
+    struct KeepPosition {
+        int fd;
+        off_t at;
+        ~KeepPosition() {
+            if (at >= 0) ::lseek(fd, at, SEEK_SET);
+        }
+    } keep{fd, ::lseek(fd, 0, SEEK_CUR)};
+    std::vector<DataRange> out;
+    for (off_t at = 0; at < end;) {
+        off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break; // only a hole up to the end
+            if (errno == EINVAL && at == 0) return std::vector<DataRange>{{0, s.size}};
+            fail(error, "read the layout of", path_);
+            return std::nullopt;
+        }
+        if (data >= end) break;
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) {
+            fail(error, "read the layout of", path_);
+            return std::nullopt;
+        }
+        hole = std::min(hole, end);
+        out.push_back({static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole - data)});
+        at = hole;
+    }
+    return out;
 }
 
 std::optional<std::uint64_t> File::freeSpace(FileError& error) const {

@@ -237,12 +237,38 @@ void TRescue_f::btnDeleteClick() {
     rowChanged(lvBackup->currentItem(), nullptr);
 }
 
-void TRescue_f::restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result) {
+void TRescue_f::restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result,
+                          const std::vector<int>* only) {
     ui::BusyJob job(host_, "Restoring...");
     setRunning(&job);
     RestoreQuestions questions(job, this);
-    result = rescue::restoreBackup(backup.toStdString(), root.toStdString(), questions, false);
+    result = only ? rescue::restoreEntries(backup.toStdString(), root.toStdString(), *only, questions, false)
+                  : rescue::restoreBackup(backup.toStdString(), root.toStdString(), questions, false);
     setRunning(nullptr);
+}
+
+void TRescue_f::offerOtherFolder(const QString& backup, rescue::RestoreResult& result) {
+    std::vector<int> entries;
+    QStringList places;
+    for (const auto& e : result.entries) {
+        if (!e.placeUnusable) continue;
+        entries.push_back(e.index);
+        places << q(e.target) + " (" + q(e.reason) + ")";
+    }
+    if (entries.empty()) return;
+    const int shown = std::min<int>(places.size(), 10);
+    QString list = QStringList(places.mid(0, shown)).join("\n");
+    if (places.size() > shown) list += QString("\nand %1 more").arg(places.size() - shown);
+    if (host_.dialogs().ask(this, "Question",
+                            QString("%1 files cannot go back to their places:\n").arg(places.size()) + list +
+                                "\nRestore them to another folder?",
+                            ui::Yes | ui::No) != ui::Yes)
+        return;
+    auto chosen = host_.dialogs().chooseFolder(this, "Restore to folder...", QString());
+    if (!chosen) return;
+    rescue::RestoreResult again;
+    restoreTo(backup, *chosen, again, &entries);
+    if (again.opened) rescue::mergeReports(result, again);
 }
 
 void TRescue_f::btnRestoreClick() {
@@ -266,22 +292,8 @@ void TRescue_f::btnRestoreClick() {
         return;
     }
     if (result.cancelled) return;
-    if (result.anyUnmounted()) {
-        QStringList folders;
-        for (const auto& e : result.entries)
-            if (e.unmounted) folders << q(platform::folderPart(e.target));
-        folders.removeDuplicates();
-        if (host_.dialogs().ask(this, "Question",
-                                "Some files belong on a volume that is not mounted:\n" + folders.join("\n") +
-                                    "\nRestore them to another folder?",
-                                ui::Yes | ui::No) == ui::Yes) {
-            if (auto chosen = host_.dialogs().chooseFolder(this, "Restore to folder…", QString())) {
-                rescue::RestoreResult again;
-                restoreTo(backup, *chosen, again);
-                if (again.opened && !again.cancelled) result = std::move(again);
-            }
-        }
-    }
+    offerOtherFolder(backup, result);
+    if (result.cancelled) return;
     const int restored = result.count(rescue::EntryOutcome::Restored);
     int notBack = 0;
     for (const auto& e : result.entries)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSplitter;
 class QStatusBar;
@@ -66,7 +67,11 @@ private:
     QList<QTreeWidgetItem*> checkedRows() const;
     void rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void setRunning(ui::BusyJob* job);
-    void restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result);
+    // Restores the backup below root (only the entries numbered in `only`, when given).
+    void restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result,
+                   const std::vector<int>* only = nullptr);
+    // Entries whose place cannot take them may go below a folder the person chooses.
+    void offerOtherFolder(const QString& backup, rescue::RestoreResult& result);
 
     ui::ShellServices& host_;
     ui::BusyJob* job_ = nullptr;

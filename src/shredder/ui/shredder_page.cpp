@@ -235,15 +235,15 @@ void ShredderPage::addFiles(const QStringList& paths) {
     QStringList refused;
     for (const QString& path : paths) {
         const std::string p = path.toStdString();
-        std::error_code error;
-        const auto details = platform::fileDetails(p, error);
-        if (!details) continue;
-        if (std::string why = shredder::refusalFor(details->kind, p); !why.empty()) {
-            refused << q(why);
+        std::string why;
+        // Recorded now, as the person named it: a link is refused, its folder resolved once.
+        auto recorded = shredder::recordFile(p, why);
+        if (!recorded) {
+            if (!why.empty()) refused << q(why);
             continue;
         }
         // The same file under the same or another name is listed once.
-        const platform::FileIdentity identity{details->device, details->inode};
+        const platform::FileIdentity identity = recorded->identity;
         bool listed = false;
         for (int i = 0; i < lvShredder->topLevelItemCount() && !listed; ++i)
             listed = identityOf(lvShredder->topLevelItem(i)) == identity;
@@ -251,14 +251,15 @@ void ShredderPage::addFiles(const QStringList& paths) {
         auto* row = new QTreeWidgetItem;
         row->setText(ColName, path);
         row->setText(ColType, q(platform::shellTypeName(p)));
-        row->setText(ColSize, q(ConvertToDisplaySize(static_cast<std::int64_t>(details->size))));
+        row->setText(ColSize, q(ConvertToDisplaySize(static_cast<std::int64_t>(recorded->size))));
         row->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
-        row->setText(ColDate, q(platform::formatDate(details->lastWrite)));
+        row->setText(ColDate, q(platform::formatDate(recorded->lastWrite)));
         row->setIcon(ColName, iconFor(path));
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         row->setCheckState(ColName, Qt::Unchecked);
         row->setData(ColName, kDeviceRole, QVariant::fromValue<qulonglong>(identity.device));
         row->setData(ColName, kInodeRole, QVariant::fromValue<qulonglong>(identity.inode));
+        items_[row] = std::make_shared<const platform::ItemIdentity>(std::move(*recorded));
         lvShredder->addTopLevelItem(row);
     }
     updateButtons();
@@ -275,8 +276,13 @@ void ShredderPage::btnDeleteClick() {
         return;
     }
     for (QTreeWidgetItem* row : rows)
-        delete row;
+        removeRow(row);
     updateButtons();
+}
+
+void ShredderPage::removeRow(QTreeWidgetItem* row) {
+    items_.erase(row);
+    delete row;
 }
 
 void ShredderPage::btnCancelClick() {
@@ -318,14 +324,15 @@ std::optional<std::vector<ShredderPage::Planned>> ShredderPage::plan(const QList
     shredder::CaveatCache cache;
     for (QTreeWidgetItem* row : rows) {
         const QString path = row->text(ColName);
-        const std::string p = path.toStdString();
-        const shredder::FileCheck check = checkFile(p, &cache);
+        auto recorded = items_.find(row);
+        if (recorded == items_.end()) continue;
+        const shredder::FileCheck check = checkFile(*recorded->second, &cache);
         using Verdict = shredder::FileCheck::Verdict;
         if (check.verdict == Verdict::Refused) {
             failures << q(check.reason);
             continue;
         }
-        Planned item{row, p, {rounds, identityOf(row), false}};
+        Planned item{row, recorded->second, {rounds, std::nullopt, false}};
         if (check.verdict == Verdict::Ready) {
             if (check.identity != identityOf(row)) {
                 failures << "\"" + path + "\" is no longer the file that was added: it was replaced since.";
@@ -391,13 +398,14 @@ void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStr
     for (int i = 0; i < count; ++i) {
         Planned& item = planned[static_cast<std::size_t>(i)];
         if (job.cancelled()) break;
-        host().setStatusText(0, QString::fromStdString(item.path));
+        const QString path = q(item.item->path);
+        host().setStatusText(0, path);
         showProgress(i, count, 0, 1);
         RunObserver observer(job, this, [this, i, count](std::uint64_t done, std::uint64_t total) {
             showProgress(i, count, done, total);
         });
         auto result = ui::runJob(job, ui::JobMode::Worker, [&] {
-            return shredder::overwriteAndDeleteFile(item.path, item.options, &observer);
+            return shredder::overwriteAndDeleteFile(*item.item, item.options, &observer);
         });
         if (result.outcome == shredder::Outcome::Failed && !job.cancelled()) {
             const auto answer = host().dialogs().ask(
@@ -406,17 +414,18 @@ void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStr
                     "\n\nDelete it anyway, without overwriting? Its contents could then be recovered.",
                 ui::Yes | ui::No, ui::Icon::Warning);
             if (answer == ui::Yes) {
-                auto removed = shredder::deleteWithoutOverwrite(item.path, item.options.expected);
+                auto removed = shredder::deleteWithoutOverwrite(*item.item);
                 if (removed.outcome == shredder::Outcome::Shredded) {
-                    notes << "\"" + q(item.path) + "\" was deleted, not overwritten.";
+                    notes << "\"" + path + "\" was deleted, not overwritten.";
                     result.outcome = shredder::Outcome::Vanished;
                 } else {
                     result.message = removed.message;
                 }
             }
         }
+        if (!result.note.empty()) notes << q(result.note);
         if (result.outcome == shredder::Outcome::Shredded || result.outcome == shredder::Outcome::Vanished)
-            delete item.row;
+            removeRow(item.row);
         else
             failures << q(result.message);
         showProgress(i + 1, count, 0, 1);

@@ -9,6 +9,8 @@
 #include "shredder/shredder.h"
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class QLabel;
 class QProgressBar;
@@ -53,9 +55,9 @@ public:
     bool running() const { return job_ != nullptr; }
 
     // The look before shredding; tests replace it to stand for storage they cannot make.
-    std::function<shredder::FileCheck(const std::string&, shredder::CaveatCache*)> checkFile =
-        [](const std::string& path, shredder::CaveatCache* cache) {
-            return shredder::checkFile(path, cache);
+    std::function<shredder::FileCheck(const platform::ItemIdentity&, shredder::CaveatCache*)> checkFile =
+        [](const platform::ItemIdentity& item, shredder::CaveatCache* cache) {
+            return shredder::checkFile(item, cache);
         };
 
     bool canClose() override;
@@ -69,9 +71,10 @@ protected:
 private:
     struct Planned {
         QTreeWidgetItem* row;
-        std::string path;
+        std::shared_ptr<const platform::ItemIdentity> item;
         shredder::ShredOptions options;
     };
+    void removeRow(QTreeWidgetItem* row);
     void buildWidgets();
     void updateButtons();
     QList<QTreeWidgetItem*> checkedRows() const;
@@ -82,4 +85,6 @@ private:
     void showProgress(int fileIndex, int fileCount, std::uint64_t done, std::uint64_t total);
 
     ui::BusyJob* job_ = nullptr; // the running shred, while one runs
+    // What each row's file was when it was added: only that file is ever shredded.
+    std::unordered_map<const QTreeWidgetItem*, std::shared_ptr<const platform::ItemIdentity>> items_;
 };

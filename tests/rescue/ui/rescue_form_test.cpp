@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,101 @@ TEST_F(RescueFormTest, AFileInTheWayIsAskedAboutAndAnIncompleteRestoreKeepsTheBa
     EXPECT_EQ(list->ListView1->topLevelItem(0)->text(0), QString::fromStdString(a.string()));
     EXPECT_TRUE(list->RichEdit1->toPlainText().startsWith("Errors occurs restoring files..."));
     list->close();
+}
+
+// A file whose folder became a link (~/Pictures -> /data/Pictures) cannot go
+// back; "Restore to folder..." is offered and only that file goes there.
+TEST_F(RescueFormTest, AFileThatCannotGoBackIsOfferedAnotherFolder) {
+    ORV_REQUIRE_TOOL("python3");
+    const fs::path work = sandbox.work();
+    const std::string pictures = (work / "home/Pictures/p.jpg").string().substr(1);
+    const std::string notes = (work / "home/notes.txt").string().substr(1);
+    ASSERT_EQ(orvtest::runCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" +
+                                  (folder / "pictures.rsc").string() + "', 'w'); z.writestr('" + pictures +
+                                  "', 'picture'); z.writestr('" + notes + "', 'notes'); z.close()\""),
+              0);
+    sandbox.writeFile("data/Pictures/other.jpg", "someone's");
+    fs::create_directories(work / "home");
+    fs::create_directory_symlink(work / "data/Pictures", work / "home/Pictures");
+    const fs::path chosen = work / "chosen";
+    fs::create_directories(chosen);
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+
+    // Declined: the file stays in the backup, which stays.
+    dialogs->answer(ui::Yes); // restore?
+    dialogs->answer(ui::No);  // another folder?
+    dialogs->answer(ui::No);  // show the list?
+    form.btnRestore->click();
+    const auto& calls = dialogs->calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_TRUE(calls[1].text.contains(QString::fromStdString("/" + pictures)) &&
+                calls[1].text.contains("symbolic link") &&
+                calls[1].text.endsWith("Restore them to another folder?"))
+        << calls[1].text.toStdString();
+    EXPECT_EQ(calls[2].text,
+              "1 files were restored. Errors occured, 1 files could not be restored. Show list of files?");
+    EXPECT_TRUE(fs::exists(folder / "pictures.rsc"));
+    EXPECT_FALSE(fs::exists(work / "data/Pictures/p.jpg"));
+
+    dialogs->answer(ui::Yes); // restore?
+    dialogs->answer(ui::Yes); // another folder?
+    dialogs->answerPath(QString::fromStdString(chosen.string()));
+    form.btnRestore->click();
+    EXPECT_EQ(calls[calls.size() - 2].kind, "chooseFolder");
+    EXPECT_EQ(calls.back().text, "1 files have been restored.");
+    EXPECT_EQ(orvtest::readFile(chosen / pictures), "picture");
+    EXPECT_EQ(orvtest::readFile(work / "home/notes.txt"), "notes");
+    EXPECT_FALSE(fs::exists(work / "data/Pictures/p.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "pictures.rsc")) << "every entry is back, one of them elsewhere";
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
+// Scripted answers that change the disk at the moment a question is answered.
+struct AnswersThatAct : orvtest::ScriptedDialogs {
+    std::function<void(const QString& text)> whenAsked;
+    ui::Button ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons,
+                   ui::Icon icon) override {
+        if (whenAsked) whenAsked(text);
+        return ScriptedDialogs::ask(parent, caption, text, buttons, icon);
+    }
+};
+
+// While "Replace?" is open, the folder of the file is swapped for a link to
+// another folder: the answer Yes writes nothing there, and the restore says so
+// (it once wrote into the link's target and reported success).
+TEST_F(RescueFormTest, AFolderSwappedForALinkWhileReplaceIsAskedIsNotWrittenThrough) {
+    auto a = sandbox.writeFile("x/a.txt", "backup copy");
+    backup("one.rsc", {a}, std::chrono::hours(1));
+    sandbox.writeFile("x/a.txt", "work done since");
+    sandbox.writeFile("elsewhere/a.txt", "someone else's");
+    auto acting = std::make_shared<AnswersThatAct>();
+    acting->whenAsked = [&](const QString& text) {
+        if (!text.contains("exists and differs")) return;
+        fs::rename(sandbox.work() / "x", sandbox.work() / "x.moved");
+        fs::create_directory_symlink(sandbox.work() / "elsewhere", sandbox.work() / "x");
+    };
+    ui::setDialogService(acting);
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    acting->answer(ui::Yes); // restore?
+    acting->answer(ui::Yes); // a.txt differs: replace it
+    acting->answer(ui::No);  // another folder?
+    acting->answer(ui::Yes); // show the list
+    form.btnRestore->click();
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "elsewhere/a.txt"), "someone else's");
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "x.moved/a.txt"), "work done since");
+    EXPECT_EQ(acting->calls().back().text,
+              "0 files were restored. Errors occured, 1 files could not be restored. Show list of files?");
+    EXPECT_TRUE(fs::exists(folder / "one.rsc"));
+    TMsgform* list = form.failures();
+    ASSERT_EQ(list->ListView1->topLevelItemCount(), 1);
+    EXPECT_TRUE(list->ListView1->topLevelItem(0)->text(4).contains("symbolic link"))
+        << list->ListView1->topLevelItem(0)->text(4).toStdString();
+    list->close();
+    EXPECT_TRUE(acting->allAnswersUsed());
 }
 
 TEST_F(RescueFormTest, DeleteClearAndToggle) {

@@ -208,6 +208,46 @@ TEST_F(ShredderPageTest, FailuresAreListedAndThePageIsUsableAfterwards) {
     expectIdle();
 }
 
+// The file is the one added, reached again through the folder it was in: the
+// folder swapped for a link to another name of the same file is not followed,
+// so that other name is neither shredded nor removed.
+TEST_F(ShredderPageTest, AFolderSwappedForALinkAfterAddingIsNotFollowed) {
+    const QString listed = file("dir/secret.txt");
+    add({listed});
+    check(listed);
+    fs::rename(path("dir").toStdString(), path("dir.moved").toStdString());
+    fs::create_directories(path("other").toStdString());
+    fs::create_hard_link(path("dir.moved/secret.txt").toStdString(), path("other/secret.txt").toStdString());
+    fs::create_directory_symlink(path("other").toStdString(), path("dir").toStdString());
+
+    dialogs->answer(ui::Yes);
+    page->btnShred->click();
+    EXPECT_EQ(names(), QStringList{listed});
+    EXPECT_EQ(orvtest::readFile(path("other/secret.txt").toStdString()), "secret");
+    EXPECT_EQ(orvtest::readFile(path("dir.moved/secret.txt").toStdString()), "secret");
+    const QString text = dialogs->lastText();
+    EXPECT_TRUE(text.contains("no longer the one")) << text.toStdString();
+    expectIdle();
+}
+
+// A sparse file's holes are not written, and the person is told.
+TEST_F(ShredderPageTest, ASparseFileIsShreddedAndTheRunSaysOnlyItsDataWasOverwritten) {
+    const QString sparse = path("sparse.img");
+    std::ofstream(sparse.toStdString()) << "data at the start";
+    fs::resize_file(sparse.toStdString(), 64u << 20);
+    add({sparse});
+    check(sparse);
+    dialogs->answer(ui::Yes);
+    page->btnShred->click();
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_FALSE(fs::exists(sparse.toStdString()));
+    const QString text = dialogs->lastText();
+    EXPECT_TRUE(text.contains("sparse.img\" is a sparse file") && text.contains("were overwritten"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("not shredded")) << text.toStdString();
+    expectIdle();
+}
+
 TEST_F(ShredderPageTest, CancelDuringARunStopsItAndKeepsTheRest) {
     const QString first = file("first.bin", "small");
     const QString big = file("big.bin", std::string(16 << 20, 'B'));
@@ -237,9 +277,9 @@ TEST_F(ShredderPageTest, OtherNamesAndUnreachableStorageAreAskedAboutFirst) {
     add({linked, ssd, plain});
     for (const QString& p : {linked, ssd, plain})
         check(p);
-    page->checkFile = [ssd](const std::string& p, shredder::CaveatCache* cache) {
-        auto result = shredder::checkFile(p, cache);
-        if (QString::fromStdString(p) == ssd) result.caveats = {"The drive is an SSD."};
+    page->checkFile = [ssd](const platform::ItemIdentity& item, shredder::CaveatCache* cache) {
+        auto result = shredder::checkFile(item, cache);
+        if (QString::fromStdString(item.path) == ssd) result.caveats = {"The drive is an SSD."};
         return result;
     };
     dialogs->answer(ui::Yes); // shred
