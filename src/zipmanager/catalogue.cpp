@@ -1,8 +1,9 @@
 #include "zipmanager/catalogue.h"
 
-#include "platform/short_string.h"
 #include "platform/atomic_file.h"
+#include "platform/failure.h"
 #include "platform/paths.h"
+#include "platform/short_string.h"
 
 #include <algorithm>
 #include <charconv>
@@ -152,6 +153,15 @@ platform::Result<WriteOutcome> writeCatalogue(const fs::path& file, const std::v
     fs::create_directories(file.parent_path(), error);
     if (!platform::writeFileAtomically(file, bytes, error))
         return platform::Failure(error, "Cannot write the archive list " + file.string());
+    // The backup stays only until the new list is known to be good: read back whole.
+    std::string written;
+    if (!old.empty() || fs::exists(backupFileFor(file), error)) {
+        if (platform::readWholeFile(file, written, error) && written == bytes)
+            fs::remove(backupFileFor(file), error);
+        else
+            platform::debugLog("writeCatalogue", "kept " + backupFileFor(file).string() +
+                                                     ": the new list did not read back as written");
+    }
     return outcome;
 }
 

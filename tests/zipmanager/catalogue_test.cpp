@@ -98,14 +98,18 @@ TEST_F(CatalogueTest, DamagedMissingAndPossiblyCutListsAreTold) {
     EXPECT_TRUE(empty->records.empty());
 }
 
-TEST_F(CatalogueTest, WritingKeepsThePreviousListAsBackupAndEmptyListsAreWritten) {
+// The backup of the previous list lives only until the new one reads back as written.
+TEST_F(CatalogueTest, TheBackupGoesOnceTheNewListIsGoodAndEmptyListsAreWritten) {
     fs::path file = lists() / "-x.zal";
     ASSERT_TRUE(writeCatalogue(file, {{"/x/a.zip", "1", "1"}, {"/x/b.zip", "2", "2"}}, "/x"));
-    std::string first = readBytes(file);
     ASSERT_TRUE(writeCatalogue(file, {}, "/x"));
     EXPECT_EQ(readBytes(file), "");
-    EXPECT_EQ(readBytes(backupFileFor(file)), first);
     EXPECT_EQ(backupFileFor(file).filename(), "-x.zbk");
+    EXPECT_FALSE(fs::exists(backupFileFor(file)));
+    // One left by an earlier run goes too.
+    sandbox.writeFile("Archives/-x.zbk", "old");
+    ASSERT_TRUE(writeCatalogue(file, {{"/x/a.zip", "1", "1"}}, "/x"));
+    EXPECT_FALSE(fs::exists(backupFileFor(file)));
     EXPECT_EQ(listCatalogues(lists()), std::vector<std::string>{"-x.zal"});
 }
 

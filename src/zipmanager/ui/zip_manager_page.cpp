@@ -299,8 +299,10 @@ bool ZipManagerPage::OpenZipLists(const QString& fileName) {
     showActiveList();
     if (active_.unreadable() > 0)
         host().setStatusText(
-            0, QString::number(active_.unreadable()) +
-                   " records of this list could not be read; it will not be changed on closing.");
+            0, (active_.unreadable() == 1
+                    ? QString("1 record of this list could not be read")
+                    : QString("%1 records of this list could not be read").arg(active_.unreadable())) +
+                   "; it will not be changed on closing.");
     return true;
 }
 
