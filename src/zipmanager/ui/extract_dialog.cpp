@@ -109,6 +109,10 @@ TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidg
     buttons->addWidget(btnExtract);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
+    // Enter in the folder box extracts; the "+" beside it came first and took Enter once.
+    btnBrowse->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    btnExtract->setDefault(true);
 
     connect(rbAll, &QRadioButton::toggled, this, &TExtract_f::showCount);
     connect(btnExtract, &QPushButton::clicked, this, &TExtract_f::btnExtractClick);

@@ -15,12 +15,15 @@
 #include "zipmanager/ui/zip_manager_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -162,6 +165,23 @@ TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
     dialog->btnExtractClick();
     EXPECT_TRUE(dialogs->lastText().startsWith("Choose a complete target folder"));
     EXPECT_FALSE(fs::exists("relative"));
+}
+
+// Enter in the folder box extracts there, as the Extract button does.
+TEST_F(ZipExtractTest, EnterInTheFolderBoxExtracts) {
+    openOne();
+    auto* dialog = page->extractDialog();
+    dialog->show();
+    const fs::path out = sandbox.work() / "entered";
+    dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog->jvcbExtractDir->lineEdit(), &press);
+    QApplication::sendEvent(dialog->jvcbExtractDir->lineEdit(), &release);
+    for (const auto& call : dialogs->calls())
+        EXPECT_NE(call.kind, "chooseFolder");
+    EXPECT_TRUE(fs::exists(out / "a.txt"));
+    EXPECT_TRUE(dialog->outcome().startsWith("2 extracted")) << dialog->outcome().toStdString();
 }
 
 TEST_F(ZipExtractTest, TestTellsACleanArchiveFromADamagedOne) {
