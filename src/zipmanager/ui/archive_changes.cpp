@@ -56,6 +56,7 @@ void ZipManagerPage::archiveChanged() {
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
     QHeaderView* header = SortGrid1->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    SortGrid1->resizeColumnsToContents(); // new names may be longer than any shown before
     host().setInfoText(infoText());
     if (error) return;
     const std::string& name = zipArchive_.zipFileName();

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -105,6 +106,16 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
         preview(c.entry);
         EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
     }
+}
+
+// After a change the grid's columns fit the names it shows now.
+TEST_F(ZipPreviewTest, ColumnsAreFittedAgainAfterAChange) {
+    const int before = page->SortGrid1->columnWidth(0);
+    sandbox.writeFile("long/" + std::string(120, 'n') + ".txt", "x");
+    page->zipArchive().fSpecArgs = {(sandbox.work() / "long" / (std::string(120, 'n') + ".txt")).string()};
+    ASSERT_FALSE(page->zipArchive().Add());
+    page->archiveChanged();
+    EXPECT_GT(page->SortGrid1->columnWidth(0), before + 200);
 }
 
 // An entry shown stays only while its archive is the one shown, unchanged.
