@@ -337,13 +337,16 @@ void TZipSearch_f::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The next opening starts clean: no rows and no count of an old search.
     lvSearch->clear();
+    StatusBar1->clear();
     QDialog::closeEvent(event);
 }
 
 void TZipSearch_f::reject() {
     if (searching_ || host_.busy()) return; // Escape during a search
     lvSearch->clear();
+    StatusBar1->clear();
     QDialog::reject();
 }
 

@@ -204,6 +204,11 @@ TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
     EXPECT_FALSE(window->btnCancel->isEnabled());
     window->btnSearch->click();
     EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3001);
+    // Closed and opened again: nothing of the last search is left, its status line neither.
+    window->close();
+    window = openSearch();
+    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+    EXPECT_EQ(window->StatusBar1->text(), "");
 }
 
 TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
