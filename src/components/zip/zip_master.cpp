@@ -179,4 +179,13 @@ Error openArchive(ZipMaster& zip, VolumeReader& in) {
     return error;
 }
 
+std::vector<std::string> ZipMaster::volumeFiles() const {
+    std::vector<std::string> files;
+    if (fileName_.empty()) return files;
+    const int volumes = std::max(1, volumeCount_);
+    for (int disk = 0; disk < volumes; ++disk)
+        files.push_back(volumeName(fileName_, disk, volumes));
+    return files;
+}
+
 } // namespace zip

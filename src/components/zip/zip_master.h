@@ -204,6 +204,9 @@ public:
     int dirOnlyCount() const;                                  // folder-only entries among entries()
     std::uint64_t zipFileSize() const { return archiveSize_; } // bytes of all parts
     int volumeCount() const { return volumeCount_; }
+    // The files of the loaded archive: a split set's parts (name.z01 ...) and then
+    // the .zip itself; just the one file otherwise.
+    std::vector<std::string> volumeFiles() const;
     const std::string& zipComment() const { return comment_; }
 
     // What Extract and Delete work on: exact stored names (as entries() shows them)

@@ -44,13 +44,15 @@ void setSectionText(QTreeWidgetItem* section) {
 // Why the archive found now is not the one the list showed (openSize: the size of
 // the archive open in the page, when it is this one); empty when it is. The list
 // keeps each archive's size in bytes (older lists: a display text, not compared).
-QString archiveChangeReason(const platform::ItemIdentity& item, std::optional<std::uint64_t> openSize,
+// wholeSize: the archive's bytes, a split set's parts included (what the list shows).
+QString archiveChangeReason(const platform::ItemIdentity& item, std::uint64_t wholeSize,
+                            std::optional<std::uint64_t> openSize,
                             const std::vector<ArchiveRecord>& records) {
     if (item.kind != platform::FileKind::Regular)
         return "it is no longer a file (a link or a folder is there now)";
     auto differs = [&](std::uint64_t listed) {
-        return listed == item.size ? QString()
-                                   : "it has " + QString::number(item.size) + " bytes where " +
+        return listed == wholeSize ? QString()
+                                   : "it has " + QString::number(wholeSize) + " bytes where " +
                                          QString::number(listed) + " were listed: it was changed or replaced";
     };
     if (openSize) return differs(*openSize);
@@ -226,9 +228,27 @@ void ZipManagerPage::RemoveAndDelete1Click() {
     // Recorded before the question, so that what goes is the archive the question named.
     platform::FileError error;
     auto item = platform::recordNamedItem(path.toStdString(), error);
+    // A split set goes whole: its parts (name.z01 ...) are recorded with the .zip, which goes last.
+    std::vector<platform::ItemIdentity> parts;
+    std::uint64_t wholeSize = item ? item->size : 0;
+    if (item) {
+        zip::ZipMaster probe;
+        if (!probe.setZipFileName(path.toStdString()))
+            for (const std::string& part : probe.volumeFiles()) {
+                if (part == path.toStdString()) continue;
+                auto recorded = platform::recordNamedItem(part, error);
+                if (!recorded) {
+                    item.reset();
+                    break;
+                }
+                wholeSize += recorded->size;
+                parts.push_back(std::move(*recorded));
+            }
+    }
     const bool open = path.toStdString() == zipArchive_.zipFileName();
     const QString changed =
-        item ? archiveChangeReason(*item, open ? std::optional(zipArchive_.zipFileSize()) : std::nullopt,
+        item ? archiveChangeReason(*item, wholeSize,
+                                   open ? std::optional(zipArchive_.zipFileSize()) : std::nullopt,
                                    active_.records())
              : QString::fromStdString(error.message);
     auto refuse = [&](const QString& why) {
@@ -242,9 +262,19 @@ void ZipManagerPage::RemoveAndDelete1Click() {
                              ::ui::Yes | ::ui::No) != ::ui::Yes)
         return;
     platform::FileOpFailure failure;
-    // The archive swapped or changed while the question was open stays.
+    // The archive swapped or changed while the question was open stays, and so does every part.
     auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::Unchanged);
     if (!verified) return refuse("it " + QString::fromStdString(failure.reason));
+    std::vector<platform::VerifiedItem> verifiedParts;
+    for (const platform::ItemIdentity& part : parts) {
+        auto v = platform::VerifiedItem::open(part, failure, platform::Match::Unchanged);
+        if (!v)
+            return refuse("its part " + QString::fromStdString(part.path) + " " +
+                          QString::fromStdString(failure.reason));
+        verifiedParts.push_back(std::move(*v));
+    }
+    for (platform::VerifiedItem& part : verifiedParts)
+        if (!part.trash(failure)) return refuse(QString::fromStdString(failure.path + " " + failure.reason));
     if (!verified->trash(failure)) return refuse(QString::fromStdString(failure.reason));
     removeArchiveRows(path);
 }

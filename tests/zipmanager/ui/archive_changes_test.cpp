@@ -460,6 +460,37 @@ TEST_F(ArchiveChangesTest, TreeCommandsActOnTheSelectedArchiveFoundByItsExactPat
     EXPECT_TRUE(fs::exists(two.toStdString()));
 }
 
+// A split set goes to the Trash whole: its parts went nowhere once, and stayed on the disk.
+TEST_F(ArchiveChangesTest, DeleteFromComputerTakesASplitSetsPartsAlong) {
+    {
+        zip::ZipMaster z;
+        z.setZipFileName((sandbox.work() / "tree/split/big.zip").string());
+        z.writeOptions = zip::ZwoDiskSpan;
+        z.maxVolumeSize = 64 * 1024;
+        z.rootDir = sandbox.work().string();
+        z.fSpecArgs = {sandbox.writeFile("zipsrc/big.bin", noise(200000)).string()};
+        fs::create_directories(sandbox.work() / "tree/split");
+        ASSERT_FALSE(z.Add());
+        ASSERT_GE(z.volumeCount(), 3);
+    }
+    auto* dialog = page->searchDialog();
+    dialog->setFolder(path("tree"));
+    dialog->btnSearch->click();
+    const QString big = path("tree/split/big.zip");
+    ASSERT_TRUE(page->openArchive(big)); // the open archive's size counts every part too
+    page->btnFlatList->setChecked(true);
+    ASSERT_NE(flatRow(big), nullptr);
+    page->lvCab->setCurrentItem(flatRow(big));
+    dialogs->answer(ui::Yes);
+    page->RemoveAndDelete1Click();
+    EXPECT_TRUE(fs::is_empty(sandbox.work() / "tree/split")) << dialogs->lastText().toStdString();
+    const fs::path trash = sandbox.home() / ".local/share/Trash/files";
+    EXPECT_TRUE(fs::exists(trash / "big.zip"));
+    EXPECT_TRUE(fs::exists(trash / "big.z01"));
+    EXPECT_TRUE(fs::exists(trash / "big.z02"));
+    EXPECT_EQ(flatRow(big), nullptr);
+}
+
 TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) {
     const QString two = path("tree/sub/two.zip");
     auto selectFlat = [&](const QString& archive) {
