@@ -163,7 +163,11 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         updated = existingTarget;
         std::error_code copyError;
         if (!updated || !fs::copy_file(target, temp, copyError)) {
-            fs::remove(temp, copyError);
+            // Only a half-made copy of ours goes; a name someone else took meanwhile stays.
+            if (copyError != std::errc::file_exists) {
+                std::error_code ignored;
+                fs::remove(temp, ignored);
+            }
             result.error = "The archive " + target + " could not be read to add to it" +
                            (copyError ? ": " + copyError.message() : std::string()) + ".";
             return result;
