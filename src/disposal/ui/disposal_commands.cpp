@@ -148,9 +148,9 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
     hook(page.popListView, "Zip and delete to Recycle Bin", &DisposalCommands::lvZipDeleteClick);
     hook(page.popManage, "Move selected duplicates to Rescue Center", &DisposalCommands::MoveSelectedClick);
     hook(page.popManage, "&Delete selected duplicates to Recycle Bin",
-         &DisposalCommands::Deleteselected1Click);
+         &DisposalCommands::DeleteSelectedClick);
     hook(page.popManage, "Zip and delete selected duplicates to Recycle Bin",
-         &DisposalCommands::Zipanddeletefiles1Click);
+         &DisposalCommands::zDeleteRClick);
     hook(page.popManage, "Zip and delete selected duplicates permanently", &DisposalCommands::zDeletePClick);
     hook(page.popManage, "Delete selected files permanently", &DisposalCommands::DeletePClick);
     connect(page.btnRescue, &QToolButton::clicked, this, &DisposalCommands::OpenRescueCenter1Click);
@@ -187,6 +187,21 @@ void DisposalCommands::Zipanddeletefiles1Click() {
 }
 void DisposalCommands::zDeletePClick() {
     run(disposal::Action::ZipThenPermanent);
+}
+
+// The Manage menu acts on the view the person is looking at: the grouped view's
+// ticked rows while it is shown, the full list's marks otherwise.
+void DisposalCommands::DeleteSelectedClick() {
+    if (page_.fullListShown())
+        Deleteselected1Click();
+    else
+        lvRecycleBinClick();
+}
+void DisposalCommands::zDeleteRClick() {
+    if (page_.fullListShown())
+        Zipanddeletefiles1Click();
+    else
+        lvZipDeleteClick();
 }
 
 void DisposalCommands::lvRescueVClick() {
@@ -256,6 +271,7 @@ void DisposalCommands::MoveSelectedClick() {
                 .arg(maxDiskMb()));
         return;
     }
+    if (!page_.fullListShown()) return lvRescueVClick();
     if (page_.filtered()) {
         host_.dialogs().inform(host_.window(), "Information",
                                "Not available with filters active. Please disable filters to continue");
@@ -402,6 +418,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     if (grouped) {
         pruneGroupedView(result.removedPaths());
         page_.pgClones->setCurrentIndex(0);
+        page_.updateGroupWarnings(); // totals of the rows still ticked
     }
 
     showReport(action, texts.failure, result);

@@ -38,8 +38,10 @@ public:
     void DeletePClick();
     void Zipanddeletefiles1Click();
     void zDeletePClick();
-    // The Manage menu's rescue command: the space check first.
+    // The Manage menu's commands: they act on the view shown; rescue checks the space first.
     void MoveSelectedClick();
+    void DeleteSelectedClick();
+    void zDeleteRClick();
     // The grouped view's commands (its checked rows).
     void lvRescueVClick();
     void lvRecycleBinClick();

@@ -507,6 +507,8 @@ void DuplicatesPage::showResultLists(std::vector<duplicates::TCloneRecord> list,
     navigator_->nodes->setNodes(&FIDListN, &imNodes);
     setTypeEntries(types);
     pgClones->setCurrentIndex(1);
+    // A new model drops the selection without a word: the counts must follow.
+    markedChanged();
 }
 
 void DuplicatesPage::setTypeEntries(const std::vector<std::string>& types) {

@@ -15,6 +15,7 @@
 #include "shell/ui/small_msg_form.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -367,6 +368,40 @@ TEST_F(DisposalCommandsTest, ZipAndDeleteAddsToAnExistingArchive) {
         names << QString::fromStdString(e.FileName);
     EXPECT_EQ(names, (QStringList{QString::fromStdString(rescue::storedNameOf(old.string())),
                                   QString::fromStdString(rescue::storedNameOf(paths[1].string()))}));
+}
+
+} // namespace
+
+namespace {
+
+// The Manage menu works on the view shown: with the grouped view up, its ticked
+// rows go (it once answered that nothing was selected). Afterwards the counts
+// shown follow what is left, in both views.
+TEST_F(DisposalCommandsTest, ManageCommandsActOnTheShownViewAndTotalsFollowWhatIsLeft) {
+    QLabel* info = part<QLabel>("tbInfoText");
+    page->vVNodesNodeClick(0); // x.txt's groups in the grouped view
+    ASSERT_FALSE(page->fullListShown());
+    for (int r = 0; r < groups()->item(0, 0)->rowCount(); ++r) {
+        QStandardItem* row = groups()->item(0, 0)->child(r, 0);
+        if (row->isCheckable() && row->text() == QString::fromStdString(paths[1].string()))
+            row->setCheckState(Qt::Checked);
+    }
+    EXPECT_TRUE(info->text().startsWith("1 files are marked for deletion"));
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popManage"), "&Delete selected duplicates to Recycle Bin");
+    EXPECT_FALSE(fs::exists(paths[1]));
+    EXPECT_TRUE(fs::exists(paths[0]));
+    EXPECT_EQ(page->FIDListB.size(), 4u);
+    EXPECT_TRUE(info->text().isEmpty()) << info->text().toStdString();
+
+    page->jvdupNodesClick(); // back to the full list
+    ASSERT_TRUE(page->fullListShown());
+    mark({0});
+    EXPECT_FALSE(info->text().isEmpty());
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popManage"), "&Delete selected duplicates to Recycle Bin");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(info->text().isEmpty()) << info->text().toStdString();
 }
 
 } // namespace
