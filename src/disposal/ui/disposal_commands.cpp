@@ -399,7 +399,10 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
         }
         Progress progress(job, info);
         result = disposal::dispose(request, progress);
-        if (info) info->stopRequested = nullptr;
+        if (info) {
+            info->stopRequested = nullptr;
+            info->close();
+        }
     }
     if (!result.error.empty()) {
         host_.dialogs().inform(parent, "Information", q(result.error), ui::Icon::Warning);

@@ -70,7 +70,8 @@ void TsmMsg_f::showEvent(QShowEvent* e) {
 void TsmMsg_f::zipProgress(int totalPercent, const QString& itemName) {
     ProgressBar1->setValue(totalPercent);
     static_cast<ElidedLabel*>(lblInfo)->setFullText(itemName);
-    if (totalPercent >= 100) Button1->setText("Close");
+    // A window shown again for the next job starts below 100: it cancels again.
+    Button1->setText(totalPercent >= 100 ? "Close" : "Cancel");
     if (fCancel) {
         if (stopRequested) stopRequested();
         fCancel = false;

@@ -368,6 +368,15 @@ TEST_F(DisposalCommandsTest, ZipAndDeleteAddsToAnExistingArchive) {
         names << QString::fromStdString(e.FileName);
     EXPECT_EQ(names, (QStringList{QString::fromStdString(rescue::storedNameOf(old.string())),
                                   QString::fromStdString(rescue::storedNameOf(paths[1].string()))}));
+    // The progress window goes with the job; shown for the next one, its button cancels.
+    auto* info = part<TsmMsg_f>("smMsg_f");
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->isVisible());
+    info->show();
+    info->zipProgress(53, "next.txt");
+    EXPECT_EQ(info->Button1->text(), "Cancel");
+    info->zipProgress(100, "next.txt");
+    EXPECT_EQ(info->Button1->text(), "Close");
 }
 
 } // namespace
