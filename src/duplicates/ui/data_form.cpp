@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -135,9 +136,13 @@ void TData_f::build() {
     fl->addWidget(new QLabel("MB", filters), 3, 2);
     fl->addWidget(new QLabel("File masks", filters), 4, 0);
     fl->addWidget(cbMasks, 4, 1, 1, 2);
+    lblMinApplies = new QLabel("1 MB minimum applies", filters);
+    lblMinApplies->setObjectName("lblMinApplies");
+    lblMinApplies->setToolTip("With no size or date limit ticked, files smaller than 1 MB are not compared.");
+    fl->addWidget(lblMinApplies, 5, 0, 1, 3);
     fl->setColumnStretch(2, 1);
     fl->setVerticalSpacing(2);
-    fl->setRowStretch(5, 1);
+    fl->setRowStretch(6, 1);
     pages->addTab(filters, "Filters");
     // Duplicate criteria.
     auto* criteria = new QWidget;
@@ -158,13 +163,18 @@ void TData_f::build() {
     cbCompare->addItems({"MD5", "Byte-to-Byte"});
     lblCompare->setEnabled(false);
     cbCompare->setEnabled(false);
-    cl->addWidget(cbSameName, 0, 0);
-    cl->addWidget(cbSize, 1, 0);
+    // One criterion per line: beside each other the captions were cut.
+    cl->addWidget(cbSameName, 0, 0, 1, 2);
+    cl->addWidget(cbSize, 1, 0, 1, 2);
     cl->addWidget(cbSameCreateDate, 2, 0);
-    cl->addWidget(cbSameModDate, 3, 0);
-    cl->addWidget(rgFileContent, 0, 1, 3, 2);
-    cl->addWidget(lblCompare, 3, 1);
-    cl->addWidget(cbCompare, 3, 2);
+    cl->addWidget(cbSameModDate, 2, 1);
+    cl->addWidget(rgFileContent, 3, 0, 1, 2);
+    auto* compareRow = new QHBoxLayout;
+    compareRow->addWidget(lblCompare);
+    compareRow->addWidget(cbCompare, 1);
+    cl->addLayout(compareRow, 4, 0, 1, 2);
+    cl->setVerticalSpacing(2);
+    cl->setRowStretch(5, 1);
     pages->addTab(criteria, "Duplicate criteria");
     // Exclusions: folders the scan never enters.
     auto* exclusions = new QWidget;
@@ -219,7 +229,12 @@ void TData_f::build() {
     lbPaths->setMinimumWidth(230);
     for (QSpinBox* sp : {edMin, edMax})
         sp->setMaximumWidth(120);
-    setFixedSize(752, 273);
+    // Every tab's caption stays readable; a long path in the box never pushes them aside.
+    pages->setMinimumWidth(pages->tabBar()->sizeHint().width() + 8);
+    cbPath->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbPath->setMinimumContentsLength(16);
+    // Its usual size, or more where a style's fonts need it: nothing may be cut.
+    setFixedSize(QSize(752, 273).expandedTo(minimumSizeHint()));
     // Enter confirms a typed folder; it never starts a scan.
     for (QPushButton* b : {btnDelete, btnStart, btnCancel, addFolder, RemoveFolder})
         b->setAutoDefault(false);
@@ -234,6 +249,13 @@ void TData_f::build() {
     connect(cbDateTo, &QCheckBox::toggled, dtPickerTo, &QWidget::setEnabled);
     connect(cbMinSz, &QCheckBox::toggled, edMin, &QWidget::setEnabled);
     connect(cbMaxSz, &QCheckBox::toggled, edMax, &QWidget::setEnabled);
+    auto showMinApplies = [this] {
+        lblMinApplies->setVisible(!cbMinSz->isChecked() && !cbMaxSz->isChecked() &&
+                                  !cbDateFrom->isChecked() && !cbDateTo->isChecked());
+    };
+    for (QCheckBox* box : {cbMinSz, cbMaxSz, cbDateFrom, cbDateTo})
+        connect(box, &QCheckBox::toggled, this, showMinApplies);
+    showMinApplies();
     connect(rgFileContent, &ui::RadioGroup::itemIndexChanged, this, [this](int i) {
         lblCompare->setEnabled(i == 0);
         cbCompare->setEnabled(i == 0);

@@ -40,6 +40,7 @@ public:
     QCheckBox* cbDateTo;
     QDateTimeEdit* dtPickerTo;
     QCheckBox* cbMinSz;
+    QLabel* lblMinApplies; // says why small files are left out when no limit is ticked
     QSpinBox* edMin;
     QCheckBox* cbMaxSz;
     QSpinBox* edMax;

@@ -459,6 +459,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         showResultLists(std::move(result.clones), std::move(result.nodes), result.types);
         scannedItems = std::move(result.items);
         navigator_->setStatusText(duplicates::kStatusDone);
+        if (FIDListB.empty()) host().setInfoText(nothingFoundText(Search1));
     }
     pnlDuplicates->show();
     host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
@@ -468,6 +469,42 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         host().dialogs().inform(host().window(), "Information",
                                 "The scan stopped: " + QString::fromStdString(result.error));
     }
+}
+
+namespace {
+
+QString megabytes(std::uint64_t bytes) {
+    return QString::number(double(bytes) / 1e6, 'g', 6) + " MB";
+}
+
+} // namespace
+
+// An empty list alone leaves the person guessing: say what was compared and
+// which limits left files out.
+QString DuplicatesPage::nothingFoundText(const duplicates::DuplicateScanSettings& s) {
+    QStringList limits;
+    if (s.minSize && s.maxSize)
+        limits << "files from " + megabytes(*s.minSize) + " to " + megabytes(*s.maxSize);
+    else if (s.minSize)
+        limits << "files of " + megabytes(*s.minSize) + " or more";
+    else if (s.maxSize)
+        limits << "files up to " + megabytes(*s.maxSize);
+    if (s.changedAfter || s.changedBefore) limits << "changed within the chosen dates";
+    if (s.masks != std::vector<std::string>{"*.*"}) {
+        QStringList masks;
+        for (const auto& m : s.masks)
+            masks << QString::fromStdString(m);
+        limits << "names matching " + masks.join(";");
+    }
+    if (!s.includeSubfolders)
+        limits << "no subfolders";
+    else if (s.recurseDepth > 0)
+        limits << QString("subfolders %1 levels deep").arg(s.recurseDepth);
+    QStringList compared{"same name", "same size"};
+    if (s.sameCreationDate || s.sameModifiedDate) compared << "same date";
+    if (s.compareContent) compared << "same content";
+    return "No duplicate files were found (" + limits.join(", ") + (limits.isEmpty() ? "" : "; ") +
+           compared.join(", ") + ").";
 }
 
 void DuplicatesPage::btnDupScanCancelClick() {

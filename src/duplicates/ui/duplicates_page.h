@@ -108,6 +108,8 @@ public:
     duplicates::Marks marks() const;
     void setMarks(const duplicates::Marks& marks);
     bool fullListShown() const;
+    // The info bar's words after a scan that found nothing: the limits it ran under.
+    static QString nothingFoundText(const duplicates::DuplicateScanSettings& settings);
     int checkedGroupedRows() const;
     QStringList typeEntries() const;
     // Rewrites the grouped view's footers from its rows.

@@ -34,6 +34,8 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -407,6 +409,53 @@ TEST_F(DuplicatesPageTest, ScanDialogRules) {
     Data_f->btnCancel->click();
 }
 
+// With no limit ticked the 1 MB minimum still applies: the dialog says so, and a
+// scan that finds nothing says what it compared and under which limits.
+TEST_F(DuplicatesPageTest, AScanThatFindsNothingSaysUnderWhichLimits) {
+    child<QToolButton>("btnAnalyze")->click();
+    QLabel* hint = Data_f->findChild<QLabel*>("lblMinApplies");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisibleTo(Data_f)); // "Minimum size" is ticked
+    Data_f->cbMinSz->setChecked(false);
+    EXPECT_TRUE(hint->isVisibleTo(Data_f));
+    Data_f->cbDateTo->setChecked(true);
+    EXPECT_FALSE(hint->isVisibleTo(Data_f));
+    Data_f->cbDateTo->setChecked(false);
+    dialogs->answerPath(work());
+    Data_f->btnAdd->click();
+    Data_f->btnStart->click(); // the fixture's copies are all below 1 MB
+    EXPECT_EQ(clones()->rowCount(), 0);
+    EXPECT_EQ(child<QLabel>("tbInfoText")->text(),
+              "No duplicate files were found (files of 1 MB or more, subfolders 3 levels deep; same name, "
+              "same size).");
+}
+
+// Every caption of the scan dialog is whole in each style: boxes, labels and tabs.
+TEST_F(DuplicatesPageTest, ScanDialogCaptionsAreNotCut) {
+    child<QToolButton>("btnAnalyze")->click();
+    for (const char* style : {"System", "Verlane Light", "Verlane Dark"}) {
+        ui::applyStyle(style);
+        for (int tab = 0; tab < Data_f->pages->count(); ++tab) {
+            Data_f->pages->setCurrentIndex(tab);
+            pump(20);
+            for (QCheckBox* box : Data_f->findChildren<QCheckBox*>()) {
+                if (!box->isVisible()) continue;
+                EXPECT_GE(box->width(), box->sizeHint().width())
+                    << style << ": " << box->text().toStdString();
+            }
+            for (QLabel* label : Data_f->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->wordWrap()) continue;
+                EXPECT_GE(label->width(), label->sizeHint().width())
+                    << style << ": " << label->text().toStdString();
+            }
+        }
+        QTabBar* tabs = Data_f->pages->tabBar();
+        EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << style;
+    }
+    ui::applyStyle("System");
+    Data_f->btnCancel->click();
+}
+
 TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
     Main_f->cbLoadLists->setChecked(true);
     Main_f->pageActions[TMain_f::Shredder]->trigger();
@@ -668,8 +717,19 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
     child<QToolButton>("btnAnalyze")->click();
-    pump(100);
-    EXPECT_TRUE(Data_f->grab().save(dir + "/duplicates-dialog.png"));
+    Data_f->cbMinSz->setChecked(false);
+    Data_f->cbMaxSz->setChecked(false);
+    for (const char* style : {"System", "Verlane Light", "Verlane Dark"}) {
+        ui::applyStyle(style);
+        Data_f->pages->setCurrentIndex(0);
+        pump(100);
+        QString name = dir + "/duplicates-dialog-" + QString(style).split(' ').last();
+        EXPECT_TRUE(Data_f->grab().save(name + ".png"));
+        Data_f->pages->setCurrentIndex(1);
+        pump(100);
+        EXPECT_TRUE(Data_f->grab().save(name + "-criteria.png"));
+    }
+    ui::applyStyle("System");
     Data_f->btnCancel->click();
 }
 
