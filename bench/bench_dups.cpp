@@ -1,12 +1,14 @@
-// orv-bench duplicates DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] [--workers N]
-//                             [--save FILE]
+// orv-bench duplicates DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N]
+//                             [--workers N] [--save FILE]
 // orv-bench duplicates --load FILE
 // Our duplicate scan with the scan dialog's defaults (depth 3, at least 1,000,000
 // bytes, contents ignored) unless an option says otherwise; --workers sets the
 // threads that read contents (default one per core). Prints the groups it
 // found (group, size in bytes, path) and its time, then the time of `jdupes -r`
 // (and `fdupes -r`) on the same folders. The peers compare every file by content
-// whatever its name; we compare only files that share an exact name and size.
+// whatever its name; we compare only files that share an exact name and size,
+// unless --any-name groups by size and contents alone (contents compared by MD5
+// unless --content bytes says otherwise).
 // --save FILE writes the result as the Save command does (FILE is the list file,
 // the navigator file and the companions lie beside it); --load FILE prints the
 // rows Load brings back from such files, in the same "group size path" form.
@@ -29,8 +31,9 @@ struct StepClock : duplicates::DuplicateScanObserver {
     }
 };
 
-constexpr const char* kUsage = "DIR... [--content md5|bytes|none] [--min-size BYTES] [--depth N] "
-                               "[--workers N] [--save FILE] | --load FILE";
+constexpr const char* kUsage =
+    "DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N] "
+    "[--workers N] [--save FILE] | --load FILE";
 
 void printRows(const std::vector<duplicates::TCloneRecord>& rows) {
     for (const auto& r : rows)
@@ -60,14 +63,18 @@ int runLoad(const std::string& file) {
 int runDuplicates(const bench::Args& args) {
     duplicates::DuplicateScanSettings settings;
     std::string contentName = "none", saveFile, loadFile;
+    bool contentGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         if (a == "--content" && hasValue) {
             contentName = args[++i];
+            contentGiven = true;
             settings.compareContent = contentName != "none";
             settings.compare = contentName == "bytes" ? duplicates::ContentCompare::ByteToByte
                                                       : duplicates::ContentCompare::MD5;
+        } else if (a == "--any-name") {
+            settings.anyName = true;
         } else if (a == "--min-size" && hasValue) {
             settings.minSize = std::strtoull(args[++i].c_str(), nullptr, 10);
         } else if (a == "--depth" && hasValue) {
@@ -84,6 +91,13 @@ int runDuplicates(const bench::Args& args) {
         } else {
             settings.folders.push_back(a);
         }
+    }
+    if (settings.anyName && contentName == "none") {
+        if (contentGiven) {
+            std::fprintf(stderr, "--any-name compares contents: use --content md5 or --content bytes\n");
+            return 2;
+        }
+        contentName = "md5";
     }
     if (!loadFile.empty() && settings.folders.empty() && saveFile.empty()) return runLoad(loadFile);
     if (settings.folders.empty() || !loadFile.empty()) {
@@ -114,8 +128,9 @@ int runDuplicates(const bench::Args& args) {
     const auto& c = result.counts;
     const int groups = result.clones.empty() ? 0 : result.clones.back().GroupIndex + 1;
     std::printf(
-        "\nfiles %zu, same-name candidates %zu, files read %zu (%.1f MB), duplicates %zu in %d groups\n",
-        c.filesFound, c.candidates, c.filesRead, c.bytesRead / 1e6, result.clones.size(), groups);
+        "\nfiles %zu, same-%s candidates %zu, files read %zu (%.1f MB), duplicates %zu in %d groups\n",
+        c.filesFound, settings.anyName ? "size" : "name", c.candidates, c.filesRead, c.bytesRead / 1e6,
+        result.clones.size(), groups);
     for (std::size_t i = 0; i + 1 < quiet.steps.size(); ++i)
         std::printf("  %-38s %7.3f s\n", quiet.steps[i].first.c_str(),
                     std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count());

@@ -139,7 +139,10 @@ public:
     ContentCheck(const ContentCheck&) = delete;
     ContentCheck& operator=(const ContentCheck&) = delete;
 
-    std::vector<std::uint32_t> matched; // files found equal to another of their class
+    // Files found equal to another of their class, one run per set of equal
+    // contents; classEnds marks where each run ends.
+    std::vector<std::uint32_t> matched;
+    std::vector<std::size_t> classEnds;
     std::size_t filesRead = 0, unreadable = 0;
     std::exception_ptr error;
     ContentReader reader;
@@ -157,8 +160,7 @@ public:
             switch (reader.compare(found_[members[0]].path, found_[members[1]].path, found_[members[0]].size,
                                    cancelCheck_)) {
             case ContentResult::Equal:
-                matched.push_back(members[0]);
-                matched.push_back(members[1]);
+                take(members);
                 break;
             case ContentResult::Unreadable:
                 ++unreadable;
@@ -178,9 +180,11 @@ public:
             filesRead += members.size();
             auto classes = reader.splitByContents(paths, found_[members[0]].size, cancelCheck_, unreadable);
             if (!classes) return false;
-            for (const auto& c : *classes)
+            for (const auto& c : *classes) {
                 for (auto k : c)
                     matched.push_back(members[k]);
+                classEnds.push_back(matched.size());
+            }
             return !stopped();
         }
         // First blocks first: a file whose first block matches no other's differs
@@ -223,6 +227,7 @@ public:
                 if (!bytes) {
                     for (std::size_t k = i; k < j; ++k)
                         matched.push_back(digests[k].second);
+                    classEnds.push_back(matched.size());
                 } else if (!confirmByBytes(digests, i, j)) {
                     return false;
                 }
@@ -253,8 +258,13 @@ private:
         auto classes = splitByBytes(files, bytes, unreadable);
         if (!classes) return false;
         for (const auto& c : *classes)
-            matched.insert(matched.end(), c.begin(), c.end());
+            take(c);
         return true;
+    }
+
+    void take(std::span<const std::uint32_t> equal) {
+        matched.insert(matched.end(), equal.begin(), equal.end());
+        classEnds.push_back(matched.size());
     }
 
     const DuplicateScanSettings& settings_;
@@ -399,16 +409,21 @@ private:
         observer_.statusChanged(kStatusChecking);
         std::vector<std::uint32_t> order(found_.size());
         std::iota(order.begin(), order.end(), 0u);
+        const bool anyName = settings_.anyName;
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             const Found &fa = found_[a], &fb = found_[b];
-            if (int c = fa.name().compare(fb.name())) return c < 0;
+            if (!anyName)
+                if (int c = fa.name().compare(fb.name())) return c < 0;
             if (fa.size != fb.size) return fa.size < fb.size;
             return fa.path < fb.path;
         });
+        // A run of one name (or, with any name, of one size); bySize cuts it by size too.
         auto runEnd = [&](std::size_t i, bool bySize) {
+            const Found& first = found_[order[i]];
             std::size_t j = i + 1;
-            while (j < order.size() && found_[order[j]].name() == found_[order[i]].name() &&
-                   (!bySize || found_[order[j]].size == found_[order[i]].size))
+            while (j < order.size() && (anyName ? found_[order[j]].size == first.size
+                                                : found_[order[j]].name() == first.name() &&
+                                                      (!bySize || found_[order[j]].size == first.size)))
                 ++j;
             return j;
         };
@@ -434,6 +449,17 @@ private:
         observer_.progressed(candidates);
         for (std::uint32_t index : order)
             if (matched_[index]) pairs_.push_back(index);
+        // With any name a group is one set of equal contents: its members side by
+        // side, the groups of one size in the order of their first path.
+        if (anyName) {
+            std::unordered_map<std::uint32_t, std::size_t> rank;
+            for (std::uint32_t index : pairs_)
+                rank.try_emplace(contentClass_[index], rank.size());
+            std::stable_sort(pairs_.begin(), pairs_.end(), [&](std::uint32_t a, std::uint32_t b) {
+                if (found_[a].size != found_[b].size) return found_[a].size < found_[b].size;
+                return rank[contentClass_[a]] < rank[contentClass_[b]];
+            });
+        }
         return true;
     }
 
@@ -462,7 +488,7 @@ private:
     // Files that agree on everything but their contents: matched at once, or kept
     // for the content check.
     void addClass(std::span<const std::uint32_t> members) {
-        if (!settings_.compareContent) {
+        if (!settings_.compareContent && !settings_.anyName) {
             for (auto i : members)
                 matched_[i] = true;
             return;
@@ -538,10 +564,21 @@ private:
         for (auto& t : threads)
             t.join();
 
+        if (settings_.anyName) contentClass_.assign(found_.size(), 0);
+        std::uint32_t nextClass = 0;
         for (const auto& check : checks) {
             if (check->error) std::rethrow_exception(check->error);
             for (auto i : check->matched)
                 matched_[i] = true;
+            if (settings_.anyName) {
+                std::size_t from = 0;
+                for (std::size_t end : check->classEnds) {
+                    for (std::size_t k = from; k < end; ++k)
+                        contentClass_[check->matched[k]] = nextClass;
+                    ++nextClass;
+                    from = end;
+                }
+            }
             result_.counts.filesRead += check->filesRead;
             result_.counts.unreadable += check->unreadable;
             bytesRead_ += check->reader.bytesRead();
@@ -636,9 +673,11 @@ private:
                 ++result_.counts.vanished;
         }
         auto sameGroup = [&](std::size_t a, std::size_t b) {
+            if (settings_.anyName) return contentClass_[alive[a].first] == contentClass_[alive[b].first];
             const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];
             return fa.name() == fb.name() && fa.size == fb.size;
         };
+        std::unordered_set<std::string_view> namesListed; // any name: one navigator entry per name
         std::int32_t group = -1, color = 2, cloneId = 0;
         for (std::size_t i = 0; i < alive.size(); ++i) {
             const bool startsGroup = i == 0 || !sameGroup(i - 1, i);
@@ -663,7 +702,8 @@ private:
             unsigned char bytes[kCloneRecordSize];
             encodeCloneRecord(r, bytes, work.longTexts());
             work.append(bytes, sizeof bytes);
-            if (nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
+            if (settings_.anyName ? namesListed.insert(f.name()).second
+                                  : nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
                 nodeFiles_.emplace_back(alive[i].first, d.size);
             if (const auto& root = roots_[f.root]) {
                 platform::FileDetails listed;
@@ -736,6 +776,7 @@ private:
     std::vector<std::shared_ptr<const platform::ScanRoot>> roots_; // per chosen folder; null: not recorded
     std::vector<Found> found_;
     std::vector<bool> matched_;
+    std::vector<std::uint32_t> contentClass_; // any name: the set of equal contents of each matched file
     struct ContentClass {
         std::size_t first, count; // in classMembers_
         std::uint64_t bytes;

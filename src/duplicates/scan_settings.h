@@ -35,6 +35,9 @@ struct DuplicateScanSettings {
     bool sameCreationDate = false; // equal last-write time (to the millisecond)
     bool sameModifiedDate = false; // last-write times in the same 2^32 x 100 ns window
     bool compareContent = false;   // "Files must have same content (slower)"
+    // Copies with any name: files group by size and contents alone (contents are
+    // then always compared); off, the same exact name is required as well.
+    bool anyName = false;
     ContentCompare compare = ContentCompare::MD5;
 
     // Not one of the dialog's choices: threads that walk the folders and read

@@ -188,6 +188,41 @@ TEST_F(ScanTest, WhoEntersTheListAndHowGroupsAreCut) {
          {{"1/a.txt", "1"}, {"2/a.txt", "1"}, {"skip/a.txt", "1"}},
          [this](DuplicateScanSettings& s) { s.exclusions = {(sandbox.work() / "skip").string()}; },
          {{"1/a.txt", 0, 1}, {"2/a.txt", 0, 1}}},
+        {"any name: groups are sets of equal contents, by size, whatever the names",
+         {{"1/a.bin", A},
+          {"2/other.dat", B},
+          {"3/copy of a", A},
+          {"4/b.bin", B},
+          {"5/a.bin", std::string(10, 'c')},
+          {"6/big", Big},
+          {"7/big copy", Big},
+          {"8/big", BigOtherEnd}},
+         [](DuplicateScanSettings& s) { s.anyName = true; },
+         {{"1/a.bin", 0, 1},
+          {"3/copy of a", 0, 1},
+          {"2/other.dat", 1, 2},
+          {"4/b.bin", 1, 2},
+          {"6/big", 2, 1},
+          {"7/big copy", 2, 1}}},
+        {"any name, bytes compared, many copies read side by side and hashed",
+         [&] {
+             std::vector<File> files;
+             for (int i = 0; i < 40; ++i)
+                 files.push_back({"m/" + std::to_string(100 + i), i % 2 ? B : A});
+             return files;
+         }(),
+         [](DuplicateScanSettings& s) {
+             s.anyName = true;
+             s.compareContent = true;
+             s.compare = ContentCompare::ByteToByte;
+         },
+         [&] {
+             std::vector<Row> rows;
+             for (int g = 0; g < 2; ++g)
+                 for (int i = 0; i < 40; ++i)
+                     if (i % 2 == g) rows.push_back({"m/" + std::to_string(100 + i), g, g ? 2 : 1});
+             return rows;
+         }()},
         {"a folder chosen twice and with its subfolder: no file is its own copy",
          {{"1/a.txt", "1"}, {"2/a.txt", "1"}, {"1/single.txt", "1"}},
          [this](DuplicateScanSettings& s) {

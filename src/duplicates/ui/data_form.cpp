@@ -166,15 +166,17 @@ void TData_f::build() {
     // One criterion per line: beside each other the captions were cut.
     cl->addWidget(cbSameName, 0, 0, 1, 2);
     cl->addWidget(cbSize, 1, 0, 1, 2);
-    cl->addWidget(cbSameCreateDate, 2, 0);
-    cl->addWidget(cbSameModDate, 2, 1);
-    cl->addWidget(rgFileContent, 3, 0, 1, 2);
+    cbAnyName = check("cbAnyName", "Find copies with any name (same content)", false, criteria);
+    cl->addWidget(cbAnyName, 2, 0, 1, 2);
+    cl->addWidget(cbSameCreateDate, 3, 0);
+    cl->addWidget(cbSameModDate, 3, 1);
+    cl->addWidget(rgFileContent, 4, 0, 1, 2);
     auto* compareRow = new QHBoxLayout;
     compareRow->addWidget(lblCompare);
     compareRow->addWidget(cbCompare, 1);
-    cl->addLayout(compareRow, 4, 0, 1, 2);
+    cl->addLayout(compareRow, 5, 0, 1, 2);
     cl->setVerticalSpacing(2);
-    cl->setRowStretch(5, 1);
+    cl->setRowStretch(6, 1);
     pages->addTab(criteria, "Duplicate criteria");
     // Exclusions: folders the scan never enters.
     auto* exclusions = new QWidget;
@@ -259,6 +261,12 @@ void TData_f::build() {
     connect(rgFileContent, &ui::RadioGroup::itemIndexChanged, this, [this](int i) {
         lblCompare->setEnabled(i == 0);
         cbCompare->setEnabled(i == 0);
+    });
+    // Without the name to go by, only equal contents make copies.
+    connect(cbAnyName, &QCheckBox::toggled, this, [this](bool on) {
+        cbSameName->setChecked(!on);
+        if (on) rgFileContent->setItemIndex(0);
+        rgFileContent->setEnabled(!on);
     });
     connect(cbSub, &QCheckBox::clicked, this, [this] { cbSubClick(); });
     connect(cbSub, &QCheckBox::toggled, jvDepth, &QWidget::setEnabled);
@@ -359,12 +367,14 @@ void TData_f::btnStartClick() {
 void TData_f::copyCriteria(duplicates::DuplicateScanSettings& settings) const {
     settings.sameCreationDate = cbSameCreateDate->isChecked();
     settings.sameModifiedDate = cbSameModDate->isChecked();
-    settings.compareContent = rgFileContent->itemIndex() == 0;
+    settings.anyName = cbAnyName->isChecked();
+    settings.compareContent = settings.anyName || rgFileContent->itemIndex() == 0;
     settings.compare = cbCompare->currentIndex() == 1 ? duplicates::ContentCompare::ByteToByte
                                                       : duplicates::ContentCompare::MD5;
 }
 
 void TData_f::showEvent(QShowEvent* e) {
+    cbAnyName->setChecked(false); // the same-name rule is where every scan starts
     rgFileContent->setItemIndex(1);
     if (cbPath->count() > 0) addSelectedPath(cbPath->itemText(cbPath->count() - 1));
     if (lbPaths->count() > 0) lbPaths->setCurrentRow(lbPaths->count() - 1);

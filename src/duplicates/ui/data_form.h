@@ -49,6 +49,7 @@ public:
     QCheckBox* cbSize;
     QCheckBox* cbSameCreateDate;
     QCheckBox* cbSameModDate;
+    QCheckBox* cbAnyName; // copies with any name: size and contents alone
     ui::RadioGroup* rgFileContent;
     QLabel* lblCompare;
     QComboBox* cbCompare;

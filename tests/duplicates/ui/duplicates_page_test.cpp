@@ -501,6 +501,39 @@ TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
                                            work() + "/c/photo.jpg"}));
 }
 
+// "Find copies with any name" groups by contents alone: a renamed copy joins its
+// original, and same-named files of other contents stay apart. The next opening
+// starts from the same-name rule again.
+TEST_F(DuplicatesPageTest, CopiesWithAnyNameGroupByContents) {
+    sandbox.writeFile("e/holiday.jpg", std::string(3000, 'p'));
+    sandbox.writeFile("e/greeting.txt", "hello");
+    child<QToolButton>("btnAnalyze")->click();
+    dialogs->answerPath(work());
+    Data_f->btnAdd->click();
+    Data_f->cbMinSz->setChecked(false);
+    Data_f->cbMaxSz->setChecked(true);
+    Data_f->edMax->setValue(10);
+    Data_f->cbAnyName->setChecked(true);
+    EXPECT_FALSE(Data_f->cbSameName->isChecked());
+    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 0);
+    EXPECT_FALSE(Data_f->rgFileContent->isEnabled());
+    Data_f->btnStart->click();
+    std::vector<std::pair<QString, QString>> rows;
+    for (int r = 0; r < clones()->rowCount(); ++r)
+        rows.emplace_back(cell(r, CloneListModel::Grouping),
+                          cell(r, CloneListModel::File).mid(work().size() + 1));
+    const std::vector<std::pair<QString, QString>> expected{
+        {"Group 0", "a/report.txt"}, {"Group 0", "b/report.txt"}, {"Group 0", "e/greeting.txt"},
+        {"Group 1", "c/report.txt"}, {"Group 1", "d/report.txt"}, {"Group 2", "a/photo.jpg"},
+        {"Group 2", "b/photo.jpg"},  {"Group 2", "c/photo.jpg"},  {"Group 2", "e/holiday.jpg"}};
+    EXPECT_EQ(rows, expected);
+    child<QToolButton>("btnAnalyze")->click();
+    EXPECT_FALSE(Data_f->cbAnyName->isChecked());
+    EXPECT_TRUE(Data_f->cbSameName->isChecked());
+    EXPECT_TRUE(Data_f->rgFileContent->isEnabled());
+    Data_f->btnCancel->click();
+}
+
 TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpenCommands) {
     // Names a scan of a real disk meets: bytes that are no UTF-8, a trailing blank.
     const std::string names[] = {"raw\xFF\xFE name.bin", "trailing "};
