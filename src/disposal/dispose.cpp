@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace disposal {
 
@@ -85,6 +86,10 @@ public:
 
     DisposalResult run() {
         whole_ = wholeGroupsMarked(request_.members);
+        // The copies that stay, by group: looking through every member for each
+        // marked file took seconds on a list of 200,000.
+        for (const auto& m : request_.members)
+            if (!m.marked) unmarked_[m.group].push_back(&m);
         for (const auto& m : request_.members)
             if (m.marked) result_.files.push_back({m.path, m.group, FileOutcome::Skipped, {}});
         std::size_t index = 0;
@@ -118,8 +123,10 @@ private:
         if (why = stillThere(*item); !why.empty()) return why;
         c.item = std::move(*item);
         if (allowedToLoseAll(c.member->group)) return {};
-        for (const auto& other : request_.members) {
-            if (other.marked || other.group != c.member->group) continue;
+        static const std::vector<const Member*> none;
+        auto stay = unmarked_.find(c.member->group);
+        for (const Member* staying : stay == unmarked_.end() ? none : stay->second) {
+            const Member& other = *staying;
             std::string ignored;
             auto kept = itemOf(other, ignored);
             if (!kept || kept->kind != platform::FileKind::Regular || kept->identity == c.item.identity ||
@@ -205,6 +212,7 @@ private:
     DisposalObserver& observer_;
     DisposalResult result_;
     std::vector<int> whole_;
+    std::unordered_map<int, std::vector<const Member*>> unmarked_;
     std::vector<Candidate> candidates_;
 };
 

@@ -577,9 +577,12 @@ bool DuplicatesPage::fullListShown() const {
 }
 
 duplicates::Marks DuplicatesPage::marks() const {
+    // From the selection's ranges: asking row by row costs rows x ranges, which
+    // froze the window for seconds on a large list.
     duplicates::Marks m(shownRows().size(), false);
-    for (const QModelIndex& i : lvClones->selectionModel()->selectedRows())
-        if (i.row() < int(m.size())) m[i.row()] = true;
+    for (const QItemSelectionRange& range : lvClones->selectionModel()->selection())
+        for (int row = std::max(0, range.top()); row <= range.bottom() && row < int(m.size()); ++row)
+            m[std::size_t(row)] = true;
     return m;
 }
 
@@ -598,7 +601,11 @@ void DuplicatesPage::setMarks(const duplicates::Marks& marks) {
         i = end + 1;
     }
     settingMarks_ = true;
-    lvClones->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // Cleared first, then selected: the model compares the old selection with the
+    // new range by range, which took seconds on a list of many groups; against an
+    // empty one it has nothing to compare.
+    lvClones->selectionModel()->clearSelection();
+    lvClones->selectionModel()->select(selection, QItemSelectionModel::Select);
     settingMarks_ = false;
     markedChanged();
 }

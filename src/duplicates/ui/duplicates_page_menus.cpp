@@ -232,7 +232,7 @@ void DuplicatesPage::buildMenus() {
         bool anyMark = fullListShown() ? fItemsCount > 0 : checkedGroupedRows() > 0;
         for (int i = 3; i < items.size(); ++i)
             items[i]->setEnabled(anyMark);
-        bool fullMarked = fullListShown() && !lvClones->selectionModel()->selectedRows().isEmpty();
+        bool fullMarked = fullListShown() && lvClones->selectionModel()->hasSelection();
         for (QAction* a : items)
             if (a->text().endsWith("permanently")) a->setEnabled(fullMarked);
     });

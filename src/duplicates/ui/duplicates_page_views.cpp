@@ -90,7 +90,7 @@ void DuplicatesPage::vVNodesNodeClick(int row) {
     btnClearFilterClick();
     host().setWarningVisible(false);
     host().setWarningVisible(false);
-    if (!lvClones->selectionModel()->selectedRows().isEmpty()) {
+    if (lvClones->selectionModel()->hasSelection()) {
         settingMarks_ = true;
         lvClones->clearSelection();
         settingMarks_ = false;
