@@ -146,7 +146,10 @@ void TMain_f::restoreSettings() {
     {
         // A stored position is not a choice of the user: it must not start the style timer.
         QSignalBlocker block(cbxVCLStyles);
-        cbxVCLStyles->setCurrentIndex(stored.styleIndex < cbxVCLStyles->count() ? stored.styleIndex : -1);
+        // With none chosen yet the box names the style in effect, not a blank.
+        cbxVCLStyles->setCurrentIndex(stored.styleIndex >= 0 && stored.styleIndex < cbxVCLStyles->count()
+                                          ? stored.styleIndex
+                                          : 0);
     }
     cbSaveDuplicates->setChecked(stored.saveDuplicates);
     cbLoadLists->setChecked(stored.loadLists);

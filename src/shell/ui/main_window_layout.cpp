@@ -270,6 +270,9 @@ void TMain_f::buildAboutPage(QWidget* page) {
     heading->setFont(f);
     text->addWidget(heading);
     text->addWidget(new QLabel("Brastel Technologies Inc.", page));
+    auto* version = new QLabel(QString("Version %1").arg(ORV_VERSION), page);
+    version->setObjectName("lblVersion");
+    text->addWidget(version);
     auto* web = new QHBoxLayout;
     web->addWidget(new QLabel("Web.", page));
     lblWebLink = new ui::ClickLabel(ui::webAddress(), page);

@@ -190,8 +190,7 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
         EXPECT_FALSE(w->styleTimer->isActive()); // no stored style: Junkfiles at once
         EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
         // Defaults of a first start.
-        EXPECT_EQ(w->cbxVCLStyles->currentIndex(), -1);
-        EXPECT_EQ(w->cbxVCLStyles->itemText(0), "System");
+        EXPECT_EQ(w->cbxVCLStyles->currentText(), "System"); // the style in effect, never a blank box
         EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
         EXPECT_EQ(w->cbColor2->selectedColor(), QColor(Qt::white));
         EXPECT_EQ(w->rgHighlight->itemIndex(), 0);
@@ -323,6 +322,10 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
         EXPECT_FALSE(ui::resourceFile("help/" + ui::helpPageFor(context)).isEmpty()) << context;
 
     w->pageActions[TMain_f::About]->trigger();
+    auto* version = w->findChild<QLabel*>("lblVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->isVisible());
+    EXPECT_TRUE(version->text().startsWith("Version 1")) << version->text().toStdString();
     click(w->lblWebLink);
     click(w->lblPanel8);
     ASSERT_EQ(opened().size(), 3u);
