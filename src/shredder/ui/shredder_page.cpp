@@ -307,10 +307,17 @@ void ShredderPage::btnShredClick() {
         return;
     QStringList failures, notes;
     auto planned = plan(rows, rounds, failures);
-    if (planned) run(std::move(*planned), failures, notes);
+    if (!planned) return updateButtons();
+    const int shredded = run(std::move(*planned), failures, notes);
     updateButtons();
-    if (failures.isEmpty() && notes.isEmpty()) return;
-    QString text;
+    // The person is told how it ended, success included.
+    QString text =
+        shredded == 1 ? QString("1 file was shredded.") : QString("%1 files were shredded.").arg(shredded);
+    if (failures.isEmpty() && notes.isEmpty()) {
+        host().dialogs().inform(host().window(), "Information", text, ui::Icon::Information);
+        return;
+    }
+    text += "\n\n";
     if (!failures.isEmpty()) text += "These files were not shredded:\n\n" + failures.join("\n\n");
     if (!notes.isEmpty()) text += (text.isEmpty() ? "" : "\n\n") + notes.join("\n\n");
     host().dialogs().inform(host().window(), "Information", text, ui::Icon::Warning);
@@ -375,8 +382,9 @@ void ShredderPage::showProgress(int fileIndex, int fileCount, std::uint64_t done
     pbShred->setValue(fileIndex * kStepsPerFile + std::min(within, kStepsPerFile));
 }
 
-void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStringList& notes) {
-    if (planned.empty()) return;
+int ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStringList& notes) {
+    int shredded = 0;
+    if (planned.empty()) return shredded;
     ui::BusyJob job(host(), "Working on it...");
     job_ = &job;
     // The page is usable again on every way out, exceptions included.
@@ -424,6 +432,7 @@ void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStr
             }
         }
         if (!result.note.empty()) notes << q(result.note);
+        shredded += result.outcome == shredder::Outcome::Shredded;
         if (result.outcome == shredder::Outcome::Shredded || result.outcome == shredder::Outcome::Vanished)
             removeRow(item.row);
         else
@@ -431,6 +440,7 @@ void ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStr
         showProgress(i + 1, count, 0, 1);
         job.letEventsRun(true);
     }
+    return shredded;
 }
 
 // Files dropped on the page join the list as if chosen in the open dialog.

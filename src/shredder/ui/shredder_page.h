@@ -81,7 +81,8 @@ private:
     // Checks the rows before a run: refusals are listed, questions asked. Empty when the user stops.
     std::optional<std::vector<Planned>> plan(const QList<QTreeWidgetItem*>& rows, int rounds,
                                              QStringList& failures);
-    void run(std::vector<Planned> planned, QStringList& failures, QStringList& notes);
+    // Returns how many files were overwritten and deleted.
+    int run(std::vector<Planned> planned, QStringList& failures, QStringList& notes);
     void showProgress(int fileIndex, int fileCount, std::uint64_t done, std::uint64_t total);
 
     ui::BusyJob* job_ = nullptr; // the running shred, while one runs

@@ -169,10 +169,13 @@ TEST_F(ShredderPageTest, ShredDestroysTheCheckedFilesAndTheirRowsGo) {
     page->btnCancel->click();
     dialogs->answer(ui::Yes);
     page->btnShred->click();
-    EXPECT_EQ(dialogs->calls().back().caption, "Confirm");
-    EXPECT_EQ(dialogs->lastText(),
+    const auto& calls = dialogs->calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].caption, "Confirm");
+    EXPECT_EQ(calls[calls.size() - 2].text,
               "All checked files will be shredded. You will not be able to recover these "
               "files. Continue?");
+    EXPECT_EQ(dialogs->lastText(), "2 files were shredded."); // it says how it ended
     EXPECT_EQ(names(), QStringList{keep});
     EXPECT_FALSE(fs::exists(a.toStdString()));
     EXPECT_FALSE(fs::exists(b.toStdString()));
@@ -202,7 +205,8 @@ TEST_F(ShredderPageTest, FailuresAreListedAndThePageIsUsableAfterwards) {
     EXPECT_EQ(orvtest::readFile(busy.toStdString()), "secret");
     EXPECT_EQ(orvtest::readFile(swapped.toStdString()), "theirs");
     const QString text = dialogs->lastText();
-    EXPECT_TRUE(text.startsWith("These files were not shredded")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("1 file was shredded.\n\nThese files were not shredded"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("busy.txt") && text.contains("open in another program")) << text.toStdString();
     EXPECT_TRUE(text.contains("swapped.txt") && text.contains("replaced")) << text.toStdString();
     expectIdle();
@@ -287,11 +291,12 @@ TEST_F(ShredderPageTest, OtherNamesAndUnreachableStorageAreAskedAboutFirst) {
     dialogs->answer(ui::No);  // not the file on the SSD
     page->btnShred->click();
     const auto& calls = dialogs->calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_TRUE(calls[calls.size() - 2].text.contains("other name"))
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_TRUE(calls[calls.size() - 3].text.contains("other name"))
+        << calls[calls.size() - 3].text.toStdString();
+    EXPECT_TRUE(calls[calls.size() - 2].text.contains("The drive is an SSD.\n    " + ssd))
         << calls[calls.size() - 2].text.toStdString();
-    EXPECT_TRUE(calls.back().text.contains("The drive is an SSD.\n    " + ssd))
-        << calls.back().text.toStdString();
+    EXPECT_EQ(calls.back().text, "1 file was shredded.");
     EXPECT_EQ(names(), (QStringList{linked, ssd}));
     EXPECT_TRUE(fs::exists(linked.toStdString()));
     EXPECT_TRUE(fs::exists(ssd.toStdString()));
