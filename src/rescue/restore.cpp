@@ -321,6 +321,7 @@ RestoreResult restore(const std::string& archive, const std::string& root, const
         if (answer == ConflictAnswer::KeepBoth) {
             name = freeNameBeside(folder, name);
             report.target = folders.pathOf(folderRel.empty() ? name : folderRel + "/" + name);
+            report.renamed = true;
         }
         planned.push_back({i, folderRel, *folderId, name, answer == ConflictAnswer::Replace});
     }

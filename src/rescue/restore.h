@@ -33,6 +33,8 @@ struct EntryReport {
     // Its place cannot take it (a link or a file on the way or in its place, a folder
     // that cannot be made, a volume not mounted): another folder may.
     bool placeUnusable = false;
+    // Restored under a new name ("name (2).ext") beside a different file that kept its place.
+    bool renamed = false;
 };
 
 // A different file is where an entry would go.

@@ -304,10 +304,20 @@ void TRescue_f::btnRestoreClick() {
         std::error_code error;
         if (std::filesystem::remove(backup.toStdString(), error)) delete row;
     }
+    // A copy that came back under a new name is not where the person will look for it.
+    QStringList renamed;
+    for (const auto& e : result.entries)
+        if (e.renamed && e.outcome == rescue::EntryOutcome::Restored) renamed << q(e.target);
+    QString renamedText;
+    if (!renamed.isEmpty())
+        renamedText =
+            QString("\n%1 came back under a new name, beside a different file that kept its place:\n")
+                .arg(renamed.size()) +
+            renamed.join("\n");
     if (notBack == 0) {
         if (restored > 0)
             host_.dialogs().inform(this, "Information",
-                                   QString("%1 files have been restored.").arg(restored));
+                                   QString("%1 files have been restored.").arg(restored) + renamedText);
         return;
     }
     if (host_.dialogs().ask(this, "Question",

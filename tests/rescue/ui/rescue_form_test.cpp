@@ -110,6 +110,26 @@ TEST_F(RescueFormTest, RestoreBringsFilesBackAndRemovesOnlyThatBackup) {
     EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
+// "Keep both" puts the backup's copy beside the other file: the ending message says where.
+TEST_F(RescueFormTest, ACopyKeptBesideAnotherFileIsNamedInTheEndingMessage) {
+    auto a = sandbox.writeFile("x/photo.jpg", "backup copy");
+    auto b = sandbox.writeFile("x/b.txt", "beta");
+    backup("one.rsc", {a, b}, std::chrono::hours(1));
+    sandbox.writeFile("x/photo.jpg", "work done since");
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    dialogs->answer(ui::Yes); // restore?
+    dialogs->answer(ui::No);  // photo.jpg differs: keep both
+    form.btnRestore->click();
+    const auto beside = a.parent_path() / "photo (2).jpg";
+    EXPECT_EQ(orvtest::readFile(beside), "backup copy");
+    EXPECT_EQ(orvtest::readFile(a), "work done since");
+    EXPECT_EQ(dialogs->lastText(), "2 files have been restored.\n1 came back under a new name, beside a "
+                                   "different file that kept its place:\n" +
+                                       QString::fromStdString(beside.string()));
+}
+
 TEST_F(RescueFormTest, AFileInTheWayIsAskedAboutAndAnIncompleteRestoreKeepsTheBackup) {
     auto a = sandbox.writeFile("x/a.txt", "backup copy");
     auto b = sandbox.writeFile("x/b.txt", "beta");
