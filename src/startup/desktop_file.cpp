@@ -1,6 +1,7 @@
 #include "startup/desktop_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -145,14 +146,133 @@ struct DesktopLines {
     }
 };
 
+// The variants of a locale to try, most precise first: lang_COUNTRY@MODIFIER,
+// lang_COUNTRY, lang@MODIFIER, lang (the encoding never matters).
+std::vector<std::string> localeVariants(std::string_view locale) {
+    std::string l(locale);
+    std::string modifier;
+    if (auto at = l.find('@'); at != std::string::npos) {
+        modifier = l.substr(at);
+        l.erase(at);
+    }
+    if (auto dot = l.find('.'); dot != std::string::npos) l.erase(dot);
+    if (l.empty() || l == "C" || l == "POSIX") return {};
+    std::string lang = l, country;
+    if (auto us = l.find('_'); us != std::string::npos) {
+        lang = l.substr(0, us);
+        country = l.substr(us);
+    }
+    std::vector<std::string> out;
+    if (!country.empty() && !modifier.empty()) out.push_back(lang + country + modifier);
+    if (!country.empty()) out.push_back(lang + country);
+    if (!modifier.empty()) out.push_back(lang + modifier);
+    out.push_back(lang);
+    return out;
+}
+
+// The key of the best localised value of key, or empty when the group has none.
+std::string localisedKey(const DesktopLines& d, std::string_view key, std::string_view locale) {
+    for (const std::string& variant : localeVariants(locale)) {
+        std::string localised = std::string(key) + "[" + variant + "]";
+        if (d.find(localised)) return localised;
+    }
+    return d.find(key) ? std::string(key) : std::string();
+}
+
+std::string unescapeString(std::string_view v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        char c = v[++i];
+        out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
 } // namespace
 
-DesktopFacts readDesktopFacts(std::string_view text) {
+std::string escapeDesktopString(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == ' ' && i == 0)
+            out += "\\s"; // a leading blank would be trimmed away
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string escapeDesktopExec(std::string_view command) {
+    std::string out;
+    for (char c : command) {
+        if (c == '%')
+            out += "%%";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string newDesktopText(std::string_view name, std::string_view exec, std::string_view comment,
+                           std::string_view icon) {
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + escapeDesktopString(name) + "\n";
+    if (!comment.empty()) text += "Comment=" + escapeDesktopString(comment) + "\n";
+    text += "Exec=" + std::string(exec) + "\n";
+    if (!icon.empty()) text += "Icon=" + escapeDesktopString(icon) + "\n";
+    return text;
+}
+
+std::string editDesktopText(std::string_view text, std::string_view name, std::string_view exec,
+                            std::string_view comment, std::string_view locale) {
+    DesktopLines d(text);
+    std::string lang = locale.empty() ? messagesLocale() : std::string(locale);
+    std::string nameKey = localisedKey(d, "Name", lang);
+    std::string commentKey = localisedKey(d, "Comment", lang);
+    d.set(nameKey.empty() ? "Name" : nameKey, escapeDesktopString(name));
+    d.set("Exec", exec);
+    if (!comment.empty())
+        d.set(commentKey.empty() ? "Comment" : commentKey, escapeDesktopString(comment));
+    else if (!commentKey.empty())
+        d.remove(commentKey);
+    return d.text();
+}
+
+std::string messagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(name); v && *v) return v;
+    return {};
+}
+
+DesktopFacts readDesktopFacts(std::string_view text, std::string_view locale) {
     DesktopLines d(text);
     DesktopFacts facts;
     bool link = d.value("Type").value_or("Application") == "Link";
     facts.command = d.value(link ? "URL" : "Exec").value_or("");
     facts.disabled = d.disabled();
+    facts.hidden = isTrue(d.value("Hidden").value_or("false"));
+    facts.onlyShowIn = d.value("OnlyShowIn").value_or("");
+    facts.notShowIn = d.value("NotShowIn").value_or("");
+    facts.tryExec = d.value("TryExec").value_or("");
+    facts.icon = d.value("Icon").value_or("");
+    std::string lang = locale.empty() ? messagesLocale() : std::string(locale);
+    facts.nameKey = localisedKey(d, "Name", lang);
+    if (!facts.nameKey.empty()) facts.name = unescapeString(*d.value(facts.nameKey));
+    facts.commentKey = localisedKey(d, "Comment", lang);
+    if (!facts.commentKey.empty()) facts.comment = unescapeString(*d.value(facts.commentKey));
     for (const char* key : kDisablingKeys)
         if (d.find(std::string(kPrefix) + key)) facts.changedByUs = true;
     for (const char* key : {"OnlyShowIn", "NotShowIn", "TryExec"}) {

@@ -11,11 +11,33 @@ namespace startup {
 struct DesktopFacts {
     std::string command;      // the Exec line as written (URL= for a link), empty when there is none
     bool disabled = false;    // Hidden=true or X-GNOME-Autostart-enabled=false
+    bool hidden = false;      // Hidden=true: the entry counts as deleted, whatever else it says
     bool changedByUs = false; // carries X-Verlane- keys
     std::string conditions;   // OnlyShowIn, NotShowIn, TryExec, as "Key=value" lines joined by "; "
+    std::string onlyShowIn, notShowIn, tryExec; // as written
+    // Name and Comment in the reader's language (escapes decoded), and the keys they came from.
+    std::string name, nameKey, comment, commentKey;
+    std::string icon;
 };
 
-DesktopFacts readDesktopFacts(std::string_view text);
+// locale: as in LC_MESSAGES ("de_AT.UTF-8@euro"); empty takes the environment's.
+DesktopFacts readDesktopFacts(std::string_view text, std::string_view locale = {});
+
+// The language the session shows names in: LC_ALL, LC_MESSAGES, then LANG.
+std::string messagesLocale();
+
+// A string value escaped for a .desktop file (\\, \n, \t, \r, a leading \s).
+std::string escapeDesktopString(std::string_view value);
+// An Exec value for a command line typed by a person: "%" becomes "%%" and "\\" is escaped.
+std::string escapeDesktopExec(std::string_view command);
+
+// A new application entry. name and command must be non-empty and free of line breaks.
+std::string newDesktopText(std::string_view name, std::string_view exec, std::string_view comment,
+                           std::string_view icon = {});
+// The text with Name/Exec/Comment set (the keys the reader saw, so a localised name changes),
+// every other line kept. exec is written as given (already an Exec value).
+std::string editDesktopText(std::string_view text, std::string_view name, std::string_view exec,
+                            std::string_view comment, std::string_view locale = {});
 
 // The text with Hidden=true, the old value remembered.
 std::string hideDesktopText(std::string_view text);

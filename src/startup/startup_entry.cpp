@@ -28,8 +28,22 @@ const TypeInfo& typeInfo(EntryType type) {
         {"7", "Current user only", "Current user logs on", "Startup Group"},
         {"6", "All users", "Any user logs on", "Common Startup Group"},
         {"8", "Current user only", "Current user logs on", "User service (systemd)"},
+        {"8", "All users", "Any user logs on", "Service for all users (systemd)"},
     }};
     return table[static_cast<std::size_t>(type)];
+}
+
+int shownState(const StartupEntry& e) {
+    return e.state == StateEnabled && e.loadedState == StateEnabled && !e.notStarted.empty() ? StateDisabled
+                                                                                             : e.state;
+}
+
+std::string shownCaption(const StartupEntry& e) {
+    return e.displayName.empty() ? e.caption : e.displayName;
+}
+
+bool isUnit(EntryType type) {
+    return type == EntryType::UserUnit || type == EntryType::SystemUnit;
 }
 
 int typeDigit(EntryType type) {

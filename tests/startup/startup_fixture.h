@@ -20,6 +20,9 @@ using startup::StartupEntry;
 
 inline const char* const kRun = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// The change commands of the list, as the window's actions call them; fails the test when refused.
+void change(StartupEntry& e, int state);
+
 class StartupTest : public orvtest::SandboxTest {
 protected:
     fs::path autostart() const { return startup::userFolder(startup::StateEnabled); }
