@@ -139,6 +139,7 @@ void TfrmMain::buildListPage(QWidget* page) {
     lvProgs->setSelectionMode(QAbstractItemView::SingleSelection);
     lvProgs->setToolTip("List of all programs launched automatically at startup");
     lvProgs->setHeaderLabels({"Name", "Priority", "User", "When"});
+    lvProgs->setIconSize(QSize(startupui::kRowImageWidth, 16));
     lvProgs->header()->setSectionsClickable(false);
     lvProgs->header()->setMinimumSectionSize(40);
     lvProgs->setColumnWidth(0, 250);
@@ -281,13 +282,23 @@ startup::StartupEntry* TfrmMain::selectedEntry() {
     return index < entries_.size() ? &entries_[index] : nullptr;
 }
 
-void TfrmMain::ListStartupItems() {
+void TfrmMain::ListStartupItems(bool keepPending) {
     // The selection is kept by entry, not by row: rows move when places change.
     std::string keptKey;
     if (auto* e = selectedEntry()) keptKey = startup::entryKey(*e);
+    std::vector<startup::StartupEntry> before;
+    if (keepPending)
+        for (const auto& e : entries_)
+            if (e.pending()) before.push_back(e);
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
     std::vector<std::string> warnings;
     entries_ = startup::listStartupItems(settings_, {}, &warnings);
+    // A change marked on another row stays marked when the list is read again for one entry.
+    for (const auto& old : before)
+        for (auto& e : entries_)
+            if (e.type == old.type && e.caption == old.caption && e.path == old.path &&
+                e.command == old.command && e.loadedState == old.loadedState)
+                e.state = old.state;
     for (const auto& w : warnings)
         platform::debugLog("Startup Manager listing", w);
     NumEna = startup::countInState(entries_, startup::StateEnabled);
@@ -316,9 +327,13 @@ void TfrmMain::fillRows() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const startup::StartupEntry& e = entries_[i];
         const startup::TypeInfo& info = startup::typeInfo(e.type);
-        auto* item = new QTreeWidgetItem({fromStd(e.caption), info.priority, info.user, info.when});
+        auto* item =
+            new QTreeWidgetItem({bytesText(startup::shownCaption(e)), info.priority, info.user, info.when});
         item->setData(0, Qt::UserRole, qulonglong(i));
-        QString tip = fromStd(e.command);
+        QString tip;
+        if (!e.comment.empty()) tip += bytesText(e.comment) + "\n";
+        tip += bytesText(e.command);
+        if (!e.notStarted.empty()) tip += "\n" + bytesText(e.notStarted);
         if (e.duplicate)
             tip += "\n(the same name is listed above; Apply merges it only when the command is the same)";
         if (e.readOnly) tip += "\n(cannot be changed here)";
@@ -332,7 +347,7 @@ void TfrmMain::refreshRow(int row) {
     QTreeWidgetItem* item = lvProgs->topLevelItem(row);
     if (!item) return;
     const startup::StartupEntry& e = entries_[item->data(0, Qt::UserRole).toULongLong()];
-    item->setIcon(0, startupui::stateImage(e.state, e.duplicate));
+    item->setIcon(0, startupui::rowImage(startup::shownState(e), e.duplicate, e.icon));
 }
 
 void TfrmMain::updateApply() {
@@ -360,7 +375,7 @@ void TfrmMain::lvProgsChange() {
         a->setEnabled(changeable);
     acExplain->setEnabled(e != nullptr);
     btnDelete->setEnabled(changeable && e->state == startup::StateTested);
-    int state = !e ? 0 : changeable ? e->state : e->readOnly ? e->state : 1;
+    int state = !e ? 0 : changeable || e->readOnly ? startup::shownState(*e) : 1;
     showRadio(state);
     setLight(state);
     startLid(btnDelete->isEnabled());
@@ -451,23 +466,19 @@ void TfrmMain::fillRestoreMenu() {
     auto records = startup::removedRecords();
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         QString section = fromStd(it->section);
-        QString caption = fromStd(it->caption).replace("&", "&&");
+        QString caption = bytesText(it->caption).replace("&", "&&");
         QAction* a = mnuRestoreRemoved->addAction(caption + "  (" + fromStd(it->date) + ")");
-        a->setToolTip(plainToolTip(fromStd(it->command)));
+        a->setToolTip(plainToolTip(bytesText(it->command)));
         connect(a, &QAction::triggered, this, [this, section] { restoreRemovedItem(section); });
     }
     mnuRestoreRemoved->setEnabled(!records.empty());
 }
 
 void TfrmMain::restoreRemovedItem(const QString& section) {
-    for (const auto& r : startup::removedRecords()) {
-        if (fromStd(r.section) != section) continue;
-        std::string message;
-        if (!startup::restoreRemoved(r.caption, startup::typeDigit(r.type), message))
-            ui::dialogs().inform(this, kCaption, fromStd(message), ui::Icon::Error);
-        ListStartupItems();
-        return;
-    }
+    std::string message;
+    if (!startup::restoreRemovedRecord(section.toStdString(), message))
+        ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+    ListStartupItems(true);
 }
 
 bool TfrmMain::lidOpen() const {

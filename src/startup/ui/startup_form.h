@@ -41,7 +41,8 @@ public:
     bool lidMoving() const;
 
     // --- Handlers
-    void ListStartupItems();
+    // keepPending: changes marked but not applied stay marked on the entries read again.
+    void ListStartupItems(bool keepPending = false);
     void lvProgsChange();
     void Timer1Timer();
     void acPackExecute();
