@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kGroup = "[Desktop Entry]";
 constexpr std::string_view kPrefix = "X-Verlane-";
 constexpr std::string_view kAbsent = "(none)";
+constexpr std::string_view kEditPrefix = "X-Verlane-Edited-";
 const char* const kDisablingKeys[] = {"Hidden", "X-GNOME-Autostart-enabled"};
 
 std::string_view trim(std::string_view s) {
@@ -116,8 +117,9 @@ struct DesktopLines {
     }
 
     // Sets key, remembering its first value unless a remembered one is already there.
-    void setRemembering(std::string_view key, std::string_view value) {
-        std::string marker = std::string(kPrefix) + std::string(key);
+    void setRemembering(std::string_view key, std::string_view value, std::string_view prefix = kPrefix) {
+        if (prefix == kEditPrefix && this->value(key) == std::string(value)) return; // nothing edited
+        std::string marker = std::string(prefix) + std::string(key);
         if (!find(marker)) set(marker, this->value(key).value_or(std::string(kAbsent)));
         set(key, value);
     }
@@ -242,12 +244,34 @@ std::string editDesktopText(std::string_view text, std::string_view name, std::s
     std::string lang = locale.empty() ? messagesLocale() : std::string(locale);
     std::string nameKey = localisedKey(d, "Name", lang);
     std::string commentKey = localisedKey(d, "Comment", lang);
-    d.set(nameKey.empty() ? "Name" : nameKey, escapeDesktopString(name));
-    d.set("Exec", exec);
-    if (!comment.empty())
-        d.set(commentKey.empty() ? "Comment" : commentKey, escapeDesktopString(comment));
-    else if (!commentKey.empty())
-        d.remove(commentKey);
+    d.setRemembering(nameKey.empty() ? "Name" : nameKey, escapeDesktopString(name), kEditPrefix);
+    d.setRemembering("Exec", exec, kEditPrefix);
+    std::string commentValue = escapeDesktopString(comment);
+    if (!comment.empty() || !commentKey.empty())
+        d.setRemembering(commentKey.empty() ? "Comment" : commentKey, commentValue, kEditPrefix);
+    if (comment.empty() && !commentKey.empty()) d.remove(commentKey);
+    return d.text();
+}
+
+std::string revertEditText(std::string_view text) {
+    DesktopLines d(text);
+    std::vector<std::pair<std::string, std::string>> remembered;
+    for (std::size_t i = d.groupStart + 1; i < d.groupEnd && d.groupStart < d.lines.size(); ++i) {
+        std::string_view t = trim(d.lines[i]);
+        auto eq = t.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = trim(t.substr(0, eq));
+        if (key.starts_with(kEditPrefix))
+            remembered.emplace_back(std::string(key), std::string(trim(t.substr(eq + 1))));
+    }
+    for (const auto& [marker, old] : remembered) {
+        std::string key = marker.substr(kEditPrefix.size());
+        if (old == kAbsent)
+            d.remove(key);
+        else
+            d.set(key, old);
+        d.remove(marker);
+    }
     return d.text();
 }
 
@@ -275,6 +299,8 @@ DesktopFacts readDesktopFacts(std::string_view text, std::string_view locale) {
     if (!facts.commentKey.empty()) facts.comment = unescapeString(*d.value(facts.commentKey));
     for (const char* key : kDisablingKeys)
         if (d.find(std::string(kPrefix) + key)) facts.changedByUs = true;
+    for (std::size_t i = d.groupStart + 1; i < d.groupEnd && d.groupStart < d.lines.size(); ++i)
+        if (trim(d.lines[i]).starts_with(kEditPrefix)) facts.edited = true;
     for (const char* key : {"OnlyShowIn", "NotShowIn", "TryExec"}) {
         if (auto v = d.value(key)) {
             if (!facts.conditions.empty()) facts.conditions += "; ";

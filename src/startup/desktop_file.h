@@ -18,6 +18,7 @@ struct DesktopFacts {
     // Name and Comment in the reader's language (escapes decoded), and the keys they came from.
     std::string name, nameKey, comment, commentKey;
     std::string icon;
+    bool edited = false; // Name/Exec/Comment changed by us, the old values remembered
 };
 
 // locale: as in LC_MESSAGES ("de_AT.UTF-8@euro"); empty takes the environment's.
@@ -35,7 +36,8 @@ std::string escapeDesktopExec(std::string_view command);
 std::string newDesktopText(std::string_view name, std::string_view exec, std::string_view comment,
                            std::string_view icon = {});
 // The text with Name/Exec/Comment set (the keys the reader saw, so a localised name changes),
-// every other line kept. exec is written as given (already an Exec value).
+// every other line kept. exec is written as given (already an Exec value). The
+// first values are remembered in X-Verlane-Edited- keys, for revertEditText.
 std::string editDesktopText(std::string_view text, std::string_view name, std::string_view exec,
                             std::string_view comment, std::string_view locale = {});
 
@@ -47,5 +49,7 @@ std::string unhideDesktopText(std::string_view text);
 // The text without any X-Verlane- key and with what they remembered put back,
 // for telling whether a user copy says anything the system file does not.
 std::string withoutOurChanges(std::string_view text);
+// The text with the values our edits replaced put back.
+std::string revertEditText(std::string_view text);
 
 } // namespace startup

@@ -59,6 +59,7 @@ struct StartupEntry {
     std::string displayName; // .desktop Name in the reader's language; empty when there is none
     std::string comment;     // .desktop Comment in the reader's language
     std::string icon;        // .desktop Icon (a theme name or a path)
+    bool edited = false;     // .desktop: carries an edit of ours that can be taken back
     // Folder entries: the file at path as listed; changes act on this very file only.
     std::shared_ptr<const platform::ItemIdentity> item;
 

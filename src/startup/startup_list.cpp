@@ -62,6 +62,7 @@ StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName
             e.displayName = facts.name;
             e.comment = facts.comment;
             e.icon = facts.icon;
+            e.edited = facts.edited;
             if (facts.disabled && state == StateEnabled) {
                 e.state = e.loadedState = StateDisabled;
                 e.hiddenInPlace = true;

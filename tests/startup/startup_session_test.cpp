@@ -16,28 +16,6 @@ namespace {
 
 using Session = StartupTest;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // "TYPE SHOWNSTATE CAPTION" and whether a reason is given, for every entry.
 std::vector<std::string> shown(const std::vector<StartupEntry>& entries) {
     std::vector<std::string> out;

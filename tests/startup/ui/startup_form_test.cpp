@@ -287,6 +287,8 @@ TEST_F(StartupFormTest, DetailsLinesAreNeitherClippedNorOverlapping) {
 // The list shows the entry's Name in the reader's language and why it will not start;
 // a name that is no UTF-8 shows its bytes escaped.
 TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
+    QByteArray lcAll = qgetenv("LC_ALL");
+    qunsetenv("LC_ALL");
     qputenv("LC_MESSAGES", "de_DE.UTF-8");
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     writeIn(startup::userFolder(1), "tray.desktop",
@@ -295,6 +297,7 @@ TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
     auto form = open();
     qunsetenv("LC_MESSAGES");
     qunsetenv("XDG_CURRENT_DESKTOP");
+    if (!lcAll.isEmpty()) qputenv("LC_ALL", lcAll);
     EXPECT_EQ(rows(*form),
               (std::vector<std::string>{"*caf\\xE9.sh 1 Current user only", "Leiste 1 Current user only"}));
     select(*form, "Leiste");
