@@ -5,6 +5,7 @@
 #include "shell/ui/styles.h"
 #include "startup/startup_places.h"
 #include "startup/startup_removed.h"
+#include "startup/ui/entry_dialog.h"
 #include "startup/ui/explain_form.h"
 #include "startup/ui/startup_form.h"
 #include "support/sandbox.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -338,6 +340,42 @@ TEST_F(StartupFormTest, RestoreTakesTheChosenRecordAndKeepsOtherMarks) {
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(entries[other[0]].state, startup::StateDisabled) << "the mark on Other is kept";
     EXPECT_TRUE(form->acApply->isEnabled());
+}
+
+// Add takes a program of the applications menu as the menu starts it; Edit
+// renames an entry and Undo edit gives its name back.
+TEST_F(StartupFormTest, AddFromTheMenuThenEditAndUndo) {
+    writeIn(sandbox.home() / ".local/share/applications", "org.example.Notes.desktop",
+            "[Desktop Entry]\nType=Application\nName=Example Notes\nComment=Take notes\nExec=notes %U\n"
+            "Icon=notes\n");
+    auto form = open();
+    form->btnAdd->click();
+    TEntryDialog* dialog = form->entryDialog();
+    ASSERT_TRUE(dialog);
+    int index = dialog->cbMenu->findText("Example Notes");
+    ASSERT_GT(index, 0);
+    dialog->cbMenu->setCurrentIndex(index);
+    EXPECT_EQ(dialog->ebCommand->text(), "notes %U");
+    dialog->accept();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Example Notes 1 Current user only"}));
+    fs::path file = startup::userFolder(1) / "example-notes.desktop";
+    std::string text = orvtest::readFile(file);
+    EXPECT_NE(text.find("\nExec=notes %U\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=notes\n"), std::string::npos) << text;
+    EXPECT_EQ(form->selectedEntry()->path, file.string()) << "the new entry is selected";
+
+    form->acEdit->trigger();
+    dialog = form->entryDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->ebName->text(), "Example Notes");
+    dialog->ebName->setText("Notes");
+    dialog->accept();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Notes 1 Current user only"}));
+    EXPECT_TRUE(form->acUndoEdit->isEnabled());
+    form->acUndoEdit->trigger();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Example Notes 1 Current user only"}));
+    EXPECT_EQ(orvtest::readFile(file), text);
+    EXPECT_TRUE(dialogs->calls().empty());
 }
 
 // Wrapping never loops or divides by zero, and cut text keeps the whole in its tooltip.
