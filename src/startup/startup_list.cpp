@@ -70,6 +70,8 @@ StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName
             if (!facts.disabled) e.notStarted = notStartedReason(facts);
             return e;
         }
+        // The session's autostart reader skips an entry without a command (D-Bus activation included).
+        if (text && !facts.disabled) e.notStarted = "Not started: the file has no Exec line.";
     } else if (endsWithIgnoreCase(fileName, ".url") || endsWithIgnoreCase(fileName, ".lnk")) {
         platform::ShortcutInfo info = platform::readShortcut(e.path);
         bool url = endsWithIgnoreCase(fileName, ".url");

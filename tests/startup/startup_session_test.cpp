@@ -51,6 +51,8 @@ TEST_F(Session, AnEntryShowsEnabledOnlyWhenThisDesktopStartsIt) {
         writeIn(autostart(), name + ".desktop", desktop("prog", c.keys));
         expected.push_back("5 " + std::string(c.expected).insert(1, " " + name));
     }
+    writeIn(autostart(), "portal.desktop", "[Desktop Entry]\nType=Application\nDBusActivatable=true\n");
+    expected.push_back("5 2 *portal.desktop (not started)");
     auto entries = list();
     EXPECT_EQ(shown(entries), expected);
     for (const auto& e : entries)
