@@ -459,6 +459,30 @@ ChangeResult applyFolder(StartupEntry& e) {
     return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
 }
 
+// ---- units enabled for every user ----
+
+ChangeResult applyUnitMask(StartupEntry& e) {
+    fs::path folder = userUnitFolder();
+    std::string message;
+    if (e.state == StateDisabled) {
+        platform::Directory place = openPlace(folder, true, true, message);
+        if (!place) return failed(e, message);
+        platform::FileError error;
+        if (!place.makeSymlink("/dev/null", e.name, error))
+            return failed(e, "Cannot mask the unit as " + (folder / e.name).string() + ": " + error.message);
+        return done(e, "masked by " + (folder / e.name).string());
+    }
+    if (e.state == StateEnabled) {
+        if (!e.item)
+            return failed(e, "The mask " + (folder / e.name).string() + " was not recorded when listed.");
+        platform::FileOpFailure failure;
+        auto verified = platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile);
+        if (!verified || !verified->remove(failure)) return failed(e, failureText(failure));
+        return done(e);
+    }
+    return failed(e, "A unit is only masked or unmasked here.");
+}
+
 } // namespace
 
 int ApplyReport::failures() const {
@@ -513,8 +537,9 @@ ChangeResult applyEntryChange(StartupEntry& e) {
     case EntryType::UserFolder:
     case EntryType::CommonFolder:
         return applyFolder(e);
-    case EntryType::UserUnit:
     case EntryType::SystemUnit:
+        return applyUnitMask(e);
+    case EntryType::UserUnit:
         break;
     }
     return failed(e, "This entry cannot be changed here.");

@@ -75,7 +75,8 @@ std::string entryKey(const StartupEntry& entry) {
 }
 
 bool packEntry(StartupEntry& entry) {
-    if (!isChangeable(entry)) return false;
+    // A unit is masked or not; it is never moved or removed here.
+    if (!isChangeable(entry) || isUnit(entry.type)) return false;
     entry.state = entry.loadedState == StateTested ? StateTested : StatePacked;
     return true;
 }

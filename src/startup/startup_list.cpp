@@ -249,6 +249,19 @@ void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warning
                 e.location = (place / item.name).string();
                 e.readOnly = true;
                 e.systemCopy = type == EntryType::SystemUnit;
+                if (e.systemCopy) {
+                    // Such a unit is switched off for this user by masking it, as systemctl --user
+                    // mask does; a mask of the user's own is what switching it on again removes.
+                    fs::path mask = folder / unit.name;
+                    bool userMask = isMaskedUnit(mask);
+                    e.readOnly = !userMask && entryExists(mask); // the user's own unit file overrides it
+                    if (userMask) {
+                        e.state = e.loadedState = StateDisabled;
+                        platform::FileError error;
+                        if (auto item = platform::recordNamedItem(mask.string(), error))
+                            e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
+                    }
+                }
                 out.push_back(std::move(e));
             }
         }

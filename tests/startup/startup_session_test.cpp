@@ -115,8 +115,37 @@ TEST_F(Session, MaskedAndSystemWideUnitsAreListedAsTheServiceManagerSeesThem) {
                                                         "8 2 indexer.service (not started)"}));
     StartupEntry& audio = entry(entries, "audio.service", EntryType::SystemUnit);
     EXPECT_EQ(audio.command, "/usr/bin/audio");
-    EXPECT_TRUE(audio.readOnly);
-    EXPECT_FALSE(startup::disableEntry(audio));
+    EXPECT_FALSE(startup::packEntry(audio)) << "a unit is never moved or removed";
+}
+
+// A unit enabled for every user is switched off for this user by a mask, and on again by
+// removing that mask; a unit file of the user's own in its place leaves it read-only.
+TEST_F(Session, AUnitForEveryUserIsMaskedAndUnmasked) {
+    fs::path user = startup::userUnitFolder();
+    fs::path system = startup::systemUnitFolders().front();
+    for (const char* name : {"audio.service", "own.service"}) {
+        writeIn(system, name, "[Service]\nExecStart=/usr/bin/x\n[Install]\nWantedBy=default.target\n");
+        fs::create_directories(system / "default.target.wants");
+        fs::create_symlink(system / name, system / "default.target.wants" / name);
+    }
+    writeIn(user, "own.service", "[Service]\nExecStart=/usr/bin/mine\n");
+
+    auto entries = list();
+    EXPECT_TRUE(entry(entries, "own.service", EntryType::SystemUnit).readOnly);
+    change(entry(entries, "audio.service", EntryType::SystemUnit), startup::StateDisabled);
+    auto report = apply(entries);
+    ASSERT_EQ(report.failures(), 0) << report.results[0].message;
+    EXPECT_EQ(fs::read_symlink(user / "audio.service"), "/dev/null");
+    EXPECT_TRUE(fs::exists(system / "audio.service")) << "the system's unit stays";
+    entries = list();
+    EXPECT_EQ(shown(entries),
+              (std::vector<std::string>{"8 2 audio.service (not started)", "8 1 own.service"}));
+
+    change(entry(entries, "audio.service", EntryType::SystemUnit), startup::StateEnabled);
+    report = apply(entries);
+    ASSERT_EQ(report.failures(), 0) << report.results[0].message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user / "audio.service")));
+    EXPECT_EQ(shown(list()), (std::vector<std::string>{"8 1 audio.service", "8 1 own.service"}));
 }
 
 // Foo.desktop and foo.desktop are two entries: neither is flagged nor merged away.

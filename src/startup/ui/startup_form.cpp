@@ -387,6 +387,7 @@ void TfrmMain::lvProgsChange() {
     bool changeable = e && startup::isChangeable(*e);
     for (QAction* a : {acPack, acDisable, acEnable})
         a->setEnabled(changeable);
+    if (e && startup::isUnit(e->type)) acPack->setEnabled(false); // a unit is masked, never packed
     acExplain->setEnabled(e != nullptr);
     acEdit->setEnabled(e && startup::isEditable(*e));
     acUndoEdit->setEnabled(e && startup::isEdited(*e));
