@@ -91,7 +91,9 @@ int change(const std::string& what, const bench::Args& args) {
                                        : startup::markForRemoval(e);
     if (!accepted) {
         std::fprintf(stderr, "%s\n",
-                     what == "remove" && startup::isChangeable(e)
+                     startup::isUnit(e.type) && startup::isChangeable(e)
+                         ? "A unit is masked (disable) or unmasked (enable) here, never packed or removed."
+                     : what == "remove" && startup::isChangeable(e)
                          ? "Only an entry that is packed and was tested by a restart can be removed."
                          : "This entry cannot be changed.");
         return 1;

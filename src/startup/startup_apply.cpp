@@ -465,9 +465,13 @@ ChangeResult applyUnitMask(StartupEntry& e) {
     fs::path folder = userUnitFolder();
     std::string message;
     if (e.state == StateDisabled) {
-        platform::Directory place = openPlace(folder, true, true, message);
-        if (!place) return failed(e, message);
+        // The config folder may be a link the user set up; below it nothing is followed.
         platform::FileError error;
+        platform::Directory config =
+            platform::Directory::open(folder.parent_path().parent_path().string(), error, true);
+        platform::Directory place =
+            config ? platform::openFolderChain(config, "systemd/user", true, error) : platform::Directory();
+        if (!place) return failed(e, "Cannot open the folder " + folder.string() + ": " + error.message);
         if (!place.makeSymlink("/dev/null", e.name, error))
             return failed(e, "Cannot mask the unit as " + (folder / e.name).string() + ": " + error.message);
         return done(e, "masked by " + (folder / e.name).string());

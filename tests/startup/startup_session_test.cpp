@@ -128,9 +128,15 @@ TEST_F(Session, AUnitForEveryUserIsMaskedAndUnmasked) {
         fs::create_directories(system / "default.target.wants");
         fs::create_symlink(system / name, system / "default.target.wants" / name);
     }
+    auto entries = list();
+    change(entry(entries, "own.service", EntryType::SystemUnit), startup::StateDisabled);
+    fs::remove_all(user.parent_path()); // masking makes the folders it needs
+    auto made = apply(entries);
+    ASSERT_EQ(made.failures(), 0) << made.results[0].message;
+    fs::remove(user / "own.service");
     writeIn(user, "own.service", "[Service]\nExecStart=/usr/bin/mine\n");
 
-    auto entries = list();
+    entries = list();
     EXPECT_TRUE(entry(entries, "own.service", EntryType::SystemUnit).readOnly);
     change(entry(entries, "audio.service", EntryType::SystemUnit), startup::StateDisabled);
     auto report = apply(entries);
