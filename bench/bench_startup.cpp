@@ -31,6 +31,12 @@ void printWarnings(const std::vector<std::string>& warnings) {
         std::fprintf(stderr, "warning: %s\n", w.c_str());
 }
 
+// A field of one output line: a line break or tab in a file name would split the
+// line; other bytes stay as they are, so a caption can be given back to a command.
+std::string field(const std::string& text) {
+    return startup::shownBytes(text, false);
+}
+
 int list() {
     startup::StartupSettings settings =
         startup::StartupSettings::load(startup::StartupSettings::defaultPath());
@@ -38,8 +44,8 @@ int list() {
     std::vector<StartupEntry> entries;
     double ours = bench::timeIt([&] { entries = startup::listStartupItems(settings, {}, &warnings); });
     for (const StartupEntry& e : entries)
-        std::printf("%d\t%d\t%s\t%s\n", startup::typeDigit(e.type), startup::shownState(e), e.caption.c_str(),
-                    e.command.c_str());
+        std::printf("%d\t%d\t%s\t%s\n", startup::typeDigit(e.type), startup::shownState(e),
+                    field(e.caption).c_str(), field(e.command).c_str());
     std::fflush(stdout);
     printWarnings(warnings);
     std::fprintf(stderr, "ours %.3f s  %zu entries\n", ours, entries.size());

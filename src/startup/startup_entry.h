@@ -73,6 +73,11 @@ int shownState(const StartupEntry& entry);
 std::string shownCaption(const StartupEntry& entry);
 bool isUnit(EntryType type);
 
+// Bytes for showing, as the zip manager shows names: line breaks and tabs as
+// \n \r \t, other control bytes as \xnn, and with invalidUtf8 every byte that
+// is no part of UTF-8 as \xnn too (else such bytes pass as they are).
+std::string shownBytes(std::string_view bytes, bool invalidUtf8 = true);
+
 // The fixed texts of each type.
 struct TypeInfo {
     const char* priority;

@@ -271,5 +271,22 @@ TEST_F(Session, AFailedChangeLeavesEveryPlaceAsItWas) {
     ORV_RUN_ISOLATED(how, nullptr, run);
 }
 
+TEST(ShownBytes, EscapesWhatWouldBreakALineOrIsNoUtf8) {
+    struct Case {
+        std::string bytes, shown, shownKeepingBytes;
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"caf\xE9", "caf\\xe9", "caf\xE9"},
+        {"a\nb\tc\r", "a\\nb\\tc\\r", "a\\nb\\tc\\r"},
+        {std::string("x\0y", 3), "x\\x00y", "x\\x00y"},
+        {"\xE2\x82", "\\xe2\\x82", "\xE2\x82"}, // a cut-off sequence
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(startup::shownBytes(c.bytes), c.shown);
+        EXPECT_EQ(startup::shownBytes(c.bytes, false), c.shownKeepingBytes);
+    }
+}
+
 } // namespace
 } // namespace startuptest

@@ -65,22 +65,7 @@ bool isBreak(QChar c) {
 } // namespace
 
 QString bytesText(const std::string& bytes) {
-    if (platform::isValidUtf8(bytes)) return QString::fromStdString(bytes);
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n > 0 && i + n <= bytes.size() && platform::isValidUtf8(std::string_view(bytes).substr(i, n))) {
-            out.append(bytes, i, n);
-            i += n;
-            continue;
-        }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        out += hex;
-        ++i;
-    }
-    return QString::fromStdString(out);
+    return QString::fromStdString(startup::shownBytes(bytes));
 }
 
 QString plainToolTip(const QString& text) {

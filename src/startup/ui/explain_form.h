@@ -24,7 +24,8 @@ QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* lab
 // A tooltip that shows outside text exactly as written, never as markup.
 QString plainToolTip(const QString& text);
 
-// Bytes as text: UTF-8 as it is, every byte that is no UTF-8 as \xNN.
+// Bytes as text, as the zip manager shows names: UTF-8 as it is, line breaks
+// and tabs as \n \r \t, any other control byte or byte that is no UTF-8 as \xnn.
 QString bytesText(const std::string& bytes);
 
 class TExpForm : public QWidget {

@@ -295,13 +295,13 @@ TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
     qputenv("XDG_CURRENT_DESKTOP", "GNOME");
     writeIn(startup::userFolder(1), "tray.desktop",
             "[Desktop Entry]\nName=Tray\nName[de]=Leiste\nExec=tray\nOnlyShowIn=KDE;\n");
-    writeIn(startup::userFolder(1), "caf\xE9.sh", "#!/bin/sh\n");
+    writeIn(startup::userFolder(1), "caf\xE9\n.sh", "#!/bin/sh\n");
     auto form = open();
     qunsetenv("LC_MESSAGES");
     qunsetenv("XDG_CURRENT_DESKTOP");
     if (!lcAll.isEmpty()) qputenv("LC_ALL", lcAll);
     EXPECT_EQ(rows(*form),
-              (std::vector<std::string>{"*caf\\xE9.sh 1 Current user only", "Leiste 1 Current user only"}));
+              (std::vector<std::string>{"*caf\\xe9\\n.sh 1 Current user only", "Leiste 1 Current user only"}));
     select(*form, "Leiste");
     EXPECT_TRUE(form->rbDisable->isChecked()) << "not started here";
     EXPECT_FALSE(form->acApply->isEnabled());
