@@ -288,6 +288,7 @@ DesktopFacts readDesktopFacts(std::string_view text, std::string_view locale) {
     facts.command = d.value(link ? "URL" : "Exec").value_or("");
     facts.disabled = d.disabled();
     facts.hidden = isTrue(d.value("Hidden").value_or("false"));
+    facts.systemdSkip = isTrue(d.value("X-systemd-skip").value_or("false"));
     facts.onlyShowIn = d.value("OnlyShowIn").value_or("");
     facts.notShowIn = d.value("NotShowIn").value_or("");
     facts.tryExec = d.value("TryExec").value_or("");

@@ -12,6 +12,7 @@ struct DesktopFacts {
     std::string command;      // the Exec line as written (URL= for a link), empty when there is none
     bool disabled = false;    // Hidden=true or X-GNOME-Autostart-enabled=false
     bool hidden = false;      // Hidden=true: the entry counts as deleted, whatever else it says
+    bool systemdSkip = false; // X-systemd-skip=true: the session's service manager makes nothing of it
     bool changedByUs = false; // carries X-Verlane- keys
     std::string conditions;   // OnlyShowIn, NotShowIn, TryExec, as "Key=value" lines joined by "; "
     std::string onlyShowIn, notShowIn, tryExec; // as written

@@ -64,6 +64,8 @@ std::string notStartedReason(const DesktopFacts& facts) {
     if (!facts.notShowIn.empty() && overlaps(split(facts.notShowIn, ';'), desktops))
         return "Not started here: it is not for " + joined(split(facts.notShowIn, ';')) +
                ", and this desktop is " + joined(desktops) + " (NotShowIn).";
+    if (facts.systemdSkip)
+        return "Not started: the file tells the service manager to skip it (X-systemd-skip).";
     if (!facts.tryExec.empty() && !programFound(facts.tryExec))
         return "Not started here: the program " + facts.tryExec + " it needs is not installed (TryExec).";
     return {};

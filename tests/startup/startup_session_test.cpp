@@ -43,11 +43,12 @@ TEST_F(Session, AnEntryShowsEnabledOnlyWhenThisDesktopStartsIt) {
         {"TryExec=sh\n", "1"},
         {"Hidden=true\n", "2"},
         {"X-GNOME-Autostart-enabled=false\n", "2"},
+        {"X-systemd-skip=true\n", "2 (not started)"},
     };
     int n = 0;
     std::vector<std::string> expected;
     for (const Case& c : cases) {
-        std::string name = "e" + std::to_string(n++);
+        std::string name = std::string("e") + static_cast<char>('a' + n++); // listed in this order
         writeIn(autostart(), name + ".desktop", desktop("prog", c.keys));
         expected.push_back("5 " + std::string(c.expected).insert(1, " " + name));
     }
