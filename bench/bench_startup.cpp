@@ -119,8 +119,10 @@ int add(const bench::Args& args) {
     std::string message, path;
     startup::NewEntry entry;
     entry.name = args[0];
-    entry.exec = startup::escapeDesktopExec(args[1]);
-    bool ok = startup::addEntry(entry, message, &path);
+    auto exec = startup::escapeDesktopExec(args[1]);
+    entry.exec = exec.value_or("");
+    message = "The command line has a quote that is not closed.";
+    bool ok = exec && startup::addEntry(entry, message, &path);
     std::printf("%s\t%s\t%s\n", args[0].c_str(), ok ? "ok" : "failed", message.c_str());
     return ok ? 0 : 1;
 }

@@ -216,16 +216,62 @@ std::string escapeDesktopString(std::string_view value) {
     return out;
 }
 
-std::string escapeDesktopExec(std::string_view command) {
-    std::string out;
-    for (char c : command) {
-        if (c == '%')
-            out += "%%";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
+std::optional<std::string> escapeDesktopExec(std::string_view command) {
+    // The words as the shell would pass them.
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        char c = command[i];
+        if (c == ' ' || c == '\t') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\\') {
+            if (++i == command.size()) return std::nullopt;
+            word += command[i];
+        } else if (c == '\'') {
+            auto end = command.find('\'', i + 1);
+            if (end == std::string_view::npos) return std::nullopt;
+            word += command.substr(i + 1, end - i - 1);
+            i = end;
+        } else if (c == '"') {
+            for (++i; i < command.size() && command[i] != '"'; ++i) {
+                if (command[i] == '\\' && i + 1 < command.size() &&
+                    std::string_view("\"\\$`").find(command[i + 1]) != std::string_view::npos)
+                    ++i;
+                word += command[i];
+            }
+            if (i == command.size()) return std::nullopt;
+        } else {
+            word += c;
+        }
     }
+    if (inWord) words.push_back(std::move(word));
+
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string exec;
+    for (const std::string& w : words) {
+        std::string arg;
+        bool quote = w.empty() || w.find_first_of(reserved) != std::string::npos;
+        for (char c : w) {
+            if (c == '%')
+                arg += "%%";
+            else if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+                arg += std::string("\\") + c;
+            else
+                arg += c;
+        }
+        if (!exec.empty()) exec += ' ';
+        exec += quote ? "\"" + arg + "\"" : arg;
+    }
+    // The file's own string escapes come on top: every backslash is written twice.
+    std::string out;
+    for (char c : exec)
+        out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // the keys they name inside [Desktop Entry] and keep every other line as it
 // was; each key we change is remembered in an X-Verlane- key so that enabling
 // again gives back exactly what was there.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,12 @@ std::string messagesLocale();
 
 // A string value escaped for a .desktop file (\\, \n, \t, \r, a leading \s).
 std::string escapeDesktopString(std::string_view value);
-// An Exec value for a command line typed by a person: "%" becomes "%%" and "\\" is escaped.
-std::string escapeDesktopExec(std::string_view command);
+// An Exec value for a command line typed by a person as a shell would read it
+// (blanks separate words, '...' and "..." quote, a backslash takes the next
+// character): each word that needs it double-quoted, "%" written "%%", and the
+// backslashes of the quoting escaped once more for the file. nullopt when a
+// quote is not closed.
+std::optional<std::string> escapeDesktopExec(std::string_view command);
 
 // A new application entry. name and command must be non-empty and free of line breaks.
 std::string newDesktopText(std::string_view name, std::string_view exec, std::string_view comment,

@@ -14,7 +14,8 @@ using AddEdit = StartupTest;
 
 TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
     writeIn(common(), "tool.desktop", desktop("system-tool"));
-    startup::NewEntry e{"Tool", startup::escapeDesktopExec("tool --rate 100% C:\\x"), " spaced comment", ""};
+    startup::NewEntry e{"Tool", startup::escapeDesktopExec("tool --rate 100%").value(), " spaced comment",
+                        ""};
     std::string message, path;
     ASSERT_TRUE(startup::addEntry(e, message, &path)) << message;
     EXPECT_EQ(path, (autostart() / "tool-2.desktop").string()) << "tool.desktop would hide the system entry";
@@ -24,13 +25,34 @@ TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
     auto facts = startup::readDesktopFacts(orvtest::readFile(path));
     EXPECT_EQ(facts.name, "Tool");
     EXPECT_EQ(facts.comment, " spaced comment");
-    EXPECT_EQ(facts.command, "tool --rate 100%% C:\\\\x");
+    EXPECT_EQ(facts.command, "tool --rate 100%%");
 
     auto entries = list();
     StartupEntry& added = entry(entries, "tool-2", EntryType::UserFolder);
     EXPECT_EQ(startup::shownState(added), startup::StateEnabled);
     EXPECT_EQ(startup::shownCaption(added), "Tool");
     EXPECT_TRUE(fs::exists(common() / "tool.desktop"));
+}
+
+// A typed command line becomes the Exec value that runs the same words.
+TEST(ExecFromCommandLine, QuotesWhatTheExecRulesReserve) {
+    struct Case {
+        const char* typed;
+        const char* exec;
+    } cases[] = {
+        {"prog --tray", "prog --tray"},
+        {"  prog   a  ", "prog a"},
+        {"syncd --dir '/my files' --quiet", "syncd --dir \"/my files\" --quiet"},
+        {"sh -c \"echo $HOME > /tmp/x\"", "sh -c \"echo \\\\$HOME > /tmp/x\""},
+        {"echo 100%", "echo 100%%"},
+        {"prog C:\\\\dir", "prog \"C:\\\\\\\\dir\""},
+        {"prog ''", "prog \"\""},
+        {"it\\'s", "\"it's\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(startup::escapeDesktopExec(c.typed), c.exec) << c.typed;
+    for (const char* open : {"prog 'a", "prog \"a", "prog a\\"})
+        EXPECT_EQ(startup::escapeDesktopExec(open), std::nullopt) << open;
 }
 
 TEST_F(AddEdit, BadInputWritesNothing) {

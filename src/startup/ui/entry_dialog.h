@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -26,7 +27,8 @@ public:
     // The texts as entered; the command as an Exec value (a typed command line escaped,
     // a menu program's as it is written).
     std::string name() const;
-    std::string exec() const;
+    // nullopt when a typed command line leaves a quote open.
+    std::optional<std::string> exec() const;
     std::string comment() const;
     std::string icon() const;
 

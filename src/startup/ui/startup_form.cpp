@@ -519,9 +519,10 @@ void TfrmMain::acAddExecute() {
     entryDialog_ = dialog;
     connect(dialog, &QDialog::finished, this, [this] { entryDialog_ = nullptr; });
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        startup::NewEntry entry{dialog->name(), dialog->exec(), dialog->comment(), dialog->icon()};
-        std::string message, path;
-        if (!startup::addEntry(entry, message, &path)) {
+        auto exec = dialog->exec();
+        startup::NewEntry entry{dialog->name(), exec.value_or(""), dialog->comment(), dialog->icon()};
+        std::string message = "The command line has a quote that is not closed.", path;
+        if (!exec || !startup::addEntry(entry, message, &path)) {
             ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
             return;
         }
@@ -540,7 +541,8 @@ void TfrmMain::acEditExecute() {
     startup::StartupEntry edited = *e;
     connect(dialog, &QDialog::accepted, this, [this, dialog, edited] {
         std::string message;
-        if (!startup::editEntry(edited, dialog->name(), dialog->exec(), dialog->comment(), message)) {
+        if (!startup::editEntry(edited, dialog->name(), dialog->exec().value_or(""), dialog->comment(),
+                                message)) {
             ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
             return;
         }
