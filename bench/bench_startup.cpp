@@ -1,12 +1,16 @@
 // orv-bench startup list | disable|enable|pack|remove CAPTION | restore CAPTION
-//                    | time [N]
+//                    | add NAME COMMAND | time [N]
 // The Startup Manager's engine from the command line, on the places the
 // environment names (XDG variables, ORV_REGISTRY_DIR, ORV_DATA_ROOT). list
-// prints TYPE<TAB>STATE<TAB>CAPTION<TAB>COMMAND per entry; the changes are
-// applied as Apply does. Timings go to stderr so the list can be piped.
+// prints TYPE<TAB>STATE<TAB>CAPTION<TAB>COMMAND per entry, STATE 1 only for
+// entries this session will start (2: hidden, masked, not for this desktop,
+// TryExec missing; 3 packed, 4 tested); the changes are applied as Apply does;
+// add writes a new user entry as Add does. Timings go to stderr so the list can be piped.
 #include "bench.h"
 
 #include "platform/registry.h"
+#include "startup/desktop_file.h"
+#include "startup/startup_add.h"
 #include "startup/startup_apply.h"
 #include "startup/startup_list.h"
 #include "startup/startup_removed.h"
@@ -27,6 +31,12 @@ void printWarnings(const std::vector<std::string>& warnings) {
         std::fprintf(stderr, "warning: %s\n", w.c_str());
 }
 
+// A field of one output line: a line break or tab in a file name would split the
+// line; other bytes stay as they are, so a caption can be given back to a command.
+std::string field(const std::string& text) {
+    return startup::shownBytes(text, false);
+}
+
 int list() {
     startup::StartupSettings settings =
         startup::StartupSettings::load(startup::StartupSettings::defaultPath());
@@ -34,8 +44,8 @@ int list() {
     std::vector<StartupEntry> entries;
     double ours = bench::timeIt([&] { entries = startup::listStartupItems(settings, {}, &warnings); });
     for (const StartupEntry& e : entries)
-        std::printf("%d\t%d\t%s\t%s\n", startup::typeDigit(e.type), e.state, e.caption.c_str(),
-                    e.command.c_str());
+        std::printf("%d\t%d\t%s\t%s\n", startup::typeDigit(e.type), startup::shownState(e),
+                    field(e.caption).c_str(), field(e.command).c_str());
     std::fflush(stdout);
     printWarnings(warnings);
     std::fprintf(stderr, "ours %.3f s  %zu entries\n", ours, entries.size());
@@ -87,7 +97,9 @@ int change(const std::string& what, const bench::Args& args) {
                                        : startup::markForRemoval(e);
     if (!accepted) {
         std::fprintf(stderr, "%s\n",
-                     what == "remove" && startup::isChangeable(e)
+                     startup::isUnit(e.type) && startup::isChangeable(e)
+                         ? "A unit is masked (disable) or unmasked (enable) here, never packed or removed."
+                     : what == "remove" && startup::isChangeable(e)
                          ? "Only an entry that is packed and was tested by a restart can be removed."
                          : "This entry cannot be changed.");
         return 1;
@@ -96,6 +108,23 @@ int change(const std::string& what, const bench::Args& args) {
     for (const auto& r : report.results)
         std::printf("%s\t%s\t%s\n", r.caption.c_str(), r.ok ? "ok" : "failed", r.message.c_str());
     return report.failures() == 0 ? 0 : 1;
+}
+
+// NAME COMMAND: a new entry in the user's autostart folder, the command line as typed.
+int add(const bench::Args& args) {
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: orv-bench startup add NAME COMMAND\n");
+        return 2;
+    }
+    std::string message, path;
+    startup::NewEntry entry;
+    entry.name = args[0];
+    auto exec = startup::escapeDesktopExec(args[1]);
+    entry.exec = exec.value_or("");
+    message = "The command line has a quote that is not closed.";
+    bool ok = exec && startup::addEntry(entry, message, &path);
+    std::printf("%s\t%s\t%s\n", args[0].c_str(), ok ? "ok" : "failed", message.c_str());
+    return ok ? 0 : 1;
 }
 
 // N entries in every place of a scratch tree: listing them, then disabling all.
@@ -108,6 +137,7 @@ int timing(const bench::Args& args) {
     setenv("ORV_REGISTRY_DIR", (root / "registry").c_str(), 1);
     setenv("ORV_DATA_ROOT", (root / "data").c_str(), 1);
     setenv("ORV_COMMON_AUTOSTART", (root / "common").c_str(), 1);
+    setenv("ORV_SYSTEM_UNIT_DIRS", (root / "units").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
@@ -154,13 +184,14 @@ int run(const bench::Args& args) {
     if (args.empty()) {
         std::fprintf(stderr,
                      "usage: orv-bench startup list | disable|enable|pack|remove|restore [--type N] CAPTION "
-                     "| time [N]\n");
+                     "| add NAME COMMAND | time [N]\n");
         return 2;
     }
     const std::string& what = args[0];
     bench::Args rest(args.begin() + 1, args.end());
     if (what == "list") return list();
     if (what == "time") return timing(rest);
+    if (what == "add") return add(rest);
     if (what == "disable" || what == "enable" || what == "pack" || what == "remove" || what == "restore")
         return change(what, rest);
     std::fprintf(stderr, "unknown startup command: %s\n", what.c_str());
@@ -169,4 +200,6 @@ int run(const bench::Args& args) {
 
 } // namespace
 
-ORV_BENCH_COMMAND("startup", "list | disable|enable|pack|remove|restore [--type N] CAPTION | time [N]", run);
+ORV_BENCH_COMMAND(
+    "startup", "list | disable|enable|pack|remove|restore [--type N] CAPTION | add NAME COMMAND | time [N]",
+    run);

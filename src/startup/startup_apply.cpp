@@ -80,10 +80,11 @@ ChangeResult applyRegistry(StartupEntry& e) {
             e, format("The %s key does notcontain a value named %s. The Registry must have been modified "
                       "while Startup Manager was running.",
                       root + fromPath, e.name));
-    std::string note;
+    std::string note, section, copiedName;
+    std::optional<platform::RegistryKey> copied;
     if (e.state == StateRemove) {
         std::string message;
-        if (!recordRemoval(e, message)) return failed(e, message);
+        if (!recordRemoval(e, message, &section)) return failed(e, message);
     } else {
         auto to = platform::RegistryKey::create(hive, registryPath(e.type, e.state));
         if (!to) return failed(e, "Cannot create the key " + root + registryPath(e.type, e.state) + ".");
@@ -93,23 +94,22 @@ ChangeResult applyRegistry(StartupEntry& e) {
         if (!to->writeString(name, e.command) || to->readString(name) != e.command)
             return failed(e, "Cannot write the value " + name + " into " + root + to->path() + ".");
         note = renamedNote(e.name, name);
+        copied = std::move(to);
+        copiedName = name;
     }
-    if (!from->deleteValue(e.name))
-        return failed(e, "The value was copied, but the old value " + e.name + " in " + root + fromPath +
-                             " could not be removed.");
+    if (!from->deleteValue(e.name)) {
+        // Nothing may be left half-done: the copy goes again, or the record.
+        if (!section.empty()) forgetRemoval(section);
+        if (copied) copied->deleteValue(copiedName);
+        return failed(e, "The old value " + e.name + " in " + root + fromPath +
+                             " could not be removed, so nothing was changed.");
+    }
     if (placeIndex(e.loadedState) != 0 && from->valueCount() == 0)
         platform::deleteRegistryKey(hive, fromPath);
     return done(e, note);
 }
 
 // ---- WIN.INI ----
-
-std::string joinParts(const std::vector<std::string>& parts) {
-    std::string line;
-    for (const std::string& p : parts)
-        line += (line.empty() ? "" : ";") + p;
-    return line;
-}
 
 std::ptrdiff_t findPart(const std::vector<std::string>& parts, const std::string& command) {
     auto exact = std::find(parts.begin(), parts.end(), command);
@@ -122,37 +122,42 @@ std::ptrdiff_t findPart(const std::vector<std::string>& parts, const std::string
 ChangeResult applyIni(StartupEntry& e) {
     std::string fromKey = iniKey(e.type, e.loadedState);
     platform::flushProfile();
-    std::vector<std::string> parts =
-        splitIniLine(platform::readProfileString("windows", fromKey).value_or(""));
-    std::ptrdiff_t at = findPart(parts, e.command);
-    if (at < 0)
+    std::string fromLine = platform::readProfileString("windows", fromKey).value_or("");
+    std::optional<std::string> rest = iniLineWithout(fromLine, e.command);
+    if (!rest)
         return failed(
             e, format("The WIN.INI %s= entry does not contain the command \"%s\". WIN.INI must have been "
                       "modified while Startup Manager was running.",
                       fromKey, e.command));
+    std::string section, toKey, toLine;
     if (e.state == StateRemove) {
         std::string message;
-        if (!recordRemoval(e, message)) return failed(e, message);
+        if (!recordRemoval(e, message, &section)) return failed(e, message);
     } else {
-        std::string toKey = iniKey(e.type, e.state);
-        std::vector<std::string> target =
-            splitIniLine(platform::readProfileString("windows", toKey).value_or(""));
-        if (findPart(target, e.command) < 0) {
-            target.push_back(e.command);
+        toKey = iniKey(e.type, e.state);
+        toLine = platform::readProfileString("windows", toKey).value_or("");
+        if (findPart(splitIniLine(toLine), e.command) < 0) {
             platform::flushProfile();
-            if (!platform::writeProfileString("windows", toKey, joinParts(target)) ||
+            if (!platform::writeProfileString("windows", toKey, iniLineWith(toLine, e.command)) ||
                 findPart(splitIniLine(platform::readProfileString("windows", toKey).value_or("")),
                          e.command) < 0)
                 return failed(e, "Cannot write the WIN.INI " + toKey + "= entry.");
+        } else {
+            toKey.clear(); // already there: nothing to take back
         }
     }
-    parts.erase(parts.begin() + at);
-    bool written = parts.empty() && placeIndex(e.loadedState) != 0
+    bool written = splitIniLine(*rest).empty() && placeIndex(e.loadedState) != 0
                        ? platform::deleteProfileKey("windows", fromKey)
-                       : platform::writeProfileString("windows", fromKey, joinParts(parts));
-    if (!written)
-        return failed(e, "The command was copied, but the WIN.INI " + fromKey +
-                             "= entry could not be rewritten.");
+                       : platform::writeProfileString("windows", fromKey, *rest);
+    if (!written) {
+        if (!section.empty()) forgetRemoval(section);
+        if (!toKey.empty() && toLine.empty())
+            platform::deleteProfileKey("windows", toKey);
+        else if (!toKey.empty())
+            platform::writeProfileString("windows", toKey, toLine);
+        return failed(e,
+                      "The WIN.INI " + fromKey + "= entry could not be rewritten, so nothing was changed.");
+    }
     return done(e);
 }
 
@@ -243,6 +248,22 @@ bool discard(const StartupEntry& e, std::string& message) {
     return false;
 }
 
+// Moves the file at path to the Trash: the listed file through its record, any other as it is now.
+bool discardFile(const StartupEntry& e, const fs::path& path, std::string& message) {
+    if (path == fs::path(e.path)) return discard(e, message);
+    platform::FileError error;
+    auto item = platform::recordNamedItem(path.string(), error);
+    if (!item) {
+        message = error.message;
+        return false;
+    }
+    platform::FileOpFailure failure;
+    auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::SameFile);
+    if (verified && verified->trash(failure)) return true;
+    message = "Cannot move " + path.string() + " to the Trash: " + failure.reason;
+    return false;
+}
+
 // Deletes the file at path for good: the listed file through its record, any
 // other (a copy we made) as it is now; a link goes, never its target.
 bool removeFile(const StartupEntry& e, const fs::path& path, std::string& message) {
@@ -267,6 +288,52 @@ bool removeFile(const StartupEntry& e, const fs::path& path, std::string& messag
     return false;
 }
 
+// What a change wrote so far, so that a change that fails half-way takes it
+// back: files it made are deleted, files it rewrote get their old text back.
+struct Undo {
+    struct Step {
+        fs::path path;
+        std::optional<std::string> oldText;
+        unsigned mode = kPrivateMode;
+    };
+    std::vector<Step> steps;
+
+    void before(const fs::path& path) {
+        Step step{path, std::nullopt, kPrivateMode};
+        if (entryExists(path)) {
+            step.oldText = readStartupFile(path);
+            step.mode = fileMode(path).value_or(kPrivateMode);
+            if (!step.oldText) return; // not ours to put back
+        }
+        steps.push_back(std::move(step));
+    }
+
+    // Takes everything back; the message says what could not be.
+    void rollback(std::string& message) {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            std::string why;
+            bool ok = false;
+            platform::FileError error;
+            if (it->oldText) {
+                platform::Directory folder = openPlace(it->path.parent_path(), false, true, why);
+                ok = folder && platform::writeFileIn(folder, it->path.filename().string(), *it->oldText,
+                                                     it->mode, error);
+                if (folder && !ok) why = error.message;
+            } else if (auto made = platform::recordNamedItem(it->path.string(), error)) {
+                platform::FileOpFailure failure;
+                auto verified = platform::VerifiedItem::open(*made, failure, platform::Match::SameFile);
+                ok = verified && verified->remove(failure);
+                if (!ok) why = failure.reason;
+            } else {
+                ok = !entryExists(it->path);
+                why = error.message;
+            }
+            if (!ok) message += " (and " + it->path.string() + " could not be taken back: " + why + ")";
+        }
+        steps.clear();
+    }
+};
+
 // The enabled copy of a .desktop entry, made to start: unhidden in place, or
 // gone when it then says nothing the system file does not.
 bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& message) {
@@ -278,6 +345,12 @@ bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& me
         if (!exists) return true;
         message = "Cannot read " + copy.string();
         return false;
+    }
+    if (e.systemCopy && exists) {
+        DesktopFacts facts = readDesktopFacts(*text);
+        // A user file that only hides the system entry says nothing else: enabling takes it away
+        // (to the Trash, so it can be had back), and the system file is what starts.
+        if (facts.hidden && facts.command.empty()) return discardFile(e, copy, message);
     }
     std::string shown = unhideDesktopText(*text);
     if (e.systemCopy) {
@@ -307,33 +380,46 @@ ChangeResult applyFolder(StartupEntry& e) {
     unsigned mode = fileMode(from).value_or(kPrivateMode);
 
     if (e.state == StateRemove) {
-        if (!recordRemoval(e, message) || !discard(e, message)) return failed(e, message);
+        std::string section;
+        if (!recordRemoval(e, message, &section)) return failed(e, message);
+        if (!discard(e, message)) {
+            forgetRemoval(section); // it was not removed, so there is nothing to restore
+            return failed(e, message);
+        }
         dropEmptyCompanion(from.parent_path());
         return done(e);
     }
     if (placeIndex(e.state) == placeIndex(e.loadedState) && !e.hiddenInPlace) return done(e);
 
+    Undo undo;
+    auto fail = [&](std::string why) {
+        undo.rollback(why);
+        return failed(e, std::move(why));
+    };
     if (throughCopy) {
         fs::path source = inEnabledPlace ? from : userCopy;
         auto text = readStartupFile(source);
         if (!text && inEnabledPlace) return failed(e, "Cannot read " + from.string());
         if (e.state == StateEnabled) {
-            if (!unhideUserCopy(e, userCopy, message)) return failed(e, message);
+            undo.before(userCopy);
+            if (!unhideUserCopy(e, userCopy, message)) return fail(message);
         } else if (e.state == StateDisabled || inEnabledPlace) {
             if (inEnabledPlace && e.state >= StatePacked) {
                 fs::path packedFolder = userFolder(StatePacked);
                 newName = freeName(packedFolder, e.name);
+                undo.before(packedFolder / newName);
                 if (!writeEntry(e, packedFolder / newName, withoutOurChanges(*text), mode, message))
-                    return failed(e, message);
+                    return fail(message);
             }
             std::string base = text ? *text : readStartupFile(e.systemPath).value_or("");
             unsigned baseMode = fileMode(text ? source : fs::path(e.systemPath)).value_or(kPrivateMode);
-            if (!readDesktopFacts(base).disabled &&
-                !writeEntry(e, userCopy, hideDesktopText(base), baseMode, message))
-                return failed(e, message);
+            if (!readDesktopFacts(base).disabled) {
+                undo.before(userCopy);
+                if (!writeEntry(e, userCopy, hideDesktopText(base), baseMode, message)) return fail(message);
+            }
         }
         if (e.loadedState >= StatePacked && e.state < StatePacked) {
-            if (!discard(e, message)) return failed(e, "The entry was changed, but " + message);
+            if (!discard(e, message)) return fail(message);
             dropEmptyCompanion(from.parent_path());
         }
         return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
@@ -352,9 +438,10 @@ ChangeResult applyFolder(StartupEntry& e) {
             auto text = readStartupFile(from);
             if (!text) return failed(e, "Cannot read " + from.string());
             newName = freeName(autostart, e.name);
+            undo.before(autostart / newName);
             if (!writeEntry(e, autostart / newName, hideDesktopText(*text), mode, message))
-                return failed(e, message);
-            if (!removeFile(e, from, message)) return failed(e, "The entry was copied, but " + message);
+                return fail(message);
+            if (!removeFile(e, from, message)) return fail(message);
             dropEmptyCompanion(from.parent_path());
         } else if (desktop) {
             // A link here is replaced by the hidden copy: its target (a menu entry) stays as it is.
@@ -370,6 +457,34 @@ ChangeResult applyFolder(StartupEntry& e) {
         dropEmptyCompanion(from.parent_path());
     }
     return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
+}
+
+// ---- units enabled for every user ----
+
+ChangeResult applyUnitMask(StartupEntry& e) {
+    fs::path folder = userUnitFolder();
+    std::string message;
+    if (e.state == StateDisabled) {
+        // The config folder may be a link the user set up; below it nothing is followed.
+        platform::FileError error;
+        platform::Directory config =
+            platform::Directory::open(folder.parent_path().parent_path().string(), error, true);
+        platform::Directory place =
+            config ? platform::openFolderChain(config, "systemd/user", true, error) : platform::Directory();
+        if (!place) return failed(e, "Cannot open the folder " + folder.string() + ": " + error.message);
+        if (!place.makeSymlink("/dev/null", e.name, error))
+            return failed(e, "Cannot mask the unit as " + (folder / e.name).string() + ": " + error.message);
+        return done(e, "masked by " + (folder / e.name).string());
+    }
+    if (e.state == StateEnabled) {
+        if (!e.item)
+            return failed(e, "The mask " + (folder / e.name).string() + " was not recorded when listed.");
+        platform::FileOpFailure failure;
+        auto verified = platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile);
+        if (!verified || !verified->remove(failure)) return failed(e, failureText(failure));
+        return done(e);
+    }
+    return failed(e, "A unit is only masked or unmasked here.");
 }
 
 } // namespace
@@ -426,6 +541,8 @@ ChangeResult applyEntryChange(StartupEntry& e) {
     case EntryType::UserFolder:
     case EntryType::CommonFolder:
         return applyFolder(e);
+    case EntryType::SystemUnit:
+        return applyUnitMask(e);
     case EntryType::UserUnit:
         break;
     }
@@ -459,8 +576,10 @@ ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& se
             continue;
         bool sameAsKept = std::any_of(
             entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i), [&](const StartupEntry& kept) {
-                return !kept.duplicate && kept.type == copy.type &&
-                       equalsIgnoreCase(kept.caption, copy.caption) && kept.command == copy.command;
+                // File names that differ in letter case are two entries, never merged.
+                bool sameName = copy.path.empty() ? equalsIgnoreCase(kept.caption, copy.caption)
+                                                  : kept.caption == copy.caption;
+                return !kept.duplicate && kept.type == copy.type && sameName && kept.command == copy.command;
             });
         if (!sameAsKept || (copy.systemCopy && copy.path == copy.systemPath)) continue;
         copy.state = StateRemove;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace startup {
 
@@ -28,8 +29,47 @@ const TypeInfo& typeInfo(EntryType type) {
         {"7", "Current user only", "Current user logs on", "Startup Group"},
         {"6", "All users", "Any user logs on", "Common Startup Group"},
         {"8", "Current user only", "Current user logs on", "User service (systemd)"},
+        {"8", "All users", "Any user logs on", "Service for all users (systemd)"},
     }};
     return table[static_cast<std::size_t>(type)];
+}
+
+int shownState(const StartupEntry& e) {
+    return e.state == StateEnabled && e.loadedState == StateEnabled && !e.notStarted.empty() ? StateDisabled
+                                                                                             : e.state;
+}
+
+std::string shownCaption(const StartupEntry& e) {
+    return e.displayName.empty() ? e.caption : e.displayName;
+}
+
+std::string shownBytes(std::string_view bytes, bool invalidUtf8) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool control = c < 0x20 || c == 0x7f;
+        bool whole = n == 1 || !invalidUtf8 ||
+                     (n > 0 && i + n <= bytes.size() && platform::isValidUtf8(bytes.substr(i, n)));
+        if (!control && whole) {
+            std::size_t take = n == 0 ? 1 : std::min(n, bytes.size() - i);
+            out.append(bytes.substr(i, take));
+            i += take;
+            continue;
+        }
+        char escaped[8];
+        if (c == '\n' || c == '\r' || c == '\t')
+            std::snprintf(escaped, sizeof escaped, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+        else
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+        out += escaped;
+        ++i;
+    }
+    return out;
+}
+
+bool isUnit(EntryType type) {
+    return type == EntryType::UserUnit || type == EntryType::SystemUnit;
 }
 
 int typeDigit(EntryType type) {
@@ -61,7 +101,8 @@ std::string entryKey(const StartupEntry& entry) {
 }
 
 bool packEntry(StartupEntry& entry) {
-    if (!isChangeable(entry)) return false;
+    // A unit is masked or not; it is never moved or removed here.
+    if (!isChangeable(entry) || isUnit(entry.type)) return false;
     entry.state = entry.loadedState == StateTested ? StateTested : StatePacked;
     return true;
 }

@@ -22,8 +22,9 @@ enum class EntryType {
     UserFolder = 5,      // the user's autostart folder
     CommonFolder = 6,    // the system's autostart folders (shadowed by user copies)
     UserUnit = 7,        // the user's systemd units that start at login (read-only)
+    SystemUnit = 8,      // units enabled for every user (read-only)
 };
-inline constexpr int kEntryTypeCount = 8;
+inline constexpr int kEntryTypeCount = 9;
 
 // States as the list shows them (the row's state image).
 enum EntryState {
@@ -52,11 +53,30 @@ struct StartupEntry {
     std::string systemPath;     // type 6: the system file the entry comes from
     bool hiddenInPlace = false; // a .desktop entry disabled by its keys, not by its folder
     std::string conditions;     // OnlyShowIn / NotShowIn / TryExec and similar, for the details
+    // Why this session will not start an entry whose place and keys leave it enabled
+    // (another desktop, TryExec missing, masked unit); empty when it starts.
+    std::string notStarted;
+    std::string displayName; // .desktop Name in the reader's language; empty when there is none
+    std::string comment;     // .desktop Comment in the reader's language
+    std::string icon;        // .desktop Icon (a theme name or a path)
+    bool edited = false;     // .desktop: carries an edit of ours that can be taken back
     // Folder entries: the file at path as listed; changes act on this very file only.
     std::shared_ptr<const platform::ItemIdentity> item;
 
     bool pending() const { return state != loadedState; }
 };
+
+// The state as the list shows it: an entry left enabled that this session will
+// not start shows as disabled (its reason is in notStarted).
+int shownState(const StartupEntry& entry);
+// The shown caption: the localised Name when the entry has one, else the caption.
+std::string shownCaption(const StartupEntry& entry);
+bool isUnit(EntryType type);
+
+// Bytes for showing, as the zip manager shows names: line breaks and tabs as
+// \n \r \t, other control bytes as \xnn, and with invalidUtf8 every byte that
+// is no part of UTF-8 as \xnn too (else such bytes pass as they are).
+std::string shownBytes(std::string_view bytes, bool invalidUtf8 = true);
 
 // The fixed texts of each type.
 struct TypeInfo {

@@ -9,6 +9,7 @@
 #include "startup/desktop_file.h"
 #include "startup/startup_files.h"
 #include "startup/startup_places.h"
+#include "startup/startup_session.h"
 
 #include <algorithm>
 #include <map>
@@ -51,17 +52,26 @@ StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName
     if (endsWithIgnoreCase(fileName, kDesktopExtension)) {
         auto text = readStartupFile(e.path);
         DesktopFacts facts = text ? readDesktopFacts(*text) : DesktopFacts{};
-        if (text && !facts.command.empty()) {
+        // Hidden=true makes any .desktop file a deleted entry, with or without Exec: a user
+        // file that only says so is how a system entry is switched off.
+        if (text && (!facts.command.empty() || facts.hidden)) {
             e.caption = fileName.substr(0, fileName.size() - 8);
             e.extension = fileName.substr(fileName.size() - 8);
             e.command = facts.command;
             e.conditions = facts.conditions;
+            e.displayName = facts.name;
+            e.comment = facts.comment;
+            e.icon = facts.icon;
+            e.edited = facts.edited;
             if (facts.disabled && state == StateEnabled) {
                 e.state = e.loadedState = StateDisabled;
                 e.hiddenInPlace = true;
             }
+            if (!facts.disabled) e.notStarted = notStartedReason(facts);
             return e;
         }
+        // The session's autostart reader skips an entry without a command (D-Bus activation included).
+        if (text && !facts.disabled) e.notStarted = "Not started: the file has no Exec line.";
     } else if (endsWithIgnoreCase(fileName, ".url") || endsWithIgnoreCase(fileName, ".lnk")) {
         platform::ShortcutInfo info = platform::readShortcut(e.path);
         bool url = endsWithIgnoreCase(fileName, ".url");
@@ -151,6 +161,15 @@ void readFolderGroups(std::vector<StartupEntry>& common, std::vector<StartupEntr
                                          EntryType::CommonFolder, StateEnabled);
         e.systemCopy = true;
         e.systemPath = system.string();
+        if (userCopy && e.command.empty() && e.hiddenInPlace) {
+            // An override that only hides: what it switches off is the system file's entry.
+            StartupEntry shadowed =
+                readFolderEntry(system.parent_path(), name, EntryType::CommonFolder, StateEnabled);
+            e.command = shadowed.command;
+            if (e.displayName.empty()) e.displayName = shadowed.displayName;
+            if (e.comment.empty()) e.comment = shadowed.comment;
+            if (e.icon.empty()) e.icon = shadowed.icon;
+        }
         if (!userCopy && !endsWithIgnoreCase(name, kDesktopExtension)) e.readOnly = true;
         // A hidden copy beside a packed copy is the packed entry's way of not starting.
         if (packedNames.count(name) && e.state == StateDisabled) continue;
@@ -192,25 +211,62 @@ bool unitInstallable(const fs::path& unit) {
                     text->find("\nRequiredBy=") != std::string::npos);
 }
 
+// The unit file the manager uses for name: the first of the folders that has one.
+fs::path effectiveUnit(const std::vector<fs::path>& folders, const std::string& name) {
+    for (const fs::path& folder : folders)
+        if (entryExists(folder / name)) return folder / name;
+    return {};
+}
+
+const char* const kMaskedReason =
+    "Not started: the unit is masked (linked to /dev/null), as systemctl --user mask leaves it.";
+
+// The user's units and the units enabled for every user, read as the user's
+// service manager reads them: the user's folder overrides /etc/systemd/user,
+// which overrides /usr/lib/systemd/user; a unit linked to /dev/null is masked.
 void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warnings) {
     fs::path folder = userUnitFolder();
+    std::vector<fs::path> systemFolders = systemUnitFolders();
+    std::vector<fs::path> searchPath{folder};
+    searchPath.insert(searchPath.end(), systemFolders.begin(), systemFolders.end());
     std::set<std::string> enabled;
-    for (const auto& item : sortedEntries(folder, warnings)) {
-        if (item.details.kind != platform::FileKind::Directory || !endsWithIgnoreCase(item.name, ".wants"))
-            continue;
-        for (const auto& unit : sortedEntries(folder / item.name, warnings)) {
-            if (!enabled.insert(unit.name).second) continue;
-            StartupEntry e;
-            e.type = EntryType::UserUnit;
-            e.name = e.caption = unit.name;
-            e.path = (folder / item.name / unit.name).string();
-            e.command = unitExec(e.path);
-            if (e.command.empty()) e.caption = "*" + unit.name;
-            e.location = (folder / item.name).string();
-            e.readOnly = true;
-            out.push_back(std::move(e));
+    auto addWanted = [&](const fs::path& place, EntryType type) {
+        for (const auto& item : sortedEntries(place, warnings)) {
+            if (item.details.kind != platform::FileKind::Directory ||
+                !endsWithIgnoreCase(item.name, ".wants"))
+                continue;
+            for (const auto& unit : sortedEntries(place / item.name, warnings)) {
+                if (!enabled.insert(unit.name).second) continue;
+                StartupEntry e;
+                e.type = type;
+                e.name = e.caption = unit.name;
+                e.path = (place / item.name / unit.name).string();
+                fs::path file = effectiveUnit(searchPath, unit.name);
+                bool masked = isMaskedUnit(e.path) || (!file.empty() && isMaskedUnit(file));
+                e.command = unitExec(masked || file.empty() ? fs::path(e.path) : file);
+                if (e.command.empty() && !masked) e.caption = "*" + unit.name;
+                if (masked) e.notStarted = kMaskedReason;
+                e.location = (place / item.name).string();
+                e.readOnly = true;
+                e.systemCopy = type == EntryType::SystemUnit;
+                if (e.systemCopy) {
+                    // Such a unit is switched off for this user by masking it, as systemctl --user
+                    // mask does; a mask of the user's own is what switching it on again removes.
+                    fs::path mask = folder / unit.name;
+                    bool userMask = isMaskedUnit(mask);
+                    e.readOnly = !userMask && entryExists(mask); // the user's own unit file overrides it
+                    if (userMask) {
+                        e.state = e.loadedState = StateDisabled;
+                        platform::FileError error;
+                        if (auto item = platform::recordNamedItem(mask.string(), error))
+                            e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
+                    }
+                }
+                out.push_back(std::move(e));
+            }
         }
-    }
+    };
+    addWanted(folder, EntryType::UserUnit);
     for (const auto& item : sortedEntries(folder, warnings)) {
         if (item.details.kind != platform::FileKind::Regular || enabled.count(item.name) ||
             !unitInstallable(folder / item.name))
@@ -225,13 +281,19 @@ void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warning
         e.readOnly = true;
         out.push_back(std::move(e));
     }
+    for (const fs::path& system : systemFolders)
+        addWanted(system, EntryType::SystemUnit);
 }
 
-// Later entries of a group whose caption was met before are flagged.
+// Later entries of a group whose caption was met before are flagged. File
+// names differ by letter case here: Foo.desktop and foo.desktop are two
+// entries to the session, so folder and unit captions compare exactly.
 void flagDuplicates(std::vector<StartupEntry>& group) {
     std::set<std::string> seen;
-    for (StartupEntry& e : group)
-        if (!seen.insert(lowerAscii(e.caption)).second) e.duplicate = true;
+    for (StartupEntry& e : group) {
+        bool exact = !e.path.empty();
+        if (!seen.insert(exact ? e.caption : lowerAscii(e.caption)).second) e.duplicate = true;
+    }
 }
 
 } // namespace
@@ -251,6 +313,61 @@ std::vector<std::string> splitIniLine(std::string_view line) {
         at = end + 1;
     }
     return parts;
+}
+
+// The line without the part that is command (exact bytes first, then ignoring
+// case), every other byte as it was: "a; b; c" without b is "a; c".
+std::optional<std::string> iniLineWithout(const std::string& line, const std::string& command) {
+    struct Span {
+        std::size_t begin, end; // raw piece between separators
+        std::string part;       // trimmed
+    };
+    std::vector<Span> spans;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+        auto end = line.find(';', at);
+        if (end == std::string::npos) end = line.size();
+        auto trimmed = splitIniLine(line.substr(at, end - at));
+        spans.push_back({at, end, trimmed.empty() ? std::string() : trimmed.front()});
+        at = end + 1;
+    }
+    auto match = [&](bool exact) -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            if (!spans[i].part.empty() &&
+                (exact ? spans[i].part == command : equalsIgnoreCase(spans[i].part, command)))
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    std::ptrdiff_t i = match(true);
+    if (i < 0) i = match(false);
+    if (i < 0) return std::nullopt;
+    const Span& s = spans[static_cast<std::size_t>(i)];
+    // The piece goes with the separator after it; the last one with the separator before it.
+    if (static_cast<std::size_t>(i) + 1 < spans.size()) {
+        std::string out = line.substr(0, s.begin) + line.substr(spans[i + 1].begin);
+        // The next piece moves to the front: it keeps no blank the line did not start with.
+        if (i == 0) {
+            std::size_t lead = 0;
+            while (lead < out.size() && (out[lead] == ' ' || out[lead] == '\t'))
+                ++lead;
+            std::size_t oldLead = 0;
+            while (oldLead < line.size() && (line[oldLead] == ' ' || line[oldLead] == '\t'))
+                ++oldLead;
+            out.erase(0, lead > oldLead ? lead - oldLead : 0);
+        }
+        return out;
+    }
+    return i == 0 ? std::string() : line.substr(0, s.begin - 1);
+}
+
+// The line with command added at its end, separated as the line separates its parts.
+std::string iniLineWith(const std::string& line, const std::string& command) {
+    std::string trimmed = line;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+        trimmed.pop_back();
+    if (trimmed.empty()) return command;
+    if (trimmed.back() == ';') return trimmed + command;
+    return trimmed + (line.find("; ") != std::string::npos ? "; " : ";") + command;
 }
 
 std::string iniCaption(std::string_view command) {
@@ -288,7 +405,11 @@ std::vector<StartupEntry> listStartupItems(StartupSettings& settings, const List
     if (options.includeUnits) {
         std::vector<StartupEntry> units;
         readUnits(units, warnings);
-        addGroup(std::move(units));
+        std::vector<StartupEntry> userUnits, systemUnits;
+        for (StartupEntry& e : units)
+            (e.type == EntryType::SystemUnit ? systemUnits : userUnits).push_back(std::move(e));
+        addGroup(std::move(userUnits));
+        addGroup(std::move(systemUnits));
     }
     if (options.markTested) markTestedRemovals(all, settings, warnings);
     return all;

@@ -6,6 +6,7 @@
 #include "startup/startup_entry.h"
 #include "startup/startup_settings.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ void markTestedRemovals(std::vector<StartupEntry>& entries, StartupSettings& set
 
 // Splits a WIN.INI line at ";" into trimmed, non-empty parts.
 std::vector<std::string> splitIniLine(std::string_view line);
+
+// The line without the part that is command (exact bytes first, then ignoring
+// case), every other byte as it was; nullopt when no part is command.
+std::optional<std::string> iniLineWithout(const std::string& line, const std::string& command);
+// The line with command added at its end, separated as the line separates its parts.
+std::string iniLineWith(const std::string& line, const std::string& command);
 
 // The file-name part of a WIN.INI command (after the last "\" or ":" or "/").
 std::string iniCaption(std::string_view command);

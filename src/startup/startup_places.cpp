@@ -42,11 +42,10 @@ std::filesystem::path userFolder(int state) {
     }
 }
 
-std::vector<std::filesystem::path> commonFolders() {
-    const char* fixed = std::getenv("ORV_COMMON_AUTOSTART");
-    if (fixed && *fixed) return {platform::knownFolder(platform::KnownFolder::CommonStartup)};
-    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+namespace {
+
+// The folders of a ":"-separated list, each with sub appended.
+std::vector<std::filesystem::path> folderList(const std::string& list, const char* sub) {
     std::vector<std::filesystem::path> out;
     std::size_t at = 0;
     while (at <= list.size()) {
@@ -54,15 +53,29 @@ std::vector<std::filesystem::path> commonFolders() {
         if (end == std::string::npos) end = list.size();
         std::string dir = list.substr(at, end - at);
         // Relative entries are invalid by the XDG rules and would depend on the current folder.
-        if (!dir.empty() && dir.front() == '/') out.push_back(std::filesystem::path(dir) / "autostart");
+        if (!dir.empty() && dir.front() == '/') out.push_back(std::filesystem::path(dir) / sub);
         at = end + 1;
     }
     return out;
 }
 
+} // namespace
+
+std::vector<std::filesystem::path> commonFolders() {
+    const char* fixed = std::getenv("ORV_COMMON_AUTOSTART");
+    if (fixed && *fixed) return {platform::knownFolder(platform::KnownFolder::CommonStartup)};
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    return folderList(dirs && *dirs ? dirs : "/etc/xdg", "autostart");
+}
+
 std::filesystem::path userUnitFolder() {
     std::filesystem::path config = platform::knownFolder(platform::KnownFolder::RoamingAppData);
     return config.empty() ? config : config / "systemd" / "user";
+}
+
+std::vector<std::filesystem::path> systemUnitFolders() {
+    const char* fixed = std::getenv("ORV_SYSTEM_UNIT_DIRS");
+    return folderList(fixed ? fixed : "/etc/systemd/user:/usr/lib/systemd/user", "");
 }
 
 std::string locationText(EntryType type, int state) {
@@ -83,6 +96,8 @@ std::string locationText(EntryType type, int state) {
         return userFolder(state).string();
     case EntryType::UserUnit:
         return userUnitFolder().string();
+    case EntryType::SystemUnit:
+        return systemUnitFolders().empty() ? std::string() : systemUnitFolders().front().string();
     }
     return {};
 }

@@ -30,6 +30,9 @@ std::filesystem::path userFolder(int state);
 std::vector<std::filesystem::path> commonFolders();
 // $XDG_CONFIG_HOME/systemd/user
 std::filesystem::path userUnitFolder();
+// The folders of units set up for every user, most important first:
+// $ORV_SYSTEM_UNIT_DIRS (":"-separated) when set, else /etc/systemd/user, /usr/lib/systemd/user.
+std::vector<std::filesystem::path> systemUnitFolders();
 
 // The readable place of an entry in a state, for the details and reports.
 std::string locationText(EntryType type, int state);

@@ -65,8 +65,7 @@ void saveProfile(StartupSettings& settings, std::string_view name, int kind,
     settings.eraseSection(section);
     settings.setValue(section, "State", std::to_string(kind));
     for (const StartupEntry& e : entries)
-        if (e.state == kind && e.type != EntryType::UserUnit)
-            settings.setValue(section, entryKey(e), e.command);
+        if (e.state == kind && !isUnit(e.type)) settings.setValue(section, entryKey(e), e.command);
 }
 
 void deleteProfile(StartupSettings& settings, std::string_view name) {

@@ -110,11 +110,8 @@ bool putBackInIni(const RemovedRecord& r, std::string& message) {
     std::string key = iniKey(r.type, r.state);
     std::vector<std::string> parts = splitIniLine(platform::readProfileString("windows", key).value_or(""));
     if (std::find(parts.begin(), parts.end(), r.command) == parts.end()) {
-        parts.push_back(r.command);
-        std::string line;
-        for (const auto& p : parts)
-            line += (line.empty() ? "" : ";") + p;
-        if (!platform::writeProfileString("windows", key, line)) {
+        std::string line = platform::readProfileString("windows", key).value_or("");
+        if (!platform::writeProfileString("windows", key, iniLineWith(line, r.command))) {
             message = "Cannot write the WIN.INI " + key + "= entry.";
             return false;
         }
@@ -166,7 +163,7 @@ fs::path removedRecordsPath() {
     return system.empty() ? system : system / "Startup Removed.ini";
 }
 
-bool recordRemoval(const StartupEntry& e, std::string& message) {
+bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sectionOut) {
     std::string error;
     StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
     if (!error.empty()) {
@@ -200,19 +197,49 @@ bool recordRemoval(const StartupEntry& e, std::string& message) {
         }
     }
     int state = e.loadedState == StateTested ? StatePacked : e.loadedState;
+    // Names and commands are kept as their exact bytes (a line break in a file name
+    // would otherwise split or flatten the record).
+    auto put = [&](const char* key, const std::string& value) {
+        records.setValue(section, key, StartupSettings::escapeKey(value));
+    };
+    records.setValue(section, "Escaped", "1");
     records.setValue(section, "Type", std::to_string(typeDigit(e.type)));
     records.setValue(section, "State", std::to_string(state));
-    records.setValue(section, "Caption", e.caption);
-    records.setValue(section, "Name", e.name);
-    records.setValue(section, "Command", e.command);
-    records.setValue(section, "Extension", e.extension);
+    put("Caption", e.caption);
+    put("Name", e.name);
+    put("Command", e.command);
+    put("Extension", e.extension);
     records.setValue(section, "Date", nowText());
-    records.setValue(section, "Original", e.path);
-    records.setValue(section, "Backup", backup);
+    put("Original", e.path);
+    put("Backup", backup);
     records.setValue(section, "System", e.systemCopy ? "1" : "0");
     if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
-    if (!records.save(&message)) return false;
+    if (!records.save(&message)) {
+        if (!backup.empty()) {
+            platform::FileError ignored;
+            std::string why;
+            if (auto copies = openBackupFolder(false, why))
+                copies.removeFile(fs::path(backup).filename().string(), ignored);
+        }
+        return false;
+    }
+    if (sectionOut) *sectionOut = section;
     return true;
+}
+
+void forgetRemoval(const std::string& section) {
+    std::string error;
+    StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
+    if (!error.empty()) return;
+    for (const RemovedRecord& r : removedRecords()) {
+        if (r.section != section) continue;
+        std::string copyName = backupName(r.backup), why;
+        platform::FileError ignored;
+        if (!copyName.empty())
+            if (auto copies = openBackupFolder(false, why)) copies.removeFile(copyName, ignored);
+    }
+    records.eraseSection(section);
+    records.save(&error);
 }
 
 std::vector<RemovedRecord> removedRecords() {
@@ -226,13 +253,19 @@ std::vector<RemovedRecord> removedRecords() {
         if (type < 0 || type >= kEntryTypeCount) continue;
         r.type = static_cast<EntryType>(type);
         r.state = std::clamp(std::atoi(records.value(section, "State").value_or("3").c_str()), 1, 3);
-        r.caption = records.value(section, "Caption").value_or("");
-        r.name = records.value(section, "Name").value_or("");
-        r.command = records.value(section, "Command").value_or("");
-        r.extension = records.value(section, "Extension").value_or("");
+        // Records from before the exact bytes were kept read as they were written.
+        bool escaped = records.value(section, "Escaped").value_or("0") == "1";
+        auto get = [&](const char* key) {
+            std::string v = records.value(section, key).value_or("");
+            return escaped ? StartupSettings::unescapeKey(v) : v;
+        };
+        r.caption = get("Caption");
+        r.name = get("Name");
+        r.command = get("Command");
+        r.extension = get("Extension");
         r.date = records.value(section, "Date").value_or("");
-        r.backup = records.value(section, "Backup").value_or("");
-        r.original = records.value(section, "Original").value_or("");
+        r.backup = get("Backup");
+        r.original = get("Original");
         r.systemCopy = records.value(section, "System").value_or("0") == "1";
         // Records from before modes were kept restore private.
         r.mode = std::strtoul(records.value(section, "Mode").value_or("600").c_str(), nullptr, 8) & 0777;
@@ -241,6 +274,39 @@ std::vector<RemovedRecord> removedRecords() {
     }
     return out;
 }
+
+namespace {
+
+bool putBack(const RemovedRecord& found, std::string& message) {
+    bool ok = false;
+    switch (found.type) {
+    case EntryType::IniLoad:
+    case EntryType::IniRun:
+        ok = putBackInIni(found, message);
+        break;
+    case EntryType::MachineServices:
+    case EntryType::MachineRun:
+    case EntryType::UserRun:
+        ok = putBackInRegistry(found, message);
+        break;
+    case EntryType::UserFolder:
+    case EntryType::CommonFolder:
+        ok = putBackFile(found, message);
+        break;
+    case EntryType::UserUnit:
+    case EntryType::SystemUnit:
+        message = "Units are never removed here.";
+        break;
+    }
+    if (!ok) return false;
+    std::string error;
+    StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
+    records.eraseSection(found.section);
+    if (!records.save(&error)) message += " (the record could not be cleared: " + error + ")";
+    return true;
+}
+
+} // namespace
 
 bool restoreRemoved(std::string_view caption, int type, std::string& message) {
     std::vector<RemovedRecord> all = removedRecords();
@@ -253,31 +319,14 @@ bool restoreRemoved(std::string_view caption, int type, std::string& message) {
         message = "No removed entry is called \"" + std::string(caption) + "\".";
         return false;
     }
-    bool ok = false;
-    switch (found->type) {
-    case EntryType::IniLoad:
-    case EntryType::IniRun:
-        ok = putBackInIni(*found, message);
-        break;
-    case EntryType::MachineServices:
-    case EntryType::MachineRun:
-    case EntryType::UserRun:
-        ok = putBackInRegistry(*found, message);
-        break;
-    case EntryType::UserFolder:
-    case EntryType::CommonFolder:
-        ok = putBackFile(*found, message);
-        break;
-    case EntryType::UserUnit:
-        message = "Units are never removed here.";
-        break;
-    }
-    if (!ok) return false;
-    std::string error;
-    StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
-    records.eraseSection(found->section);
-    if (!records.save(&error)) message += " (the record could not be cleared: " + error + ")";
-    return true;
+    return putBack(*found, message);
+}
+
+bool restoreRemovedRecord(const std::string& section, std::string& message) {
+    for (const RemovedRecord& r : removedRecords())
+        if (r.section == section) return putBack(r, message);
+    message = "The removed entry's record is gone (restored or cleared meanwhile).";
+    return false;
 }
 
 } // namespace startup

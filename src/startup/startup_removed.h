@@ -30,12 +30,17 @@ std::filesystem::path removedRecordsPath();
 
 // Writes the record (and the file's copy) before anything is removed. False
 // with a message when the record could not be kept: then nothing may be removed.
-bool recordRemoval(const StartupEntry& entry, std::string& message);
+// section (when given) receives the record's section, for forgetRemoval.
+bool recordRemoval(const StartupEntry& entry, std::string& message, std::string* section = nullptr);
+// Takes back a record (and its copy) whose removal did not happen.
+void forgetRemoval(const std::string& section);
 
 std::vector<RemovedRecord> removedRecords();
 
 // Puts the newest removed entry with this caption (type -1: any) back in the
 // place it was removed from, under a free name. The record goes when it worked.
 bool restoreRemoved(std::string_view caption, int type, std::string& message);
+// Puts back exactly the record of this section (the one a person chose).
+bool restoreRemovedRecord(const std::string& section, std::string& message);
 
 } // namespace startup

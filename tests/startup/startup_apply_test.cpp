@@ -15,15 +15,6 @@ std::optional<std::string> runValue(const std::string& suffix, const std::string
     return key ? key->readString(name) : std::nullopt;
 }
 
-// The change commands of the list, as the window's actions call them.
-void change(StartupEntry& e, int state) {
-    bool ok = state == startup::StateEnabled    ? startup::enableEntry(e)
-              : state == startup::StateDisabled ? startup::disableEntry(e)
-              : state == startup::StateRemove   ? startup::markForRemoval(e)
-                                                : startup::packEntry(e);
-    ASSERT_TRUE(ok);
-}
-
 TEST_F(Apply, RegistryEntriesMoveBetweenTheirKeys) {
     setValue(kRun, "Tool", "tool.exe");
     auto entries = list();

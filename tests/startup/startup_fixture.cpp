@@ -6,6 +6,14 @@
 
 namespace startuptest {
 
+void change(StartupEntry& e, int state) {
+    bool ok = state == startup::StateEnabled    ? startup::enableEntry(e)
+              : state == startup::StateDisabled ? startup::disableEntry(e)
+              : state == startup::StateRemove   ? startup::markForRemoval(e)
+                                                : startup::packEntry(e);
+    ASSERT_TRUE(ok);
+}
+
 void StartupTest::writeIn(const fs::path& folder, const std::string& name, const std::string& text) {
     fs::create_directories(folder);
     std::ofstream(folder / name, std::ios::binary) << text;

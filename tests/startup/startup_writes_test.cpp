@@ -23,13 +23,6 @@ bool isPlainFile(const fs::path& path) {
     return fs::is_regular_file(fs::symlink_status(path));
 }
 
-void change(StartupEntry& e, int state) {
-    bool ok = state == startup::StateDisabled ? startup::disableEntry(e)
-              : state == startup::StateRemove ? startup::markForRemoval(e)
-                                              : startup::packEntry(e);
-    ASSERT_TRUE(ok);
-}
-
 class Writes : public StartupTest {
 protected:
     // An autostart entry that is a link to the application menu's entry: disabling

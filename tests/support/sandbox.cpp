@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 const char* const kVariables[] = {
-    "HOME",          "XDG_DATA_HOME",    "XDG_CONFIG_HOME",      "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-    "ORV_DATA_ROOT", "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "TMPDIR"};
+    "HOME",          "XDG_DATA_HOME",    "XDG_CONFIG_HOME",      "XDG_CACHE_HOME",       "XDG_RUNTIME_DIR",
+    "ORV_DATA_ROOT", "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "ORV_SYSTEM_UNIT_DIRS", "TMPDIR"};
 }
 
 Sandbox::Sandbox() {
@@ -33,6 +33,7 @@ Sandbox::Sandbox() {
         {"ORV_DATA_ROOT", dataRoot()},
         {"ORV_REGISTRY_DIR", registryDir()},
         {"ORV_COMMON_AUTOSTART", root_ / "etc/xdg/autostart"},
+        {"ORV_SYSTEM_UNIT_DIRS", root_ / "etc/systemd/user"},
         {"TMPDIR", root_ / "tmp"},
     };
     for (const auto& [name, value] : values) {

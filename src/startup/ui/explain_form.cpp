@@ -1,5 +1,6 @@
 #include "startup/ui/explain_form.h"
 
+#include "platform/paths.h"
 #include "startup/startup_places.h"
 #include "startup/ui/startup_images.h"
 
@@ -9,9 +10,13 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 const QColor kBackground(255, 255, 238);
+const QChar kBreak(0x200B); // zero width space
 
 QRegion checkerboard(int width, int height, int parity) {
     QRegion region;
@@ -59,6 +64,10 @@ bool isBreak(QChar c) {
 
 } // namespace
 
+QString bytesText(const std::string& bytes) {
+    return QString::fromStdString(startup::shownBytes(bytes));
+}
+
 QString plainToolTip(const QString& text) {
     return text.isEmpty() ? text : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
 }
@@ -85,7 +94,8 @@ QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* lab
         }
         QString piece = rest.left(cut);
         result += piece;
-        if (!piece.endsWith(' ')) result += ' ';
+        // An invisible break: a blank there would show in the command as if it were part of it.
+        if (!piece.endsWith(' ')) result += kBreak;
         rest.remove(0, cut);
     }
     result += rest;
@@ -101,7 +111,7 @@ QString WrapLabelText(const QString& text, int width, int maxHeight, QLabel* lab
         for (int line = 0; line < lines && !remaining.isEmpty(); ++line) {
             int n = int(remaining.size());
             while (n > 1 && metrics.horizontalAdvance(remaining.left(n)) > width) {
-                int blank = remaining.lastIndexOf(' ', n - 2);
+                int blank = std::max(remaining.lastIndexOf(' ', n - 2), remaining.lastIndexOf(kBreak, n - 2));
                 n = blank > 0 ? blank + 1 : n - 1;
             }
             if (line == lines - 1)
@@ -134,17 +144,20 @@ TExpForm::TExpForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessW
     QFont f("Arial");
     f.setPixelSize(13);
     setFont(f);
-    const char* captions[] = {"Name:", "Command:", "State:", "Action:", "Load from:", "Location:"};
-    const char* names[] = {"lblName", "lblCmd", "lblState", "lblAction", "lblFrom", "lblLocation"};
-    QLabel** values[] = {&lblName, &lblCmd, &lblState, &lblAction, &lblFrom, &lblLocation};
-    for (int i = 0; i < 6; ++i) {
+    const char* captions[] = {
+        "Name:", "Comment:", "Command:", "State:", "Action:", "Load from:", "Location:", "Note:"};
+    const char* names[] = {"lblName",   "lblComment", "lblCmd",      "lblState",
+                           "lblAction", "lblFrom",    "lblLocation", "lblNote"};
+    QLabel** values[] = {&lblName,   &lblComment, &lblCmd,      &lblState,
+                         &lblAction, &lblFrom,    &lblLocation, &lblNote};
+    for (int i = 0; i < kRows; ++i) {
         captions_[i] = new QLabel(captions[i], this);
         captions_[i]->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        captions_[i]->setGeometry(4, 4 + 16 * i, 74, 16);
+        captions_[i]->setTextFormat(Qt::PlainText);
         *values[i] = new QLabel(this);
+        values_[i] = *values[i];
         (*values[i])->setObjectName(names[i]);
         (*values[i])->setTextFormat(Qt::PlainText);
-        (*values[i])->move(100, 4 + 16 * i);
         captions_[i]->installEventFilter(this);
         (*values[i])->installEventFilter(this);
     }
@@ -152,35 +165,60 @@ TExpForm::TExpForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessW
     sShadow = checkerboard(7, 41, 0);
 }
 
+QLabel* TExpForm::captionOf(const QLabel* value) const {
+    for (int i = 0; i < kRows; ++i)
+        if (values_[i] == value) return captions_[i];
+    return nullptr;
+}
+
 void TExpForm::SetItem(const startup::StartupEntry& e, QPoint rowTopLeft, int rowHeight) {
-    actnIdx = e.state;
-    statIdx = e.loadedState;
-    lblState->setText(stateText(statIdx));
-    lblAction->setText(actionText(actnIdx, statIdx));
+    // An entry left enabled that this session will not start reads as disabled, with its reason.
+    statIdx = e.pending() ? e.loadedState : startup::shownState(e);
+    actnIdx = e.pending() ? e.state : statIdx;
     QPoint at = rowTopLeft + QPoint(0, 16);
 
     QFontMetrics metrics(font());
-    lblName->setText(QString::fromStdString(e.caption));
-    lblName->adjustSize();
-    WrapLabelText(QString::fromStdString(e.command), 320, 64, lblCmd, metrics, 8);
-    int top = lblCmd->y() + std::max(lblCmd->height(), 16);
-    QLabel* lower[] = {lblState, lblAction, lblFrom, lblLocation};
-    for (int i = 0; i < 4; ++i) {
-        captions_[2 + i]->move(captions_[2 + i]->x(), top);
-        lower[i]->move(100, top);
-        if (i < 3) top += 16;
-    }
-    lblFrom->setText(startup::typeInfo(e.type).kind);
-    std::string location = e.location.empty() ? startup::locationText(e.type, statIdx) : e.location;
+    constexpr int kWrap = 320, kMaxHeight = 64, kValueX = 100, kCaptionWidth = 74;
+    std::string location = e.location.empty() ? startup::locationText(e.type, e.loadedState) : e.location;
     if (!e.path.empty()) location = e.path;
     if (!e.conditions.empty()) location += "  (" + e.conditions + ")";
-    WrapLabelText(QString::fromStdString(location), 320, 64, lblLocation, metrics, 8);
-    for (QLabel* l : {lblName, lblState, lblAction, lblFrom})
-        l->adjustSize();
+    QString name = bytesText(startup::shownCaption(e));
+    if (!e.displayName.empty() && !e.path.empty()) name += " (" + bytesText(e.name) + ")";
+    WrapLabelText(name, kWrap, kMaxHeight, lblName, metrics, 8);
+    WrapLabelText(bytesText(e.comment), kWrap, kMaxHeight, lblComment, metrics, 8);
+    WrapLabelText(bytesText(e.command), kWrap, kMaxHeight, lblCmd, metrics, 8);
+    WrapLabelText(bytesText(location), kWrap, kMaxHeight, lblLocation, metrics, 8);
+    WrapLabelText(bytesText(e.pending() ? std::string() : e.notStarted), kWrap, kMaxHeight, lblNote, metrics,
+                  8);
+    lblState->setText(stateText(statIdx));
+    lblAction->setText(actionText(actnIdx, statIdx));
+    lblFrom->setText(startup::typeInfo(e.type).kind);
 
-    int width = std::max({lblName->width(), lblFrom->width(), lblCmd->width(), lblLocation->width()}) +
-                lblName->x() + 16;
-    int height = lblLocation->y() + std::max(lblLocation->height(), 16) + 10;
+    // Rows top to bottom, each as high as its label needs at the width it got
+    // (the label's own wrapping decides, not an estimate of it).
+    int top = 4, right = 0;
+    for (int i = 0; i < kRows; ++i) {
+        QLabel* value = values_[i];
+        bool shown = !value->text().isEmpty() || (value != lblComment && value != lblNote);
+        value->setVisible(shown);
+        captions_[i]->setVisible(shown);
+        if (!shown) continue;
+        QSize size = value->sizeHint();
+        if (value->wordWrap()) {
+            QFontMetricsF natural(value->font());
+            int width = std::min(kWrap, int(std::ceil(natural.horizontalAdvance(value->text()))) + 4);
+            size = QSize(width, value->heightForWidth(width));
+        }
+        size.setHeight(std::max(size.height(), 16));
+        value->setGeometry(kValueX, top, size.width(), size.height());
+        int captionHeight = captions_[i]->sizeHint().height();
+        captions_[i]->setGeometry(4, top, kCaptionWidth, captionHeight);
+        top += std::max(size.height(), captionHeight);
+        right = std::max(right, kValueX + size.width());
+    }
+
+    int width = right + 16;
+    int height = top + 10;
     QRect area = QGuiApplication::screenAt(rowTopLeft)
                      ? QGuiApplication::screenAt(rowTopLeft)->availableGeometry()
                  : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()

@@ -5,9 +5,12 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/resources.h"
+#include "startup/startup_add.h"
 #include "startup/startup_list.h"
+#include "startup/startup_places.h"
 #include "startup/startup_profiles.h"
 #include "startup/startup_removed.h"
+#include "startup/ui/entry_dialog.h"
 #include "startup/ui/explain_form.h"
 #include "startup/ui/startup_images.h"
 
@@ -52,33 +55,35 @@ TfrmMain::TfrmMain(ui::ShellServices& host, QWidget* parent) : ui::ToolPage(host
     f.setPixelSize(13);
     setFont(f);
 
-    acPack = new QAction("Pack for remo&val", this);
-    acPack->setObjectName("acPack");
-    acPack->setToolTip("Move the selected item in preparation for permanent deletion");
-    acDisable = new QAction("&Disable", this);
-    acDisable->setObjectName("acDisable");
-    acDisable->setToolTip("Disable the selected startup item");
-    acEnable = new QAction("&Enable", this);
-    acEnable->setObjectName("acEnable");
-    acEnable->setToolTip("Enable the selected startup item");
-    acExplain = new QAction("De&tail", this);
-    acExplain->setObjectName("acExplain");
-    acApply = new QAction("&Apply", this);
-    acApply->setObjectName("acApply");
-    acReset = new QAction("&Reset", this);
-    acReset->setObjectName("acReset");
-    acReset->setToolTip(
-        "Read the list of startup items from the sytem again, resetting any that are marked for "
-        "change");
+    auto action = [this](const char* text, const char* name, const char* tip, void (TfrmMain::*run)()) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(name);
+        if (*tip) a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    acPack = action("Pack for remo&val", "acPack",
+                    "Move the selected item in preparation for permanent deletion", &TfrmMain::acPackExecute);
+    acDisable =
+        action("&Disable", "acDisable", "Disable the selected startup item", &TfrmMain::acDisableExecute);
+    acEnable = action("&Enable", "acEnable", "Enable the selected startup item", &TfrmMain::acEnableExecute);
+    acExplain = action("De&tail", "acExplain", "", &TfrmMain::acExplainExecute);
+    acApply = action("&Apply", "acApply", "", &TfrmMain::acApplyExecute);
+    acReset = action("&Reset", "acReset",
+                     "Read the list of startup items from the sytem again, resetting any that are marked for "
+                     "change",
+                     &TfrmMain::acResetExecute);
+    acAdd = action("Add pro&gram...", "acAdd",
+                   "Start a program of the applications menu, or a command line, with the session",
+                   &TfrmMain::acAddExecute);
+    acEdit = action("Ed&it...", "acEdit", "Change the selected entry's name, command or description",
+                    &TfrmMain::acEditExecute);
+    acUndoEdit = action("&Undo edit", "acUndoEdit",
+                        "Give the selected entry back the name, command and description it had",
+                        &TfrmMain::acUndoEditExecute);
     acPack->setIcon(startupui::stateImage(3));
     acDisable->setIcon(startupui::stateImage(2));
     acEnable->setIcon(startupui::stateImage(1));
-    connect(acPack, &QAction::triggered, this, &TfrmMain::acPackExecute);
-    connect(acDisable, &QAction::triggered, this, &TfrmMain::acDisableExecute);
-    connect(acEnable, &QAction::triggered, this, &TfrmMain::acEnableExecute);
-    connect(acExplain, &QAction::triggered, this, &TfrmMain::acExplainExecute);
-    connect(acApply, &QAction::triggered, this, &TfrmMain::acApplyExecute);
-    connect(acReset, &QAction::triggered, this, &TfrmMain::acResetExecute);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +144,7 @@ void TfrmMain::buildListPage(QWidget* page) {
     lvProgs->setSelectionMode(QAbstractItemView::SingleSelection);
     lvProgs->setToolTip("List of all programs launched automatically at startup");
     lvProgs->setHeaderLabels({"Name", "Priority", "User", "When"});
+    lvProgs->setIconSize(QSize(startupui::kRowImageWidth, 16));
     lvProgs->header()->setSectionsClickable(false);
     lvProgs->header()->setMinimumSectionSize(40);
     lvProgs->setColumnWidth(0, 250);
@@ -162,6 +168,10 @@ void TfrmMain::buildListPage(QWidget* page) {
     pmProgs->addAction(acEnable);
     pmProgs->addSeparator();
     pmProgs->addAction(acExplain);
+    pmProgs->addSeparator();
+    pmProgs->addAction(acAdd);
+    pmProgs->addAction(acEdit);
+    pmProgs->addAction(acUndoEdit);
     pmProgs->addSeparator();
     mnuRestoreRemoved = pmProgs->addMenu("Restore re&moved item");
     mnuRestoreRemoved->setObjectName("mnuRestoreRemoved");
@@ -250,6 +260,11 @@ void TfrmMain::buildListPage(QWidget* page) {
     connect(acExplain, &QAction::changed, btnExplain,
             [this] { btnExplain->setEnabled(acExplain->isEnabled()); });
     row->addWidget(btnExplain);
+    btnAdd = new QPushButton("Add...", pnlStartup);
+    btnAdd->setObjectName("btnAdd");
+    btnAdd->setToolTip(acAdd->toolTip());
+    connect(btnAdd, &QPushButton::clicked, acAdd, &QAction::trigger);
+    row->addWidget(btnAdd);
     row->addStretch(1);
     btnApply = new QPushButton("Apply", pnlStartup);
     btnApply->setObjectName("btnApply");
@@ -281,13 +296,23 @@ startup::StartupEntry* TfrmMain::selectedEntry() {
     return index < entries_.size() ? &entries_[index] : nullptr;
 }
 
-void TfrmMain::ListStartupItems() {
+void TfrmMain::ListStartupItems(bool keepPending) {
     // The selection is kept by entry, not by row: rows move when places change.
     std::string keptKey;
     if (auto* e = selectedEntry()) keptKey = startup::entryKey(*e);
+    std::vector<startup::StartupEntry> before;
+    if (keepPending)
+        for (const auto& e : entries_)
+            if (e.pending()) before.push_back(e);
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
     std::vector<std::string> warnings;
     entries_ = startup::listStartupItems(settings_, {}, &warnings);
+    // A change marked on another row stays marked when the list is read again for one entry.
+    for (const auto& old : before)
+        for (auto& e : entries_)
+            if (e.type == old.type && e.caption == old.caption && e.path == old.path &&
+                e.command == old.command && e.loadedState == old.loadedState)
+                e.state = old.state;
     for (const auto& w : warnings)
         platform::debugLog("Startup Manager listing", w);
     NumEna = startup::countInState(entries_, startup::StateEnabled);
@@ -316,9 +341,13 @@ void TfrmMain::fillRows() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const startup::StartupEntry& e = entries_[i];
         const startup::TypeInfo& info = startup::typeInfo(e.type);
-        auto* item = new QTreeWidgetItem({fromStd(e.caption), info.priority, info.user, info.when});
+        auto* item =
+            new QTreeWidgetItem({bytesText(startup::shownCaption(e)), info.priority, info.user, info.when});
         item->setData(0, Qt::UserRole, qulonglong(i));
-        QString tip = fromStd(e.command);
+        QString tip;
+        if (!e.comment.empty()) tip += bytesText(e.comment) + "\n";
+        tip += bytesText(e.command);
+        if (!e.notStarted.empty()) tip += "\n" + bytesText(e.notStarted);
         if (e.duplicate)
             tip += "\n(the same name is listed above; Apply merges it only when the command is the same)";
         if (e.readOnly) tip += "\n(cannot be changed here)";
@@ -332,7 +361,7 @@ void TfrmMain::refreshRow(int row) {
     QTreeWidgetItem* item = lvProgs->topLevelItem(row);
     if (!item) return;
     const startup::StartupEntry& e = entries_[item->data(0, Qt::UserRole).toULongLong()];
-    item->setIcon(0, startupui::stateImage(e.state, e.duplicate));
+    item->setIcon(0, startupui::rowImage(startup::shownState(e), e.duplicate, e.icon));
 }
 
 void TfrmMain::updateApply() {
@@ -358,9 +387,12 @@ void TfrmMain::lvProgsChange() {
     bool changeable = e && startup::isChangeable(*e);
     for (QAction* a : {acPack, acDisable, acEnable})
         a->setEnabled(changeable);
+    if (e && startup::isUnit(e->type)) acPack->setEnabled(false); // a unit is masked, never packed
     acExplain->setEnabled(e != nullptr);
+    acEdit->setEnabled(e && startup::isEditable(*e));
+    acUndoEdit->setEnabled(e && startup::isEdited(*e));
     btnDelete->setEnabled(changeable && e->state == startup::StateTested);
-    int state = !e ? 0 : changeable ? e->state : e->readOnly ? e->state : 1;
+    int state = !e ? 0 : changeable || e->readOnly ? startup::shownState(*e) : 1;
     showRadio(state);
     setLight(state);
     startLid(btnDelete->isEnabled());
@@ -451,23 +483,87 @@ void TfrmMain::fillRestoreMenu() {
     auto records = startup::removedRecords();
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         QString section = fromStd(it->section);
-        QString caption = fromStd(it->caption).replace("&", "&&");
+        QString caption = bytesText(it->caption).replace("&", "&&");
         QAction* a = mnuRestoreRemoved->addAction(caption + "  (" + fromStd(it->date) + ")");
-        a->setToolTip(plainToolTip(fromStd(it->command)));
+        a->setToolTip(plainToolTip(bytesText(it->command)));
         connect(a, &QAction::triggered, this, [this, section] { restoreRemovedItem(section); });
     }
     mnuRestoreRemoved->setEnabled(!records.empty());
 }
 
 void TfrmMain::restoreRemovedItem(const QString& section) {
-    for (const auto& r : startup::removedRecords()) {
-        if (fromStd(r.section) != section) continue;
+    std::string message;
+    if (!startup::restoreRemovedRecord(section.toStdString(), message))
+        ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+    ListStartupItems(true);
+}
+
+TEntryDialog* TfrmMain::entryDialog() const {
+    return entryDialog_.data();
+}
+
+void TfrmMain::listAndSelect(const std::string& path) {
+    ListStartupItems(true);
+    for (int row = 0; row < lvProgs->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = lvProgs->topLevelItem(row);
+        if (entries_[item->data(0, Qt::UserRole).toULongLong()].path == path) {
+            lvProgs->setCurrentItem(item);
+            break;
+        }
+    }
+}
+
+void TfrmMain::acAddExecute() {
+    if (entryDialog()) return;
+    auto* dialog = new TEntryDialog(TEntryDialog::Mode::Add, this);
+    entryDialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this] { entryDialog_ = nullptr; });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        auto exec = dialog->exec();
+        startup::NewEntry entry{dialog->name(), exec.value_or(""), dialog->comment(), dialog->icon()};
+        std::string message = "The command line has a quote that is not closed.", path;
+        if (!exec || !startup::addEntry(entry, message, &path)) {
+            ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+            return;
+        }
+        listAndSelect(path);
+    });
+    dialog->open();
+}
+
+void TfrmMain::acEditExecute() {
+    startup::StartupEntry* e = selectedEntry();
+    if (!e || !startup::isEditable(*e) || entryDialog()) return;
+    auto* dialog = new TEntryDialog(TEntryDialog::Mode::Edit, this);
+    entryDialog_ = dialog;
+    connect(dialog, &QDialog::finished, this, [this] { entryDialog_ = nullptr; });
+    dialog->setTexts(bytesText(startup::shownCaption(*e)), bytesText(e->command), bytesText(e->comment));
+    startup::StartupEntry edited = *e;
+    connect(dialog, &QDialog::accepted, this, [this, dialog, edited] {
         std::string message;
-        if (!startup::restoreRemoved(r.caption, startup::typeDigit(r.type), message))
-            ui::dialogs().inform(this, kCaption, fromStd(message), ui::Icon::Error);
-        ListStartupItems();
+        if (!startup::editEntry(edited, dialog->name(), dialog->exec().value_or(""), dialog->comment(),
+                                message)) {
+            ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+            return;
+        }
+        // A system entry's edit is a new user file; a user entry keeps its file.
+        listAndSelect(edited.systemCopy && edited.path == edited.systemPath
+                          ? (startup::userFolder(startup::StateEnabled) / edited.name).string()
+                          : edited.path);
+    });
+    dialog->open();
+}
+
+void TfrmMain::acUndoEditExecute() {
+    startup::StartupEntry* e = selectedEntry();
+    if (!e) return;
+    std::string message;
+    startup::StartupEntry edited = *e;
+    if (!startup::revertEdit(edited, message)) {
+        ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
         return;
     }
+    ListStartupItems(true);
 }
 
 bool TfrmMain::lidOpen() const {

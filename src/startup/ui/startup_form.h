@@ -9,6 +9,7 @@
 #include "startup/startup_entry.h"
 #include "startup/startup_settings.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -26,6 +27,7 @@ class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class TExpForm;
+class TEntryDialog;
 
 class TfrmMain : public ui::ToolPage {
     Q_OBJECT
@@ -37,11 +39,14 @@ public:
     // The entry of the selected row, or nullptr.
     startup::StartupEntry* selectedEntry();
     TExpForm* explainForm() const { return ExpForm; }
+    // The open Add or Edit dialog, or nullptr.
+    TEntryDialog* entryDialog() const;
     bool lidOpen() const;
     bool lidMoving() const;
 
     // --- Handlers
-    void ListStartupItems();
+    // keepPending: changes marked but not applied stay marked on the entries read again.
+    void ListStartupItems(bool keepPending = false);
     void lvProgsChange();
     void Timer1Timer();
     void acPackExecute();
@@ -53,6 +58,9 @@ public:
     void acResetExecute();
     void btnHelpClick();
     void restoreRemovedItem(const QString& section);
+    void acAddExecute();
+    void acEditExecute();
+    void acUndoEditExecute();
     void btnSaveClick(int tag);
     void btnRestoreClick(int tag);
     void btnDelProfClick();
@@ -84,6 +92,10 @@ public:
     QAction* acExplain;
     QAction* acApply;
     QAction* acReset;
+    QAction* acAdd;
+    QAction* acEdit;
+    QAction* acUndoEdit;
+    QPushButton* btnAdd;
     QMenu* pmProgs;
     QMenu* mnuRestoreRemoved;
     QLineEdit* ebSave;
@@ -124,6 +136,10 @@ private:
     void LoadFormPlacement();
     void SaveFormPlacement();
 
+    // Lists again and selects the entry read from path (a file just written).
+    void listAndSelect(const std::string& path);
+
+    QPointer<TEntryDialog> entryDialog_;
     std::vector<startup::StartupEntry> entries_;
     startup::StartupSettings settings_;
     TExpForm* ExpForm;

@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "shell/ui/dialog_service.h"
 #include "startup/startup_profiles.h"
+#include "startup/ui/explain_form.h"
 #include "startup/ui/startup_form.h"
 #include "startup/ui/startup_images.h"
 
@@ -213,7 +214,7 @@ void TfrmMain::showProfile() {
                           ? "Items to be enabled"
                           : "Items to be disabled");
     for (const std::string& line : startup::profileItems(settings_, name))
-        lbItems->addItem(fromStd(line));
+        lbItems->addItem(bytesText(line));
 }
 
 void TfrmMain::btnDelProfClick() {

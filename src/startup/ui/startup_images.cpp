@@ -1,5 +1,6 @@
 #include "startup/ui/startup_images.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -70,6 +71,19 @@ QPixmap trafficLight(Light lit) {
         p.drawEllipse(QRectF(3, 3 + i * 17, 13, 13));
     }
     return pixmap;
+}
+
+QPixmap rowImage(int state, bool duplicate, const std::string& icon) {
+    QPixmap out(kRowImageWidth, 16);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, stateImage(state, duplicate));
+    if (!icon.empty()) {
+        QString name = QString::fromStdString(icon);
+        QIcon own = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
+        if (!own.isNull()) p.drawPixmap(20, 0, own.pixmap(16, 16));
+    }
+    return out;
 }
 
 } // namespace startupui

@@ -5,6 +5,8 @@
 // (or none), and the profile kinds.
 #include <QPixmap>
 
+#include <string>
+
 namespace startupui {
 
 enum class Light { Off, Green, Yellow, Red };
@@ -14,5 +16,10 @@ QPixmap stateImage(int state, bool duplicate = false);
 QPixmap trafficLight(Light lit);
 // The light that shows a state.
 Light lightFor(int state);
+
+// A row's picture: its state image, then the entry's own icon (a theme name
+// or a file) when it has one that can be found, else nothing beside it.
+QPixmap rowImage(int state, bool duplicate, const std::string& icon);
+inline constexpr int kRowImageWidth = 36;
 
 } // namespace startupui

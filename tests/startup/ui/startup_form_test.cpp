@@ -2,8 +2,10 @@
 #include "platform/registry.h"
 #include "platform/session.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/styles.h"
 #include "startup/startup_places.h"
 #include "startup/startup_removed.h"
+#include "startup/ui/entry_dialog.h"
 #include "startup/ui/explain_form.h"
 #include "startup/ui/startup_form.h"
 #include "support/sandbox.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -228,9 +231,8 @@ TEST_F(StartupFormTest, DetailsShowTheEntryAndClose) {
     EXPECT_TRUE(pop->lblLocation->text().contains("HKEY_CURRENT_USER"));
     EXPECT_EQ(pop->lblCmd->textFormat(), Qt::PlainText);
     EXPECT_EQ(
-        QString(pop->lblCmd->text()).remove(' '),
-        QString("C:\\Program Files\\A very long folder name\\and another one\\tool.exe /with /arguments")
-            .remove(' '));
+        QString(pop->lblCmd->text()).remove(QChar(0x200B)),
+        QString("C:\\Program Files\\A very long folder name\\and another one\\tool.exe /with /arguments"));
     typeKey(pop, Qt::Key_Escape);
     EXPECT_FALSE(pop->isVisible());
 
@@ -243,6 +245,139 @@ TEST_F(StartupFormTest, DetailsShowTheEntryAndClose) {
     EXPECT_EQ((pop->width() + pop->height()) % 2, 1) << "the shadow's checkerboard lines up";
 }
 
+// Every label of the details shows all of its lines: none is cut at the bottom
+// or right, none overlaps another, all lie on the body, in every style.
+TEST_F(StartupFormTest, DetailsLinesAreNeitherClippedNorOverlapping) {
+    writeIn(startup::userFolder(1), "syncthing.desktop",
+            "[Desktop Entry]\nName=Syncthing\nComment=File synchronization\nExec=/usr/bin/syncthing serve "
+            "--no-browser --logfile=default\nOnlyShowIn=NoSuchDesktop;\n");
+    setRun("", "Short", "tool.exe --tray");
+    auto form = open();
+    for (const QString& style : ui::styleNames()) {
+        ui::applyStyle(style);
+        for (const char* caption : {"Syncthing", "Short"}) {
+            SCOPED_TRACE(style.toStdString() + " / " + caption);
+            select(*form, caption);
+            form->acExplain->trigger();
+            TExpForm* pop = form->explainForm();
+            std::vector<QLabel*> shown;
+            for (QLabel* value : {pop->lblName, pop->lblComment, pop->lblCmd, pop->lblState, pop->lblAction,
+                                  pop->lblFrom, pop->lblLocation, pop->lblNote}) {
+                if (value->isHidden()) continue;
+                shown.push_back(value);
+                shown.push_back(pop->captionOf(value));
+            }
+            for (QLabel* l : shown) {
+                std::string what = l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"";
+                int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+                EXPECT_GE(l->height(), needed) << what << " is cut at the bottom";
+                if (!l->wordWrap()) {
+                    EXPECT_GE(l->width(), l->sizeHint().width()) << what << " is cut at the right";
+                }
+                EXPECT_TRUE(pop->body().contains(l->geometry())) << what << " leaves the body";
+                for (QLabel* other : shown)
+                    if (other != l && other->geometry().intersects(l->geometry()))
+                        ADD_FAILURE() << what << " overlaps " << other->objectName().toStdString();
+            }
+            EXPECT_EQ(pop->lblNote->isHidden(), std::string(caption) == "Short");
+            pop->close();
+        }
+    }
+    ui::applyStyle(ui::styleNames().first());
+}
+
+// The list shows the entry's Name in the reader's language and why it will not start;
+// a name that is no UTF-8 shows its bytes escaped.
+TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
+    QByteArray lcAll = qgetenv("LC_ALL");
+    qunsetenv("LC_ALL");
+    qputenv("LC_MESSAGES", "de_DE.UTF-8");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    writeIn(startup::userFolder(1), "tray.desktop",
+            "[Desktop Entry]\nName=Tray\nName[de]=Leiste\nExec=tray\nOnlyShowIn=KDE;\n");
+    writeIn(startup::userFolder(1), "caf\xE9\n.sh", "#!/bin/sh\n");
+    auto form = open();
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    if (!lcAll.isEmpty()) qputenv("LC_ALL", lcAll);
+    EXPECT_EQ(rows(*form),
+              (std::vector<std::string>{"*caf\\xe9\\n.sh 1 Current user only", "Leiste 1 Current user only"}));
+    select(*form, "Leiste");
+    EXPECT_TRUE(form->rbDisable->isChecked()) << "not started here";
+    EXPECT_FALSE(form->acApply->isEnabled());
+    EXPECT_TRUE(form->lvProgs->currentItem()->toolTip(0).contains("OnlyShowIn"));
+    form->acExplain->trigger();
+    EXPECT_EQ(form->explainForm()->lblName->text().remove(QChar(0x200B)), "Leiste (tray.desktop)");
+    EXPECT_TRUE(form->explainForm()->lblNote->text().contains("KDE"));
+}
+
+// Restoring one of two removed records of one caption brings back that one, and
+// a change marked on another row stays marked.
+TEST_F(StartupFormTest, RestoreTakesTheChosenRecordAndKeepsOtherMarks) {
+    setRun("", "Other", "other.exe");
+    auto form = open();
+    for (const char* command : {"first.exe", "second.exe"}) {
+        setRun("X", "Tool", command);
+        platform::removeBootMarker("Brastel Technologies Inc");
+        form->btnReset->click();
+        select(*form, "Tool");
+        form->btnDelete->click();
+        dialogs->answer(ui::Yes);
+        form->btnApply->click();
+    }
+    select(*form, "Other");
+    form->acDisable->trigger();
+    form->pmProgs->popup(QPoint(0, 0));
+    auto actions = form->mnuRestoreRemoved->actions();
+    ASSERT_EQ(actions.size(), 2);
+    actions[1]->trigger(); // the older record: the menu lists the newest first
+    form->pmProgs->close();
+    const auto& entries = form->entries();
+    auto tool = startup::findEntries(entries, "Tool");
+    ASSERT_EQ(tool.size(), 1u);
+    EXPECT_EQ(entries[tool[0]].command, "first.exe");
+    auto other = startup::findEntries(entries, "Other");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(entries[other[0]].state, startup::StateDisabled) << "the mark on Other is kept";
+    EXPECT_TRUE(form->acApply->isEnabled());
+}
+
+// Add takes a program of the applications menu as the menu starts it; Edit
+// renames an entry and Undo edit gives its name back.
+TEST_F(StartupFormTest, AddFromTheMenuThenEditAndUndo) {
+    writeIn(sandbox.home() / ".local/share/applications", "org.example.Notes.desktop",
+            "[Desktop Entry]\nType=Application\nName=Example Notes\nComment=Take notes\nExec=notes %U\n"
+            "Icon=notes\n");
+    auto form = open();
+    form->btnAdd->click();
+    TEntryDialog* dialog = form->entryDialog();
+    ASSERT_TRUE(dialog);
+    int index = dialog->cbMenu->findText("Example Notes");
+    ASSERT_GT(index, 0);
+    dialog->cbMenu->setCurrentIndex(index);
+    EXPECT_EQ(dialog->ebCommand->text(), "notes %U");
+    dialog->accept();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Example Notes 1 Current user only"}));
+    fs::path file = startup::userFolder(1) / "example-notes.desktop";
+    std::string text = orvtest::readFile(file);
+    EXPECT_NE(text.find("\nExec=notes %U\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=notes\n"), std::string::npos) << text;
+    EXPECT_EQ(form->selectedEntry()->path, file.string()) << "the new entry is selected";
+
+    form->acEdit->trigger();
+    dialog = form->entryDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->ebName->text(), "Example Notes");
+    dialog->ebName->setText("Notes");
+    dialog->accept();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Notes 1 Current user only"}));
+    EXPECT_TRUE(form->acUndoEdit->isEnabled());
+    form->acUndoEdit->trigger();
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"Example Notes 1 Current user only"}));
+    EXPECT_EQ(orvtest::readFile(file), text);
+    EXPECT_TRUE(dialogs->calls().empty());
+}
+
 // Wrapping never loops or divides by zero, and cut text keeps the whole in its tooltip.
 TEST(WrapLabelText, OddWidthsAndLongTexts) {
     QLabel label;
@@ -252,7 +387,7 @@ TEST(WrapLabelText, OddWidthsAndLongTexts) {
         for (const QString& text : texts) {
             QString shown = WrapLabelText(text, width, 64, &label, metrics, 8);
             EXPECT_LE(label.height(), 64);
-            if (shown.remove(' ') != QString(text).remove(' ')) {
+            if (shown.remove(QChar(0x200B)) != text) {
                 EXPECT_EQ(label.toolTip(), plainToolTip(text));
             }
         }
@@ -261,7 +396,8 @@ TEST(WrapLabelText, OddWidthsAndLongTexts) {
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_TRUE(label.toolTip().contains("&lt;b&gt;not bold&lt;/b&gt;"));
     WrapLabelText("C:\\Program Files\\Tool\\tool.exe", 60, 200, &label, metrics, 8);
-    EXPECT_TRUE(label.text().contains("\\ ")) << "breaks after a separator: " << label.text().toStdString();
+    EXPECT_TRUE(label.text().contains(QString("\\") + QChar(0x200B)))
+        << "breaks after a separator: " << label.text().toStdString();
 }
 
 } // namespace
