@@ -16,6 +16,7 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/file_icons.h"
+#include "shell/ui/glyphs.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/tool_dock.h"
 #include "shell/ui/widgets.h"
@@ -44,6 +45,24 @@
 #include <functional>
 #include <optional>
 #include <utility>
+
+namespace {
+
+// Calls back when the watched widget changes size.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QObject* parent, std::function<void()> onResize)
+        : QObject(parent), onResize_(std::move(onResize)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) onResize_();
+        return false;
+    }
+
+private:
+    std::function<void()> onResize_;
+};
+
+} // namespace
 
 namespace {
 
@@ -247,6 +266,25 @@ void DuplicatesPage::buildPage() {
     lvClones->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     lvClones->horizontalHeader()->setStretchLastSection(true);
     lvClones->horizontalHeader()->setMinimumSectionSize(60);
+    // The file column gives way so every column is on screen, until the person
+    // sizes a column themself.
+    auto fitFileColumn = [this] {
+        QHeaderView* header = lvClones->horizontalHeader();
+        if (header->property("sizedByHand").toBool()) return;
+        int others = 0;
+        for (int c = CloneListModel::File + 1; c < CloneListModel::ColumnCount - 1; ++c)
+            others += header->sectionSize(c);
+        others += 100; // the last column, which stretches into what is left
+        const int room = lvClones->viewport()->width() - others;
+        QSignalBlocker quiet(header);
+        header->resizeSection(CloneListModel::File, std::clamp(room, 200, 500));
+    };
+    connect(lvClones->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        // The last column follows the view's width by itself: that is no choice of the person.
+        if (column < CloneListModel::ColumnCount - 1)
+            lvClones->horizontalHeader()->setProperty("sizedByHand", true);
+    });
+    lvClones->viewport()->installEventFilter(new ResizeWatch(lvClones->viewport(), fitFileColumn));
     auto* hidden = new QWidget(pgClones); // the disposal commands' work list
     hidden->setObjectName("lvHidden");
     pgClones->addWidget(groupedList);
@@ -272,12 +310,12 @@ void DuplicatesPage::buildPage() {
     auto* b = new QHBoxLayout(bottom);
     b->setContentsMargins(2, 2, 2, 2);
     btnAnalyze = toolButton("btnAnalyze", "Analyze", bottom);
-    btnAnalyze->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+    btnAnalyze->setIcon(ui::startIcon());
     btnDupScanCancel = toolButton("btnDupScanCancel", "Cancel", bottom);
     btnDupScanCancel->setIcon(st->standardIcon(QStyle::SP_MediaStop));
     btnDupScanCancel->setEnabled(false);
     btnHelp = toolButton("btnDupHelp", "Help", bottom);
-    btnHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    btnHelp->setIcon(ui::helpIcon());
     scanProgress = new QProgressBar(bottom);
     scanProgress->setObjectName("PB2");
     scanProgress->setTextVisible(false);

@@ -10,5 +10,10 @@ QPixmap logoPixmap(int size);
 QPixmap menuGlyph(int size, const QColor& color);
 // Icons of the category buttons by page index (0 About ... 7 Find files).
 QIcon categoryIcon(int page);
+// A question mark in a blue circle: the styles' own help icon is missing or a
+// red cross in some of them.
+QIcon helpIcon();
+// A green triangle that starts a scan: the styles' black one vanished on dark.
+QIcon startIcon();
 
 } // namespace ui

@@ -312,7 +312,7 @@ void TMain_f::buildStatusBar() {
             panel->setMinimumWidth(100);
             bar->addWidget(panel, 1);
         } else {
-            panel->setFixedWidth(widths[i]);
+            panel->setMinimumWidth(widths[i]); // wider when its text needs it: never cut
             bar->addPermanentWidget(panel);
         }
         statusPanels[i] = panel;

@@ -8,6 +8,7 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/file_icons.h"
+#include "shell/ui/glyphs.h"
 #include "shell/ui/job_runner.h"
 #include "shell/ui/resources.h"
 #include "shredder/passes.h"
@@ -126,6 +127,7 @@ void ShredderPage::buildWidgets() {
     btnCancel = toolButton("btnCancel", "Cancel", QStyle::SP_BrowserStop, toolbar);
     btnDelete = toolButton("btnDelete", "Clear", QStyle::SP_DialogResetButton, toolbar);
     ToolButton3 = toolButton("ToolButton3", "Help", QStyle::SP_DialogHelpButton, toolbar);
+    ToolButton3->setIcon(ui::helpIcon());
     for (QToolButton* b : {btnToggle, btnAddShred, btnSettings, btnShred, btnCancel, btnDelete, ToolButton3})
         t->addWidget(b);
     t->addStretch();

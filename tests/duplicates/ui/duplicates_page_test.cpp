@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -454,6 +455,25 @@ TEST_F(DuplicatesPageTest, ScanDialogCaptionsAreNotCut) {
     }
     ui::applyStyle("System");
     Data_f->btnCancel->click();
+}
+
+// At a laptop's size every column of the list is on screen and the status bar's
+// count is whole.
+TEST_F(DuplicatesPageTest, ColumnsAndCountsFitALaptopScreen) {
+    Main_f->resize(1280, 720);
+    scan();
+    pump(50);
+    QTableView* list = child<QTableView>("lvClones");
+    QHeaderView* header = list->horizontalHeader();
+    for (int c = 0; c < CloneListModel::ColumnCount; ++c) {
+        const int left = header->sectionViewportPosition(c);
+        EXPECT_GE(left, 0) << c;
+        EXPECT_LT(left + 40, list->viewport()->width()) << "column " << c << " is off screen";
+    }
+    Main_f->setStatusText(2, "199000 duplicates selected");
+    pump(20);
+    QLabel* count = child<QLabel>("statusPanel2");
+    EXPECT_GE(count->width(), count->sizeHint().width());
 }
 
 TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
