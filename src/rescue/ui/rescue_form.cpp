@@ -115,6 +115,10 @@ TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent,
     SortGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SortGrid1->setSortingEnabled(true);
     SortGrid1->verticalHeader()->hide();
+    SortGrid1->setTextElideMode(Qt::ElideMiddle);
+    SortGrid1->setWordWrap(false);
+    SortGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    SortGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SortGrid1->hide();
     layout->addWidget(splitter, 1);
     StatusBar1 = new QStatusBar(this);
@@ -381,7 +385,9 @@ void TRescue_f::ShowBackupContents(const QString& path) {
     SortGrid1->setRowCount(static_cast<int>(entries.size()));
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const auto& e = entries[static_cast<std::size_t>(i)];
-        SortGrid1->setItem(i, 0, new QTableWidgetItem(q(e.FileName)));
+        auto* name = new QTableWidgetItem(q(e.FileName));
+        name->setToolTip(name->text());
+        SortGrid1->setItem(i, 0, name);
         SortGrid1->setItem(i, 1,
                            new QTableWidgetItem(QString("%1 KB").arg((e.UncompressedSize + 1023) / 1024)));
         auto when = platform::fromDosDateTime(e.DateTime);
@@ -393,7 +399,10 @@ void TRescue_f::ShowBackupContents(const QString& path) {
     }
     SortGrid1->setSortingEnabled(true);
     if (!entries.empty()) SortGrid1->selectRow(0);
-    SortGrid1->resizeColumnsToContents();
+    // Size and date keep their room; a long name gives way (cut in the middle,
+    // whole in its tooltip), so every column and its caption stay in view.
+    SortGrid1->resizeColumnToContents(1);
+    SortGrid1->resizeColumnToContents(2);
     SortGrid1->resizeRowsToContents();
     StatusBar1->showMessage(QString("Folder contains %1 files.").arg(entries.size()));
 }

@@ -7,6 +7,7 @@
 #include "rescue/ui/rescue_form.h"
 #include "shell/ui/msg_form.h"
 
+#include <QHeaderView>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -72,6 +73,12 @@ TEST_F(RescueFormTest, ListsBackupsByTimeAndShowsTheirContents) {
         sizes << form.SortGrid1->item(r, 1)->text();
     sizes.sort();
     EXPECT_EQ(sizes, (QStringList{"1 KB", "3 KB"}));
+    // Long stored paths give way: every column and its caption stay in view.
+    QHeaderView* header = form.SortGrid1->horizontalHeader();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                  form.SortGrid1->viewport()->width())
+            << c;
     // The highlight moves, and the check mark with it.
     form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(1));
     EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Unchecked);
