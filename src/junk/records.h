@@ -12,9 +12,20 @@
 
 namespace junk {
 
-// The web browser whose profile a category lives in; its files stay untouched
-// while that browser runs.
-enum class Browser { None, Chrome, Firefox, Edge, InternetExplorer };
+// The web browser (or mail program) whose profile a category lives in; its
+// files stay untouched while that program runs.
+enum class Browser {
+    None,
+    Chrome,
+    Firefox,
+    Edge,
+    InternetExplorer,
+    Chromium,
+    Brave,
+    Opera,
+    Vivaldi,
+    Thunderbird
+};
 
 // What cleaning a file means.
 enum class CleanAction {

@@ -196,18 +196,36 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
     result.clear();
     TypeNames types;
     bool cancelled = false;
-    for (const JunkStep& step : steps) {
+    for (std::size_t first = 0; first < steps.size() && !cancelled;) {
+        // Steps in a row that share a box and a caption give one category.
+        std::size_t last = first + 1;
+        while (last < steps.size() && !steps[first].box.empty() && steps[last].box == steps[first].box &&
+               steps[last].group == steps[first].group && steps[last].description == steps[first].description)
+            ++last;
+        const JunkStep& step = steps[first];
+        const std::size_t next = last;
         if ((cancelled = observer.cancelled())) break;
-        if (!step.box.empty() && !(isChecked && isChecked(step.box))) continue;
-        observer.stepStarted(step);
-        std::vector<Found> found;
-        if (!StepCollector(step, observer).collect(found)) {
-            cancelled = true;
-            break;
+        if (!step.box.empty() && !(isChecked && isChecked(step.box))) {
+            first = next;
+            continue;
         }
+        std::vector<Found> found;
+        bool looked = false;
+        for (std::size_t i = first; i < last && !cancelled; ++i) {
+            looked = looked || !steps[i].files.empty() || !steps[i].folders.empty();
+            observer.stepStarted(steps[i]);
+            std::vector<Found> more;
+            if (!StepCollector(steps[i], observer).collect(more)) cancelled = true;
+            for (Found& f : more)
+                found.push_back(std::move(f));
+        }
+        first = next;
+        if (cancelled) break;
         std::sort(found.begin(), found.end(),
                   [](const Found& a, const Found& b) { return pathLess(a.path, b.path); });
-
+        found.erase(std::unique(found.begin(), found.end(),
+                                [](const Found& a, const Found& b) { return a.path == b.path; }),
+                    found.end());
         TSearchGroups category;
         category.fGroup = step.group;
         category.Description = step.description;
@@ -235,7 +253,8 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         category.fChildren = static_cast<std::int64_t>(category.Details.size());
         category.StaticTxt = staticText(category.Size, category.fChildren);
         category.Footer = footerText(category.Size);
-        if (step.tile >= 0 && step.tile < kTileCount) {
+        // A program with no profile here leaves its tile bare.
+        if (step.tile >= 0 && step.tile < kTileCount && looked) {
             result.tileBytes[step.tile] += category.Size;
             result.tileTouched[step.tile] = true;
         }

@@ -87,13 +87,12 @@ TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState)
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     auto l = listing(result);
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Temporary Internet files"],
-              std::set<std::string>{cacheFile});
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Internet History files"], std::set<std::string>{history});
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Internet Cookies"], std::set<std::string>{cookies});
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Session"], std::set<std::string>{session});
-    EXPECT_EQ(l["Firefox Web Browser/Internet Cookies"], std::set<std::string>{ffCookies});
-    EXPECT_EQ(l["Firefox Web Browser/Temporary Internet Files"], std::set<std::string>{ffCache});
+    EXPECT_EQ(l["Google Chrome/Cache"], std::set<std::string>{cacheFile});
+    EXPECT_EQ(l["Google Chrome/History"], std::set<std::string>{history});
+    EXPECT_EQ(l["Google Chrome/Cookies"], std::set<std::string>{cookies});
+    EXPECT_EQ(l["Google Chrome/Session"], std::set<std::string>{session});
+    EXPECT_EQ(l["Firefox/Cookies"], std::set<std::string>{ffCookies});
+    EXPECT_EQ(l["Firefox/Cache"], std::set<std::string>{ffCache});
     for (const auto& [name, paths] : l)
         for (const auto& p : paths) {
             EXPECT_EQ(p.find("places.sqlite"), std::string::npos);
@@ -101,10 +100,10 @@ TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState)
             EXPECT_EQ(p.find("Bookmarks"), std::string::npos);
         }
     for (const auto& c : result.FIDLIST) {
-        if (c.fGroup == "Google Chrome Web Browser") {
+        if (c.fGroup == "Google Chrome") {
             EXPECT_EQ(c.browser, junk::Browser::Chrome);
         }
-        if (c.fGroup == "Firefox Web Browser") {
+        if (c.fGroup == "Firefox") {
             EXPECT_EQ(c.browser, junk::Browser::Firefox);
         }
     }
@@ -128,8 +127,8 @@ TEST_F(ScanFixture, TemporaryFilesAreOnlyOldRegularFilesOfTheUserOutsideSessionF
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     auto l = listing(result);
-    EXPECT_EQ(l["System/Programs Temporary files"], std::set<std::string>{old});
-    EXPECT_EQ(l["System/Windows Temporary files"], std::set<std::string>{varOld});
+    EXPECT_EQ(l["System/Temporary files"], (std::set<std::string>{old, varOld}))
+        << "both folders, one category";
     if (!chowned) std::printf("could not give a file to another user; the owner check went untried\n");
 }
 
@@ -142,11 +141,11 @@ TEST_F(ScanFixture, WithoutATemporaryFolderTheTempStepsAreSkipped) {
     h.places.varTmp = (sandbox.root() / "no-such").string();
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     for (const auto& c : result.FIDLIST)
-        EXPECT_NE(c.Description, "Programs Temporary files");
+        EXPECT_NE(c.Description, "Temporary files");
     fs::remove(stray);
 }
 
-TEST_F(ScanFixture, ExplorerSteps) {
+TEST_F(ScanFixture, SystemSteps) {
     auto recent = JunkHome::put(h.data / "recently-used.xbel", "<xbel/>");
     auto thumb = JunkHome::put(h.cache / "thumbnails/normal/abc.png", "png");
     auto legacy = JunkHome::put(h.home / ".thumbnails/large/def.png", "png");
@@ -167,16 +166,15 @@ TEST_F(ScanFixture, ExplorerSteps) {
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     auto l = listing(result);
-    EXPECT_EQ(l["Windows Explorer/Recently Accessed Documents"], std::set<std::string>{recent});
-    EXPECT_EQ(l["Windows Explorer/Broken Shortcuts"], (std::set<std::string>{app, dangling}));
-    EXPECT_EQ(l["System/Windows log files"], (std::set<std::string>{xlog, xorg}));
-    // Same group and description, two places: two categories.
+    EXPECT_EQ(l["System/Recent documents list"], std::set<std::string>{recent});
+    EXPECT_EQ(l["System/Broken launchers"], (std::set<std::string>{app, dangling}));
+    EXPECT_EQ(l["System/Old logs"], (std::set<std::string>{xlog, xorg}));
+    // One box, two places: one category.
     int thumbCategories = 0;
     for (const auto& c : result.FIDLIST)
-        thumbCategories += c.Description == "Internet Thumbnail Cache files";
-    EXPECT_EQ(thumbCategories, 2);
-    EXPECT_TRUE(l["Windows Explorer/Internet Thumbnail Cache files"].count(thumb));
-    EXPECT_TRUE(l["Windows Explorer/Internet Thumbnail Cache files"].count(legacy));
+        thumbCategories += c.Description == "Thumbnails";
+    EXPECT_EQ(thumbCategories, 1);
+    EXPECT_EQ(l["System/Thumbnails"], (std::set<std::string>{thumb, legacy}));
 }
 
 TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
@@ -199,10 +197,11 @@ TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
     EXPECT_FALSE(thumbs.Details[0].fType.empty());
     EXPECT_EQ(result.GrandCnt, 4);
     EXPECT_EQ(result.GrandSz, 5101);
-    EXPECT_EQ(result.tileBytes[25], 5001);
-    EXPECT_EQ(result.tileBytes[22], 100);
-    EXPECT_TRUE(result.tileTouched[26]) << "a step that ran touches its tile even when it found nothing";
-    EXPECT_FALSE(result.tileTouched[11]);
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 5001);
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Old logs")], 100);
+    EXPECT_TRUE(result.tileTouched[junk::tileIndex("Recent documents list")])
+        << "a step that ran touches its tile even when it found nothing";
+    EXPECT_FALSE(result.tileTouched[junk::tileIndex("Opera")]) << "no Opera profile here";
 }
 
 TEST_F(ScanFixture, OnlyCheckedBoxesRunAndABoxIsReadWhenItsStepIsReached) {
@@ -211,11 +210,11 @@ TEST_F(ScanFixture, OnlyCheckedBoxesRunAndABoxIsReadWhenItsStepIsReached) {
     std::vector<std::string> asked;
     ASSERT_EQ(scan([&](const std::string& box) {
                   asked.push_back(box);
-                  return box == "cbWinLogs";
+                  return box == "cbOldLogs";
               }),
               junk::ScanEnd::Completed);
     ASSERT_EQ(result.FIDLIST.size(), 1u);
-    EXPECT_EQ(result.FIDLIST[0].Description, "Windows log files");
+    EXPECT_EQ(result.FIDLIST[0].Description, "Old logs");
     EXPECT_EQ(asked.front(), "cbRecent");
 }
 
@@ -256,7 +255,7 @@ TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataO
               junk::ScanEnd::Completed);
     auto l = listing(result);
     EXPECT_EQ(l["Deep Scan/Junk and Obsolete files"], std::set<std::string>{bak});
-    EXPECT_EQ(l["Deep Scan/Programs Temporary files"], std::set<std::string>{tmp});
+    EXPECT_EQ(l["Deep Scan/Temporary files"], std::set<std::string>{tmp});
 
     // No type chosen: nothing of the home folder is listed.
     ASSERT_EQ(junk::runJunkScan(junk::deepScanSteps(h.places, {}), {}, result, quiet),

@@ -264,11 +264,12 @@ void TVirtual_f::buildSummary() {
     lvSummary->setObjectName("lvSummary");
     auto* v = new QVBoxLayout(lvSummary);
     const auto& defs = junk::summaryTiles();
-    for (int g = 0; g < int(junk::kTileGroups.size()); ++g) {
-        auto* group = new QGroupBox(qs(junk::kTileGroups[g]), lvSummary);
+    const auto& groups = junk::tileGroups();
+    for (int g = 0; g < int(groups.size()); ++g) {
+        auto* group = new QGroupBox(qs(groups[g]), lvSummary);
         auto* grid = new QGridLayout(group);
         int n = 0;
-        for (int t = 0; t < junk::kTileCount; ++t) {
+        for (int t = 0; t < int(defs.size()); ++t) {
             if (defs[t].group != g) continue;
             auto* tile = new QLabel(qs(defs[t].initialCaption), group);
             tile->setObjectName(QString("tile%1").arg(t));

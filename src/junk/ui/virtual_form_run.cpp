@@ -70,14 +70,14 @@ QString countText(std::int64_t count) {
 
 void TVirtual_f::ResetSummaryTiles() {
     const auto& defs = junk::summaryTiles();
-    for (int t = 0; t < junk::kTileCount; ++t)
+    for (int t = 0; t < int(defs.size()); ++t)
         tiles[t]->setText(
             QString::fromUtf8(defs[t].bareCaption.data(), qsizetype(defs[t].bareCaption.size())));
 }
 
 void TVirtual_f::updateTiles() {
     const auto& defs = junk::summaryTiles();
-    for (int t = 0; t < junk::kTileCount; ++t)
+    for (int t = 0; t < int(defs.size()); ++t)
         if (result.tileTouched[t])
             tiles[t]->setText(
                 QString::fromUtf8(defs[t].bareCaption.data(), qsizetype(defs[t].bareCaption.size())) + " " +

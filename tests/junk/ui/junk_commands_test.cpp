@@ -3,6 +3,7 @@
 // and hiding the toolbar.
 #include "junk_page_fixture.h"
 
+#include "junk/categories.h"
 #include "junk/ui/categories_form.h"
 #include "shell/ui/tool_dock.h"
 #include "shell/ui/widgets.h"
@@ -33,7 +34,7 @@ using orvtest::JunkPageTest;
 class JunkCommandsTest : public JunkPageTest {
 protected:
     fs::path thumbs() const { return home->cache / "thumbnails/normal"; }
-    int thumbRow() const { return rowOf("Internet Thumbnail Cache files"); }
+    int thumbRow() const { return rowOf("Thumbnails"); }
     // The file names of a category's rows, top to bottom.
     std::vector<std::string> names(int row) const {
         std::vector<std::string> out;
@@ -64,8 +65,9 @@ TEST_F(JunkCommandsTest, ACancelledScanShowsNothingOfItsHalfResultAndTheNextScan
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Analysis cancelled");
     EXPECT_EQ(w->lblTotalSize->text(), "");
     EXPECT_EQ(w->lblTotalFiles->text(), "");
-    EXPECT_EQ(w->tiles[26]->text(), "Recently accessed") << "no tile keeps a cancelled scan's figure";
-    EXPECT_EQ(w->tiles[25]->text(), "Thumbs Cache");
+    EXPECT_EQ(w->tiles[junk::tileIndex("Recent documents list")]->text(), "Recent documents list")
+        << "no tile keeps a cancelled scan's figure";
+    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails");
     EXPECT_FALSE(w->btnCancel->isEnabled());
     EXPECT_TRUE(w->btnSearch->isEnabled());
     EXPECT_FALSE(w->lblFold->isEnabled());
@@ -293,7 +295,7 @@ TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSe
         QPainter painter(&image);
         delegate->paint(&painter, option(c.state), at(0));
         painter.end();
-        const QImage tail = image.copy(170, 0, 190, 24); // right of "Windows Explorer"
+        const QImage tail = image.copy(120, 0, 240, 24); // right of "System"
         EXPECT_EQ(pixelsNear(tail, Qt::red) > 0, c.red) << "hovered: " << c.red;
         EXPECT_EQ(pixelsNear(tail, Qt::blue) > 0, !c.red) << "hovered: " << c.red;
     }
