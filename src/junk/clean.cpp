@@ -17,7 +17,7 @@ bool exists(const std::string& path) {
 std::int64_t currentSize(const std::string& path) {
     std::error_code ec;
     auto d = platform::fileDetails(path, ec);
-    return d ? static_cast<std::int64_t>(d->size) : 0;
+    return d ? static_cast<std::int64_t>(d->allocated) : 0;
 }
 
 } // namespace

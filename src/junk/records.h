@@ -35,10 +35,12 @@ enum class CleanAction {
 
 // One listed file.
 struct TJunkFileRecord {
-    std::string Caption;         // full path
-    std::string fType;           // the shell's type name
-    int ImageIndex = -1;         // filled by the window, which owns the icons
-    std::int64_t Size = 0;       // bytes, as found by the scan
+    std::string Caption; // full path
+    std::string fType;   // the shell's type name
+    int ImageIndex = -1; // filled by the window, which owns the icons
+    std::int64_t Size =
+        0; // bytes cleaning frees, as found by the scan (disk use; 0 while another name stays)
+    std::uint32_t links = 1;     // names the file had
     std::string fDate;           // last write, in the user's date-time format
     platform::FileTime modified; // last write
     bool checked = false;        // the row's check mark

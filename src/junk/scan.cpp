@@ -10,7 +10,9 @@
 #include "shell/helpers.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -178,6 +180,45 @@ private:
     std::unordered_map<std::string, std::string> cache_;
 };
 
+// A file with several names frees its blocks only when every name goes: it
+// counts once when all its names are listed, and nothing while one stays.
+void countHardLinksOnce(JunkResult& result) {
+    struct Names {
+        std::uint32_t links = 0;
+        std::vector<TJunkFileRecord*> listed;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Names> shared;
+    for (TSearchGroups& category : result.FIDLIST)
+        for (TJunkFileRecord& record : category.Details)
+            if (record.links > 1) {
+                Names& names = shared[{record.item.identity.device, record.item.identity.inode}];
+                names.links = record.links;
+                names.listed.push_back(&record);
+            }
+    if (shared.empty()) return;
+    for (auto& [identity, names] : shared) {
+        // The same path listed by two categories is one name.
+        std::set<std::string> paths;
+        for (const TJunkFileRecord* record : names.listed)
+            paths.insert(record->Caption);
+        bool allNames = paths.size() >= names.links;
+        for (std::size_t i = 0; i < names.listed.size(); ++i)
+            if (!allNames || i > 0) names.listed[i]->Size = 0;
+    }
+    result.GrandSz = 0;
+    result.tileBytes = {};
+    for (TSearchGroups& category : result.FIDLIST) {
+        category.Size = 0;
+        for (const TJunkFileRecord& record : category.Details)
+            category.Size += record.Size;
+        category.StaticTxt = staticText(category.Size, category.fChildren);
+        category.Footer = footerText(category.Size);
+        result.GrandSz += category.Size;
+        if (category.tile >= 0 && category.tile < kTileCount)
+            result.tileBytes[category.tile] += category.Size;
+    }
+}
+
 } // namespace
 
 bool pathLess(const std::string& a, const std::string& b) {
@@ -241,7 +282,9 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
             TJunkFileRecord record;
             record.Caption = f.path;
             record.fType = types.of(f.path);
-            record.Size = static_cast<std::int64_t>(f.details.size);
+            // What removing it frees: its blocks on disk, not its length (a sparse file takes little).
+            record.Size = static_cast<std::int64_t>(f.details.allocated);
+            record.links = f.details.links;
             record.modified = f.details.lastWrite;
             record.fDate = platform::formatDateTime(f.details.lastWrite);
             record.item = std::move(f.item);
@@ -268,6 +311,7 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         result.clear();
         return ScanEnd::Cancelled;
     }
+    countHardLinksOnce(result);
     return ScanEnd::Completed;
 }
 

@@ -178,10 +178,11 @@ TEST_F(ScanFixture, SystemSteps) {
 }
 
 TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
-    JunkHome::put(h.cache / "thumbnails/normal/b.png", std::string(3000, 'b'));
-    JunkHome::put(h.cache / "thumbnails/normal/A.png", std::string(2000, 'a'));
-    JunkHome::put(h.cache / "thumbnails/normal/c.png", std::string(1, 'c'));
-    JunkHome::put(h.home / ".xsession-errors.old", std::string(100, 'l'));
+    // Whole blocks, so length and disk use agree.
+    JunkHome::put(h.cache / "thumbnails/normal/b.png", std::string(3 * 4096, 'b'));
+    JunkHome::put(h.cache / "thumbnails/normal/A.png", std::string(2 * 4096, 'a'));
+    JunkHome::put(h.cache / "thumbnails/normal/c.png", std::string(4096, 'c'));
+    JunkHome::put(h.home / ".xsession-errors.old", std::string(4096, 'l'));
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     ASSERT_EQ(result.FIDLIST.size(), 2u) << "categories with nothing found are left out";
@@ -190,18 +191,49 @@ TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
     EXPECT_EQ(thumbs.fChildren, 3);
     EXPECT_EQ(fs::path(thumbs.Details[0].Caption).filename(), "A.png") << "case is ignored in the order";
     EXPECT_EQ(fs::path(thumbs.Details[1].Caption).filename(), "b.png");
-    EXPECT_EQ(thumbs.Size, 5001);
-    EXPECT_EQ(thumbs.StaticTxt, "5 KB in 3 files");
-    EXPECT_EQ(thumbs.Footer, "5 KB can be freed");
+    EXPECT_EQ(thumbs.Size, 24576);
+    EXPECT_EQ(thumbs.StaticTxt, "24 KB in 3 files");
+    EXPECT_EQ(thumbs.Footer, "24 KB can be freed");
     EXPECT_FALSE(thumbs.Details[0].fDate.empty());
     EXPECT_FALSE(thumbs.Details[0].fType.empty());
     EXPECT_EQ(result.GrandCnt, 4);
-    EXPECT_EQ(result.GrandSz, 5101);
-    EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 5001);
-    EXPECT_EQ(result.tileBytes[junk::tileIndex("Old logs")], 100);
+    EXPECT_EQ(result.GrandSz, 28672);
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 24576);
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Old logs")], 4096);
     EXPECT_TRUE(result.tileTouched[junk::tileIndex("Recent documents list")])
         << "a step that ran touches its tile even when it found nothing";
     EXPECT_FALSE(result.tileTouched[junk::tileIndex("Opera")]) << "no Opera profile here";
+}
+
+// A sparse file frees only its blocks; a file with another name outside the
+// clean frees nothing; one whose names are all listed counts once.
+TEST_F(ScanFixture, SizesAreWhatCleaningFrees) {
+    auto thumbs = h.cache / "thumbnails/normal";
+    auto sparse = JunkHome::put(thumbs / "sparse.png", "");
+    fs::resize_file(sparse, std::uintmax_t(3) << 30);
+    auto kept = JunkHome::put(thumbs / "kept.png", std::string(2 * 4096, 'k'));
+    fs::create_hard_link(kept, h.home / "my-copy.png");
+    auto both = JunkHome::put(thumbs / "both.png", std::string(4096, 'b'));
+    auto twin = (thumbs / "twin.png").string();
+    fs::create_hard_link(both, twin);
+    auto plain = JunkHome::put(thumbs / "plain.png", std::string(4096, 'p'));
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbThumb"; }), junk::ScanEnd::Completed);
+    ASSERT_EQ(result.FIDLIST.size(), 1u);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& f : result.FIDLIST[0].Details)
+        sizes[f.Caption] = f.Size;
+    struct Case {
+        std::string path;
+        std::int64_t size;
+    } cases[] = {{sparse, 0}, {kept, 0}, {plain, 4096}};
+    for (const Case& c : cases)
+        EXPECT_EQ(sizes.at(c.path), c.size) << c.path;
+    EXPECT_EQ(sizes.at(both) + sizes.at(twin), 4096) << "two listed names of one file count once";
+    EXPECT_EQ(result.FIDLIST[0].Size, 8192);
+    EXPECT_EQ(result.GrandSz, 8192);
+    EXPECT_EQ(result.FIDLIST[0].StaticTxt, "8 KB in 5 files");
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 8192);
 }
 
 TEST_F(ScanFixture, OnlyCheckedBoxesRunAndABoxIsReadWhenItsStepIsReached) {

@@ -84,22 +84,23 @@ TEST_F(JunkPageTest, ChecksAreStoredExceptTheThreeThatAlwaysStartAsDefault) {
 }
 
 TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
-    JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3000, 'a'));
-    JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2000, 'b'));
-    JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    // Whole blocks, so length and disk use agree.
+    JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3 * 4096, 'a'));
+    JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2 * 4096, 'b'));
+    JunkHome::put(home->home / ".xsession-errors.old", std::string(4096, 'x'));
     w->btnAnalyze2->click();
 
     ASSERT_EQ(w->model()->rowCount(), 2);
     int thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
-    EXPECT_EQ(cell(thumbs, 0), "System  (5 KB in 2 files)");
-    EXPECT_EQ(cell(thumbs, 2), "5 KB can be freed");
+    EXPECT_EQ(cell(thumbs, 0), "System  (20 KB in 2 files)");
+    EXPECT_EQ(cell(thumbs, 2), "20 KB can be freed");
     EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 2);
     EXPECT_TRUE(cell(thumbs, 0, 0).endsWith("/a.png"));
-    EXPECT_EQ(cell(thumbs, 2, 0), "3 KB");
+    EXPECT_EQ(cell(thumbs, 2, 0), "12 KB");
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
-              "Group has 2 items, 5 KB can be freed");
-    EXPECT_EQ(w->lblTotalSize->text(), "5 KB can be freed");
+              "Group has 2 items, 20 KB can be freed");
+    EXPECT_EQ(w->lblTotalSize->text(), "24 KB can be freed");
     EXPECT_EQ(w->lblTotalFiles->text(), "3 Junk and Obsolete files");
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
     EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(1));
@@ -107,8 +108,8 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
     EXPECT_TRUE(w->lblFold->isEnabled());
     EXPECT_TRUE(w->btnAnalyze2->isEnabled());
     EXPECT_FALSE(w->btnCancel->isEnabled());
-    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails 5 KB");
-    EXPECT_EQ(w->tiles[junk::tileIndex("Old logs")]->text(), "Old logs 1 KB");
+    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails 20 KB");
+    EXPECT_EQ(w->tiles[junk::tileIndex("Old logs")]->text(), "Old logs 4 KB");
     EXPECT_EQ(w->tiles[junk::tileIndex("Opera")]->text(), "Opera") << "untouched tiles show the bare caption";
 
     w->vtJunkFiles->expand(w->model()->index(thumbs, 0));
@@ -135,9 +136,9 @@ TEST_F(JunkPageTest, NothingCheckedGivesAnEmptyResult) {
 }
 
 TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
-    auto a = JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3000, 'a'));
-    auto b = JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2000, 'b'));
-    auto log = JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    auto a = JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3 * 4096, 'a'));
+    auto b = JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2 * 4096, 'b'));
+    auto log = JunkHome::put(home->home / ".xsession-errors.old", std::string(4096, 'x'));
     w->btnSearch->click();
     int thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
@@ -162,12 +163,12 @@ TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
     thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
     EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 1);
-    EXPECT_EQ(cell(thumbs, 0), "System  (2 KB in 1 files)");
+    EXPECT_EQ(cell(thumbs, 0), "System  (8 KB in 1 files)");
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
-              "Group has 1 items, 5 KB can be freed")
+              "Group has 1 items, 20 KB can be freed")
         << "the hint keeps the scan's byte total";
     EXPECT_EQ(w->lblTotalFiles->text(), "2 Junk and Obsolete files");
-    EXPECT_EQ(w->lblTotalSize->text(), "3 KB can be freed");
+    EXPECT_EQ(w->lblTotalSize->text(), "12 KB can be freed");
 }
 
 TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
