@@ -421,9 +421,17 @@ void TVirtual_f::vtJunkFilesHeaderClick(int column) {
     model_->sortBy(sortColumn_, sortOrder_);
 }
 
-bool TVirtual_f::FindRunningBrowsers() {
+bool TVirtual_f::FindRunningBrowsers(const std::vector<junk::RunningBrowser>& running) {
+    for (int i = int(listed_.size()) - 1; i >= 0; --i) {
+        bool still = false;
+        for (const auto& b : running)
+            still = still || (b.browser == listed_[i].browser && b.pid == listed_[i].pid);
+        if (still) continue;
+        listed_.erase(listed_.begin() + i);
+        delete ListView1->takeTopLevelItem(i);
+    }
     bool added = false;
-    for (const junk::RunningBrowser& b : junk::findRunningBrowsers()) {
+    for (const junk::RunningBrowser& b : running) {
         bool listed = false;
         for (const auto& l : listed_)
             listed = listed || l.browser == b.browser;

@@ -212,13 +212,13 @@ void TVirtual_f::btnDeleteClick() {
               "to continue?",
               ui::Yes | ui::No) != ui::Yes)
         return;
-    // Running browsers keep their files whatever the panel shows; the panel only informs.
-    bool added = FindRunningBrowsers();
+    // Decided now, from the programs running now: one closed since an earlier clean
+    // no longer holds its files back, whatever the panel listed. The panel only informs.
+    const std::vector<junk::RunningBrowser> now = junk::findRunningBrowsers();
+    bool added = FindRunningBrowsers(now);
     if (added && !cbDontShow->isChecked()) pnlBrowsers->show();
     std::set<junk::Browser> running;
-    for (const auto& b : listed_)
-        running.insert(b.browser);
-    for (const auto& b : junk::findRunningBrowsers())
+    for (const auto& b : now)
         running.insert(b.browser);
 
     CancelDelete = false;

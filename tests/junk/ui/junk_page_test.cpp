@@ -206,6 +206,28 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
     EXPECT_TRUE(w->pnlBrowsers->isHidden());
 }
 
+// With "Don't show this message again" ticked the panel never shows, and a browser
+// closed after one clean no longer holds its files back at the next.
+TEST_F(JunkPageTest, ABrowserClosedSinceTheLastCleanNoLongerHoldsItsFilesBack) {
+    home->chromeProfile();
+    auto cache = JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
+    w->cbDontShow->setChecked(true);
+    services.processes().list = {{4242, "chrome"}};
+    w->btnSearch->click();
+    w->btnToggle->click();
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_TRUE(fs::exists(cache)) << "Chrome is running";
+    EXPECT_TRUE(w->pnlBrowsers->isHidden());
+
+    services.processes().list.clear(); // the person closed Chrome
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_FALSE(dialogs->lastText().contains("still running")) << dialogs->lastText().toStdString();
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0) << "the panel no longer lists it";
+}
+
 // The browser listed in the panel exits and another program gets its pid before
 // "Close checked applications": that program is never signalled.
 TEST_F(JunkPageTest, ClosingABrowserWhosePidNowRunsAnotherProgramSignalsNothing) {
