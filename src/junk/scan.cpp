@@ -1,6 +1,7 @@
 #include "junk/scan.h"
 
 #include "junk/mask.h"
+#include "platform/atomic_file.h"
 #include "platform/file_info.h"
 #include "platform/item_action.h"
 #include "platform/locale_format.h"
@@ -74,10 +75,18 @@ private:
         if (seen_.insert(path).second) out_->push_back({path, d, std::move(item)});
     }
 
+    // A recent-documents list without one document is what a clean leaves behind.
+    static bool listsNothing(const std::string& path) {
+        std::string text;
+        std::error_code ec;
+        return platform::readWholeFile(path, text, ec) && text.find("<bookmark ") == std::string::npos;
+    }
+
     void addSingleFile(const std::string& path) {
         std::error_code ec;
         auto d = platform::fileDetails(path, ec);
         if (!d || d->kind != FileKind::Regular || !passesFilter(*d)) return;
+        if (step_.action == CleanAction::TrashAndRecreate && listsNothing(path)) return;
         platform::FileError error;
         auto item = platform::recordNamedItem(path, error);
         // Replaced between the two looks: list it on the next scan.

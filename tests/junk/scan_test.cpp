@@ -3,6 +3,7 @@
 #include "junk/junk_home.h"
 
 #include "junk/categories.h"
+#include "junk/clean.h"
 #include "junk/rules.h"
 #include "junk/scan.h"
 #include "platform/type_names.h"
@@ -146,7 +147,7 @@ TEST_F(ScanFixture, WithoutATemporaryFolderTheTempStepsAreSkipped) {
 }
 
 TEST_F(ScanFixture, SystemSteps) {
-    auto recent = JunkHome::put(h.data / "recently-used.xbel", "<xbel/>");
+    auto recent = JunkHome::put(h.data / "recently-used.xbel", "<xbel><bookmark href='file:///a'/></xbel>");
     auto thumb = JunkHome::put(h.cache / "thumbnails/normal/abc.png", "png");
     auto legacy = JunkHome::put(h.home / ".thumbnails/large/def.png", "png");
     auto xlog = JunkHome::put(h.home / ".xsession-errors.old", "log");
@@ -175,6 +176,24 @@ TEST_F(ScanFixture, SystemSteps) {
         thumbCategories += c.Description == "Thumbnails";
     EXPECT_EQ(thumbCategories, 1);
     EXPECT_EQ(l["System/Thumbnails"], (std::set<std::string>{thumb, legacy}));
+}
+
+// The empty list a clean leaves in place of the recent-documents list is not
+// junk: listing it again on every scan would never end.
+TEST_F(ScanFixture, AnEmptyRecentDocumentsListIsNotListed) {
+    const std::string withOne = "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+                                "  <bookmark href=\"file:///home/u/a.txt\" added=\"2026-01-01T00:00:00Z\"/>\n"
+                                "</xbel>\n";
+    struct Case {
+        std::string text;
+        bool listed;
+    } cases[] = {{junk::emptyRecentList(), false}, {withOne, true}};
+    for (const Case& c : cases) {
+        auto recent = JunkHome::put(h.data / "recently-used.xbel", c.text);
+        ASSERT_EQ(scan([](const std::string& box) { return box == "cbRecent"; }), junk::ScanEnd::Completed);
+        EXPECT_EQ(listing(result)["System/Recent documents list"].count(recent), c.listed ? 1u : 0u)
+            << c.text;
+    }
 }
 
 TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
@@ -258,7 +277,7 @@ struct CancelAfter : junk::ScanObserver {
 };
 
 TEST_F(ScanFixture, CancelLeavesAnEmptyResult) {
-    JunkHome::put(h.data / "recently-used.xbel");
+    JunkHome::put(h.data / "recently-used.xbel", "<bookmark href='file:///a'/>");
     for (int i = 0; i < 600; ++i)
         JunkHome::put(h.cache / "thumbnails/normal" / (std::to_string(i) + ".png"));
     CancelAfter cancel(2);

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
@@ -32,6 +34,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +87,14 @@ TVirtual_f::TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* p
     // Shown with the window: the categories sit docked at the left edge.
     pnlDockLeft = new ui::ToolDock(categories_, dockSite, 295);
     pnlDockLeft->setObjectName("pnlDockLeft");
+    // Floated by a double click or a command, it opens below the toolbar, not over
+    // it; dragged off, it stays where the mouse takes it.
+    connect(pnlDockLeft, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (!floating || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        QPoint below = pnlTop->mapToGlobal(QPoint(0, pnlTop->isVisible() ? pnlTop->height() : 0));
+        QPoint left = dockSite->mapToGlobal(QPoint(0, 0));
+        pnlDockLeft->move(left.x(), below.y() + 4);
+    });
     buildBrowsersPanel();
     Splitter1->addWidget(dockSite);
     Splitter1->addWidget(pnlBrowsers);
@@ -114,7 +126,7 @@ void TVirtual_f::buildCentre(QWidget* centre) {
 
     PageControl1 = new QStackedWidget(centre);
     PageControl1->setObjectName("PageControl1");
-    vtJunkFiles = new QTreeView;
+    vtJunkFiles = new JunkTreeView;
     vtJunkFiles->setObjectName("vtJunkFiles");
     vtJunkFiles->setModel(model_);
     vtJunkFiles->setItemDelegate(new JunkTreeDelegate(vtJunkFiles));
@@ -217,8 +229,11 @@ void TVirtual_f::buildToolbar() {
     btnDelete = bigButton("btnDelete", "Repair All", QStyle::SP_TrashIcon, pnlTop);
     btnCancel2 = bigButton("btnCancel2", "Cancel", QStyle::SP_DialogCancelButton, pnlTop);
     btnCancel2->setEnabled(false);
-    btnToggle = bigButton("btnToggle", "Select All", QStyle::SP_DialogApplyButton, pnlTop);
+    btnToggle = bigButton("btnToggle", "Unselect All", QStyle::SP_DialogApplyButton, pnlTop);
     btnToggle->setCheckable(true);
+    // As wide as its longer caption, so the buttons after it stay put when it changes.
+    btnToggle->setFixedWidth(std::max(btnToggle->sizeHint().width(), btnToggle->minimumWidth()));
+    btnToggle->setText("Select All");
     btnExplore = bigButton("btnExplore", "Explore", QStyle::SP_DirOpenIcon, pnlTop);
     btnExplore->setEnabled(false);
     btnView = bigButton("btnView", "Detail view", QStyle::SP_FileDialogDetailedView, pnlTop);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -87,6 +88,12 @@ void TVirtual_f::updateTiles() {
 void TVirtual_f::ClearResults() {
     result.clear();
     model_->reload();
+    // Nothing is ticked in a new result: the toggle offers to select again.
+    {
+        QSignalBlocker quiet(btnToggle);
+        btnToggle->setChecked(false);
+    }
+    btnToggle->setText("Select All");
     vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
     btnExplore->setEnabled(false);
 }
@@ -135,7 +142,7 @@ void TVirtual_f::finishScan(bool deep) {
         ClearResults();
         CancelSearch = false;
         clearTotals();
-        model_->setHeaderText("Analysis cancelled");
+        model_->setHeaderText("Category");
     }
 }
 
@@ -192,7 +199,7 @@ void TVirtual_f::btnCancelClick() {
     CancelSearch = true;
     clearTotals();
     setColumnsVisible(false);
-    model_->setHeaderText("Analysis cancelled");
+    model_->setHeaderText("Category");
 }
 
 void TVirtual_f::btnCancel2Click() {

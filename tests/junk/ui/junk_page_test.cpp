@@ -274,7 +274,7 @@ TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
         JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data" /
                           ("f_00000" + std::to_string(i)),
                       std::string(120000, 'c'));
-    JunkHome::put(home->data / "recently-used.xbel", std::string(5000, 'r'));
+    JunkHome::put(home->data / "recently-used.xbel", "<bookmark " + std::string(5000, 'r'));
     Main_f->resize(1200, 720);
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
