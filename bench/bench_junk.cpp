@@ -64,6 +64,8 @@ const std::map<std::string, std::vector<std::string>> kPeerOptions = {
     {"cbVivaldiSession", {"vivaldi.session"}},
     {"cbTbirdCache", {"thunderbird.cache"}},
     {"cbGoogleEarth", {"google_earth.temporary_files"}},
+    {"cbAppCaches", {"system.cache"}},
+    {"cbHistories", {"bash.history", "vim.history"}},
 };
 const std::vector<std::string> kPeerDeepOptions = {"deepscan.backup", "deepscan.tmp", "deepscan.thumbs_db"};
 

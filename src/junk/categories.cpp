@@ -95,6 +95,9 @@ const std::vector<CategoryBox>& linuxBoxes() {
         box("System", "System", "cbCrashReports", "Crash reports"),
         box("System", "System", "cbOldLogs", "Old logs"),
         box("System", "System", "cbShortcuts", "Broken launchers", false, false),
+        box("System", "System", "cbHistories", "Shell and editor histories", false),
+
+        box("Applications", "Applications", "cbAppCaches", "Application caches"),
 
         box("Applications", "Firefox", "cbfFoxCache", "Cache"),
         box("Applications", "Firefox", "cbfFoxCookies", "Cookies"),
@@ -225,6 +228,8 @@ const std::vector<SummaryTile>& linuxTiles() {
         {"Old logs", 1, 31, "Old logs", ""},
         {"Thunderbird", 2, 1, "Thunderbird", ""},
         {"Google Earth", 2, 28, "Google Earth", ""},
+        {"Application caches", 2, 18, "Application caches", ""},
+        {"Shell and editor histories", 1, 33, "Shell and editor histories", ""},
     }};
     return tiles;
 }

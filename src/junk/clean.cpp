@@ -72,8 +72,9 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
         // Only the very file the scan listed, reached again from the folder it was found in.
         platform::FileOpFailure failure;
         bool recreate = job.action == CleanAction::TrashAndRecreate;
+        bool sameFile = recreate || job.action == CleanAction::TrashFolder;
         auto verified = platform::VerifiedItem::open(
-            *job.item, failure, recreate ? platform::Match::SameFile : platform::Match::Unchanged);
+            *job.item, failure, sameFile ? platform::Match::SameFile : platform::Match::Unchanged);
         if (!verified || !verified->trash(failure)) {
             if (failure.path.empty()) failure.path = path;
             report.failures.push_back(failure);

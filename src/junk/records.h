@@ -29,8 +29,9 @@ enum class Browser {
 
 // What cleaning a file means.
 enum class CleanAction {
-    Trash,           // move it to the Trash
-    TrashAndRecreate // move it to the Trash and leave an empty, valid recent-documents list in its place
+    Trash,            // move it to the Trash
+    TrashAndRecreate, // move it to the Trash and leave an empty, valid recent-documents list in its place
+    TrashFolder,      // move a whole folder to the Trash: the folder it still is, whatever changed inside
 };
 
 // One listed file.

@@ -74,7 +74,7 @@ const std::vector<std::string> kLockLinks = {"lock", ".parentlock", "SingletonLo
                                              "SingletonSocket"};
 
 // A step listed under its box's group and caption, counted on the tile of its
-// program (or, in the System group, of its own caption).
+// program (or, in the System and Applications groups, of its own caption).
 JunkStep step(const std::string& box, Browser browser = Browser::None) {
     JunkStep s;
     s.box = box;
@@ -82,7 +82,8 @@ JunkStep step(const std::string& box, Browser browser = Browser::None) {
     if (def) {
         s.group = std::string(def->groupBox);
         s.description = std::string(def->caption);
-        s.tile = tileIndex(def->groupBox == "System" ? def->caption : def->groupBox);
+        s.tile = tileIndex(def->groupBox);
+        if (s.tile < 0) s.tile = tileIndex(def->caption);
     }
     s.browser = browser;
     return s;
@@ -186,6 +187,21 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     links.filter.skipFolders.push_back(joinPath(home, ".local/lib"));
     steps.push_back(links);
 
+    // Histories of shells, interpreters and editors, and editors' swap files left
+    // untouched for a day (a swap file in use is rewritten as its file is edited).
+    JunkStep histories = step("cbHistories");
+    for (const char* name : {".bash_history", ".zsh_history", ".histfile", ".python_history",
+                             ".node_repl_history", ".sqlite_history", ".psql_history", ".mysql_history",
+                             ".lesshst", ".viminfo", ".wget-hsts", ".local/share/fish/fish_history"})
+        histories.files.push_back(joinPath(home, name));
+    steps.push_back(histories);
+    JunkStep swaps = step("cbHistories");
+    swaps.folders = {joinPath(home, ".vim/swap"), joinPath(home, ".local/state/nvim/swap"),
+                     joinPath(pl.data, "nvim/swap")};
+    swaps.masks = {"*.sw?"};
+    swaps.filter.untouchedFor = kOneDay;
+    steps.push_back(swaps);
+
     // Firefox's default profiles.
     JunkStep ffCache = step("cbfFoxCache", Browser::Firefox);
     JunkStep ffCookies = step("cbfFoxCookies", Browser::Firefox);
@@ -236,6 +252,22 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     }
     mail.masks = {"*"};
     steps.push_back(mail);
+
+    // Every other program's cache folder as one item: the folders the categories
+    // above clean file by file, and the suite's own, are left out.
+    JunkStep caches = step("cbAppCaches");
+    caches.kind = StepKind::FolderPerItem;
+    caches.action = CleanAction::TrashFolder;
+    caches.folders = {pl.cache};
+    caches.filter.ownOnly = true;
+    caches.filter.skipFoldersInUse = true;
+    caches.filter.skipFolderNames = {"thumbnails", "mozilla", "thunderbird",         "BraveSoftware",
+                                     "verlane",    "Verlane", "Verlane for Windows", "ORV10"};
+    for (const ChromiumFamily& family : chromiumFamilies())
+        for (const auto& name : family.folders)
+            caches.filter.skipFolderNames.push_back(name.substr(0, name.find('/')));
+    caches.filter.skipFolders = pl.neverEnter;
+    steps.push_back(caches);
 
     // Google Earth's cache.
     JunkStep earth = step("cbGoogleEarth");

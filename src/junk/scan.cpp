@@ -2,7 +2,10 @@
 
 #include "junk/mask.h"
 #include "platform/atomic_file.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/file_use.h"
 #include "platform/item_action.h"
 #include "platform/locale_format.h"
 #include "platform/paths.h"
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +42,11 @@ const MaskSet& sessionNames() {
     return names;
 }
 
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -53,7 +62,8 @@ public:
         for (const std::string& file : step_.files)
             addSingleFile(file);
         for (const std::string& folder : step_.folders)
-            if (!walkFolder(folder, false)) return false;
+            if (!(step_.kind == StepKind::FolderPerItem ? collectFolders(folder) : walkFolder(folder, false)))
+                return false;
         if (step_.kind == StepKind::BrokenShortcuts)
             for (const std::string& folder : step_.launcherFolders)
                 if (!walkFolder(folder, true)) return false;
@@ -155,6 +165,75 @@ private:
         return result != platform::WalkResult::Stopped;
     }
 
+    // A program that runs under the folder's name, or a lock file in it that
+    // another program has open.
+    bool inUse(const std::string& folder, std::string_view name) {
+        if (!processes_) {
+            processes_.emplace();
+            for (const auto& p : platform::processes().snapshot())
+                processes_->insert(lower(p.executableName));
+        }
+        if (processes_->count(lower(std::string(name)))) return true;
+        std::vector<platform::DirEntry> entries;
+        std::error_code ec;
+        if (!platform::listDirectory(folder, entries, ec)) return false;
+        static const MaskSet locks({"lock", ".lock", "*.lock", "LOCK", "*.lck", "lockfile"});
+        for (const auto& entry : entries) {
+            if (entry.details.kind != FileKind::Regular || !locks.matches(entry.name)) continue;
+            platform::FileError error;
+            platform::File file =
+                platform::File::open(platform::joinPath(folder, entry.name), platform::OpenMode::Read, error);
+            if (file.isOpen() && platform::openElsewhere(file) == platform::OpenElsewhere::Yes) return true;
+        }
+        return false;
+    }
+
+    // Each folder directly below parent as one item: what all its files take on disk.
+    bool collectFolders(const std::string& parent) {
+        platform::FileError error;
+        auto root = platform::recordRoot(parent, false, error);
+        if (!root) return true;
+        root_ = std::make_shared<const platform::ScanRoot>(std::move(*root));
+        std::vector<platform::DirEntry> entries;
+        std::error_code ec;
+        if (!platform::listDirectory(parent, entries, ec)) return true;
+        for (const auto& entry : entries) {
+            if (observer_.cancelled()) return false;
+            if (entry.details.kind != FileKind::Directory) continue;
+            std::string folder = platform::joinPath(parent, entry.name);
+            if (contains(step_.filter.skipFolderNames, entry.name) ||
+                contains(step_.filter.skipFolders, folder))
+                continue;
+            if (step_.filter.skipFoldersInUse && inUse(folder, entry.name)) continue;
+            std::error_code e2;
+            auto d = platform::fileDetails(folder, e2);
+            if (!d || d->kind != FileKind::Directory || (step_.filter.ownOnly && d->owner != uid_)) continue;
+            std::uint64_t total = 0;
+            platform::WalkOptions options;
+            options.oneFileSystem = true;
+            options.oneMount = true;
+            options.followRootLink = false;
+            std::size_t visits = 0;
+            auto walked = platform::walk(folder, options, [&](const platform::WalkEntry& e) {
+                if ((++visits & 255) == 0 && observer_.cancelled()) {
+                    stopped_ = true;
+                    return platform::WalkAction::Stop;
+                }
+                if (e.visit == platform::WalkVisit::Entry && e.details && e.details->links <= 1)
+                    total += e.details->allocated;
+                return platform::WalkAction::Continue;
+            });
+            if (walked == platform::WalkResult::Stopped) return false;
+            platform::ItemIdentity item;
+            if (!platform::recordItem(root_, folder, *d, item)) continue;
+            FileDetails shown = *d;
+            shown.allocated = total;
+            shown.links = 1;
+            add(folder, shown, std::move(item));
+        }
+        return true;
+    }
+
     static const MaskSet& launcherMask() {
         static const MaskSet mask({"*.desktop"});
         return mask;
@@ -168,7 +247,8 @@ private:
     std::uint32_t uid_ = platform::currentUserId();
     std::vector<Found>* out_ = nullptr;
     std::unordered_set<std::string> seen_;
-    std::shared_ptr<const platform::ScanRoot> root_; // of the folder being walked
+    std::shared_ptr<const platform::ScanRoot> root_;           // of the folder being walked
+    std::optional<std::unordered_set<std::string>> processes_; // executable names, lower case, once
     bool stopped_ = false;
 };
 
@@ -290,7 +370,8 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
             Found& f = found[i];
             TJunkFileRecord record;
             record.Caption = f.path;
-            record.fType = types.of(f.path);
+            record.fType =
+                f.details.kind == FileKind::Directory ? std::string("File folder") : types.of(f.path);
             // What removing it frees: its blocks on disk, not its length (a sparse file takes little).
             record.Size = static_cast<std::int64_t>(f.details.allocated);
             record.links = f.details.links;

@@ -68,8 +68,9 @@ TEST(JunkCategories, EachSystemHasItsOwnTable) {
     EXPECT_EQ(junk::categoryTabs(System::Linux), (std::vector<std::string_view>{"System", "Applications"}));
     EXPECT_EQ(junk::groupBoxesOf("System", System::Linux), (std::vector<std::string_view>{"System"}));
     EXPECT_EQ(junk::groupBoxesOf("Applications", System::Linux),
-              (std::vector<std::string_view>{"Firefox", "Chromium", "Google Chrome", "Microsoft Edge",
-                                             "Brave", "Opera", "Vivaldi", "Thunderbird", "Google Earth"}));
+              (std::vector<std::string_view>{"Applications", "Firefox", "Chromium", "Google Chrome",
+                                             "Microsoft Edge", "Brave", "Opera", "Vivaldi", "Thunderbird",
+                                             "Google Earth"}));
     const char* foreign[] = {"Windows",  "Internet Explorer",
                              "Explorer", "Index.dat",
                              "Prefetch", "Defender",
@@ -89,7 +90,7 @@ TEST(JunkCategories, EachSystemHasItsOwnTable) {
         EXPECT_EQ(group.find("Windows"), std::string_view::npos);
 }
 
-// A category's tile is its program's, or in the System group its own caption's.
+// A category's tile is its program's, or in the System and Applications groups its own caption's.
 TEST_F(SandboxTest, StepsAreListedUnderTheirBoxesCaptionsAndCountedOnTheMatchingTile) {
     JunkHome h(sandbox);
     for (const char* browser :
@@ -109,12 +110,13 @@ TEST_F(SandboxTest, StepsAreListedUnderTheirBoxesCaptionsAndCountedOnTheMatching
         if (step.box == "cbShortcuts") continue;
         ASSERT_GE(step.tile, 0) << step.box;
         const auto& tile = junk::summaryTiles()[step.tile];
-        EXPECT_EQ(tile.bareCaption, box->groupBox == "System" ? box->caption : box->groupBox) << step.box;
+        const bool own = box->groupBox == "System" || box->groupBox == "Applications";
+        EXPECT_EQ(tile.bareCaption, own ? box->caption : box->groupBox) << step.box;
         if (step.browser != junk::Browser::None) {
             EXPECT_FALSE(step.files.empty() && step.folders.empty()) << step.box;
         }
     }
-    EXPECT_EQ(groups.size(), 10u) << "every group box has steps";
+    EXPECT_EQ(groups.size(), 11u) << "every group box has steps";
 }
 
 TEST_F(SandboxTest, StepsNeverNameBookmarksOrExtensionState) {

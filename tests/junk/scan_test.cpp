@@ -6,12 +6,14 @@
 #include "junk/clean.h"
 #include "junk/rules.h"
 #include "junk/scan.h"
+#include "platform/fakes.h"
 #include "platform/type_names.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -194,6 +196,62 @@ TEST_F(ScanFixture, AnEmptyRecentDocumentsListIsNotListed) {
         EXPECT_EQ(listing(result)["System/Recent documents list"].count(recent), c.listed ? 1u : 0u)
             << c.text;
     }
+}
+
+// Each program's cache folder is one item with the disk use of all it holds;
+// the folders other categories clean, the suite's own, and a folder in use
+// (its program runs, or a lock file in it is open) are left out. Cleaning moves
+// the whole folder to the Trash.
+TEST_F(ScanFixture, ApplicationCacheFoldersAreOneItemEach) {
+    JunkHome::put(h.cache / "pip/http/a", std::string(4096, 'a'));
+    JunkHome::put(h.cache / "pip/http/b/c", std::string(2 * 4096, 'c'));
+    JunkHome::put(h.cache / "fontconfig/x.cache-8", std::string(4096, 'f'));
+    JunkHome::put(h.cache / "thumbnails/normal/t.png", "t");
+    JunkHome::put(h.cache / "google-chrome/Default/Cache/x", "g");
+    JunkHome::put(h.cache / "Verlane for Windows/qml", "v");
+    JunkHome::put(h.cache / "npm/_cacache/index", "n");
+    auto lock = JunkHome::put(h.cache / "busy/.lock", "");
+    JunkHome::put(h.cache / "busy/data", "b");
+    JunkHome::put(h.cache / "stray-file", "s");
+    platform::FakeServicesGuard fakes;
+    fakes.processes().list = {{77, "npm"}};
+    std::ifstream held(lock); // the program holding its lock
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbAppCaches"; }), junk::ScanEnd::Completed);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& c : result.FIDLIST)
+        for (const auto& f : c.Details)
+            sizes[f.Caption] = f.Size;
+    const std::map<std::string, std::int64_t> expected = {{(h.cache / "fontconfig").string(), 4096},
+                                                          {(h.cache / "pip").string(), 3 * 4096}};
+    EXPECT_EQ(sizes, expected);
+    ASSERT_EQ(result.FIDLIST.size(), 1u);
+    EXPECT_EQ(result.FIDLIST[0].fGroup, "Applications");
+    EXPECT_EQ(result.FIDLIST[0].Description, "Application caches");
+    EXPECT_EQ(result.FIDLIST[0].Details[0].fType, "File folder");
+
+    // Something new in the folder since the scan does not stop the clean: it is the same folder.
+    JunkHome::put(h.cache / "pip/http/new", "n");
+    for (auto& f : result.FIDLIST[0].Details)
+        f.checked = true;
+    auto report = junk::cleanCheckedFiles(result, {});
+    EXPECT_TRUE(report.failures.empty()) << report.failures[0].reason;
+    EXPECT_EQ(report.removedCount, 2);
+    EXPECT_FALSE(fs::exists(h.cache / "pip"));
+    EXPECT_TRUE(fs::exists(h.data / "Trash/files/pip/http/b/c"));
+    EXPECT_TRUE(fs::exists(h.cache / "npm/_cacache/index"));
+}
+
+// Histories and editors' swap files: only when their box is ticked, and a swap
+// file only once it has been left alone for a day.
+TEST_F(ScanFixture, HistoriesAndOldSwapFiles) {
+    auto bash = JunkHome::put(h.home / ".bash_history", "ls\n");
+    auto old = JunkHome::put(h.home / ".vim/swap/%home%u%a.txt.swp", "s");
+    JunkHome::age(old);
+    JunkHome::put(h.home / ".vim/swap/%home%u%b.txt.swp", "editing now");
+    EXPECT_FALSE(junk::findBox("cbHistories")->checkedByDefault);
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbHistories"; }), junk::ScanEnd::Completed);
+    EXPECT_EQ(listing(result)["System/Shell and editor histories"], (std::set<std::string>{bash, old}));
 }
 
 TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
