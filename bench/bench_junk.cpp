@@ -66,6 +66,7 @@ const std::map<std::string, std::vector<std::string>> kPeerOptions = {
     {"cbGoogleEarth", {"google_earth.temporary_files"}},
     {"cbAppCaches", {"system.cache"}},
     {"cbHistories", {"bash.history", "vim.history"}},
+    {"cbTrash", {"system.trash"}},
 };
 const std::vector<std::string> kPeerDeepOptions = {"deepscan.backup", "deepscan.tmp", "deepscan.thumbs_db"};
 

@@ -96,6 +96,7 @@ const std::vector<CategoryBox>& linuxBoxes() {
         box("System", "System", "cbOldLogs", "Old logs"),
         box("System", "System", "cbShortcuts", "Broken launchers", false, false),
         box("System", "System", "cbHistories", "Shell and editor histories", false),
+        box("System", "System", "cbTrash", "Trash", false),
 
         box("Applications", "Applications", "cbAppCaches", "Application caches"),
 
@@ -230,6 +231,7 @@ const std::vector<SummaryTile>& linuxTiles() {
         {"Google Earth", 2, 28, "Google Earth", ""},
         {"Application caches", 2, 18, "Application caches", ""},
         {"Shell and editor histories", 1, 33, "Shell and editor histories", ""},
+        {"Trash", 1, 20, "Trash", ""},
     }};
     return tiles;
 }

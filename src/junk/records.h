@@ -32,6 +32,7 @@ enum class CleanAction {
     Trash,            // move it to the Trash
     TrashAndRecreate, // move it to the Trash and leave an empty, valid recent-documents list in its place
     TrashFolder,      // move a whole folder to the Trash: the folder it still is, whatever changed inside
+    EmptyFromTrash,   // an item in the Trash: deleted for good, with its .trashinfo
 };
 
 // One listed file.

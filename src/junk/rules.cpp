@@ -187,6 +187,14 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     links.filter.skipFolders.push_back(joinPath(home, ".local/lib"));
     steps.push_back(links);
 
+    // The Trash, emptied: each thing in it is one item, deleted for good.
+    JunkStep trash = step("cbTrash");
+    trash.kind = StepKind::EntryPerItem;
+    trash.action = CleanAction::EmptyFromTrash;
+    if (!pl.data.empty()) trash.folders = {joinPath(pl.data, "Trash/files")};
+    trash.filter.ownOnly = true;
+    steps.push_back(trash);
+
     // Histories of shells, interpreters and editors, and editors' swap files left
     // untouched for a day (a swap file in use is rewritten as its file is edited).
     JunkStep histories = step("cbHistories");

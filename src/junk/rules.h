@@ -16,6 +16,7 @@ enum class StepKind {
     Folders,         // walk the folders (all sub-folders too) for names matching the masks
     BrokenShortcuts, // launchers whose program is missing and dangling symlinks below the folders
     FolderPerItem,   // each folder directly below the folders is one item, with the disk use of all it holds
+    EntryPerItem,    // like FolderPerItem, files directly below too
 };
 
 // Which files a step may list beyond matching its masks.

@@ -62,7 +62,9 @@ public:
         for (const std::string& file : step_.files)
             addSingleFile(file);
         for (const std::string& folder : step_.folders)
-            if (!(step_.kind == StepKind::FolderPerItem ? collectFolders(folder) : walkFolder(folder, false)))
+            if (!(step_.kind == StepKind::FolderPerItem || step_.kind == StepKind::EntryPerItem
+                      ? collectFolders(folder)
+                      : walkFolder(folder, false)))
                 return false;
         if (step_.kind == StepKind::BrokenShortcuts)
             for (const std::string& folder : step_.launcherFolders)
@@ -199,8 +201,19 @@ private:
         if (!platform::listDirectory(parent, entries, ec)) return true;
         for (const auto& entry : entries) {
             if (observer_.cancelled()) return false;
-            if (entry.details.kind != FileKind::Directory) continue;
+            const bool file =
+                entry.details.kind == FileKind::Regular || entry.details.kind == FileKind::Symlink;
+            if (entry.details.kind != FileKind::Directory && !(file && step_.kind == StepKind::EntryPerItem))
+                continue;
             std::string folder = platform::joinPath(parent, entry.name);
+            if (file) {
+                std::error_code e3;
+                auto d = platform::fileDetails(folder, e3);
+                platform::ItemIdentity item;
+                if (d && d->kind == entry.details.kind && platform::recordItem(root_, folder, *d, item))
+                    add(folder, *d, std::move(item));
+                continue;
+            }
             if (contains(step_.filter.skipFolderNames, entry.name) ||
                 contains(step_.filter.skipFolders, folder))
                 continue;

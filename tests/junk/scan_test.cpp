@@ -242,6 +242,34 @@ TEST_F(ScanFixture, ApplicationCacheFoldersAreOneItemEach) {
     EXPECT_TRUE(fs::exists(h.cache / "npm/_cacache/index"));
 }
 
+// Emptying the Trash: each thing in it is one item with its disk use, deleted
+// for good with its .trashinfo, never moved to the Trash again.
+TEST_F(ScanFixture, TheTrashIsEmptiedItemByItem) {
+    auto trash = h.data / "Trash";
+    auto file = JunkHome::put(trash / "files/old.txt", std::string(4096, 'o'));
+    JunkHome::put(trash / "files/project/a.c", std::string(2 * 4096, 'a'));
+    JunkHome::put(trash / "info/old.txt.trashinfo", "[Trash Info]\nPath=/home/u/old.txt\n");
+    JunkHome::put(trash / "info/project.trashinfo", "[Trash Info]\nPath=/home/u/project\n");
+    EXPECT_FALSE(junk::findBox("cbTrash")->checkedByDefault);
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbTrash"; }), junk::ScanEnd::Completed);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& c : result.FIDLIST)
+        for (const auto& f : c.Details)
+            sizes[f.Caption] = f.Size;
+    const std::map<std::string, std::int64_t> expected = {{file, 4096},
+                                                          {(trash / "files/project").string(), 8192}};
+    EXPECT_EQ(sizes, expected);
+
+    for (auto& f : result.FIDLIST[0].Details)
+        f.checked = true;
+    auto report = junk::cleanCheckedFiles(result, {});
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.deletedCount, 2);
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_TRUE(fs::is_empty(trash / "info"));
+}
+
 // Histories and editors' swap files: only when their box is ticked, and a swap
 // file only once it has been left alone for a day.
 TEST_F(ScanFixture, HistoriesAndOldSwapFiles) {

@@ -219,6 +219,25 @@ void TVirtual_f::btnDeleteClick() {
               "to continue?",
               ui::Yes | ui::No) != ui::Yes)
         return;
+    // Emptying the Trash cannot be undone: asked apart, with what it holds.
+    std::int64_t trashCount = 0, trashBytes = 0;
+    for (const auto& category : result.FIDLIST)
+        if (category.action == junk::CleanAction::EmptyFromTrash)
+            for (const auto& record : category.Details)
+                if (record.checked) ++trashCount, trashBytes += record.Size;
+    if (trashCount > 0 &&
+        d.ask(
+            host_.window(), "Confirm",
+            QString("Empty the Trash? Its %1 checked items (%2) are deleted for good and cannot be restored.")
+                .arg(trashCount)
+                .arg(qs(ConvertToDisplaySize(trashBytes))),
+            ui::Yes | ui::No) != ui::Yes) {
+        for (auto& category : result.FIDLIST)
+            if (category.action == junk::CleanAction::EmptyFromTrash)
+                for (auto& record : category.Details)
+                    record.checked = false;
+        model_->reload();
+    }
     // Decided now, from the programs running now: one closed since an earlier clean
     // no longer holds its files back, whatever the panel listed. The panel only informs.
     const std::vector<junk::RunningBrowser> now = junk::findRunningBrowsers();
@@ -251,6 +270,9 @@ void TVirtual_f::btnDeleteClick() {
                  "emptied.")
                  .arg(report.removedCount)
                  .arg(qs(ConvertToDisplaySize(report.removedBytes)));
+    if (report.deletedCount > 0)
+        lines << QString("Of these, %1 items were emptied from the Trash: deleted for good.")
+                     .arg(report.deletedCount);
     if (report.stopped)
         lines << "The clean was cancelled: the checked files that are still listed were left alone.";
     if (!report.heldBack.empty()) {

@@ -206,6 +206,33 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
     EXPECT_TRUE(w->pnlBrowsers->isHidden());
 }
 
+// Emptying the Trash is asked apart, with its size: No keeps the Trash as it is
+// and cleans the rest; Yes deletes its items for good.
+TEST_F(JunkPageTest, EmptyingTheTrashIsAskedApart) {
+    auto trashed = JunkHome::put(home->data / "Trash/files/old.txt", std::string(4096, 'o'));
+    auto log = JunkHome::put(home->home / ".xsession-errors.old", "log");
+    page->categories()->boxes.at("cbTrash")->setChecked(true);
+    w->btnSearch->click();
+    w->btnToggle->click();
+
+    dialogs->answer(ui::Yes);
+    dialogs->answer(ui::No);
+    w->btnDelete->click();
+    EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.contains(
+        "Empty the Trash? Its 1 checked items (4 KB)"));
+    EXPECT_TRUE(fs::exists(trashed));
+    EXPECT_FALSE(fs::exists(log));
+
+    w->btnSearch->click();
+    w->btnToggle->click();
+    dialogs->answer(ui::Yes);
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(fs::exists(trashed));
+    EXPECT_FALSE(fs::exists(home->data / "Trash/files/old.txt")) << "not put back into the Trash";
+    EXPECT_TRUE(dialogs->lastText().contains("deleted for good")) << dialogs->lastText().toStdString();
+}
+
 // With "Don't show this message again" ticked the panel never shows, and a browser
 // closed after one clean no longer holds its files back at the next.
 TEST_F(JunkPageTest, ABrowserClosedSinceTheLastCleanNoLongerHoldsItsFilesBack) {
