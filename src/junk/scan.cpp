@@ -325,9 +325,14 @@ void countHardLinksOnce(JunkResult& result) {
 
 bool pathLess(const std::string& a, const std::string& b) {
     std::size_t n = std::min(a.size(), b.size());
+    // ASCII case folding inline: the locale's tolower per byte was the sort's main cost.
+    auto fold = [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        auto ca = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
-        auto cb = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (a[i] == b[i]) continue;
+        auto ca = fold(a[i]), cb = fold(b[i]);
         if (ca != cb) return ca < cb;
     }
     if (a.size() != b.size()) return a.size() < b.size();
