@@ -8,6 +8,7 @@
 // any was kept).
 #include "bench.h"
 
+#include "components/zip/zip_internal.h"
 #include "junk/browsers.h"
 #include "junk/categories.h"
 #include "junk/clean.h"
@@ -33,19 +34,39 @@ const std::map<std::string, std::vector<std::string>> kPeerOptions = {
     {"cbThumb", {"thumbnails.cache"}},
     {"cbShortcuts", {"system.desktop_entry"}},
     {"cbTempfiles", {"system.tmp"}},
-    {"cbWinLogs", {"x11.debug_logs"}},
-    {"cdCrTemp", {"google_chrome.cache", "chromium.cache"}},
-    {"cbCrHistory", {"google_chrome.history", "chromium.history"}},
-    {"cbCrCookies", {"google_chrome.cookies", "chromium.cookies"}},
-    {"cbCRSession", {"google_chrome.session", "chromium.session"}},
-    {"cbEdgeTempFiles", {"microsoft_edge.cache"}},
-    {"cbEdgeHistory", {"microsoft_edge.history"}},
-    {"cbEdgeCookies", {"microsoft_edge.cookies"}},
+    {"cbOldLogs", {"x11.debug_logs"}},
     {"cbfFoxCache", {"firefox.cache"}},
     {"cbfFoxCookies", {"firefox.cookies"}},
     {"cbfFoxSession", {"firefox.session_restore"}},
-    {"cbFlashPlayer", {"flash.cache", "flash.cookies"}},
+    {"cbChromiumCache", {"chromium.cache"}},
+    {"cbChromiumHistory", {"chromium.history"}},
+    {"cbChromiumCookies", {"chromium.cookies"}},
+    {"cbChromiumSession", {"chromium.session"}},
+    {"cdCrTemp", {"google_chrome.cache"}},
+    {"cbCrHistory", {"google_chrome.history"}},
+    {"cbCrCookies", {"google_chrome.cookies"}},
+    {"cbCRSession", {"google_chrome.session"}},
+    {"cbEdgeTempFiles", {"microsoft_edge.cache"}},
+    {"cbEdgeHistory", {"microsoft_edge.history"}},
+    {"cbEdgeCookies", {"microsoft_edge.cookies"}},
+    {"cbEdgeSession", {"microsoft_edge.session"}},
+    {"cbBraveCache", {"brave.cache"}},
+    {"cbBraveHistory", {"brave.history"}},
+    {"cbBraveCookies", {"brave.cookies"}},
+    {"cbBraveSession", {"brave.session"}},
+    {"cbOperaCache", {"opera.cache"}},
+    {"cbOperaHistory", {"opera.history"}},
+    {"cbOperaCookies", {"opera.cookies"}},
+    {"cbOperaSession", {"opera.session"}},
+    {"cbVivaldiCache", {"vivaldi.cache"}},
+    {"cbVivaldiHistory", {"vivaldi.history"}},
+    {"cbVivaldiCookies", {"vivaldi.cookies"}},
+    {"cbVivaldiSession", {"vivaldi.session"}},
+    {"cbTbirdCache", {"thunderbird.cache"}},
     {"cbGoogleEarth", {"google_earth.temporary_files"}},
+    {"cbAppCaches", {"system.cache"}},
+    {"cbHistories", {"bash.history", "vim.history"}},
+    {"cbTrash", {"system.trash"}},
 };
 const std::vector<std::string> kPeerDeepOptions = {"deepscan.backup", "deepscan.tmp", "deepscan.thumbs_db"};
 
@@ -93,8 +114,7 @@ struct StepTimes : junk::ScanObserver {
 void timeTempPeer(const StepTimes& times) {
     double oursTemp = 0;
     for (const auto& [step, seconds] : times.steps)
-        if (step.find("Temporary files") != std::string::npos && step.rfind("System/", 0) == 0)
-            oursTemp += seconds;
+        if (step == "System/Temporary files") oursTemp += seconds;
     junk::JunkPlaces places = junk::JunkPlaces::fromEnvironment();
     if (places.varTmp == places.temp) places.varTmp.clear();
     std::string folders;
@@ -108,13 +128,18 @@ void timeTempPeer(const StepTimes& times) {
                  command.c_str());
 }
 
+// As the window shows the category: its group and its caption ("Firefox: Cache").
+std::string categoryCaption(const junk::TSearchGroups& category) {
+    return category.fGroup + ": " + category.Description;
+}
+
 std::size_t print(const junk::JunkResult& result) {
     std::string out;
     std::size_t n = 0;
     for (const auto& category : result.FIDLIST)
         for (const auto& record : category.Details) {
-            out += category.fGroup + "/" + category.Description + "\t" + std::to_string(record.Size) + "\t" +
-                   record.Caption + "\n";
+            out += zip::shown(categoryCaption(category)) + "\t" + std::to_string(record.Size) + "\t" +
+                   zip::shown(record.Caption) + "\n";
             ++n;
         }
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -159,14 +184,14 @@ std::size_t cleanAll(junk::JunkResult& result, const std::set<junk::Browser>& ru
     for (const std::string& path : listed) {
         auto it = kept.find(path);
         if (cleaned.count(path)) {
-            out += "CLEANED\t" + path + "\n";
+            out += "CLEANED\t" + zip::shown(path) + "\n";
             done.insert(path);
             // Trashed, but the empty list could not be put in its place.
             if (it != kept.end()) std::fprintf(stderr, "%s: %s\n", path.c_str(), it->second.c_str());
         } else if (it != kept.end()) {
-            out += "KEPT\t" + path + "\t" + oneLine(it->second) + "\n";
+            out += "KEPT\t" + zip::shown(path) + "\t" + oneLine(it->second) + "\n";
         } else {
-            out += "KEPT\t" + path + "\twas not cleaned\n";
+            out += "KEPT\t" + zip::shown(path) + "\twas not cleaned\n";
             kept.emplace(path, "");
         }
     }

@@ -15,8 +15,8 @@ struct Known {
 // Linux names of the browsers' main programs, and the Windows ones.
 constexpr Known kKnown[] = {
     {"chrome", Browser::Chrome},
-    {"chromium", Browser::Chrome},
-    {"chromium-browser", Browser::Chrome},
+    {"chromium", Browser::Chromium},
+    {"chromium-browser", Browser::Chromium},
     {"google-chrome", Browser::Chrome},
     {"google-chrome-stable", Browser::Chrome},
     {"firefox", Browser::Firefox},
@@ -27,6 +27,13 @@ constexpr Known kKnown[] = {
     {"microsoftedge", Browser::Edge},
     {"microsoft-edge-stable", Browser::Edge},
     {"iexplore", Browser::InternetExplorer},
+    {"brave", Browser::Brave},
+    {"brave-browser", Browser::Brave},
+    {"opera", Browser::Opera},
+    {"vivaldi", Browser::Vivaldi},
+    {"vivaldi-bin", Browser::Vivaldi},
+    {"thunderbird", Browser::Thunderbird},
+    {"thunderbird-bin", Browser::Thunderbird},
 };
 } // namespace
 
@@ -51,6 +58,16 @@ RunningBrowser browserInfo(Browser browser) {
         return {browser, "Microsoft Edge", "Microsoft Edge Web Browser", 0, 2};
     case Browser::InternetExplorer:
         return {browser, "Internet Explorer", "Internet Explorer Web Browser", 0, 3};
+    case Browser::Chromium:
+        return {browser, "Chromium", "Chromium Web Browser", 0, 0};
+    case Browser::Brave:
+        return {browser, "Brave", "Brave Web Browser", 0, 0};
+    case Browser::Opera:
+        return {browser, "Opera", "Opera Web Browser", 0, 0};
+    case Browser::Vivaldi:
+        return {browser, "Vivaldi", "Vivaldi Web Browser", 0, 0};
+    case Browser::Thunderbird:
+        return {browser, "Thunderbird", "Thunderbird Mail", 0, 1};
     case Browser::None:
         break;
     }

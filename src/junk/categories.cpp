@@ -14,9 +14,7 @@ CategoryBox box(std::string_view tab, std::string_view group, std::string_view n
     return CategoryBox{tab, group, name, caption, checked, stored, enabled, note};
 }
 
-} // namespace
-
-const std::vector<CategoryBox>& categoryBoxes() {
+const std::vector<CategoryBox>& windowsBoxes() {
     static const std::vector<CategoryBox> boxes = {
         box("Windows", "Windows Explorer", "cbRecent", "Recent Documents list"),
         box("Windows", "Windows Explorer", "cbRun", "Run lists", true, true, true, kNoWindows),
@@ -87,26 +85,98 @@ const std::vector<CategoryBox>& categoryBoxes() {
     return boxes;
 }
 
-const CategoryBox* findBox(std::string_view name) {
-    for (const CategoryBox& box : categoryBoxes())
+// This system's junk, grouped as a person here knows it: the desktop's own files
+// first, then one group per program. Nothing that cannot exist here has a box.
+const std::vector<CategoryBox>& linuxBoxes() {
+    static const std::vector<CategoryBox> boxes = {
+        box("System", "System", "cbRecent", "Recent documents list"),
+        box("System", "System", "cbThumb", "Thumbnails"),
+        box("System", "System", "cbTempfiles", "Temporary files"),
+        box("System", "System", "cbCrashReports", "Crash reports"),
+        box("System", "System", "cbOldLogs", "Old logs"),
+        box("System", "System", "cbShortcuts", "Broken launchers", false, false),
+        box("System", "System", "cbHistories", "Shell and editor histories", false),
+        box("System", "System", "cbTrash", "Trash", false),
+
+        box("Applications", "Applications", "cbAppCaches", "Application caches"),
+
+        box("Applications", "Firefox", "cbfFoxCache", "Cache"),
+        box("Applications", "Firefox", "cbfFoxCookies", "Cookies"),
+        box("Applications", "Firefox", "cbfFoxSession", "Session", false),
+
+        box("Applications", "Chromium", "cbChromiumCache", "Cache"),
+        box("Applications", "Chromium", "cbChromiumHistory", "History"),
+        box("Applications", "Chromium", "cbChromiumCookies", "Cookies"),
+        box("Applications", "Chromium", "cbChromiumSession", "Session"),
+
+        box("Applications", "Google Chrome", "cdCrTemp", "Cache"),
+        box("Applications", "Google Chrome", "cbCrHistory", "History"),
+        box("Applications", "Google Chrome", "cbCrCookies", "Cookies"),
+        box("Applications", "Google Chrome", "cbCRSession", "Session"),
+
+        box("Applications", "Microsoft Edge", "cbEdgeTempFiles", "Cache"),
+        box("Applications", "Microsoft Edge", "cbEdgeHistory", "History"),
+        box("Applications", "Microsoft Edge", "cbEdgeCookies", "Cookies"),
+        box("Applications", "Microsoft Edge", "cbEdgeSession", "Session"),
+
+        box("Applications", "Brave", "cbBraveCache", "Cache"),
+        box("Applications", "Brave", "cbBraveHistory", "History"),
+        box("Applications", "Brave", "cbBraveCookies", "Cookies"),
+        box("Applications", "Brave", "cbBraveSession", "Session"),
+
+        box("Applications", "Opera", "cbOperaCache", "Cache"),
+        box("Applications", "Opera", "cbOperaHistory", "History"),
+        box("Applications", "Opera", "cbOperaCookies", "Cookies"),
+        box("Applications", "Opera", "cbOperaSession", "Session"),
+
+        box("Applications", "Vivaldi", "cbVivaldiCache", "Cache"),
+        box("Applications", "Vivaldi", "cbVivaldiHistory", "History"),
+        box("Applications", "Vivaldi", "cbVivaldiCookies", "Cookies"),
+        box("Applications", "Vivaldi", "cbVivaldiSession", "Session"),
+
+        box("Applications", "Thunderbird", "cbTbirdCache", "Cache"),
+
+        box("Applications", "Google Earth", "cbGoogleEarth", "Cache"),
+    };
+    return boxes;
+}
+
+} // namespace
+
+const std::vector<CategoryBox>& categoryBoxes(System system) {
+    return system == System::Windows ? windowsBoxes() : linuxBoxes();
+}
+
+const CategoryBox* findBox(std::string_view name, System system) {
+    for (const CategoryBox& box : categoryBoxes(system))
         if (box.name == name) return &box;
     return nullptr;
 }
 
-const std::vector<std::string_view>& categoryTabs() {
-    static const std::vector<std::string_view> tabs = {"Windows", "Applications"};
-    return tabs;
+const std::vector<std::string_view>& categoryTabs(System system) {
+    static const std::vector<std::string_view> windows = {"Windows", "Applications"};
+    static const std::vector<std::string_view> linux = {"System", "Applications"};
+    return system == System::Windows ? windows : linux;
 }
 
-std::vector<std::string_view> groupBoxesOf(std::string_view tab) {
+std::vector<std::string_view> groupBoxesOf(std::string_view tab, System system) {
     std::vector<std::string_view> out;
-    for (const CategoryBox& box : categoryBoxes())
+    for (const CategoryBox& box : categoryBoxes(system))
         if (box.tab == tab && (out.empty() || out.back() != box.groupBox)) out.push_back(box.groupBox);
     return out;
 }
 
-const std::array<SummaryTile, 30>& summaryTiles() {
-    static const std::array<SummaryTile, 30> tiles = {{
+const std::vector<std::string_view>& tileGroups(System system) {
+    static const std::vector<std::string_view> windows = {"Web Browers", "System files", "Windows Store",
+                                                          "Multimedia", "Applications"};
+    static const std::vector<std::string_view> linux = {"Web Browsers", "System", "Applications"};
+    return system == System::Windows ? windows : linux;
+}
+
+namespace {
+
+const std::vector<SummaryTile>& windowsTiles() {
+    static const std::vector<SummaryTile> tiles = {{
         {"Adobe Acrobat", 4, 16, "Adobe Acrobat", "AcrobatCnt"},
         {"Adobe Flash", 4, 6, "Adobe Flash", "FlashCnt"},
         {"Avast Antivirus", 4, 19, "Avast AntiVirus", "AvastCNT"},
@@ -139,6 +209,44 @@ const std::array<SummaryTile, 30>& summaryTiles() {
         {"One Drive", 1, 17, "One Drive", "OneDriveCNT"},
     }};
     return tiles;
+}
+
+// One tile per browser and program, and one per kind of the system's junk, each
+// under the caption of its category.
+const std::vector<SummaryTile>& linuxTiles() {
+    static const std::vector<SummaryTile> tiles = {{
+        {"Firefox", 0, 1, "Firefox", ""},
+        {"Chromium", 0, 2, "Chromium", ""},
+        {"Google Chrome", 0, 2, "Google Chrome", ""},
+        {"Microsoft Edge", 0, 3, "Microsoft Edge", ""},
+        {"Brave", 0, 2, "Brave", ""},
+        {"Opera", 0, 4, "Opera", ""},
+        {"Vivaldi", 0, 2, "Vivaldi", ""},
+        {"Recent documents list", 1, 33, "Recent documents list", ""},
+        {"Thumbnails", 1, 29, "Thumbnails", ""},
+        {"Temporary files", 1, 20, "Temporary files", ""},
+        {"Crash reports", 1, 26, "Crash reports", ""},
+        {"Old logs", 1, 31, "Old logs", ""},
+        {"Thunderbird", 2, 1, "Thunderbird", ""},
+        {"Google Earth", 2, 28, "Google Earth", ""},
+        {"Application caches", 2, 18, "Application caches", ""},
+        {"Shell and editor histories", 1, 33, "Shell and editor histories", ""},
+        {"Trash", 1, 20, "Trash", ""},
+    }};
+    return tiles;
+}
+
+} // namespace
+
+const std::vector<SummaryTile>& summaryTiles(System system) {
+    return system == System::Windows ? windowsTiles() : linuxTiles();
+}
+
+int tileIndex(std::string_view bareCaption, System system) {
+    const auto& tiles = summaryTiles(system);
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i].bareCaption == bareCaption) return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace junk

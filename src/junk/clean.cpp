@@ -2,6 +2,7 @@
 
 #include "platform/file_info.h"
 #include "platform/item_action.h"
+#include "platform/paths.h"
 
 #include <map>
 
@@ -17,7 +18,21 @@ bool exists(const std::string& path) {
 std::int64_t currentSize(const std::string& path) {
     std::error_code ec;
     auto d = platform::fileDetails(path, ec);
-    return d ? static_cast<std::int64_t>(d->size) : 0;
+    return d ? static_cast<std::int64_t>(d->allocated) : 0;
+}
+
+// The record of where a deleted Trash item came from (<Trash>/info/<name>.trashinfo
+// beside <Trash>/files), removed as any item is; one left behind is harmless.
+void removeTrashInfo(const std::string& path) {
+    std::string files = platform::withoutTrailingSeparator(platform::folderPart(path));
+    std::string info = platform::folderPart(files) + "info";
+    platform::FileError error;
+    auto record = platform::recordNamedItem(
+        platform::joinPath(info, platform::fileNamePart(path) + ".trashinfo"), error);
+    if (!record || record->kind != platform::FileKind::Regular) return;
+    platform::FileOpFailure failure;
+    if (auto verified = platform::VerifiedItem::open(*record, failure, platform::Match::SameFile))
+        verified->remove(failure);
 }
 
 } // namespace
@@ -72,15 +87,25 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
         // Only the very file the scan listed, reached again from the folder it was found in.
         platform::FileOpFailure failure;
         bool recreate = job.action == CleanAction::TrashAndRecreate;
+        bool sameFile = recreate || job.action == CleanAction::TrashFolder;
         auto verified = platform::VerifiedItem::open(
-            *job.item, failure, recreate ? platform::Match::SameFile : platform::Match::Unchanged);
-        if (!verified || !verified->trash(failure)) {
+            *job.item, failure, sameFile ? platform::Match::SameFile : platform::Match::Unchanged);
+        bool gone = false;
+        if (verified && job.action == CleanAction::EmptyFromTrash) {
+            gone = job.item->kind == platform::FileKind::Directory ? verified->removeTree(failure)
+                                                                   : verified->remove(failure);
+            if (gone) removeTrashInfo(path);
+        } else if (verified) {
+            gone = verified->trash(failure);
+        }
+        if (!gone) {
             if (failure.path.empty()) failure.path = path;
             report.failures.push_back(failure);
             continue;
         }
         removed.insert(path);
         report.removedPaths.push_back(path);
+        report.deletedCount += job.action == CleanAction::EmptyFromTrash;
         if (recreate) {
             // Into the folder that was verified, not by path: a swapped folder is not written into.
             platform::FileError error;

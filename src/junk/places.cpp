@@ -151,12 +151,30 @@ std::vector<FirefoxProfile> firefoxProfiles(const JunkPlaces& places) {
     return out;
 }
 
+std::vector<FirefoxProfile> thunderbirdProfiles(const JunkPlaces& places) {
+    std::vector<FirefoxProfile> out;
+    if (places.home.empty()) return out;
+    if (auto profile =
+            firefoxDefaultProfile(places.home + "/.thunderbird", places.cache + "/thunderbird", places.home))
+        out.push_back(*profile);
+    return out;
+}
+
 std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
                                               const std::vector<std::string>& browsers) {
     std::vector<ChromiumProfile> out;
     if (places.config.empty()) return out;
+    auto hasPreferences = [](const std::string& folder) {
+        std::error_code ec;
+        auto prefs = platform::fileDetails(platform::joinPath(folder, "Preferences"), ec);
+        return prefs && prefs->kind == platform::FileKind::Regular;
+    };
     for (const std::string& browser : browsers) {
         std::string root = platform::joinPath(places.config, browser);
+        if (hasPreferences(root)) {
+            out.push_back({root, platform::joinPath(places.cache, browser)});
+            continue;
+        }
         std::vector<platform::DirEntry> entries;
         std::error_code ec;
         if (!platform::listDirectory(root, entries, ec)) continue;
@@ -165,9 +183,7 @@ std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
         for (const auto& entry : entries) {
             if (entry.details.kind != platform::FileKind::Directory) continue;
             std::string folder = platform::joinPath(root, entry.name);
-            std::error_code e2;
-            auto prefs = platform::fileDetails(platform::joinPath(folder, "Preferences"), e2);
-            if (!prefs || prefs->kind != platform::FileKind::Regular) continue;
+            if (!hasPreferences(folder)) continue;
             out.push_back(
                 {folder, platform::joinPath(platform::joinPath(places.cache, browser), entry.name)});
         }

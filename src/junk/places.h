@@ -46,6 +46,10 @@ std::optional<FirefoxProfile> firefoxProfileFromIni(std::string_view text, const
 // The default profiles of the usual, the snap and the flatpak Firefox.
 std::vector<FirefoxProfile> firefoxProfiles(const JunkPlaces& places);
 
+// Thunderbird's default profile (~/.thunderbird/profiles.ini), its caches in
+// ~/.cache/thunderbird.
+std::vector<FirefoxProfile> thunderbirdProfiles(const JunkPlaces& places);
+
 // A Chromium-based browser's profile: its settings folder and its cache folder.
 struct ChromiumProfile {
     std::string folder;      // ~/.config/<browser>/<profile>
@@ -53,7 +57,8 @@ struct ChromiumProfile {
 };
 
 // The profiles ("Default", "Profile 1" ...: folders holding a Preferences file)
-// of the browsers whose folder names are given ("google-chrome", "chromium").
+// of the browsers whose folder names are given ("google-chrome", "chromium"); a
+// browser that keeps its one profile in its folder itself (Opera) gives that.
 std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
                                               const std::vector<std::string>& browsers);
 

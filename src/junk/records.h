@@ -12,22 +12,37 @@
 
 namespace junk {
 
-// The web browser whose profile a category lives in; its files stay untouched
-// while that browser runs.
-enum class Browser { None, Chrome, Firefox, Edge, InternetExplorer };
+// The web browser (or mail program) whose profile a category lives in; its
+// files stay untouched while that program runs.
+enum class Browser {
+    None,
+    Chrome,
+    Firefox,
+    Edge,
+    InternetExplorer,
+    Chromium,
+    Brave,
+    Opera,
+    Vivaldi,
+    Thunderbird
+};
 
 // What cleaning a file means.
 enum class CleanAction {
-    Trash,           // move it to the Trash
-    TrashAndRecreate // move it to the Trash and leave an empty, valid recent-documents list in its place
+    Trash,            // move it to the Trash
+    TrashAndRecreate, // move it to the Trash and leave an empty, valid recent-documents list in its place
+    TrashFolder,      // move a whole folder to the Trash: the folder it still is, whatever changed inside
+    EmptyFromTrash,   // an item in the Trash: deleted for good, with its .trashinfo
 };
 
 // One listed file.
 struct TJunkFileRecord {
-    std::string Caption;         // full path
-    std::string fType;           // the shell's type name
-    int ImageIndex = -1;         // filled by the window, which owns the icons
-    std::int64_t Size = 0;       // bytes, as found by the scan
+    std::string Caption; // full path
+    std::string fType;   // the shell's type name
+    int ImageIndex = -1; // filled by the window, which owns the icons
+    std::int64_t Size =
+        0; // bytes cleaning frees, as found by the scan (disk use; 0 while another name stays)
+    std::uint32_t links = 1;     // names the file had
     std::string fDate;           // last write, in the user's date-time format
     platform::FileTime modified; // last write
     bool checked = false;        // the row's check mark

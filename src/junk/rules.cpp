@@ -1,5 +1,6 @@
 #include "junk/rules.h"
 
+#include "junk/categories.h"
 #include "platform/paths.h"
 
 namespace junk {
@@ -10,9 +11,55 @@ using platform::joinPath;
 
 constexpr std::chrono::hours kOneDay{24};
 
-const std::vector<std::string> kChromeFolders = {"google-chrome", "google-chrome-beta",
-                                                 "google-chrome-unstable", "chromium"};
-const std::vector<std::string> kEdgeFolders = {"microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev"};
+// A Chromium-based browser: its folders below the settings and cache folders,
+// and the boxes of its four categories.
+struct ChromiumFamily {
+    Browser browser;
+    std::vector<std::string> folders;
+    const char *cache, *history, *cookies, *session;
+};
+
+const std::vector<ChromiumFamily>& chromiumFamilies() {
+    static const std::vector<ChromiumFamily> families = {
+        {Browser::Chromium,
+         {"chromium"},
+         "cbChromiumCache",
+         "cbChromiumHistory",
+         "cbChromiumCookies",
+         "cbChromiumSession"},
+        {Browser::Chrome,
+         {"google-chrome", "google-chrome-beta", "google-chrome-unstable"},
+         "cdCrTemp",
+         "cbCrHistory",
+         "cbCrCookies",
+         "cbCRSession"},
+        {Browser::Edge,
+         {"microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev"},
+         "cbEdgeTempFiles",
+         "cbEdgeHistory",
+         "cbEdgeCookies",
+         "cbEdgeSession"},
+        {Browser::Brave,
+         {"BraveSoftware/Brave-Browser", "BraveSoftware/Brave-Browser-Beta"},
+         "cbBraveCache",
+         "cbBraveHistory",
+         "cbBraveCookies",
+         "cbBraveSession"},
+        {Browser::Opera,
+         {"opera", "opera-beta", "opera-developer"},
+         "cbOperaCache",
+         "cbOperaHistory",
+         "cbOperaCookies",
+         "cbOperaSession"},
+        {Browser::Vivaldi,
+         {"vivaldi", "vivaldi-snapshot"},
+         "cbVivaldiCache",
+         "cbVivaldiHistory",
+         "cbVivaldiCookies",
+         "cbVivaldiSession"},
+    };
+    return families;
+}
 
 // Folders of installed programs, language runtimes and version control below
 // home: their links and their "*.bak", "*.part" or "*.log" files belong to them.
@@ -26,13 +73,18 @@ const std::vector<std::string> kProgramFolders = {
 const std::vector<std::string> kLockLinks = {"lock", ".parentlock", "SingletonLock", "SingletonCookie",
                                              "SingletonSocket"};
 
-JunkStep step(std::string box, std::string group, std::string description, int tile,
-              Browser browser = Browser::None) {
+// A step listed under its box's group and caption, counted on the tile of its
+// program (or, in the System and Applications groups, of its own caption).
+JunkStep step(const std::string& box, Browser browser = Browser::None) {
     JunkStep s;
-    s.box = std::move(box);
-    s.group = std::move(group);
-    s.description = std::move(description);
-    s.tile = tile;
+    s.box = box;
+    const CategoryBox* def = findBox(box);
+    if (def) {
+        s.group = std::string(def->groupBox);
+        s.description = std::string(def->caption);
+        s.tile = tileIndex(def->groupBox);
+        if (s.tile < 0) s.tile = tileIndex(def->caption);
+    }
     s.browser = browser;
     return s;
 }
@@ -54,41 +106,70 @@ void addChromium(JunkStep& s, const std::vector<ChromiumProfile>& profiles,
 
 // The temporary folders: the user's own files untouched for a day, never the
 // desktop session's sockets and folders.
-JunkStep tempStep(std::string group, std::string description, int tile, const std::string& folder) {
-    JunkStep s = step("cbTempfiles", std::move(group), std::move(description), tile);
-    if (!folder.empty()) s.folders = {folder};
+void filterTemp(JunkStep& s) {
     s.masks = {"*"};
     s.filter.ownOnly = true;
     s.filter.untouchedFor = kOneDay;
     s.filter.skipSessionFolders = true;
-    return s;
+}
+
+std::vector<std::string> tempFolders(const JunkPlaces& pl) {
+    std::vector<std::string> out;
+    if (!pl.temp.empty()) out.push_back(pl.temp);
+    if (!pl.varTmp.empty() && pl.varTmp != pl.temp) out.push_back(pl.varTmp);
+    return out;
 }
 
 } // namespace
 
 std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     std::vector<JunkStep> steps;
-    const auto chrome = chromiumProfiles(pl, kChromeFolders);
-    const auto edge = chromiumProfiles(pl, kEdgeFolders);
     const auto firefox = firefoxProfiles(pl);
     const std::string& home = pl.home;
 
     // Recent documents: the list itself; clearing leaves an empty, valid list.
-    JunkStep recent = step("cbRecent", "Windows Explorer", "Recently Accessed Documents", 26);
+    JunkStep recent = step("cbRecent");
     recent.files = {joinPath(pl.data, "recently-used.xbel")};
     recent.action = CleanAction::TrashAndRecreate;
     steps.push_back(recent);
 
     // Thumbnails, current and legacy place.
-    for (const std::string& folder : {joinPath(pl.cache, "thumbnails"), joinPath(home, ".thumbnails")}) {
-        JunkStep s = step("cbThumb", "Windows Explorer", "Internet Thumbnail Cache files", 25);
-        s.folders = {folder};
-        s.masks = {"*"};
-        steps.push_back(s);
-    }
+    JunkStep thumbs = step("cbThumb");
+    thumbs.folders = {joinPath(pl.cache, "thumbnails"), joinPath(home, ".thumbnails")};
+    thumbs.masks = {"*"};
+    steps.push_back(thumbs);
 
-    // Broken shortcuts: launchers in the usual places, dangling symlinks below home.
-    JunkStep links = step("cbShortcuts", "Windows Explorer", "Broken Shortcuts", -1);
+    // Temporary files.
+    JunkStep temp = step("cbTempfiles");
+    temp.folders = tempFolders(pl);
+    filterTemp(temp);
+    steps.push_back(temp);
+
+    // Crash reports: only the user's own files in the system's crash folder, then
+    // the dumps the browsers wrote.
+    JunkStep reports = step("cbCrashReports");
+    reports.folders = {pl.varCrash};
+    reports.masks = {"*"};
+    reports.filter.ownOnly = true;
+    steps.push_back(reports);
+    JunkStep dumps = step("cbCrashReports");
+    dumps.folders.push_back(joinPath(home, ".mozilla/firefox/Crash Reports"));
+    for (const ChromiumFamily& family : chromiumFamilies())
+        for (const auto& name : family.folders)
+            dumps.folders.push_back(joinPath(joinPath(pl.config, name), "Crash Reports"));
+    dumps.masks = {"*.dmp", "*.extra"};
+    steps.push_back(dumps);
+
+    // Old session logs, never /var/log.
+    JunkStep logs = step("cbOldLogs");
+    logs.files = {joinPath(home, ".xsession-errors.old")};
+    logs.folders = {joinPath(pl.data, "xorg")};
+    logs.masks = {"*.log.old"};
+    logs.maxDepth = 1;
+    steps.push_back(logs);
+
+    // Broken launchers: launchers in the usual places, dangling symlinks below home.
+    JunkStep links = step("cbShortcuts");
     links.kind = StepKind::BrokenShortcuts;
     links.folders = {home};
     links.launcherFolders = {joinPath(pl.data, "applications"), pl.desktop, joinPath(pl.config, "autostart")};
@@ -97,137 +178,119 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     // Program folders hold links that are someone else's business.
     links.filter.skipFolderNames = kProgramFolders;
     links.filter.skipFolders = pl.neverEnter;
-    for (const auto& name : kChromeFolders)
-        links.filter.skipFolders.push_back(joinPath(pl.config, name));
-    for (const auto& name : kEdgeFolders)
-        links.filter.skipFolders.push_back(joinPath(pl.config, name));
+    for (const ChromiumFamily& family : chromiumFamilies())
+        for (const auto& name : family.folders)
+            links.filter.skipFolders.push_back(joinPath(pl.config, name));
     links.filter.skipFolders.push_back(joinPath(pl.data, "flatpak"));
     links.filter.skipFolders.push_back(joinPath(pl.data, "containers"));
     links.filter.skipFolders.push_back(joinPath(pl.data, "Steam"));
     links.filter.skipFolders.push_back(joinPath(home, ".local/lib"));
     steps.push_back(links);
 
-    // Crash reports: only the user's own files in the system's crash folder.
-    JunkStep reports = step("cbWinError", "System", "Windows Error Reporting", 28);
-    reports.folders = {pl.varCrash};
-    reports.masks = {"*"};
-    reports.filter.ownOnly = true;
-    steps.push_back(reports);
+    // The Trash, emptied: each thing in it is one item, deleted for good.
+    JunkStep trash = step("cbTrash");
+    trash.kind = StepKind::EntryPerItem;
+    trash.action = CleanAction::EmptyFromTrash;
+    if (!pl.data.empty()) trash.folders = {joinPath(pl.data, "Trash/files")};
+    trash.filter.ownOnly = true;
+    steps.push_back(trash);
 
-    // Crash dumps the browsers wrote.
-    JunkStep dumps = step("cbMemory", "System", "Crash Dump files", 13);
-    for (const auto& root : {joinPath(home, ".mozilla/firefox/Crash Reports")})
-        dumps.folders.push_back(root);
-    for (const auto& name : kChromeFolders)
-        dumps.folders.push_back(joinPath(joinPath(pl.config, name), "Crash Reports"));
-    for (const auto& name : kEdgeFolders)
-        dumps.folders.push_back(joinPath(joinPath(pl.config, name), "Crash Reports"));
-    dumps.masks = {"*.dmp", "*.extra"};
-    steps.push_back(dumps);
-
-    // Temporary files.
-    steps.push_back(tempStep("System", "Programs Temporary files", 20, pl.temp));
-    if (pl.varTmp != pl.temp) steps.push_back(tempStep("System", "Windows Temporary files", 20, pl.varTmp));
-
-    // Microsoft Edge, then Chrome and Chromium: files of every profile.
-    struct ChromiumRule {
-        const char* box;
-        const char* description;
-        std::vector<std::string> files, folders, cacheFolders;
-    };
-    const std::vector<std::string> cookieFiles = {"Cookies", "Cookies-journal", "Network/Cookies",
-                                                  "Network/Cookies-journal"};
-    const ChromiumRule edgeRules[] = {
-        {"cbEdgeTempFiles", "Temporary Internet files", {}, {"GPUCache"}, {"Cache", "Code Cache"}},
-        {"cbEdgeHistory", "Internet History", {"History", "History-journal"}, {}, {}},
-        {"cbEdgeCookies", "Internet Cookies", cookieFiles, {}, {}},
-        {"cbEdgeRecent",
-         "Recently visited websites",
-         {"Top Sites", "Top Sites-journal", "Visited Links", "Shortcuts", "Shortcuts-journal"},
-         {},
-         {}},
-    };
-    const ChromiumRule chromeRules[] = {
-        {"cdCrTemp", "Chrome Temporary Internet files", {}, {"GPUCache"}, {"Cache", "Code Cache"}},
-        {"cbCrHistory",
-         "Chrome Internet History files",
-         {"History", "History-journal", "History Provider Cache", "Top Sites", "Top Sites-journal",
-          "Visited Links", "Last Tabs", "Current Tabs"},
-         {},
-         {}},
-        {"cbCrCookies", "Chrome Internet Cookies", cookieFiles, {}, {}},
-        {"cbCRSession",
-         "Chrome Session",
-         {"Current Session", "Last Session"},
-         {"Sessions", "Session Storage"},
-         {}},
-    };
-    auto addRules = [&](const auto& rules, const char* group, int tile, Browser browser,
-                        const std::vector<ChromiumProfile>& profiles) {
-        for (const ChromiumRule& r : rules) {
-            JunkStep s = step(r.box, group, r.description, tile, browser);
-            addChromium(s, profiles, r.files, r.folders, r.cacheFolders);
-            steps.push_back(s);
-        }
-    };
-    addRules(edgeRules, "Microsoft Edge Web Browser", 24, Browser::Edge, edge);
-    addRules(chromeRules, "Google Chrome Web Browser", 8, Browser::Chrome, chrome);
-
-    // Old session logs, never /var/log.
-    JunkStep logs = step("cbWinLogs", "System", "Windows log files", 22);
-    logs.files = {joinPath(home, ".xsession-errors.old")};
-    logs.folders = {joinPath(pl.data, "xorg")};
-    logs.masks = {"*.log.old"};
-    logs.maxDepth = 1;
-    steps.push_back(logs);
-
-    // Flash Player's shared objects and its settings folder named after macromedia.com.
-    for (const char* sub :
-         {".macromedia/Flash_Player/#SharedObjects", ".macromedia/Flash_Player/macromedia.com/support"}) {
-        JunkStep s = step("cbFlashPlayer", "Adobe Flash Player", "MultiMedia - Adobe Flash Player", 1);
-        s.folders = {joinPath(home, sub)};
-        s.masks = {"*"};
-        steps.push_back(s);
-    }
-
-    // Google Earth's cache.
-    JunkStep earth = step("cbGoogleEarth", "Google Earth", "Applications", 10);
-    earth.folders = {joinPath(home, ".googleearth/Cache")};
-    earth.masks = {"*"};
-    steps.push_back(earth);
+    // Histories of shells, interpreters and editors, and editors' swap files left
+    // untouched for a day (a swap file in use is rewritten as its file is edited).
+    JunkStep histories = step("cbHistories");
+    for (const char* name : {".bash_history", ".zsh_history", ".histfile", ".python_history",
+                             ".node_repl_history", ".sqlite_history", ".psql_history", ".mysql_history",
+                             ".lesshst", ".viminfo", ".wget-hsts", ".local/share/fish/fish_history"})
+        histories.files.push_back(joinPath(home, name));
+    steps.push_back(histories);
+    JunkStep swaps = step("cbHistories");
+    swaps.folders = {joinPath(home, ".vim/swap"), joinPath(home, ".local/state/nvim/swap"),
+                     joinPath(pl.data, "nvim/swap")};
+    swaps.masks = {"*.sw?"};
+    swaps.filter.untouchedFor = kOneDay;
+    steps.push_back(swaps);
 
     // Firefox's default profiles.
-    JunkStep ffCache =
-        step("cbfFoxCache", "Firefox Web Browser", "Temporary Internet Files", 9, Browser::Firefox);
-    JunkStep ffHistory =
-        step("cbfFoxHistory", "Firefox Web Browser", "Internet History", 9, Browser::Firefox);
-    JunkStep ffCookies =
-        step("cbfFoxCookies", "Firefox Web Browser", "Internet Cookies", 9, Browser::Firefox);
-    JunkStep ffSession = step("cbfFoxSession", "Firefox Web Browser", "Session", 9, Browser::Firefox);
+    JunkStep ffCache = step("cbfFoxCache", Browser::Firefox);
+    JunkStep ffCookies = step("cbfFoxCookies", Browser::Firefox);
+    JunkStep ffSession = step("cbfFoxSession", Browser::Firefox);
     for (const auto& p : firefox) {
-        if (!p.cacheFolder.empty()) {
-            ffCache.folders.push_back(joinPath(p.cacheFolder, "cache2"));
-            ffCache.folders.push_back(joinPath(p.cacheFolder, "startupCache"));
-            ffHistory.folders.push_back(joinPath(p.cacheFolder, "thumbnails"));
-        }
+        if (!p.cacheFolder.empty())
+            for (const char* sub : {"cache2", "startupCache", "thumbnails"})
+                ffCache.folders.push_back(joinPath(p.cacheFolder, sub));
         ffCache.folders.push_back(joinPath(p.folder, "startupCache"));
-        ffHistory.folders.push_back(joinPath(p.folder, "thumbnails"));
         ffCookies.files.push_back(joinPath(p.folder, "cookies.sqlite"));
         ffCookies.files.push_back(joinPath(p.folder, "cookies.sqlite-wal"));
         ffSession.files.push_back(joinPath(p.folder, "sessionstore.jsonlz4"));
         ffSession.folders.push_back(joinPath(p.folder, "sessionstore-backups"));
     }
-    for (JunkStep* s : {&ffCache, &ffHistory, &ffCookies, &ffSession}) {
+    for (JunkStep* s : {&ffCache, &ffCookies, &ffSession}) {
         s->masks = {"*"};
         steps.push_back(*s);
     }
+
+    // The Chromium-based browsers: files of every profile.
+    const std::vector<std::string> cookieFiles = {"Cookies", "Cookies-journal", "Network/Cookies",
+                                                  "Network/Cookies-journal"};
+    const std::vector<std::string> historyFiles = {"History",   "History-journal",   "History Provider Cache",
+                                                   "Top Sites", "Top Sites-journal", "Visited Links",
+                                                   "Shortcuts", "Shortcuts-journal"};
+    const std::vector<std::string> sessionFiles = {"Current Session", "Last Session", "Current Tabs",
+                                                   "Last Tabs"};
+    for (const ChromiumFamily& family : chromiumFamilies()) {
+        const auto profiles = chromiumProfiles(pl, family.folders);
+        JunkStep cache = step(family.cache, family.browser);
+        addChromium(cache, profiles, {}, {"GPUCache"}, {"Cache", "Code Cache", "GPUCache"});
+        JunkStep history = step(family.history, family.browser);
+        addChromium(history, profiles, historyFiles, {});
+        JunkStep cookies = step(family.cookies, family.browser);
+        addChromium(cookies, profiles, cookieFiles, {});
+        JunkStep session = step(family.session, family.browser);
+        addChromium(session, profiles, sessionFiles, {"Sessions", "Session Storage"});
+        for (JunkStep* s : {&cache, &history, &cookies, &session})
+            steps.push_back(*s);
+    }
+
+    // Thunderbird's caches.
+    JunkStep mail = step("cbTbirdCache", Browser::Thunderbird);
+    for (const auto& p : thunderbirdProfiles(pl)) {
+        if (!p.cacheFolder.empty()) mail.folders.push_back(joinPath(p.cacheFolder, "cache2"));
+        mail.folders.push_back(joinPath(p.folder, "cache2"));
+        mail.folders.push_back(joinPath(p.folder, "startupCache"));
+    }
+    mail.masks = {"*"};
+    steps.push_back(mail);
+
+    // Every other program's cache folder as one item: the folders the categories
+    // above clean file by file, and the suite's own, are left out.
+    JunkStep caches = step("cbAppCaches");
+    caches.kind = StepKind::FolderPerItem;
+    caches.action = CleanAction::TrashFolder;
+    caches.folders = {pl.cache};
+    caches.filter.ownOnly = true;
+    caches.filter.skipFoldersInUse = true;
+    caches.filter.skipFolderNames = {"thumbnails", "mozilla", "thunderbird",         "BraveSoftware",
+                                     "verlane",    "Verlane", "Verlane for Windows", "ORV10"};
+    for (const ChromiumFamily& family : chromiumFamilies())
+        for (const auto& name : family.folders)
+            caches.filter.skipFolderNames.push_back(name.substr(0, name.find('/')));
+    caches.filter.skipFolders = pl.neverEnter;
+    steps.push_back(caches);
+
+    // Google Earth's cache.
+    JunkStep earth = step("cbGoogleEarth");
+    earth.folders = {joinPath(home, ".googleearth/Cache")};
+    earth.masks = {"*"};
+    steps.push_back(earth);
     return steps;
 }
 
 std::vector<JunkStep> deepScanSteps(const JunkPlaces& pl, const std::vector<std::string>& masks) {
     std::vector<JunkStep> steps;
     if (!masks.empty() && !pl.home.empty()) {
-        JunkStep s = step("", "Deep Scan", "Junk and Obsolete files", -1);
+        JunkStep s;
+        s.group = "Deep Scan";
+        s.description = "Junk and Obsolete files";
         s.folders = {pl.home};
         s.masks = masks;
         s.filter.ownOnly = true;
@@ -236,13 +299,12 @@ std::vector<JunkStep> deepScanSteps(const JunkPlaces& pl, const std::vector<std:
         s.filter.skipFolderNames = kProgramFolders;
         steps.push_back(s);
     }
-    for (JunkStep s : {tempStep("Deep Scan", "Programs Temporary files", -1, pl.temp),
-                       tempStep("Deep Scan", "Windows Temporary files", -1, pl.varTmp)}) {
-        s.box.clear();
-        if (s.folders.empty() || (s.description == "Windows Temporary files" && pl.varTmp == pl.temp))
-            continue;
-        steps.push_back(s);
-    }
+    JunkStep temp;
+    temp.group = "Deep Scan";
+    temp.description = "Temporary files";
+    temp.folders = tempFolders(pl);
+    filterTemp(temp);
+    if (!temp.folders.empty()) steps.push_back(temp);
     return steps;
 }
 

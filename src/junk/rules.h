@@ -15,6 +15,8 @@ namespace junk {
 enum class StepKind {
     Folders,         // walk the folders (all sub-folders too) for names matching the masks
     BrokenShortcuts, // launchers whose program is missing and dangling symlinks below the folders
+    FolderPerItem,   // each folder directly below the folders is one item, with the disk use of all it holds
+    EntryPerItem,    // like FolderPerItem, files directly below too
 };
 
 // Which files a step may list beyond matching its masks.
@@ -25,6 +27,9 @@ struct FileFilter {
     std::vector<std::string> skipFolderNames; // folder names never entered, at any depth
     std::vector<std::string> skipFolders;     // full paths never entered
     std::vector<std::string> skipNames;       // file names never listed ("lock")
+    // FolderPerItem: a folder named as a running program, or holding a lock file
+    // a program has open, is in use and left alone.
+    bool skipFoldersInUse = false;
 };
 
 struct JunkStep {

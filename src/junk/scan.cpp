@@ -1,7 +1,11 @@
 #include "junk/scan.h"
 
 #include "junk/mask.h"
+#include "platform/atomic_file.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
 #include "platform/file_info.h"
+#include "platform/file_use.h"
 #include "platform/item_action.h"
 #include "platform/locale_format.h"
 #include "platform/paths.h"
@@ -10,7 +14,10 @@
 #include "shell/helpers.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -35,6 +42,11 @@ const MaskSet& sessionNames() {
     return names;
 }
 
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -50,7 +62,10 @@ public:
         for (const std::string& file : step_.files)
             addSingleFile(file);
         for (const std::string& folder : step_.folders)
-            if (!walkFolder(folder, false)) return false;
+            if (!(step_.kind == StepKind::FolderPerItem || step_.kind == StepKind::EntryPerItem
+                      ? collectFolders(folder)
+                      : walkFolder(folder, false)))
+                return false;
         if (step_.kind == StepKind::BrokenShortcuts)
             for (const std::string& folder : step_.launcherFolders)
                 if (!walkFolder(folder, true)) return false;
@@ -72,10 +87,18 @@ private:
         if (seen_.insert(path).second) out_->push_back({path, d, std::move(item)});
     }
 
+    // A recent-documents list without one document is what a clean leaves behind.
+    static bool listsNothing(const std::string& path) {
+        std::string text;
+        std::error_code ec;
+        return platform::readWholeFile(path, text, ec) && text.find("<bookmark ") == std::string::npos;
+    }
+
     void addSingleFile(const std::string& path) {
         std::error_code ec;
         auto d = platform::fileDetails(path, ec);
         if (!d || d->kind != FileKind::Regular || !passesFilter(*d)) return;
+        if (step_.action == CleanAction::TrashAndRecreate && listsNothing(path)) return;
         platform::FileError error;
         auto item = platform::recordNamedItem(path, error);
         // Replaced between the two looks: list it on the next scan.
@@ -144,6 +167,86 @@ private:
         return result != platform::WalkResult::Stopped;
     }
 
+    // A program that runs under the folder's name, or a lock file in it that
+    // another program has open.
+    bool inUse(const std::string& folder, std::string_view name) {
+        if (!processes_) {
+            processes_.emplace();
+            for (const auto& p : platform::processes().snapshot())
+                processes_->insert(lower(p.executableName));
+        }
+        if (processes_->count(lower(std::string(name)))) return true;
+        std::vector<platform::DirEntry> entries;
+        std::error_code ec;
+        if (!platform::listDirectory(folder, entries, ec)) return false;
+        static const MaskSet locks({"lock", ".lock", "*.lock", "LOCK", "*.lck", "lockfile"});
+        for (const auto& entry : entries) {
+            if (entry.details.kind != FileKind::Regular || !locks.matches(entry.name)) continue;
+            platform::FileError error;
+            platform::File file =
+                platform::File::open(platform::joinPath(folder, entry.name), platform::OpenMode::Read, error);
+            if (file.isOpen() && platform::openElsewhere(file) == platform::OpenElsewhere::Yes) return true;
+        }
+        return false;
+    }
+
+    // Each folder directly below parent as one item: what all its files take on disk.
+    bool collectFolders(const std::string& parent) {
+        platform::FileError error;
+        auto root = platform::recordRoot(parent, false, error);
+        if (!root) return true;
+        root_ = std::make_shared<const platform::ScanRoot>(std::move(*root));
+        std::vector<platform::DirEntry> entries;
+        std::error_code ec;
+        if (!platform::listDirectory(parent, entries, ec)) return true;
+        for (const auto& entry : entries) {
+            if (observer_.cancelled()) return false;
+            const bool file =
+                entry.details.kind == FileKind::Regular || entry.details.kind == FileKind::Symlink;
+            if (entry.details.kind != FileKind::Directory && !(file && step_.kind == StepKind::EntryPerItem))
+                continue;
+            std::string folder = platform::joinPath(parent, entry.name);
+            if (file) {
+                std::error_code e3;
+                auto d = platform::fileDetails(folder, e3);
+                platform::ItemIdentity item;
+                if (d && d->kind == entry.details.kind && platform::recordItem(root_, folder, *d, item))
+                    add(folder, *d, std::move(item));
+                continue;
+            }
+            if (contains(step_.filter.skipFolderNames, entry.name) ||
+                contains(step_.filter.skipFolders, folder))
+                continue;
+            if (step_.filter.skipFoldersInUse && inUse(folder, entry.name)) continue;
+            std::error_code e2;
+            auto d = platform::fileDetails(folder, e2);
+            if (!d || d->kind != FileKind::Directory || (step_.filter.ownOnly && d->owner != uid_)) continue;
+            std::uint64_t total = 0;
+            platform::WalkOptions options;
+            options.oneFileSystem = true;
+            options.oneMount = true;
+            options.followRootLink = false;
+            std::size_t visits = 0;
+            auto walked = platform::walk(folder, options, [&](const platform::WalkEntry& e) {
+                if ((++visits & 255) == 0 && observer_.cancelled()) {
+                    stopped_ = true;
+                    return platform::WalkAction::Stop;
+                }
+                if (e.visit == platform::WalkVisit::Entry && e.details && e.details->links <= 1)
+                    total += e.details->allocated;
+                return platform::WalkAction::Continue;
+            });
+            if (walked == platform::WalkResult::Stopped) return false;
+            platform::ItemIdentity item;
+            if (!platform::recordItem(root_, folder, *d, item)) continue;
+            FileDetails shown = *d;
+            shown.allocated = total;
+            shown.links = 1;
+            add(folder, shown, std::move(item));
+        }
+        return true;
+    }
+
     static const MaskSet& launcherMask() {
         static const MaskSet mask({"*.desktop"});
         return mask;
@@ -157,7 +260,8 @@ private:
     std::uint32_t uid_ = platform::currentUserId();
     std::vector<Found>* out_ = nullptr;
     std::unordered_set<std::string> seen_;
-    std::shared_ptr<const platform::ScanRoot> root_; // of the folder being walked
+    std::shared_ptr<const platform::ScanRoot> root_;           // of the folder being walked
+    std::optional<std::unordered_set<std::string>> processes_; // executable names, lower case, once
     bool stopped_ = false;
 };
 
@@ -178,13 +282,57 @@ private:
     std::unordered_map<std::string, std::string> cache_;
 };
 
+// A file with several names frees its blocks only when every name goes: it
+// counts once when all its names are listed, and nothing while one stays.
+void countHardLinksOnce(JunkResult& result) {
+    struct Names {
+        std::uint32_t links = 0;
+        std::vector<TJunkFileRecord*> listed;
+    };
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Names> shared;
+    for (TSearchGroups& category : result.FIDLIST)
+        for (TJunkFileRecord& record : category.Details)
+            if (record.links > 1) {
+                Names& names = shared[{record.item.identity.device, record.item.identity.inode}];
+                names.links = record.links;
+                names.listed.push_back(&record);
+            }
+    if (shared.empty()) return;
+    for (auto& [identity, names] : shared) {
+        // The same path listed by two categories is one name.
+        std::set<std::string> paths;
+        for (const TJunkFileRecord* record : names.listed)
+            paths.insert(record->Caption);
+        bool allNames = paths.size() >= names.links;
+        for (std::size_t i = 0; i < names.listed.size(); ++i)
+            if (!allNames || i > 0) names.listed[i]->Size = 0;
+    }
+    result.GrandSz = 0;
+    result.tileBytes = {};
+    for (TSearchGroups& category : result.FIDLIST) {
+        category.Size = 0;
+        for (const TJunkFileRecord& record : category.Details)
+            category.Size += record.Size;
+        category.StaticTxt = staticText(category.Size, category.fChildren);
+        category.Footer = footerText(category.Size);
+        result.GrandSz += category.Size;
+        if (category.tile >= 0 && category.tile < kTileCount)
+            result.tileBytes[category.tile] += category.Size;
+    }
+}
+
 } // namespace
 
 bool pathLess(const std::string& a, const std::string& b) {
     std::size_t n = std::min(a.size(), b.size());
+    // ASCII case folding inline: the locale's tolower per byte was the sort's main cost.
+    auto fold = [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        auto ca = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(a[i])));
-        auto cb = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (a[i] == b[i]) continue;
+        auto ca = fold(a[i]), cb = fold(b[i]);
         if (ca != cb) return ca < cb;
     }
     if (a.size() != b.size()) return a.size() < b.size();
@@ -196,18 +344,36 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
     result.clear();
     TypeNames types;
     bool cancelled = false;
-    for (const JunkStep& step : steps) {
+    for (std::size_t first = 0; first < steps.size() && !cancelled;) {
+        // Steps in a row that share a box and a caption give one category.
+        std::size_t last = first + 1;
+        while (last < steps.size() && !steps[first].box.empty() && steps[last].box == steps[first].box &&
+               steps[last].group == steps[first].group && steps[last].description == steps[first].description)
+            ++last;
+        const JunkStep& step = steps[first];
+        const std::size_t next = last;
         if ((cancelled = observer.cancelled())) break;
-        if (!step.box.empty() && !(isChecked && isChecked(step.box))) continue;
-        observer.stepStarted(step);
-        std::vector<Found> found;
-        if (!StepCollector(step, observer).collect(found)) {
-            cancelled = true;
-            break;
+        if (!step.box.empty() && !(isChecked && isChecked(step.box))) {
+            first = next;
+            continue;
         }
+        std::vector<Found> found;
+        bool looked = false;
+        for (std::size_t i = first; i < last && !cancelled; ++i) {
+            looked = looked || !steps[i].files.empty() || !steps[i].folders.empty();
+            observer.stepStarted(steps[i]);
+            std::vector<Found> more;
+            if (!StepCollector(steps[i], observer).collect(more)) cancelled = true;
+            for (Found& f : more)
+                found.push_back(std::move(f));
+        }
+        first = next;
+        if (cancelled) break;
         std::sort(found.begin(), found.end(),
                   [](const Found& a, const Found& b) { return pathLess(a.path, b.path); });
-
+        found.erase(std::unique(found.begin(), found.end(),
+                                [](const Found& a, const Found& b) { return a.path == b.path; }),
+                    found.end());
         TSearchGroups category;
         category.fGroup = step.group;
         category.Description = step.description;
@@ -222,8 +388,11 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
             Found& f = found[i];
             TJunkFileRecord record;
             record.Caption = f.path;
-            record.fType = types.of(f.path);
-            record.Size = static_cast<std::int64_t>(f.details.size);
+            record.fType =
+                f.details.kind == FileKind::Directory ? std::string("File folder") : types.of(f.path);
+            // What removing it frees: its blocks on disk, not its length (a sparse file takes little).
+            record.Size = static_cast<std::int64_t>(f.details.allocated);
+            record.links = f.details.links;
             record.modified = f.details.lastWrite;
             record.fDate = platform::formatDateTime(f.details.lastWrite);
             record.item = std::move(f.item);
@@ -235,7 +404,8 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         category.fChildren = static_cast<std::int64_t>(category.Details.size());
         category.StaticTxt = staticText(category.Size, category.fChildren);
         category.Footer = footerText(category.Size);
-        if (step.tile >= 0 && step.tile < kTileCount) {
+        // A program with no profile here leaves its tile bare.
+        if (step.tile >= 0 && step.tile < kTileCount && looked) {
             result.tileBytes[step.tile] += category.Size;
             result.tileTouched[step.tile] = true;
         }
@@ -249,6 +419,7 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         result.clear();
         return ScanEnd::Cancelled;
     }
+    countHardLinksOnce(result);
     return ScanEnd::Completed;
 }
 

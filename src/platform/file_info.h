@@ -55,6 +55,8 @@ struct FileDetails {
     std::uint64_t device = 0;     // st_dev, to notice file-system boundaries
     std::uint64_t inode = 0;      // st_ino, to notice the same file seen twice
     std::uint32_t owner = 0;      // st_uid: the owning user
+    std::uint64_t allocated = 0;  // bytes the file takes on disk (st_blocks * 512)
+    std::uint32_t links = 1;      // st_nlink: names the file has
 };
 
 // The id of the user running the program (compare with FileDetails::owner).

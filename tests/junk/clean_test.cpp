@@ -48,7 +48,8 @@ struct CleanFixture : SandboxTest {
 
 TEST_F(CleanFixture, OnlyCheckedFilesGoToTheTrashAndTheRowsFollow) {
     auto a = JunkHome::put(h.home / "j/a.tmp", std::string(2000, 'a'));
-    auto b = JunkHome::put(h.home / "j/b.tmp", std::string(3000, 'b'));
+    auto b =
+        JunkHome::put(h.home / "j/b.tmp", std::string(3 * 4096, 'b')); // whole blocks: length is disk use
     auto c = JunkHome::put(h.home / "j/c.tmp", std::string(10, 'c'));
     make({{a, b, c}});
     result.FIDLIST[0].Details[0].checked = true;
@@ -65,11 +66,11 @@ TEST_F(CleanFixture, OnlyCheckedFilesGoToTheTrashAndTheRowsFollow) {
     ASSERT_EQ(cat.Details.size(), 1u);
     EXPECT_EQ(cat.Details[0].Caption, b);
     EXPECT_EQ(cat.fChildren, 1);
-    EXPECT_EQ(cat.StaticTxt, "3 KB in 1 files");
-    EXPECT_EQ(cat.Footer, "3 KB can be freed.");
-    EXPECT_EQ(cat.Size, 5010) << "the scan's figure stays for the hint";
+    EXPECT_EQ(cat.StaticTxt, "12 KB in 1 files");
+    EXPECT_EQ(cat.Footer, "12 KB can be freed.");
+    EXPECT_EQ(cat.Size, 14298) << "the scan's figure stays for the hint";
     EXPECT_EQ(result.GrandCnt, 1);
-    EXPECT_EQ(result.GrandSz, 3000);
+    EXPECT_EQ(result.GrandSz, 12288);
 }
 
 TEST_F(CleanFixture, AFileInTwoCategoriesGoesOnceAndAVanishedOneIsOnlyUnchecked) {

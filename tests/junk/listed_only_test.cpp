@@ -104,7 +104,7 @@ TEST_F(ListedOnlyFixture, AFolderSwappedForALinkAfterTheScanIsNotCleanedThrough)
         SCOPED_TRACE(c.box);
         fs::path target = documents / c.listedFile.filename();
         JunkHome::put(target, "the user's own");
-        JunkHome::put(c.listedFile, "junk");
+        JunkHome::put(c.listedFile, "<bookmark href='junk'/>");
         JunkHome::age(c.listedFile);
         scan({c.box});
         ASSERT_EQ(listed(), std::set<std::string>{c.listedFile.string()});

@@ -50,11 +50,73 @@ TEST_F(SandboxTest, EveryBoxWithAStepHasNoNoteAndEveryOtherHasOne) {
     }
     for (const auto& box : junk::categoryBoxes())
         EXPECT_EQ(box.note.empty(), stepBoxes.count(std::string(box.name)) > 0) << box.name;
-    EXPECT_EQ(junk::groupBoxesOf("Windows"),
+}
+
+// Each system shows its own categories: Windows keeps its tabs, groups, boxes and
+// thirty tiles; here every box names something this system has, under its own
+// name, and none is greyed out for lack of a counterpart.
+TEST(JunkCategories, EachSystemHasItsOwnTable) {
+    using junk::System;
+    EXPECT_EQ(junk::groupBoxesOf("Windows", System::Windows),
               (std::vector<std::string_view>{"Windows Explorer", "Internet Explorer", "Microsoft Edge",
                                              "System", "Chrome"}));
-    EXPECT_EQ(junk::groupBoxesOf("Applications"),
+    EXPECT_EQ(junk::groupBoxesOf("Applications", System::Windows),
               (std::vector<std::string_view>{"Applications", "Firefox", "Multimedia", "Windows Store"}));
+    EXPECT_EQ(junk::summaryTiles(System::Windows).size(), 30u);
+    EXPECT_EQ(junk::findBox("cbRecent", System::Windows)->caption, "Recent Documents list");
+
+    EXPECT_EQ(junk::categoryTabs(System::Linux), (std::vector<std::string_view>{"System", "Applications"}));
+    EXPECT_EQ(junk::groupBoxesOf("System", System::Linux), (std::vector<std::string_view>{"System"}));
+    EXPECT_EQ(junk::groupBoxesOf("Applications", System::Linux),
+              (std::vector<std::string_view>{"Applications", "Firefox", "Chromium", "Google Chrome",
+                                             "Microsoft Edge", "Brave", "Opera", "Vivaldi", "Thunderbird",
+                                             "Google Earth"}));
+    const char* foreign[] = {"Windows",  "Internet Explorer",
+                             "Explorer", "Index.dat",
+                             "Prefetch", "Defender",
+                             "Office",   "Bing",
+                             "Metro",    "Flash",
+                             "Shockwave"};
+    for (const auto& box : junk::categoryBoxes(System::Linux)) {
+        EXPECT_TRUE(box.note.empty()) << box.name;
+        EXPECT_TRUE(box.enabled) << box.name;
+        for (const char* word : foreign) {
+            EXPECT_EQ(box.groupBox.find(word), std::string_view::npos) << box.name;
+            EXPECT_EQ(box.caption.find(word), std::string_view::npos) << box.name;
+        }
+    }
+    EXPECT_LE(junk::summaryTiles(System::Linux).size(), std::size_t(junk::kTileCount));
+    for (std::string_view group : junk::tileGroups(System::Linux))
+        EXPECT_EQ(group.find("Windows"), std::string_view::npos);
+}
+
+// A category's tile is its program's, or in the System and Applications groups its own caption's.
+TEST_F(SandboxTest, StepsAreListedUnderTheirBoxesCaptionsAndCountedOnTheMatchingTile) {
+    JunkHome h(sandbox);
+    for (const char* browser :
+         {"chromium", "google-chrome", "microsoft-edge", "BraveSoftware/Brave-Browser", "vivaldi"})
+        h.chromeProfile(browser);
+    JunkHome::put(h.config / "opera/Preferences", "{}");
+    h.firefoxProfile();
+    JunkHome::put(h.home / ".thunderbird/profiles.ini", "[Profile0]\nPath=x.default\nIsRelative=1\n");
+    std::filesystem::create_directories(h.home / ".thunderbird/x.default");
+    std::set<std::string> groups;
+    for (const auto& step : junk::junkSteps(h.places)) {
+        const junk::CategoryBox* box = junk::findBox(step.box);
+        ASSERT_NE(box, nullptr) << step.box;
+        EXPECT_EQ(step.group, box->groupBox);
+        EXPECT_EQ(step.description, box->caption);
+        groups.insert(step.group);
+        if (step.box == "cbShortcuts") continue;
+        ASSERT_GE(step.tile, 0) << step.box;
+        const auto& tile = junk::summaryTiles()[step.tile];
+        const bool own = box->groupBox == "System" || box->groupBox == "Applications";
+        EXPECT_EQ(tile.bareCaption, own ? box->caption : box->groupBox) << step.box;
+        if (step.browser != junk::Browser::None) {
+            EXPECT_FALSE(step.files.empty() && step.folders.empty()) << step.box;
+        }
+    }
+    EXPECT_EQ(groups.size(), 11u) << "every group box has steps";
 }
 
 TEST_F(SandboxTest, StepsNeverNameBookmarksOrExtensionState) {
@@ -117,7 +179,9 @@ TEST_F(SandboxTest, FirefoxDefaultProfileFromProfilesIni) {
 
 TEST(JunkBrowsers, ExecutablesAndTheRunningList) {
     EXPECT_EQ(junk::browserOfExecutable("CHROME.EXE"), junk::Browser::Chrome);
-    EXPECT_EQ(junk::browserOfExecutable("chromium"), junk::Browser::Chrome);
+    EXPECT_EQ(junk::browserOfExecutable("chromium"), junk::Browser::Chromium);
+    EXPECT_EQ(junk::browserOfExecutable("vivaldi-bin"), junk::Browser::Vivaldi);
+    EXPECT_EQ(junk::browserOfExecutable("thunderbird"), junk::Browser::Thunderbird);
     EXPECT_EQ(junk::browserOfExecutable("firefox-esr"), junk::Browser::Firefox);
     EXPECT_EQ(junk::browserOfExecutable("msedge"), junk::Browser::Edge);
     EXPECT_EQ(junk::browserOfExecutable("firefoxy"), junk::Browser::None);

@@ -3,14 +3,17 @@
 #include "junk/junk_home.h"
 
 #include "junk/categories.h"
+#include "junk/clean.h"
 #include "junk/rules.h"
 #include "junk/scan.h"
+#include "platform/fakes.h"
 #include "platform/type_names.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -87,13 +90,12 @@ TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState)
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     auto l = listing(result);
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Temporary Internet files"],
-              std::set<std::string>{cacheFile});
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Internet History files"], std::set<std::string>{history});
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Internet Cookies"], std::set<std::string>{cookies});
-    EXPECT_EQ(l["Google Chrome Web Browser/Chrome Session"], std::set<std::string>{session});
-    EXPECT_EQ(l["Firefox Web Browser/Internet Cookies"], std::set<std::string>{ffCookies});
-    EXPECT_EQ(l["Firefox Web Browser/Temporary Internet Files"], std::set<std::string>{ffCache});
+    EXPECT_EQ(l["Google Chrome/Cache"], std::set<std::string>{cacheFile});
+    EXPECT_EQ(l["Google Chrome/History"], std::set<std::string>{history});
+    EXPECT_EQ(l["Google Chrome/Cookies"], std::set<std::string>{cookies});
+    EXPECT_EQ(l["Google Chrome/Session"], std::set<std::string>{session});
+    EXPECT_EQ(l["Firefox/Cookies"], std::set<std::string>{ffCookies});
+    EXPECT_EQ(l["Firefox/Cache"], std::set<std::string>{ffCache});
     for (const auto& [name, paths] : l)
         for (const auto& p : paths) {
             EXPECT_EQ(p.find("places.sqlite"), std::string::npos);
@@ -101,10 +103,10 @@ TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState)
             EXPECT_EQ(p.find("Bookmarks"), std::string::npos);
         }
     for (const auto& c : result.FIDLIST) {
-        if (c.fGroup == "Google Chrome Web Browser") {
+        if (c.fGroup == "Google Chrome") {
             EXPECT_EQ(c.browser, junk::Browser::Chrome);
         }
-        if (c.fGroup == "Firefox Web Browser") {
+        if (c.fGroup == "Firefox") {
             EXPECT_EQ(c.browser, junk::Browser::Firefox);
         }
     }
@@ -128,8 +130,8 @@ TEST_F(ScanFixture, TemporaryFilesAreOnlyOldRegularFilesOfTheUserOutsideSessionF
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     auto l = listing(result);
-    EXPECT_EQ(l["System/Programs Temporary files"], std::set<std::string>{old});
-    EXPECT_EQ(l["System/Windows Temporary files"], std::set<std::string>{varOld});
+    EXPECT_EQ(l["System/Temporary files"], (std::set<std::string>{old, varOld}))
+        << "both folders, one category";
     if (!chowned) std::printf("could not give a file to another user; the owner check went untried\n");
 }
 
@@ -142,12 +144,12 @@ TEST_F(ScanFixture, WithoutATemporaryFolderTheTempStepsAreSkipped) {
     h.places.varTmp = (sandbox.root() / "no-such").string();
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     for (const auto& c : result.FIDLIST)
-        EXPECT_NE(c.Description, "Programs Temporary files");
+        EXPECT_NE(c.Description, "Temporary files");
     fs::remove(stray);
 }
 
-TEST_F(ScanFixture, ExplorerSteps) {
-    auto recent = JunkHome::put(h.data / "recently-used.xbel", "<xbel/>");
+TEST_F(ScanFixture, SystemSteps) {
+    auto recent = JunkHome::put(h.data / "recently-used.xbel", "<xbel><bookmark href='file:///a'/></xbel>");
     auto thumb = JunkHome::put(h.cache / "thumbnails/normal/abc.png", "png");
     auto legacy = JunkHome::put(h.home / ".thumbnails/large/def.png", "png");
     auto xlog = JunkHome::put(h.home / ".xsession-errors.old", "log");
@@ -167,23 +169,125 @@ TEST_F(ScanFixture, ExplorerSteps) {
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     auto l = listing(result);
-    EXPECT_EQ(l["Windows Explorer/Recently Accessed Documents"], std::set<std::string>{recent});
-    EXPECT_EQ(l["Windows Explorer/Broken Shortcuts"], (std::set<std::string>{app, dangling}));
-    EXPECT_EQ(l["System/Windows log files"], (std::set<std::string>{xlog, xorg}));
-    // Same group and description, two places: two categories.
+    EXPECT_EQ(l["System/Recent documents list"], std::set<std::string>{recent});
+    EXPECT_EQ(l["System/Broken launchers"], (std::set<std::string>{app, dangling}));
+    EXPECT_EQ(l["System/Old logs"], (std::set<std::string>{xlog, xorg}));
+    // One box, two places: one category.
     int thumbCategories = 0;
     for (const auto& c : result.FIDLIST)
-        thumbCategories += c.Description == "Internet Thumbnail Cache files";
-    EXPECT_EQ(thumbCategories, 2);
-    EXPECT_TRUE(l["Windows Explorer/Internet Thumbnail Cache files"].count(thumb));
-    EXPECT_TRUE(l["Windows Explorer/Internet Thumbnail Cache files"].count(legacy));
+        thumbCategories += c.Description == "Thumbnails";
+    EXPECT_EQ(thumbCategories, 1);
+    EXPECT_EQ(l["System/Thumbnails"], (std::set<std::string>{thumb, legacy}));
+}
+
+// The empty list a clean leaves in place of the recent-documents list is not
+// junk: listing it again on every scan would never end.
+TEST_F(ScanFixture, AnEmptyRecentDocumentsListIsNotListed) {
+    const std::string withOne = "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+                                "  <bookmark href=\"file:///home/u/a.txt\" added=\"2026-01-01T00:00:00Z\"/>\n"
+                                "</xbel>\n";
+    struct Case {
+        std::string text;
+        bool listed;
+    } cases[] = {{junk::emptyRecentList(), false}, {withOne, true}};
+    for (const Case& c : cases) {
+        auto recent = JunkHome::put(h.data / "recently-used.xbel", c.text);
+        ASSERT_EQ(scan([](const std::string& box) { return box == "cbRecent"; }), junk::ScanEnd::Completed);
+        EXPECT_EQ(listing(result)["System/Recent documents list"].count(recent), c.listed ? 1u : 0u)
+            << c.text;
+    }
+}
+
+// Each program's cache folder is one item with the disk use of all it holds;
+// the folders other categories clean, the suite's own, and a folder in use
+// (its program runs, or a lock file in it is open) are left out. Cleaning moves
+// the whole folder to the Trash.
+TEST_F(ScanFixture, ApplicationCacheFoldersAreOneItemEach) {
+    JunkHome::put(h.cache / "pip/http/a", std::string(4096, 'a'));
+    JunkHome::put(h.cache / "pip/http/b/c", std::string(2 * 4096, 'c'));
+    JunkHome::put(h.cache / "fontconfig/x.cache-8", std::string(4096, 'f'));
+    JunkHome::put(h.cache / "thumbnails/normal/t.png", "t");
+    JunkHome::put(h.cache / "google-chrome/Default/Cache/x", "g");
+    JunkHome::put(h.cache / "Verlane for Windows/qml", "v");
+    JunkHome::put(h.cache / "npm/_cacache/index", "n");
+    auto lock = JunkHome::put(h.cache / "busy/.lock", "");
+    JunkHome::put(h.cache / "busy/data", "b");
+    JunkHome::put(h.cache / "stray-file", "s");
+    platform::FakeServicesGuard fakes;
+    fakes.processes().list = {{77, "npm"}};
+    std::ifstream held(lock); // the program holding its lock
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbAppCaches"; }), junk::ScanEnd::Completed);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& c : result.FIDLIST)
+        for (const auto& f : c.Details)
+            sizes[f.Caption] = f.Size;
+    const std::map<std::string, std::int64_t> expected = {{(h.cache / "fontconfig").string(), 4096},
+                                                          {(h.cache / "pip").string(), 3 * 4096}};
+    EXPECT_EQ(sizes, expected);
+    ASSERT_EQ(result.FIDLIST.size(), 1u);
+    EXPECT_EQ(result.FIDLIST[0].fGroup, "Applications");
+    EXPECT_EQ(result.FIDLIST[0].Description, "Application caches");
+    EXPECT_EQ(result.FIDLIST[0].Details[0].fType, "File folder");
+
+    // Something new in the folder since the scan does not stop the clean: it is the same folder.
+    JunkHome::put(h.cache / "pip/http/new", "n");
+    for (auto& f : result.FIDLIST[0].Details)
+        f.checked = true;
+    auto report = junk::cleanCheckedFiles(result, {});
+    EXPECT_TRUE(report.failures.empty()) << report.failures[0].reason;
+    EXPECT_EQ(report.removedCount, 2);
+    EXPECT_FALSE(fs::exists(h.cache / "pip"));
+    EXPECT_TRUE(fs::exists(h.data / "Trash/files/pip/http/b/c"));
+    EXPECT_TRUE(fs::exists(h.cache / "npm/_cacache/index"));
+}
+
+// Emptying the Trash: each thing in it is one item with its disk use, deleted
+// for good with its .trashinfo, never moved to the Trash again.
+TEST_F(ScanFixture, TheTrashIsEmptiedItemByItem) {
+    auto trash = h.data / "Trash";
+    auto file = JunkHome::put(trash / "files/old.txt", std::string(4096, 'o'));
+    JunkHome::put(trash / "files/project/a.c", std::string(2 * 4096, 'a'));
+    JunkHome::put(trash / "info/old.txt.trashinfo", "[Trash Info]\nPath=/home/u/old.txt\n");
+    JunkHome::put(trash / "info/project.trashinfo", "[Trash Info]\nPath=/home/u/project\n");
+    EXPECT_FALSE(junk::findBox("cbTrash")->checkedByDefault);
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbTrash"; }), junk::ScanEnd::Completed);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& c : result.FIDLIST)
+        for (const auto& f : c.Details)
+            sizes[f.Caption] = f.Size;
+    const std::map<std::string, std::int64_t> expected = {{file, 4096},
+                                                          {(trash / "files/project").string(), 8192}};
+    EXPECT_EQ(sizes, expected);
+
+    for (auto& f : result.FIDLIST[0].Details)
+        f.checked = true;
+    auto report = junk::cleanCheckedFiles(result, {});
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.deletedCount, 2);
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_TRUE(fs::is_empty(trash / "info"));
+}
+
+// Histories and editors' swap files: only when their box is ticked, and a swap
+// file only once it has been left alone for a day.
+TEST_F(ScanFixture, HistoriesAndOldSwapFiles) {
+    auto bash = JunkHome::put(h.home / ".bash_history", "ls\n");
+    auto old = JunkHome::put(h.home / ".vim/swap/%home%u%a.txt.swp", "s");
+    JunkHome::age(old);
+    JunkHome::put(h.home / ".vim/swap/%home%u%b.txt.swp", "editing now");
+    EXPECT_FALSE(junk::findBox("cbHistories")->checkedByDefault);
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbHistories"; }), junk::ScanEnd::Completed);
+    EXPECT_EQ(listing(result)["System/Shell and editor histories"], (std::set<std::string>{bash, old}));
 }
 
 TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
-    JunkHome::put(h.cache / "thumbnails/normal/b.png", std::string(3000, 'b'));
-    JunkHome::put(h.cache / "thumbnails/normal/A.png", std::string(2000, 'a'));
-    JunkHome::put(h.cache / "thumbnails/normal/c.png", std::string(1, 'c'));
-    JunkHome::put(h.home / ".xsession-errors.old", std::string(100, 'l'));
+    // Whole blocks, so length and disk use agree.
+    JunkHome::put(h.cache / "thumbnails/normal/b.png", std::string(3 * 4096, 'b'));
+    JunkHome::put(h.cache / "thumbnails/normal/A.png", std::string(2 * 4096, 'a'));
+    JunkHome::put(h.cache / "thumbnails/normal/c.png", std::string(4096, 'c'));
+    JunkHome::put(h.home / ".xsession-errors.old", std::string(4096, 'l'));
 
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     ASSERT_EQ(result.FIDLIST.size(), 2u) << "categories with nothing found are left out";
@@ -192,17 +296,49 @@ TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
     EXPECT_EQ(thumbs.fChildren, 3);
     EXPECT_EQ(fs::path(thumbs.Details[0].Caption).filename(), "A.png") << "case is ignored in the order";
     EXPECT_EQ(fs::path(thumbs.Details[1].Caption).filename(), "b.png");
-    EXPECT_EQ(thumbs.Size, 5001);
-    EXPECT_EQ(thumbs.StaticTxt, "5 KB in 3 files");
-    EXPECT_EQ(thumbs.Footer, "5 KB can be freed");
+    EXPECT_EQ(thumbs.Size, 24576);
+    EXPECT_EQ(thumbs.StaticTxt, "24 KB in 3 files");
+    EXPECT_EQ(thumbs.Footer, "24 KB can be freed");
     EXPECT_FALSE(thumbs.Details[0].fDate.empty());
     EXPECT_FALSE(thumbs.Details[0].fType.empty());
     EXPECT_EQ(result.GrandCnt, 4);
-    EXPECT_EQ(result.GrandSz, 5101);
-    EXPECT_EQ(result.tileBytes[25], 5001);
-    EXPECT_EQ(result.tileBytes[22], 100);
-    EXPECT_TRUE(result.tileTouched[26]) << "a step that ran touches its tile even when it found nothing";
-    EXPECT_FALSE(result.tileTouched[11]);
+    EXPECT_EQ(result.GrandSz, 28672);
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 24576);
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Old logs")], 4096);
+    EXPECT_TRUE(result.tileTouched[junk::tileIndex("Recent documents list")])
+        << "a step that ran touches its tile even when it found nothing";
+    EXPECT_FALSE(result.tileTouched[junk::tileIndex("Opera")]) << "no Opera profile here";
+}
+
+// A sparse file frees only its blocks; a file with another name outside the
+// clean frees nothing; one whose names are all listed counts once.
+TEST_F(ScanFixture, SizesAreWhatCleaningFrees) {
+    auto thumbs = h.cache / "thumbnails/normal";
+    auto sparse = JunkHome::put(thumbs / "sparse.png", "");
+    fs::resize_file(sparse, std::uintmax_t(3) << 30);
+    auto kept = JunkHome::put(thumbs / "kept.png", std::string(2 * 4096, 'k'));
+    fs::create_hard_link(kept, h.home / "my-copy.png");
+    auto both = JunkHome::put(thumbs / "both.png", std::string(4096, 'b'));
+    auto twin = (thumbs / "twin.png").string();
+    fs::create_hard_link(both, twin);
+    auto plain = JunkHome::put(thumbs / "plain.png", std::string(4096, 'p'));
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbThumb"; }), junk::ScanEnd::Completed);
+    ASSERT_EQ(result.FIDLIST.size(), 1u);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& f : result.FIDLIST[0].Details)
+        sizes[f.Caption] = f.Size;
+    struct Case {
+        std::string path;
+        std::int64_t size;
+    } cases[] = {{sparse, 0}, {kept, 0}, {plain, 4096}};
+    for (const Case& c : cases)
+        EXPECT_EQ(sizes.at(c.path), c.size) << c.path;
+    EXPECT_EQ(sizes.at(both) + sizes.at(twin), 4096) << "two listed names of one file count once";
+    EXPECT_EQ(result.FIDLIST[0].Size, 8192);
+    EXPECT_EQ(result.GrandSz, 8192);
+    EXPECT_EQ(result.FIDLIST[0].StaticTxt, "8 KB in 5 files");
+    EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 8192);
 }
 
 TEST_F(ScanFixture, OnlyCheckedBoxesRunAndABoxIsReadWhenItsStepIsReached) {
@@ -211,11 +347,11 @@ TEST_F(ScanFixture, OnlyCheckedBoxesRunAndABoxIsReadWhenItsStepIsReached) {
     std::vector<std::string> asked;
     ASSERT_EQ(scan([&](const std::string& box) {
                   asked.push_back(box);
-                  return box == "cbWinLogs";
+                  return box == "cbOldLogs";
               }),
               junk::ScanEnd::Completed);
     ASSERT_EQ(result.FIDLIST.size(), 1u);
-    EXPECT_EQ(result.FIDLIST[0].Description, "Windows log files");
+    EXPECT_EQ(result.FIDLIST[0].Description, "Old logs");
     EXPECT_EQ(asked.front(), "cbRecent");
 }
 
@@ -227,7 +363,7 @@ struct CancelAfter : junk::ScanObserver {
 };
 
 TEST_F(ScanFixture, CancelLeavesAnEmptyResult) {
-    JunkHome::put(h.data / "recently-used.xbel");
+    JunkHome::put(h.data / "recently-used.xbel", "<bookmark href='file:///a'/>");
     for (int i = 0; i < 600; ++i)
         JunkHome::put(h.cache / "thumbnails/normal" / (std::to_string(i) + ".png"));
     CancelAfter cancel(2);
@@ -256,7 +392,7 @@ TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataO
               junk::ScanEnd::Completed);
     auto l = listing(result);
     EXPECT_EQ(l["Deep Scan/Junk and Obsolete files"], std::set<std::string>{bak});
-    EXPECT_EQ(l["Deep Scan/Programs Temporary files"], std::set<std::string>{tmp});
+    EXPECT_EQ(l["Deep Scan/Temporary files"], std::set<std::string>{tmp});
 
     // No type chosen: nothing of the home folder is listed.
     ASSERT_EQ(junk::runJunkScan(junk::deepScanSteps(h.places, {}), {}, result, quiet),

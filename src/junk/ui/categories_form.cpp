@@ -34,7 +34,7 @@ TfrmDock::TfrmDock(ui::ShellServices& host, QWidget* parent) : QWidget(parent), 
 
     for (std::string_view tab : junk::categoryTabs()) {
         auto* scroll = new QScrollArea;
-        scroll->setObjectName(qs(tab) == "Windows" ? "tsWindows" : "tsApplications");
+        scroll->setObjectName("ts" + qs(tab));
         scroll->setWidgetResizable(true);
         auto* area = new QWidget;
         area->setObjectName("pnlWhite");
@@ -59,8 +59,9 @@ TfrmDock::TfrmDock(ui::ShellServices& host, QWidget* parent) : QWidget(parent), 
         scroll->setWidget(area);
         PageControl1->addTab(scroll, qs(tab));
     }
-    PageControl1->setCurrentIndex(0); // FormCreate: "Windows" first
-    connect(boxes["cbShortcuts"], &QCheckBox::clicked, this, &TfrmDock::cbShortcutsClick);
+    PageControl1->setCurrentIndex(0); // FormCreate: the system's own tab first
+    if (auto it = boxes.find("cbShortcuts"); it != boxes.end())
+        connect(it->second, &QCheckBox::clicked, this, &TfrmDock::cbShortcutsClick);
 }
 
 bool TfrmDock::isChecked(const std::string& name) const {

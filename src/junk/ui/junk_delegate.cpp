@@ -42,7 +42,11 @@ void JunkTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     painter->setFont(small);
     const bool hovered = option.state & QStyle::State_MouseOver;
-    painter->setPen(hovered ? QColor(Qt::red) : opt.palette.color(QPalette::Link));
+    // On a selected row the link colour can be the selection's own (blue on blue).
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setPen(hovered    ? QColor(Qt::red)
+                    : selected ? opt.palette.color(QPalette::HighlightedText)
+                               : opt.palette.color(QPalette::Link));
     // On the group's baseline, so the two parts read as one line.
     const QFontMetrics groupMetrics(opt.font);
     const int baseline =
@@ -51,4 +55,21 @@ void JunkTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(QPoint(text.left(), baseline),
                       QFontMetrics(small).elidedText(tail, Qt::ElideRight, text.width()));
     painter->restore();
+}
+
+JunkTreeView::JunkTreeView(QWidget* parent) : QTreeView(parent) {
+    setTextElideMode(Qt::ElideMiddle);
+}
+
+QString JunkTreeView::emptyText() {
+    return "There are no items to display, to get started click the \"Analyze\" button";
+}
+
+void JunkTreeView::paintEvent(QPaintEvent* e) {
+    QTreeView::paintEvent(e);
+    if (model() && model()->rowCount() > 0) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText());
 }

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
@@ -32,6 +34,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +87,14 @@ TVirtual_f::TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* p
     // Shown with the window: the categories sit docked at the left edge.
     pnlDockLeft = new ui::ToolDock(categories_, dockSite, 295);
     pnlDockLeft->setObjectName("pnlDockLeft");
+    // Floated by a double click or a command, it opens below the toolbar, not over
+    // it; dragged off, it stays where the mouse takes it.
+    connect(pnlDockLeft, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (!floating || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        QPoint below = pnlTop->mapToGlobal(QPoint(0, pnlTop->isVisible() ? pnlTop->height() : 0));
+        QPoint left = dockSite->mapToGlobal(QPoint(0, 0));
+        pnlDockLeft->move(left.x(), below.y() + 4);
+    });
     buildBrowsersPanel();
     Splitter1->addWidget(dockSite);
     Splitter1->addWidget(pnlBrowsers);
@@ -114,7 +126,7 @@ void TVirtual_f::buildCentre(QWidget* centre) {
 
     PageControl1 = new QStackedWidget(centre);
     PageControl1->setObjectName("PageControl1");
-    vtJunkFiles = new QTreeView;
+    vtJunkFiles = new JunkTreeView;
     vtJunkFiles->setObjectName("vtJunkFiles");
     vtJunkFiles->setModel(model_);
     vtJunkFiles->setItemDelegate(new JunkTreeDelegate(vtJunkFiles));
@@ -217,8 +229,11 @@ void TVirtual_f::buildToolbar() {
     btnDelete = bigButton("btnDelete", "Repair All", QStyle::SP_TrashIcon, pnlTop);
     btnCancel2 = bigButton("btnCancel2", "Cancel", QStyle::SP_DialogCancelButton, pnlTop);
     btnCancel2->setEnabled(false);
-    btnToggle = bigButton("btnToggle", "Select All", QStyle::SP_DialogApplyButton, pnlTop);
+    btnToggle = bigButton("btnToggle", "Unselect All", QStyle::SP_DialogApplyButton, pnlTop);
     btnToggle->setCheckable(true);
+    // As wide as its longer caption, so the buttons after it stay put when it changes.
+    btnToggle->setFixedWidth(std::max(btnToggle->sizeHint().width(), btnToggle->minimumWidth()));
+    btnToggle->setText("Select All");
     btnExplore = bigButton("btnExplore", "Explore", QStyle::SP_DirOpenIcon, pnlTop);
     btnExplore->setEnabled(false);
     btnView = bigButton("btnView", "Detail view", QStyle::SP_FileDialogDetailedView, pnlTop);
@@ -264,11 +279,12 @@ void TVirtual_f::buildSummary() {
     lvSummary->setObjectName("lvSummary");
     auto* v = new QVBoxLayout(lvSummary);
     const auto& defs = junk::summaryTiles();
-    for (int g = 0; g < int(junk::kTileGroups.size()); ++g) {
-        auto* group = new QGroupBox(qs(junk::kTileGroups[g]), lvSummary);
+    const auto& groups = junk::tileGroups();
+    for (int g = 0; g < int(groups.size()); ++g) {
+        auto* group = new QGroupBox(qs(groups[g]), lvSummary);
         auto* grid = new QGridLayout(group);
         int n = 0;
-        for (int t = 0; t < junk::kTileCount; ++t) {
+        for (int t = 0; t < int(defs.size()); ++t) {
             if (defs[t].group != g) continue;
             auto* tile = new QLabel(qs(defs[t].initialCaption), group);
             tile->setObjectName(QString("tile%1").arg(t));
@@ -420,9 +436,17 @@ void TVirtual_f::vtJunkFilesHeaderClick(int column) {
     model_->sortBy(sortColumn_, sortOrder_);
 }
 
-bool TVirtual_f::FindRunningBrowsers() {
+bool TVirtual_f::FindRunningBrowsers(const std::vector<junk::RunningBrowser>& running) {
+    for (int i = int(listed_.size()) - 1; i >= 0; --i) {
+        bool still = false;
+        for (const auto& b : running)
+            still = still || (b.browser == listed_[i].browser && b.pid == listed_[i].pid);
+        if (still) continue;
+        listed_.erase(listed_.begin() + i);
+        delete ListView1->takeTopLevelItem(i);
+    }
     bool added = false;
-    for (const junk::RunningBrowser& b : junk::findRunningBrowsers()) {
+    for (const junk::RunningBrowser& b : running) {
         bool listed = false;
         for (const auto& l : listed_)
             listed = listed || l.browser == b.browser;

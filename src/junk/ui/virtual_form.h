@@ -105,7 +105,9 @@ public:
     void btnViewClick(bool down);
     void HideToolbar1Click();
     void vtJunkFilesHeaderClick(int column);
-    bool FindRunningBrowsers();
+    // Brings the panel's list in line with the browsers running now (a closed one
+    // leaves it); true when one was added.
+    bool FindRunningBrowsers(const std::vector<junk::RunningBrowser>& running);
     void btnCheckAllClick();
     void btnCloseClick();
     void closeCheckedApplications(); // Button1Click

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -70,14 +71,14 @@ QString countText(std::int64_t count) {
 
 void TVirtual_f::ResetSummaryTiles() {
     const auto& defs = junk::summaryTiles();
-    for (int t = 0; t < junk::kTileCount; ++t)
+    for (int t = 0; t < int(defs.size()); ++t)
         tiles[t]->setText(
             QString::fromUtf8(defs[t].bareCaption.data(), qsizetype(defs[t].bareCaption.size())));
 }
 
 void TVirtual_f::updateTiles() {
     const auto& defs = junk::summaryTiles();
-    for (int t = 0; t < junk::kTileCount; ++t)
+    for (int t = 0; t < int(defs.size()); ++t)
         if (result.tileTouched[t])
             tiles[t]->setText(
                 QString::fromUtf8(defs[t].bareCaption.data(), qsizetype(defs[t].bareCaption.size())) + " " +
@@ -87,6 +88,12 @@ void TVirtual_f::updateTiles() {
 void TVirtual_f::ClearResults() {
     result.clear();
     model_->reload();
+    // Nothing is ticked in a new result: the toggle offers to select again.
+    {
+        QSignalBlocker quiet(btnToggle);
+        btnToggle->setChecked(false);
+    }
+    btnToggle->setText("Select All");
     vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
     btnExplore->setEnabled(false);
 }
@@ -135,7 +142,7 @@ void TVirtual_f::finishScan(bool deep) {
         ClearResults();
         CancelSearch = false;
         clearTotals();
-        model_->setHeaderText("Analysis cancelled");
+        model_->setHeaderText("Category");
     }
 }
 
@@ -192,7 +199,7 @@ void TVirtual_f::btnCancelClick() {
     CancelSearch = true;
     clearTotals();
     setColumnsVisible(false);
-    model_->setHeaderText("Analysis cancelled");
+    model_->setHeaderText("Category");
 }
 
 void TVirtual_f::btnCancel2Click() {
@@ -212,13 +219,32 @@ void TVirtual_f::btnDeleteClick() {
               "to continue?",
               ui::Yes | ui::No) != ui::Yes)
         return;
-    // Running browsers keep their files whatever the panel shows; the panel only informs.
-    bool added = FindRunningBrowsers();
+    // Emptying the Trash cannot be undone: asked apart, with what it holds.
+    std::int64_t trashCount = 0, trashBytes = 0;
+    for (const auto& category : result.FIDLIST)
+        if (category.action == junk::CleanAction::EmptyFromTrash)
+            for (const auto& record : category.Details)
+                if (record.checked) ++trashCount, trashBytes += record.Size;
+    if (trashCount > 0 &&
+        d.ask(
+            host_.window(), "Confirm",
+            QString("Empty the Trash? Its %1 checked items (%2) are deleted for good and cannot be restored.")
+                .arg(trashCount)
+                .arg(qs(ConvertToDisplaySize(trashBytes))),
+            ui::Yes | ui::No) != ui::Yes) {
+        for (auto& category : result.FIDLIST)
+            if (category.action == junk::CleanAction::EmptyFromTrash)
+                for (auto& record : category.Details)
+                    record.checked = false;
+        model_->reload();
+    }
+    // Decided now, from the programs running now: one closed since an earlier clean
+    // no longer holds its files back, whatever the panel listed. The panel only informs.
+    const std::vector<junk::RunningBrowser> now = junk::findRunningBrowsers();
+    bool added = FindRunningBrowsers(now);
     if (added && !cbDontShow->isChecked()) pnlBrowsers->show();
     std::set<junk::Browser> running;
-    for (const auto& b : listed_)
-        running.insert(b.browser);
-    for (const auto& b : junk::findRunningBrowsers())
+    for (const auto& b : now)
         running.insert(b.browser);
 
     CancelDelete = false;
@@ -244,6 +270,9 @@ void TVirtual_f::btnDeleteClick() {
                  "emptied.")
                  .arg(report.removedCount)
                  .arg(qs(ConvertToDisplaySize(report.removedBytes)));
+    if (report.deletedCount > 0)
+        lines << QString("Of these, %1 items were emptied from the Trash: deleted for good.")
+                     .arg(report.deletedCount);
     if (report.stopped)
         lines << "The clean was cancelled: the checked files that are still listed were left alone.";
     if (!report.heldBack.empty()) {

@@ -49,6 +49,8 @@ FileDetails fromStatx(const struct statx& sx, std::string_view name) {
     d.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     d.inode = sx.stx_ino;
     d.owner = sx.stx_uid;
+    d.allocated = sx.stx_blocks * 512;
+    d.links = sx.stx_nlink;
     d.attributes = attributesFor(d.kind, sx.stx_mode, sx.stx_size, sx.stx_blocks, name);
     return d;
 }
@@ -65,6 +67,8 @@ FileDetails fromStat(const struct stat& st, std::string_view name) {
     d.device = st.st_dev;
     d.inode = st.st_ino;
     d.owner = st.st_uid;
+    d.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    d.links = static_cast<std::uint32_t>(st.st_nlink);
     d.attributes = attributesFor(d.kind, st.st_mode, static_cast<std::uint64_t>(st.st_size),
                                  static_cast<std::uint64_t>(st.st_blocks), name);
     return d;

@@ -3,6 +3,7 @@
 // and hiding the toolbar.
 #include "junk_page_fixture.h"
 
+#include "junk/categories.h"
 #include "junk/ui/categories_form.h"
 #include "shell/ui/tool_dock.h"
 #include "shell/ui/widgets.h"
@@ -33,7 +34,7 @@ using orvtest::JunkPageTest;
 class JunkCommandsTest : public JunkPageTest {
 protected:
     fs::path thumbs() const { return home->cache / "thumbnails/normal"; }
-    int thumbRow() const { return rowOf("Internet Thumbnail Cache files"); }
+    int thumbRow() const { return rowOf("Thumbnails"); }
     // The file names of a category's rows, top to bottom.
     std::vector<std::string> names(int row) const {
         std::vector<std::string> out;
@@ -53,7 +54,7 @@ protected:
 };
 
 TEST_F(JunkCommandsTest, ACancelledScanShowsNothingOfItsHalfResultAndTheNextScanRunsWhole) {
-    JunkHome::put(home->data / "recently-used.xbel", std::string(4000, 'r'));
+    JunkHome::put(home->data / "recently-used.xbel", "<bookmark " + std::string(4000, 'r'));
     JunkHome::put(thumbs() / "a.png", std::string(3000, 'a'));
     JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
     // Pressed as soon as the first category is listed, while the later steps still run.
@@ -61,11 +62,12 @@ TEST_F(JunkCommandsTest, ACancelledScanShowsNothingOfItsHalfResultAndTheNextScan
     w->btnAnalyze2->click();
 
     EXPECT_EQ(w->model()->rowCount(), 0);
-    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Analysis cancelled");
+    EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
     EXPECT_EQ(w->lblTotalSize->text(), "");
     EXPECT_EQ(w->lblTotalFiles->text(), "");
-    EXPECT_EQ(w->tiles[26]->text(), "Recently accessed") << "no tile keeps a cancelled scan's figure";
-    EXPECT_EQ(w->tiles[25]->text(), "Thumbs Cache");
+    EXPECT_EQ(w->tiles[junk::tileIndex("Recent documents list")]->text(), "Recent documents list")
+        << "no tile keeps a cancelled scan's figure";
+    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails");
     EXPECT_FALSE(w->btnCancel->isEnabled());
     EXPECT_TRUE(w->btnSearch->isEnabled());
     EXPECT_FALSE(w->lblFold->isEnabled());
@@ -293,7 +295,7 @@ TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSe
         QPainter painter(&image);
         delegate->paint(&painter, option(c.state), at(0));
         painter.end();
-        const QImage tail = image.copy(170, 0, 190, 24); // right of "Windows Explorer"
+        const QImage tail = image.copy(120, 0, 240, 24); // right of "System"
         EXPECT_EQ(pixelsNear(tail, Qt::red) > 0, c.red) << "hovered: " << c.red;
         EXPECT_EQ(pixelsNear(tail, Qt::blue) > 0, !c.red) << "hovered: " << c.red;
     }
@@ -323,6 +325,58 @@ TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSe
     }
 }
 
+// A selected category's size keeps the selection's text colour, never the link
+// colour on a selection of the same blue.
+TEST_F(JunkCommandsTest, ASelectedCategorysSizeIsReadableOnTheSelection) {
+    JunkHome::put(thumbs() / "a.png", std::string(4096, 'a'));
+    w->btnSearch->click();
+    ASSERT_EQ(thumbRow(), 0);
+    QStyleOptionViewItem o;
+    o.initFrom(w->vtJunkFiles);
+    o.widget = w->vtJunkFiles;
+    o.rect = QRect(0, 0, 360, 24);
+    o.state = QStyle::State_Enabled | QStyle::State_Selected;
+    o.palette.setColor(QPalette::Link, Qt::blue);
+    o.palette.setColor(QPalette::Highlight, Qt::blue);
+    o.palette.setColor(QPalette::HighlightedText, Qt::yellow);
+    QImage image(360, 24, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    w->vtJunkFiles->itemDelegate()->paint(&painter, o, at(0));
+    painter.end();
+    EXPECT_GT(pixelsNear(image.copy(120, 0, 240, 24), Qt::yellow), 0);
+}
+
+// The empty tree says how to begin; a new scan offers "Select All" again and the
+// toolbar keeps its place whatever the toggle reads; file rows keep the file name
+// in view (cut in the middle) with the whole path in the tooltip.
+TEST_F(JunkCommandsTest, EmptyTreeHintToggleCaptionAndFileRows) {
+    Main_f->resize(1200, 720);
+    pump(20);
+    auto inkIn = [&] {
+        QImage image = w->vtJunkFiles->viewport()->grab().toImage();
+        return image.width() * image.height() - pixelsNear(image, image.pixelColor(1, image.height() - 2));
+    };
+    EXPECT_EQ(w->model()->rowCount(), 0);
+    EXPECT_GT(inkIn(), 0) << "the empty tree shows its hint";
+
+    const std::string deep =
+        (thumbs() / std::string(40, 'd') / std::string(40, 'e') / "the-name.png").string();
+    JunkHome::put(deep, std::string(4096, 'a'));
+    w->btnSearch->click();
+    const int explore = w->btnExplore->x();
+    w->btnToggle->click();
+    EXPECT_EQ(w->btnToggle->text(), "Unselect All");
+    EXPECT_EQ(w->btnExplore->x(), explore) << "the toolbar does not shift";
+    w->btnSearch->click();
+    EXPECT_EQ(w->btnToggle->text(), "Select All");
+    EXPECT_FALSE(w->btnToggle->isChecked());
+    EXPECT_EQ(state(thumbRow()), Qt::Unchecked);
+
+    EXPECT_EQ(w->vtJunkFiles->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(at(thumbRow(), 0).data(Qt::ToolTipRole).toString().toStdString(), deep);
+}
+
 TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseTheScan) {
     Main_f->resize(1200, 720);
     QDockWidget* dock = w->pnlDockLeft;
@@ -335,6 +389,8 @@ TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseT
     dock->setFloating(true);
     pump(50);
     ASSERT_TRUE(dock->isWindow());
+    const QRect toolbar(w->pnlTop->mapToGlobal(QPoint(0, 0)), w->pnlTop->size());
+    EXPECT_FALSE(dock->frameGeometry().intersects(toolbar)) << "the toolbar stays in view";
 
     // The scan still reads its checks.
     JunkHome::put(thumbs() / "a.png");

@@ -3,6 +3,7 @@
 // a running browser whose files are held back.
 #include "junk_page_fixture.h"
 
+#include "junk/categories.h"
 #include "junk/ui/categories_form.h"
 #include "junk/ui/junk_model.h"
 #include "junk/ui/junk_page.h"
@@ -38,7 +39,7 @@ TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
     ASSERT_NE(w, nullptr) << "the first visit creates the cleaner window";
     TfrmDock* dock = page->categories();
     EXPECT_TRUE(dock->isVisible());
-    EXPECT_EQ(dock->PageControl1->tabText(0), "Windows");
+    EXPECT_EQ(dock->PageControl1->tabText(0), "System");
     EXPECT_EQ(dock->PageControl1->tabText(1), "Applications");
     EXPECT_EQ(dock->PageControl1->currentIndex(), 0);
     EXPECT_EQ(cell(0, 0), "") << "an empty tree";
@@ -48,12 +49,11 @@ TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
     EXPECT_FALSE(w->btnCancel->isEnabled());
     EXPECT_FALSE(w->lblFold->isEnabled());
 
-    // Categories with nothing like them here are shown disabled with a note.
-    QCheckBox* ie = dock->findChild<QCheckBox*>("cbTempIE");
-    ASSERT_TRUE(ie);
-    EXPECT_FALSE(ie->isEnabled());
-    EXPECT_FALSE(ie->toolTip().isEmpty());
-    EXPECT_TRUE(dock->findChild<QCheckBox*>("cbRecent")->isEnabled());
+    // Only this system's categories, each usable.
+    EXPECT_FALSE(dock->findChild<QCheckBox*>("cbTempIE"));
+    for (auto [name, box] : dock->boxes)
+        EXPECT_TRUE(box->isEnabled()) << name;
+    EXPECT_EQ(dock->findChild<QCheckBox*>("cbRecent")->text(), "Recent documents list");
 
     // The broken-shortcut box warns when checked, not when unchecked.
     QCheckBox* shortcuts = dock->findChild<QCheckBox*>("cbShortcuts");
@@ -84,22 +84,23 @@ TEST_F(JunkPageTest, ChecksAreStoredExceptTheThreeThatAlwaysStartAsDefault) {
 }
 
 TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
-    JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3000, 'a'));
-    JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2000, 'b'));
-    JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    // Whole blocks, so length and disk use agree.
+    JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3 * 4096, 'a'));
+    JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2 * 4096, 'b'));
+    JunkHome::put(home->home / ".xsession-errors.old", std::string(4096, 'x'));
     w->btnAnalyze2->click();
 
     ASSERT_EQ(w->model()->rowCount(), 2);
-    int thumbs = rowOf("Internet Thumbnail Cache files");
+    int thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
-    EXPECT_EQ(cell(thumbs, 0), "Windows Explorer  (5 KB in 2 files)");
-    EXPECT_EQ(cell(thumbs, 2), "5 KB can be freed");
+    EXPECT_EQ(cell(thumbs, 0), "System  (20 KB in 2 files)");
+    EXPECT_EQ(cell(thumbs, 2), "20 KB can be freed");
     EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 2);
     EXPECT_TRUE(cell(thumbs, 0, 0).endsWith("/a.png"));
-    EXPECT_EQ(cell(thumbs, 2, 0), "3 KB");
+    EXPECT_EQ(cell(thumbs, 2, 0), "12 KB");
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
-              "Group has 2 items, 5 KB can be freed");
-    EXPECT_EQ(w->lblTotalSize->text(), "5 KB can be freed");
+              "Group has 2 items, 20 KB can be freed");
+    EXPECT_EQ(w->lblTotalSize->text(), "24 KB can be freed");
     EXPECT_EQ(w->lblTotalFiles->text(), "3 Junk and Obsolete files");
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
     EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(1));
@@ -107,9 +108,9 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
     EXPECT_TRUE(w->lblFold->isEnabled());
     EXPECT_TRUE(w->btnAnalyze2->isEnabled());
     EXPECT_FALSE(w->btnCancel->isEnabled());
-    EXPECT_EQ(w->tiles[25]->text(), "Thumbs Cache 5 KB");
-    EXPECT_EQ(w->tiles[22]->text(), "Windows logs 1 KB");
-    EXPECT_EQ(w->tiles[11]->text(), "Internet Explorer") << "untouched tiles show the bare caption";
+    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails 20 KB");
+    EXPECT_EQ(w->tiles[junk::tileIndex("Old logs")]->text(), "Old logs 4 KB");
+    EXPECT_EQ(w->tiles[junk::tileIndex("Opera")]->text(), "Opera") << "untouched tiles show the bare caption";
 
     w->vtJunkFiles->expand(w->model()->index(thumbs, 0));
     EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(3));
@@ -135,11 +136,11 @@ TEST_F(JunkPageTest, NothingCheckedGivesAnEmptyResult) {
 }
 
 TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
-    auto a = JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3000, 'a'));
-    auto b = JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2000, 'b'));
-    auto log = JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
+    auto a = JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3 * 4096, 'a'));
+    auto b = JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2 * 4096, 'b'));
+    auto log = JunkHome::put(home->home / ".xsession-errors.old", std::string(4096, 'x'));
     w->btnSearch->click();
-    int thumbs = rowOf("Internet Thumbnail Cache files");
+    int thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
 
     check(thumbs, -1, true);
@@ -159,15 +160,15 @@ TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
     EXPECT_TRUE(fs::exists(home->data / "Trash/files/a.png"));
     EXPECT_TRUE(dialogs->lastText().contains("moved to the Trash")) << dialogs->lastText().toStdString();
     EXPECT_TRUE(dialogs->lastText().contains("until the Trash is emptied"));
-    thumbs = rowOf("Internet Thumbnail Cache files");
+    thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
     EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 1);
-    EXPECT_EQ(cell(thumbs, 0), "Windows Explorer  (2 KB in 1 files)");
+    EXPECT_EQ(cell(thumbs, 0), "System  (8 KB in 1 files)");
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
-              "Group has 1 items, 5 KB can be freed")
+              "Group has 1 items, 20 KB can be freed")
         << "the hint keeps the scan's byte total";
     EXPECT_EQ(w->lblTotalFiles->text(), "2 Junk and Obsolete files");
-    EXPECT_EQ(w->lblTotalSize->text(), "3 KB can be freed");
+    EXPECT_EQ(w->lblTotalSize->text(), "12 KB can be freed");
 }
 
 TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
@@ -183,7 +184,7 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
     w->btnDelete->click();
     EXPECT_TRUE(fs::exists(cache)) << "Chrome is running";
     EXPECT_FALSE(fs::exists(log));
-    EXPECT_TRUE(dialogs->lastText().contains("Google Chrome Web Browser: Chrome Temporary Internet files"));
+    EXPECT_TRUE(dialogs->lastText().contains("Google Chrome: Cache"));
     EXPECT_FALSE(w->pnlBrowsers->isHidden());
     ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
     EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0), "Google Chrome");
@@ -203,6 +204,55 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
     EXPECT_FALSE(fs::exists(cache));
     w->btnClose->click();
     EXPECT_TRUE(w->pnlBrowsers->isHidden());
+}
+
+// Emptying the Trash is asked apart, with its size: No keeps the Trash as it is
+// and cleans the rest; Yes deletes its items for good.
+TEST_F(JunkPageTest, EmptyingTheTrashIsAskedApart) {
+    auto trashed = JunkHome::put(home->data / "Trash/files/old.txt", std::string(4096, 'o'));
+    auto log = JunkHome::put(home->home / ".xsession-errors.old", "log");
+    page->categories()->boxes.at("cbTrash")->setChecked(true);
+    w->btnSearch->click();
+    w->btnToggle->click();
+
+    dialogs->answer(ui::Yes);
+    dialogs->answer(ui::No);
+    w->btnDelete->click();
+    EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.contains(
+        "Empty the Trash? Its 1 checked items (4 KB)"));
+    EXPECT_TRUE(fs::exists(trashed));
+    EXPECT_FALSE(fs::exists(log));
+
+    w->btnSearch->click();
+    w->btnToggle->click();
+    dialogs->answer(ui::Yes);
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(fs::exists(trashed));
+    EXPECT_FALSE(fs::exists(home->data / "Trash/files/old.txt")) << "not put back into the Trash";
+    EXPECT_TRUE(dialogs->lastText().contains("deleted for good")) << dialogs->lastText().toStdString();
+}
+
+// With "Don't show this message again" ticked the panel never shows, and a browser
+// closed after one clean no longer holds its files back at the next.
+TEST_F(JunkPageTest, ABrowserClosedSinceTheLastCleanNoLongerHoldsItsFilesBack) {
+    home->chromeProfile();
+    auto cache = JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
+    w->cbDontShow->setChecked(true);
+    services.processes().list = {{4242, "chrome"}};
+    w->btnSearch->click();
+    w->btnToggle->click();
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_TRUE(fs::exists(cache)) << "Chrome is running";
+    EXPECT_TRUE(w->pnlBrowsers->isHidden());
+
+    services.processes().list.clear(); // the person closed Chrome
+    dialogs->answer(ui::Yes);
+    w->btnDelete->click();
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_FALSE(dialogs->lastText().contains("still running")) << dialogs->lastText().toStdString();
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0) << "the panel no longer lists it";
 }
 
 // The browser listed in the panel exits and another program gets its pid before
@@ -251,7 +301,7 @@ TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
         JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data" /
                           ("f_00000" + std::to_string(i)),
                       std::string(120000, 'c'));
-    JunkHome::put(home->data / "recently-used.xbel", std::string(5000, 'r'));
+    JunkHome::put(home->data / "recently-used.xbel", "<bookmark " + std::string(5000, 'r'));
     Main_f->resize(1200, 720);
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
@@ -263,9 +313,9 @@ TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
         w->btnAnalyze2->click();
-        w->vtJunkFiles->expand(w->model()->index(rowOf("Internet Thumbnail Cache files"), 0));
-        check(rowOf("Internet Thumbnail Cache files"), 0, true);
-        check(rowOf("Internet Thumbnail Cache files"), 2, true);
+        w->vtJunkFiles->expand(w->model()->index(rowOf("Thumbnails"), 0));
+        check(rowOf("Thumbnails"), 0, true);
+        check(rowOf("Thumbnails"), 2, true);
         pump(50);
         ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-results-%2.png").arg(dir, suffix)));
         w->btnView->click();
