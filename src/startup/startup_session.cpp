@@ -1,7 +1,6 @@
 #include "startup/startup_session.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace startup {
 
@@ -30,7 +29,9 @@ bool overlaps(const std::vector<std::string>& a, const std::vector<std::string>&
 
 bool isExecutableFile(const fs::path& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+    const auto status = fs::status(path, ec);
+    constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return !ec && fs::is_regular_file(status) && (status.permissions() & anyExec) != fs::perms::none;
 }
 
 std::string joined(const std::vector<std::string>& parts) {
