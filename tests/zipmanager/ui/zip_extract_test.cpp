@@ -7,7 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
 
 #include <fstream>
 
@@ -46,6 +49,42 @@ TEST_F(ZipExtractRunTest, ShowsEachFileAndTheTargetFolderOnlyWhenAsked) {
     dialog->btnExtractClick();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0].toLocalFile().toStdString(), out.string());
+}
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Painting the progress per entry made the window's extract of many small files
+// many times slower than the engine's: the progress is drawn at a steady pace,
+// however many entries go by, and ends on the last one.
+TEST_F(ZipExtractRunTest, ProgressIsDrawnAtASteadyPaceNotPerEntry) {
+    const int entries = 1500;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < entries; ++i)
+        files.push_back({"many/f" + std::to_string(i) + ".txt", "x"});
+    makeZip("many.zip", files, 0);
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "many.zip").string())));
+    auto* dialog = dialogFor(sandbox.work() / "many-out");
+    dialog->show();
+    PaintCounter counter;
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->pb1, dialog->pb2, dialog->lblFileName})
+        w->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    dialog->btnExtractClick();
+    const qint64 ms = clock.elapsed();
+    // Three widgets, at most one drawing each per 40 ms, and a few for showing and ending.
+    EXPECT_LE(counter.paints, 3 * (ms / 40 + 4)) << entries << " entries in " << ms << " ms";
+    EXPECT_EQ(dialog->lblDone->text(), QString("'%1'").arg(entries));
+    EXPECT_EQ(dialog->lblPercent2->text(), "100%");
+    EXPECT_EQ(dialog->pb2->value(), 100);
+    EXPECT_TRUE(fs::exists(sandbox.work() / "many-out/many/f1499.txt"));
 }
 
 // Writes an archive of two encrypted entries with the password "secret".
