@@ -1,7 +1,7 @@
 // orv-bench window zip-extract ARCHIVE DIR: the Zip file Manager's Extract as a
 // person runs it (offscreen): the archive open on the page, Extract pressed on
 // the page, the dialog's Extract pressed, until the window says it is done
-// ("ours", into DIR/window); then the engine alone on the same archive with the
+// ("ours", into DIR/window); and the engine alone on the same archive with the
 // same options ("engine", into DIR/engine). Both folders are emptied first.
 // Settings live in a scratch home for the run, never the caller's.
 #include "bench.h"
@@ -90,6 +90,24 @@ int windowZipExtract(const std::string& archive, const std::string& dir) {
     fs::create_directories(ourDir);
     fs::create_directories(engineDir);
 
+    // Ours and the engine take turns going first: the removal of the last run's files slows
+    // whatever writes next.
+    static int run = 0;
+    const bool engineFirst = run++ % 2 == 1;
+    zip::ZipMaster z;
+    zip::Error error;
+    double engine = -1;
+    auto runEngine = [&] {
+        z.unattended = true;
+        z.extrBaseDir = engineDir.string();
+        z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs;
+        error = z.setZipFileName(archive);
+        engine = bench::timeIt([&] {
+            if (!error) error = z.Extract();
+        });
+    };
+    if (engineFirst) runEngine();
+
     auto dialogs = std::make_shared<BenchDialogs>();
     ui::setDialogService(dialogs);
     auto* mainWindow = new TMain_f;
@@ -118,14 +136,7 @@ int windowZipExtract(const std::string& archive, const std::string& dir) {
     delete mainWindow;
     ui::setDialogService(nullptr);
 
-    zip::ZipMaster z;
-    z.unattended = true;
-    z.extrBaseDir = engineDir.string();
-    z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs;
-    zip::Error error = z.setZipFileName(archive);
-    const double engine = bench::timeIt([&] {
-        if (!error) error = z.Extract();
-    });
+    if (!engineFirst) runEngine();
     bench::printFigure("ours", ours, said.section('\n', 0, 0).toStdString());
     bench::printComparison(ours, "engine", error ? -1 : engine,
                            std::to_string(z.successCount()) + " entries");
