@@ -34,6 +34,17 @@ constexpr std::pair<Button, QMessageBox::StandardButton> kButtons[] = {
     {No, QMessageBox::No},         {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
     {Ignore, QMessageBox::Ignore},
 };
+} // namespace
+
+DialogService& dialogs() {
+    return *current();
+}
+
+void setDialogService(std::shared_ptr<DialogService> service) {
+    current() = service ? std::move(service) : std::make_shared<QtDialogService>();
+}
+
+namespace {
 // A question asked while a window is kept on top (the busy window during a job) is kept on top
 // too: the desktop puts such windows above all others, so it covered the question. Shown
 // after it, the question comes above it.
@@ -58,22 +69,14 @@ std::optional<QString> askLine(QWidget* parent, const QString& caption, const QS
 }
 } // namespace
 
-DialogService& dialogs() {
-    return *current();
-}
-
-void setDialogService(std::shared_ptr<DialogService> service) {
-    current() = service ? std::move(service) : std::make_shared<QtDialogService>();
-}
-
 Button QtDialogService::ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons,
                             Icon icon) {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText); // messages carry file names, which may look like markup
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal); // sets the window's kind anew
+    keepAboveWindowsOnTop(box);
     for (auto [ours, theirs] : kButtons)
         if (buttons & ours) box.addButton(theirs);
-    keepAboveWindowsOnTop(box);
     int pressed = box.exec();
     for (auto [ours, theirs] : kButtons)
         if (pressed == theirs) return ours;
