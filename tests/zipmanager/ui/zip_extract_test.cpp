@@ -1,8 +1,9 @@
-// Extracting as a person sees it: the progress of each file, the folder shown
-// afterwards when asked, and the password of encrypted entries asked once per
-// archive, again after a wrong one.
+// Extracting as a person sees it: the progress of each file (drawn at a steady
+// pace, as Add's), the folder shown afterwards when asked, and the password of
+// encrypted entries asked once per archive, again after a wrong one.
 #include "zip_page_fixture.h"
 
+#include "zipmanager/ui/add_form.h"
 #include "zipmanager/ui/extract_dialog.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <fstream>
 
@@ -85,6 +87,36 @@ TEST_F(ZipExtractRunTest, ProgressIsDrawnAtASteadyPaceNotPerEntry) {
     EXPECT_EQ(dialog->lblPercent2->text(), "100%");
     EXPECT_EQ(dialog->pb2->value(), 100);
     EXPECT_TRUE(fs::exists(sandbox.work() / "many-out/many/f1499.txt"));
+}
+
+// Adding many small files drew both bars per file the same way.
+TEST_F(ZipExtractRunTest, AddDrawsItsBarsAtASteadyPaceNotPerFile) {
+    const int files = 1500;
+    for (int i = 0; i < files; ++i)
+        sandbox.writeFile("new/f" + std::to_string(i) + ".txt", "x");
+    ASSERT_TRUE(page->openArchive(tree() + "/one.zip"));
+    PaintCounter counter;
+    qint64 ms = -1;
+    QTimer::singleShot(0, page, [&] {
+        zipmanager::ui::TAddForm* form = page->addForm();
+        ASSERT_TRUE(form->isVisible());
+        form->setFolder(QString::fromStdString((sandbox.work() / "new").string()));
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        for (QWidget* w : std::initializer_list<QWidget*>{form->pB1, form->PB2})
+            w->installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        form->btnStart->click();
+        ms = clock.elapsed();
+        if (form->isVisible()) form->reject();
+    });
+    page->Addfiles1Click();
+    ASSERT_GE(ms, 0);
+    EXPECT_LE(counter.paints, 2 * (ms / 40 + 4)) << files << " files in " << ms << " ms";
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName((tree() + "/one.zip").toStdString()));
+    EXPECT_EQ(reader.count(), 2 + files);
 }
 
 // Writes an archive of two encrypted entries with the password "secret".
