@@ -1,5 +1,6 @@
 #include "shell/ui/dialog_service.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -43,11 +44,37 @@ void setDialogService(std::shared_ptr<DialogService> service) {
     current() = service ? std::move(service) : std::make_shared<QtDialogService>();
 }
 
+namespace {
+// A question asked while a window is kept on top (the busy window during a job) is kept on top
+// too: the desktop puts such windows above all others, so it covered the question. Shown
+// after it, the question comes above it.
+void keepAboveWindowsOnTop(QWidget& box) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            return;
+        }
+}
+
+std::optional<QString> askLine(QWidget* parent, const QString& caption, const QString& label,
+                               QLineEdit::EchoMode echo, const QString& initial) {
+    QInputDialog box(parent);
+    box.setWindowTitle(caption);
+    box.setLabelText(label);
+    box.setTextEchoMode(echo);
+    box.setTextValue(initial);
+    keepAboveWindowsOnTop(box);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.textValue();
+}
+} // namespace
+
 Button QtDialogService::ask(QWidget* parent, const QString& caption, const QString& text, unsigned buttons,
                             Icon icon) {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText); // messages carry file names, which may look like markup
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal); // sets the window's kind anew
+    keepAboveWindowsOnTop(box);
     for (auto [ours, theirs] : kButtons)
         if (buttons & ours) box.addButton(theirs);
     int pressed = box.exec();
@@ -59,6 +86,7 @@ Button QtDialogService::ask(QWidget* parent, const QString& caption, const QStri
 void QtDialogService::inform(QWidget* parent, const QString& caption, const QString& text, Icon icon) {
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    keepAboveWindowsOnTop(box);
     box.exec();
 }
 
@@ -93,16 +121,12 @@ std::optional<QString> QtDialogService::saveFile(QWidget* parent, const QString&
 
 std::optional<QString> QtDialogService::askText(QWidget* parent, const QString& caption, const QString& label,
                                                 const QString& initial) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, initial, &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    return askLine(parent, caption, label, QLineEdit::Normal, initial);
 }
 
 std::optional<QString> QtDialogService::askPassword(QWidget* parent, const QString& caption,
                                                     const QString& label) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parent, caption, label, QLineEdit::Password, {}, &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    return askLine(parent, caption, label, QLineEdit::Password, {});
 }
 
 } // namespace ui

@@ -370,9 +370,14 @@ void TAddForm::progress(const zip::ProgressDetails& d) {
     if (d.kind == ProgressType::ProgressUpdate || d.kind == ProgressType::NewFile) {
         if (QTreeWidgetItem* last = ListView1->topLevelItem(ListView1->topLevelItemCount() - 1))
             last->setText(4, QString::number(d.itemPercent()));
-        pB1->setValue(d.itemPercent());
-        PB2->setValue(d.totalPercent());
     }
+    // A bar repaints at once when its value changes: drawn at most every 80 ms, and at the end.
+    const bool end = d.kind == ProgressType::EndOfBatch;
+    if (!end && d.kind != ProgressType::ProgressUpdate && d.kind != ProgressType::NewFile) return;
+    if (!end && barsDrawn_.isValid() && barsDrawn_.elapsed() < 80) return;
+    barsDrawn_.start();
+    pB1->setValue(d.itemPercent());
+    PB2->setValue(d.totalPercent());
 }
 
 void TAddForm::btnStartClick() {

@@ -6,6 +6,7 @@
 // on an empty or mistyped one. The outcome is told with the component's own
 // messages; a failed or cancelled add never reads as a success.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 
 class QCheckBox;
@@ -107,6 +108,7 @@ private:
     int zipAction_ = 1;
     QString outcome_;
     ::ui::BusyJob* running_ = nullptr;
+    QElapsedTimer barsDrawn_;
 };
 
 } // namespace zipmanager::ui

@@ -10,8 +10,24 @@ ArchiveObserver::ArchiveObserver(::ui::BusyJob& job, QWidget* parent, zip::ZipMa
     : job_(job), parent_(parent), archive_(archive) {}
 
 void ArchiveObserver::progress(const zip::ProgressDetails& details) {
-    if (onProgress) onProgress(details);
+    if (onProgress) {
+        if (progressIntervalMs_ <= 0 || details.kind == zip::ProgressType::EndOfBatch ||
+            !progressShown_.isValid() || progressShown_.elapsed() >= progressIntervalMs_) {
+            holding_ = false;
+            onProgress(details);
+            progressShown_.start();
+        } else {
+            heldBack_ = details; // reuses its buffers: no allocation per entry
+            holding_ = true;
+        }
+    }
     job_.letEventsRun();
+}
+
+void ArchiveObserver::flushProgress() {
+    if (!holding_ || !onProgress) return;
+    holding_ = false;
+    onProgress(heldBack_);
 }
 
 void ArchiveObserver::message(const zip::Error& error) {

@@ -4,6 +4,7 @@
 // (again after a wrong one) and asks before replacing a file.
 #include "components/zip/zip_master.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +24,11 @@ public:
     // With replaceAll set (the "Overwrite" box), files are replaced without a question.
     void setReplaceAll(bool all) { replaceAll_ = all; }
     std::function<void(const zip::ProgressDetails&)> onProgress;
+    // With an interval, onProgress gets the latest report at most once per interval (and the end of
+    // the batch always): a window that paints per entry spends more time painting than extracting.
+    void setProgressInterval(int milliseconds) { progressIntervalMs_ = milliseconds; }
+    // Passes on the latest report that was held back, if any (call when the job is over).
+    void flushProgress();
 
     void progress(const zip::ProgressDetails& details) override;
     void message(const zip::Error& error) override;
@@ -44,6 +50,10 @@ private:
     bool replaceAll_ = false;
     bool gaveUpPassword_ = false;
     int kept_ = 0;
+    int progressIntervalMs_ = 0;
+    QElapsedTimer progressShown_;
+    zip::ProgressDetails heldBack_;
+    bool holding_ = false;
 };
 
 } // namespace zipmanager::ui

@@ -23,6 +23,11 @@
 
 namespace zipmanager::ui {
 
+namespace {
+// Often enough to look live, rarely enough that painting costs nothing beside the extraction.
+constexpr int kProgressIntervalMs = 80;
+} // namespace
+
 TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* parent)
     : QDialog(parent), host_(host), archive_(archive) {
     setObjectName("TExtract_f");
@@ -157,7 +162,8 @@ void TExtract_f::showProgress(const zip::ProgressDetails& d) {
     auto size = [](std::uint64_t bytes) {
         return QString::fromStdString(ConvertToDisplaySize(static_cast<std::int64_t>(bytes)));
     };
-    if (d.kind == zip::ProgressType::NewFile) {
+    // Drawn from the latest report whatever its kind: the reports in between are not shown.
+    if (d.itemNumber > 0) {
         lblFileName->setText("Extracting..." + QString::fromStdString(d.itemName));
         lblFileSize->setText("Size of file..." + size(d.itemSize));
         lblDone->setText(QString("'%1'").arg(d.itemNumber));
@@ -213,9 +219,11 @@ void TExtract_f::btnExtractClick() {
         ArchiveObserver observer(job, this, archive_);
         observer.setReplaceAll(cbOverwrite->isChecked());
         observer.onProgress = [this](const zip::ProgressDetails& d) { showProgress(d); };
+        observer.setProgressInterval(kProgressIntervalMs);
         archive_.setObserver(&observer);
         error = archive_.Extract();
         archive_.setObserver(nullptr);
+        observer.flushProgress();
         messages = observer.messages();
     }
     archive_.fSpecIndexes.clear();

@@ -1,13 +1,18 @@
-// Extracting as a person sees it: the progress of each file, the folder shown
-// afterwards when asked, and the password of encrypted entries asked once per
-// archive, again after a wrong one.
+// Extracting as a person sees it: the progress of each file (drawn at a steady
+// pace, as Add's), the folder shown afterwards when asked, and the password of
+// encrypted entries asked once per archive, again after a wrong one.
 #include "zip_page_fixture.h"
 
+#include "zipmanager/ui/add_form.h"
 #include "zipmanager/ui/extract_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 
 #include <fstream>
 
@@ -46,6 +51,72 @@ TEST_F(ZipExtractRunTest, ShowsEachFileAndTheTargetFolderOnlyWhenAsked) {
     dialog->btnExtractClick();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0].toLocalFile().toStdString(), out.string());
+}
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Painting the progress per entry made the window's extract of many small files
+// many times slower than the engine's: the progress is drawn at a steady pace,
+// however many entries go by, and ends on the last one.
+TEST_F(ZipExtractRunTest, ProgressIsDrawnAtASteadyPaceNotPerEntry) {
+    const int entries = 1500;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < entries; ++i)
+        files.push_back({"many/f" + std::to_string(i) + ".txt", "x"});
+    makeZip("many.zip", files, 0);
+    ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "many.zip").string())));
+    auto* dialog = dialogFor(sandbox.work() / "many-out");
+    dialog->show();
+    PaintCounter counter;
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->pb1, dialog->pb2, dialog->lblFileName})
+        w->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    dialog->btnExtractClick();
+    const qint64 ms = clock.elapsed();
+    // Three widgets, at most one drawing each per 40 ms, and a few for showing and ending.
+    EXPECT_LE(counter.paints, 3 * (ms / 40 + 4)) << entries << " entries in " << ms << " ms";
+    EXPECT_EQ(dialog->lblDone->text(), QString("'%1'").arg(entries));
+    EXPECT_EQ(dialog->lblPercent2->text(), "100%");
+    EXPECT_EQ(dialog->pb2->value(), 100);
+    EXPECT_TRUE(fs::exists(sandbox.work() / "many-out/many/f1499.txt"));
+}
+
+// Adding many small files drew both bars per file the same way.
+TEST_F(ZipExtractRunTest, AddDrawsItsBarsAtASteadyPaceNotPerFile) {
+    const int files = 1500;
+    for (int i = 0; i < files; ++i)
+        sandbox.writeFile("new/f" + std::to_string(i) + ".txt", "x");
+    ASSERT_TRUE(page->openArchive(tree() + "/one.zip"));
+    PaintCounter counter;
+    qint64 ms = -1;
+    QTimer::singleShot(0, page, [&] {
+        zipmanager::ui::TAddForm* form = page->addForm();
+        ASSERT_TRUE(form->isVisible());
+        form->setFolder(QString::fromStdString((sandbox.work() / "new").string()));
+        form->selectAllFiles();
+        form->btnAddFilesClick();
+        for (QWidget* w : std::initializer_list<QWidget*>{form->pB1, form->PB2})
+            w->installEventFilter(&counter);
+        QElapsedTimer clock;
+        clock.start();
+        form->btnStart->click();
+        ms = clock.elapsed();
+        if (form->isVisible()) form->reject();
+    });
+    page->Addfiles1Click();
+    ASSERT_GE(ms, 0);
+    EXPECT_LE(counter.paints, 2 * (ms / 40 + 4)) << files << " files in " << ms << " ms";
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName((tree() + "/one.zip").toStdString()));
+    EXPECT_EQ(reader.count(), 2 + files);
 }
 
 // Writes an archive of two encrypted entries with the password "secret".
