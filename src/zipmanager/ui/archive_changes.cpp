@@ -57,7 +57,7 @@ void ZipManagerPage::archiveChanged() {
     QHeaderView* header = SortGrid1->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     SortGrid1->resizeColumnsToContents(); // new names may be longer than any shown before
-    host().setInfoText(infoText());
+    showCurrentArchive();
     if (error) return;
     const std::string& name = zipArchive_.zipFileName();
     active_.updateRecord(name, zipArchive_.zipFileSize(), zipArchive_.count());

@@ -191,7 +191,7 @@ void ZipManagerPage::removeArchiveRows(const QString& path) {
     if (path.toStdString() == zipArchive_.zipFileName()) {
         zipArchive_.setZipFileName({});
         contents_->setEntries({});
-        host().setInfoText(infoText());
+        showCurrentArchive();
     }
     std::vector<QTreeWidgetItem*> nodes;
     for (QTreeWidgetItemIterator it(tvCab); *it; ++it)
@@ -312,19 +312,24 @@ void ZipManagerPage::btnOpenClick() {
     if (!chosen) return;
     const QString path = QDir::cleanPath(*chosen);
     start = folderText(path).toStdString();
-    if (!openArchive(path)) return;
+    const bool shown = openArchive(path);
     QTreeWidgetItem* node = nullptr;
     for (QTreeWidgetItemIterator it(tvCab); *it && !node; ++it)
         if ((*it)->data(0, PathRole).toString() == path) node = *it;
-    if (!node && active_.loaded() &&
+    if (shown && !node && active_.loaded() &&
         host().dialogs().ask(host().window(), "ORV10 Tarsel", "Add " + path + " to the list?",
                              ::ui::Yes | ::ui::No) == ::ui::Yes)
         node = addArchiveRows(path);
-    if (!node) return;
+    // The lists' highlight names the archive the commands act on: this one, or none.
     tvCab->setCurrentItem(node);
-    for (int i = 0; i < lvCab->topLevelItemCount(); ++i)
-        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path)
-            lvCab->setCurrentItem(lvCab->topLevelItem(i));
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < lvCab->topLevelItemCount() && node && !row; ++i)
+        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path) row = lvCab->topLevelItem(i);
+    lvCab->setCurrentItem(row);
+    if (!node) {
+        tvCab->clearSelection();
+        lvCab->clearSelection();
+    }
 }
 
 } // namespace zipmanager::ui

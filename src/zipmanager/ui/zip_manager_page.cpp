@@ -122,7 +122,6 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     bar->addWidget(btnSearchArchives);
     btnExport = new QPushButton("Export file list...", this);
     btnExport->setObjectName("btnExport");
-    btnExport->setEnabled(false); // until an archive is open
     auto* exportMenu = new QMenu(btnExport);
     addExportItems(exportMenu);
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
@@ -151,8 +150,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     pnlFind->closeActive = [this] {
         zipArchive_.setZipFileName({});
         contents_->setEntries({});
-        btnExport->setEnabled(false);
-        this->host().setInfoText(infoText());
+        showCurrentArchive();
     };
     setupBrowse(right, bar);
     bar->addStretch();
@@ -194,6 +192,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     setupChangeCommands();
     setupTreeMenu();
     showWelcomeTree();
+    showCurrentArchive();
 }
 
 // The main window, which holds the closing steps, may already be half destroyed here: do not reach it.
@@ -214,7 +213,31 @@ TSearch_f* ZipManagerPage::searchDialog() {
 
 QString ZipManagerPage::infoText() const {
     const std::string& name = zipArchive_.zipFileName();
-    return name.empty() ? "<none>" : qs(name);
+    if (name.empty()) return {};
+    const QString count = QString(" (%1 files)").arg(zipArchive_.count());
+    // Leading folders give way first, so that a long path never widens the window.
+    const QWidget* window = const_cast<ZipManagerPage*>(this)->host().window();
+    const int room = window ? std::max(200, window->width() / 2) : 400;
+    const QFontMetrics metrics(window ? window->font() : font());
+    return metrics.elidedText(qs(name), Qt::ElideLeft, room - metrics.horizontalAdvance(count)) + count;
+}
+
+void ZipManagerPage::showCurrentArchive() {
+    const bool open = !zipArchive_.zipFileName().empty();
+    // A file whose directory could not be read has no size here: nothing to report.
+    btnExport->setEnabled(open && zipArchive_.zipFileSize() > 0);
+    btnExtract->setEnabled(open);
+    btnTest->setEnabled(open);
+    // Another page owns the info bar while it is shown; entering this page brings ours back.
+    if (host().currentPage() != ::ui::PageId::ZipManager) return;
+    host().setInfoText(infoText());
+    host().setInfoBarVisible(open);
+    host().setStatusText(0, qs(zipArchive_.zipFileName()));
+    host().setStatusText(1, open ? QString("Files: %1").arg(zipArchive_.count()) : QString());
+}
+
+void ZipManagerPage::entered() {
+    showCurrentArchive();
 }
 
 void ZipManagerPage::started() {
@@ -442,8 +465,7 @@ bool ZipManagerPage::openArchive(const QString& path) {
         zipArchive_.clearPassword(); // asked once per archive
     zip::Error error = zipArchive_.setZipFileName(path.toStdString());
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
-    host().setInfoText(infoText());
-    btnExport->setEnabled(!error);
+    showCurrentArchive();
     if (error) {
         host().dialogs().inform(host().window(), "Information", qs(error.message), ::ui::Icon::Warning);
         return false;

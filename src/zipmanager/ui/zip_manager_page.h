@@ -40,6 +40,7 @@ public:
 
     std::optional<::ui::SidePanel> sidePanel() const override { return ::ui::SidePanel::ZipPlaces; }
     QString infoText() const override;
+    void entered() override;
     void started() override;
     bool canClose() override;
 
@@ -98,6 +99,8 @@ public:
     TRename_f* renameDialog();
     // Shows the current archive as it now is: the grid, its flat-list row and its record.
     void archiveChanged();
+    // The info bar, the status panels and the commands follow the current archive (or its absence).
+    void showCurrentArchive();
 
     // The archive tree's commands (archive_tree_menu.cpp); they act on the selected archive.
     QTreeWidgetItem* selectedListItem() const; // on the list page shown

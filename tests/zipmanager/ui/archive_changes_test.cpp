@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -355,7 +357,8 @@ TEST_F(ArchiveChangesTest, DeleteAsksRemovesTheSelectedEntriesAndShowsTheArchive
     EXPECT_EQ(grid(), QStringList{"b.txt|-"});
     EXPECT_EQ(flatRow(archive)->text(2), "1");
     EXPECT_NE(flatRow(archive)->text(1), sizeBefore); // the 5000 bytes of a.txt are gone
-    EXPECT_EQ(Main_f->infoText(), archive);
+    EXPECT_TRUE(Main_f->infoText().endsWith("one.zip (1 files)")) << Main_f->infoText().toStdString();
+    EXPECT_EQ(Main_f->statusText(1), "Files: 1");
 
     selectNames({"b.txt"});
     dialogs->answer(ui::Yes);
@@ -648,6 +651,75 @@ TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->records.size(), 5u);
     EXPECT_EQ(list->records.back().Name, path("elsewhere/new.zip").toStdString());
+}
+
+// The info bar and the status panels name the archive open, and the lists highlight it or nothing,
+// so that the list's commands never act on another archive than the one shown.
+TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing) {
+    makeZip("elsewhere/new.zip", {{"g.txt", "g"}, {"h.txt", "h"}});
+    auto shows = [&](const QString& file, int files) {
+        EXPECT_TRUE(Main_f->tbInfo->isVisible());
+        EXPECT_TRUE(
+            Main_f->infoText().endsWith(QFileInfo(file).fileName() + QString(" (%1 files)").arg(files)))
+            << Main_f->infoText().toStdString();
+        EXPECT_EQ(Main_f->statusText(0), file);
+        EXPECT_EQ(Main_f->statusText(1), QString("Files: %1").arg(files));
+    };
+    EXPECT_FALSE(Main_f->tbInfo->isVisible());
+    EXPECT_FALSE(page->btnExtract->isEnabled());
+
+    page->btnFlatList->setChecked(false);
+    QTreeWidgetItem* two = nullptr;
+    for (QTreeWidgetItemIterator it(page->tvCab); *it; ++it)
+        if ((*it)->data(0, ZipManagerPage::PathRole).toString() == path("tree/sub/two.zip")) two = *it;
+    ASSERT_NE(two, nullptr);
+    page->tvCab->setCurrentItem(two);
+    page->tvCab->itemClicked(two, 0);
+    shows(path("tree/sub/two.zip"), 1);
+    EXPECT_TRUE(page->btnExtract->isEnabled());
+
+    // Another page takes the info bar; coming back brings the archive's name again.
+    Main_f->pageActions[TMain_f::About]->trigger();
+    Main_f->pageActions[TMain_f::ZipManager]->trigger();
+    EXPECT_TRUE(Main_f->tbInfo->isVisible());
+    EXPECT_TRUE(Main_f->infoText().endsWith("two.zip (1 files)")) << Main_f->infoText().toStdString();
+
+    // An archive from outside the list, not added: neither list highlights two.zip any more.
+    for (bool flatList : {false, true}) {
+        page->btnFlatList->setChecked(flatList);
+        page->tvCab->setCurrentItem(two);
+        page->lvCab->setCurrentItem(flatRow(path("tree/sub/two.zip")));
+        dialogs->answerPath(path("elsewhere/new.zip"));
+        dialogs->answer(ui::No);
+        page->btnOpen->click();
+        shows(path("elsewhere/new.zip"), 2);
+        EXPECT_EQ(page->tvCab->currentItem(), nullptr);
+        EXPECT_EQ(page->lvCab->currentItem(), nullptr);
+        EXPECT_TRUE(page->selectedArchive().isEmpty());
+        EXPECT_TRUE(page->tvCab->selectedItems().isEmpty());
+        EXPECT_FALSE(two->font(0).bold());
+        page->RemoveFromList1Click(); // acts on nothing
+        EXPECT_NE(flatRow(path("tree/sub/two.zip")), nullptr);
+        EXPECT_EQ(page->zipArchive().zipFileName(), path("elsewhere/new.zip").toStdString());
+    }
+
+    // An archive of the list: its node and row are highlighted.
+    page->btnFlatList->setChecked(false);
+    dialogs->answerPath(path("tree/one.zip"));
+    page->btnOpen->click();
+    shows(path("tree/one.zip"), 3);
+    EXPECT_EQ(page->selectedArchive(), path("tree/one.zip"));
+    EXPECT_EQ(page->lvCab->currentItem(), flatRow(path("tree/one.zip")));
+
+    // Removing the archive open from the list leaves no archive to name.
+    page->RemoveFromList1Click();
+    EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+    EXPECT_FALSE(Main_f->tbInfo->isVisible());
+    EXPECT_TRUE(Main_f->infoText().isEmpty());
+    EXPECT_TRUE(Main_f->statusText(0).isEmpty());
+    EXPECT_TRUE(Main_f->statusText(1).isEmpty());
+    EXPECT_FALSE(page->btnExtract->isEnabled());
+    EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
 TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCommandsOnTheTree) {
