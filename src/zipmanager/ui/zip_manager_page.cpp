@@ -309,14 +309,14 @@ bool ZipManagerPage::OpenZipLists(const QString& fileName) {
     auto status = active_.open(archivesFolder() / fileName.toStdString());
     host().setActiveArchiveList(fileName);
     contents_->setEntries({});
-    if (!status && status.failure().code == std::errc::no_such_file_or_directory) {
+    if (!status) {
+        // The previous list is gone from the page's records: none of its rows may stay to act on.
         tvCab->clear();
         lvCab->clear();
         new QTreeWidgetItem(tvCab, {"Root"});
-        return true; // a missing list leaves the root alone, and is never made again at closing
-    }
-    if (!status) {
-        platform::debugLog("OpenZipLists", status.failure());
+        // A missing list leaves the root alone, and is never made again at closing.
+        if (status.failure().code == std::errc::no_such_file_or_directory) return true;
+        host().setStatusText(0, qs(status.failure().text()));
         return false;
     }
     showActiveList();

@@ -130,6 +130,23 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
     EXPECT_EQ(fs::file_size(damaged), 3u);
 }
 
+// A list that cannot be read leaves nothing of the list shown before to click or change.
+TEST_F(ZipManagerPageTest, AListThatFailsToLoadLeavesNoRowOfThePreviousList) {
+    analyze();
+    ASSERT_GT(page->tvCab->topLevelItem(0)->childCount(), 0);
+    ASSERT_GT(page->lvCab->topLevelItemCount(), 0);
+    fs::create_directories(shell::dataFolder(shell::DataFolder::Archives) / "folder.zal"); // cannot be read
+    places()->addItem("folder.zal");
+    places()->setCurrentRow(places()->count() - 1);
+    page->placesOpen();
+    ASSERT_EQ(page->tvCab->topLevelItemCount(), 1);
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(page->tvCab->topLevelItem(0)->text(0).startsWith("'folder.zal' failed to load"));
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
+    EXPECT_TRUE(page->selectedArchive().isEmpty());
+    EXPECT_TRUE(Main_f->statusText(0).contains("folder.zal")) << Main_f->statusText(0).toStdString();
+}
+
 } // namespace
 
 namespace {
