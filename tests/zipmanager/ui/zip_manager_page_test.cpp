@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -182,6 +184,81 @@ TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
     dialog->btnExtractClick();
     EXPECT_TRUE(dialogs->lastText().startsWith("Choose a complete target folder"));
     EXPECT_FALSE(fs::exists("relative"));
+}
+
+// The overwrite question offers "Yes", "Yes to all", "No to all" and "No", and each does what it says
+// (one.zip holds a.txt, then docs/b.txt; both exist in the target).
+TEST_F(ZipExtractTest, TheOverwriteQuestionsButtonsDoWhatTheyAreNamed) {
+    openOne();
+    struct Case {
+        std::vector<ui::Button> answers;
+        bool aReplaced, bReplaced;
+    };
+    const Case cases[] = {
+        {{ui::Yes, ui::No}, true, false},
+        {{ui::No, ui::Yes}, false, true},
+        {{ui::YesToAll}, true, true},
+        {{ui::NoToAll}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = "out" + std::to_string(n++);
+        sandbox.writeFile(folder + "/a.txt", "mine");
+        sandbox.writeFile(folder + "/docs/b.txt", "mine");
+        const std::size_t before = dialogs->calls().size();
+        for (ui::Button b : c.answers)
+            dialogs->answer(b);
+        auto* dialog = page->extractDialog();
+        dialog->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / folder).string()));
+        dialog->btnExtractClick();
+        int questions = 0;
+        for (std::size_t i = before; i < dialogs->calls().size(); ++i)
+            if (dialogs->calls()[i].kind == "ask") {
+                ++questions;
+                EXPECT_EQ(dialogs->calls()[i].buttons,
+                          unsigned(ui::Yes | ui::YesToAll | ui::NoToAll | ui::No));
+            }
+        EXPECT_EQ(questions, int(c.answers.size())) << folder;
+        EXPECT_EQ(orvtest::readFile(sandbox.work() / folder / "a.txt") != "mine", c.aReplaced) << folder;
+        EXPECT_EQ(orvtest::readFile(sandbox.work() / folder / "docs/b.txt") != "mine", c.bReplaced) << folder;
+    }
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+
+    // The real question box shows those four captions; "Yes to all" replaces both without asking again.
+    ui::setDialogService(std::make_shared<ui::QtDialogService>());
+    sandbox.writeFile("real/a.txt", "mine");
+    sandbox.writeFile("real/docs/b.txt", "mine");
+    QStringList captions;
+    int boxes = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box->buttons().size() == 1) return box->buttons().front()->click(); // the outcome
+        ++boxes;
+        captions.clear();
+        QAbstractButton* yesToAll = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            captions << QString(b->text()).remove('&'); // a mnemonic is no part of what is read
+            if (captions.back() == "Yes to all") yesToAll = b;
+        }
+        if (yesToAll)
+            yesToAll->click();
+        else
+            box->reject();
+    });
+    poll.start();
+    auto* dialog = page->extractDialog();
+    dialog->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / "real").string()));
+    dialog->btnExtractClick();
+    poll.stop();
+    ui::setDialogService(dialogs.dialogs);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"No", "No to all", "Yes", "Yes to all"}));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "real/a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "real/docs/b.txt"), "short");
 }
 
 // Enter in the folder box extracts there, as the Extract button does.
