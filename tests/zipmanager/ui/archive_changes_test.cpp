@@ -245,6 +245,36 @@ TEST_F(ArchiveChangesTest, AFailedAddSaysWhyAndLeavesTheArchiveAsItWas) {
     EXPECT_EQ(grid().size(), 3);
 }
 
+// The total bar measures the bytes added: it reaches 100% only when they all were, and a failed
+// (here cancelled once the first file started) add never reads as done.
+TEST_F(ArchiveChangesTest, TheTotalBarReadsDoneOnlyWhenTheAddIsDone) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    for (bool cancel : {true, false}) {
+        for (const char* name : {"n1.txt", "n2.txt", "n3.txt"})
+            sandbox.writeFile(std::string("new/") + name, noise(3000));
+        int highest = 0;
+        addThroughWindow([&](TAddForm* form) {
+            auto bar = QObject::connect(form->PB2, &QProgressBar::valueChanged, form,
+                                        [&](int v) { highest = std::max(highest, v); });
+            auto rows =
+                QObject::connect(form->ListView1->model(), &QAbstractItemModel::rowsInserted, form, [&] {
+                    if (cancel) form->btnCancelRun->click();
+                });
+            form->setFolder(path("new"));
+            form->selectAllFiles();
+            form->btnAddFilesClick();
+            form->btnStartClick();
+            QObject::disconnect(bar);
+            QObject::disconnect(rows);
+        });
+        EXPECT_EQ(page->addForm()->outcome().contains("cancelled"), cancel)
+            << page->addForm()->outcome().toStdString();
+        EXPECT_EQ(highest == 100, !cancel) << cancel << " " << highest;
+        EXPECT_EQ(page->addForm()->PB2->value(), 0); // the next add starts from nothing
+        fs::remove_all(sandbox.work() / "new");
+    }
+}
+
 TEST_F(ArchiveChangesTest, StartWithAnEmptyQueueAsksAndOnYesLeavesTheArchiveAlone) {
     ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
     const std::string before = orvtest::readFile(one());
