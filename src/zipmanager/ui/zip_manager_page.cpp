@@ -483,6 +483,21 @@ void ZipManagerPage::archiveActivated(QTreeWidgetItem* item) {
     if (!item || host().busy()) return;
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty() || path.endsWith('/')) return; // the root or a section
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path.toStdString(), error))) {
+        if (host().dialogs().ask(host().window(), "Question",
+                                 "Could not locate selected zip file. Do you want to update section?",
+                                 ::ui::Yes | ::ui::No | ::ui::Cancel) != ::ui::Yes)
+            return;
+        // The section of the archive, whichever list was clicked; the archive itself is gone with it.
+        for (QTreeWidgetItemIterator it(tvCab); *it; ++it)
+            if ((*it)->data(0, PathRole).toString() == path) {
+                tvCab->setCurrentItem(*it);
+                UpdateArchiveSection();
+                break;
+            }
+        return;
+    }
     openArchive(path);
 }
 

@@ -447,6 +447,38 @@ TEST_F(ArchiveChangesTest, RenameRefusesBadNamesAndRenamesFromTheArchiveNameToTh
     EXPECT_EQ(out, noise());
 }
 
+// A listed archive that is gone: the question, and on Yes its section as the folder now holds it.
+TEST_F(ArchiveChangesTest, ClickingAnArchiveThatIsGoneOffersToUpdateItsSection) {
+    const QString gone = path("tree/sub/two.zip");
+    fs::remove(gone.toStdString());
+    auto node = [&](const QString& archive) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(page->tvCab); *it; ++it)
+            if ((*it)->data(0, ZipManagerPage::PathRole).toString() == archive) return *it;
+        return nullptr;
+    };
+    struct Case {
+        bool flatList;
+        ui::Button answer;
+    };
+    for (const Case& c : {Case{false, ui::Cancel}, Case{true, ui::No}, Case{true, ui::Yes}}) {
+        page->btnFlatList->setChecked(c.flatList);
+        dialogs->answer(c.answer);
+        if (c.flatList)
+            page->lvCab->itemClicked(flatRow(gone), 0);
+        else
+            page->tvCab->itemClicked(node(gone), 0);
+        EXPECT_EQ(dialogs->lastText(), "Could not locate selected zip file. Do you want to update section?");
+        EXPECT_EQ(dialogs->calls().back().buttons, unsigned(ui::Yes | ui::No | ui::Cancel));
+        EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+        EXPECT_EQ(node(gone) != nullptr, c.answer != ui::Yes);
+        EXPECT_EQ(flatRow(gone) != nullptr, c.answer != ui::Yes);
+    }
+    ASSERT_NE(node(path("tree/sub/two.ZIP")), nullptr);
+    EXPECT_EQ(node(path("tree/sub/two.ZIP"))->parent()->text(0), path("tree/sub/") + " - ( 1 zip files)");
+    EXPECT_NE(node(path("tree/one.zip")), nullptr);
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+}
+
 TEST_F(ArchiveChangesTest, TreeCommandsActOnTheSelectedArchiveFoundByItsExactPath) {
     const QString two = path("tree/sub/two.zip");
     const QString twoUpper = path("tree/sub/two.ZIP");
