@@ -25,15 +25,16 @@ struct ArchiveRecord {
 
 struct CatalogueFile {
     std::vector<ArchiveRecord> records;
-    std::string folder;         // the analysed folder kept in the file, or its hash form, or empty
-    std::size_t unreadable = 0; // records left out: path field damaged or possibly cut
+    std::string folder;          // the analysed folder kept in the file, or its hash form, or empty
+    std::size_t unreadable = 0;  // records left out: path field damaged or possibly cut
+    std::size_t damagedTail = 0; // bytes after the last whole record (the file was cut or damaged)
 };
 
-// Reads a list. A file whose size is not a whole number of records fails (so it
-// is never written back in part); a missing file fails with errc::no_such_file_or_directory.
+// Reads a list: its whole records, and the size of a damaged end beyond them. A
+// missing file fails with errc::no_such_file_or_directory.
 platform::Result<CatalogueFile> readCatalogue(const std::filesystem::path& file);
-// The same for a list's bytes; nullopt when they end inside a record.
-std::optional<CatalogueFile> parseCatalogue(std::string_view bytes);
+// The same for a list's bytes.
+CatalogueFile parseCatalogue(std::string_view bytes);
 
 struct WriteOutcome {
     std::vector<std::string> leftOut; // paths that cannot be stored whole

@@ -320,12 +320,19 @@ bool ZipManagerPage::OpenZipLists(const QString& fileName) {
         return false;
     }
     showActiveList();
+    QStringList damage;
     if (active_.unreadable() > 0)
-        host().setStatusText(
-            0, (active_.unreadable() == 1
-                    ? QString("1 record of this list could not be read")
-                    : QString("%1 records of this list could not be read").arg(active_.unreadable())) +
-                   "; it will not be changed on closing.");
+        damage << (active_.unreadable() == 1
+                       ? QString("1 record of this list could not be read")
+                       : QString("%1 records of this list could not be read").arg(active_.unreadable()));
+    if (active_.damagedTail() > 0)
+        damage << QString("the rest of this list after its %1 whole records was damaged (%2 bytes)")
+                      .arg(active_.records().size() + active_.unreadable())
+                      .arg(active_.damagedTail());
+    if (!damage.isEmpty()) {
+        damage.front()[0] = damage.front()[0].toUpper();
+        host().setStatusText(0, damage.join("; ") + "; it will not be changed on closing.");
+    }
     return true;
 }
 

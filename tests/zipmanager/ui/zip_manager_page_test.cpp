@@ -120,16 +120,24 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
     EXPECT_FALSE(fs::exists(list));
 
-    // A damaged list: the failure text, and the file stays as it was at closing.
-    fs::path damaged = shell::dataFolder(shell::DataFolder::Archives) / "broken.zal";
-    std::ofstream(damaged) << "xyz";
-    places()->addItem("broken.zal");
-    places()->setCurrentRow(0);
-    page->placesOpen();
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "'broken.zal' failed to load, use to \"Analyze\" button "
-                                                     "to rescan section or select a different location");
+    // A list that ends inside a record: its whole records, word of the rest, and at closing the
+    // file stays as it was (even after a change).
+    analyze();
+    const fs::path damaged =
+        shell::dataFolder(shell::DataFolder::Archives) / places()->item(0)->text().toStdString();
+    const std::uintmax_t whole = fs::file_size(damaged);
+    std::ofstream(damaged, std::ios::app) << "xyz";
+    page->OpenZipLists(places()->item(0)->text());
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), int(whole / zipmanager::kRecordSize));
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
+    EXPECT_EQ(Main_f->statusText(0), QString("The rest of this list after its %1 whole records was damaged "
+                                             "(3 bytes); it will not be changed on closing.")
+                                         .arg(whole / zipmanager::kRecordSize));
+    page->lvCab->setCurrentItem(page->lvCab->topLevelItem(0));
+    page->btnFlatList->setChecked(true);
+    page->RemoveFromList1Click();
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
-    EXPECT_EQ(fs::file_size(damaged), 3u);
+    EXPECT_EQ(fs::file_size(damaged), whole + 3);
 }
 
 // A list that cannot be read leaves nothing of the list shown before to click or change.
