@@ -212,7 +212,7 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
 
 std::string displaySize(const std::string& stored) {
     auto bytes = parseCount(stored);
-    if (!bytes) return stored;
+    if (!bytes || *bytes > 2147483647u) return stored; // as the lists' other readers show it
     return std::to_string(*bytes / 1024 + (*bytes % 1024 != 0)) + " KB";
 }
 

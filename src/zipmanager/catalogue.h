@@ -66,8 +66,8 @@ std::filesystem::path backupFileFor(const std::filesystem::path& listFile);
 // temporary files left out.
 std::vector<std::string> listCatalogues(const std::filesystem::path& archivesFolder);
 
-// The size column: a decimal byte count shows as "n KB" (rounded up, 64-bit);
-// any other stored text shows unchanged.
+// The size column: a decimal byte count up to 2,147,483,647 shows as "n KB"
+// (rounded up); a larger count or any other stored text shows unchanged.
 std::string displaySize(const std::string& stored);
 std::optional<std::uint64_t> parseCount(const std::string& text);
 

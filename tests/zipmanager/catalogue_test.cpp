@@ -155,10 +155,16 @@ TEST_F(CatalogueTest, AListOfAnotherFolderIsNeverTakenOver) {
 TEST(CatalogueDisplay, SizesAndSections) {
     struct Case {
         std::string stored, shown;
-    } sizes[] = {{"0", "0 KB"},      {"1", "1 KB"},
-                 {"1024", "1 KB"},   {"1025", "2 KB"},
-                 {"12 KB", "12 KB"}, {"3000000000", "2929688 KB"},
-                 {"-5", "-5"},       {"", ""}};
+    } sizes[] = {{"0", "0 KB"},
+                 {"1", "1 KB"},
+                 {"1024", "1 KB"},
+                 {"1025", "2 KB"},
+                 {"12 KB", "12 KB"},
+                 {"2147483647", "2097152 KB"},
+                 {"2147483648", "2147483648"},
+                 {"3000000000", "3000000000"}, // beyond 32 bits: as stored
+                 {"-5", "-5"},
+                 {"", ""}};
     for (const auto& c : sizes)
         EXPECT_EQ(displaySize(c.stored), c.shown) << c.stored;
 
