@@ -635,12 +635,21 @@ void ZipManagerPage::Find1Click() {
     if (pnlFind->isVisible()) pnlFind->SearchBox1->setFocus();
 }
 
+std::vector<int> ZipManagerPage::gridOrder() const {
+    std::vector<int> order;
+    for (int row = 0; row < contents_->rowCount(); ++row) {
+        const int entry = contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt();
+        if (entry >= 0) order.push_back(entry); // the footer has none
+    }
+    return order;
+}
+
 void ZipManagerPage::HTML1Click() {
-    exportContentsReport(host(), zipArchive_, ReportFormat::Html);
+    exportContentsReport(host(), zipArchive_, ReportFormat::Html, gridOrder());
 }
 
 void ZipManagerPage::CommaseparatedvaluesCSV1Click() {
-    exportContentsReport(host(), zipArchive_, ReportFormat::Csv);
+    exportContentsReport(host(), zipArchive_, ReportFormat::Csv, gridOrder());
 }
 
 } // namespace zipmanager::ui

@@ -87,8 +87,10 @@ public:
     // Search inside archives and the contents reports.
     void SeachZipClick();
     TZipSearch_f* zipSearchWindow();
+    // The reports list the entries in the grid's order.
     void HTML1Click();
     void CommaseparatedvaluesCSV1Click();
+    std::vector<int> gridOrder() const;
     void Find1Click(); // shows or hides the locate panel
 
     // Changing the current archive (archive_changes.cpp).
