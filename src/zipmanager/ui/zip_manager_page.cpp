@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -86,10 +87,15 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     SortGrid1->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
     SortGrid1->setWordWrap(false);
     SortGrid1->hide(); // until the first archive is opened
-    pnlPreview = new PreviewPane(right);
+    pgPreview = new QTabWidget(right);
+    pgPreview->setObjectName("pgPreview");
+    pnlPreview = new PreviewPane;
+    pgPreview->addTab(pnlPreview, pnlPreview->caption());
+    connect(pnlPreview, &PreviewPane::captionChanged, pgPreview,
+            [this](const QString& caption) { pgPreview->setTabText(0, caption); });
     // Whatever the grid shows anew (another archive, a delete, a reload), an old preview must not stay.
     connect(contents_, &QAbstractItemModel::modelReset, pnlPreview, &PreviewPane::clear);
-    pnlPreview->hide();
+    pgPreview->hide();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
@@ -160,7 +166,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     connect(btnFlatList, &QPushButton::toggled, this,
             [this](bool flat) { pgZipFiles->setCurrentWidget(flat ? lvCab : tvCab); });
     connect(btnView, &QPushButton::toggled, this, [this](bool down) {
-        pnlPreview->setVisible(down);
+        pgPreview->setVisible(down);
         if (down && SortGrid1->currentIndex().isValid()) previewRow(SortGrid1->currentIndex().row());
     });
     connect(SortGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
@@ -594,7 +600,7 @@ void ZipManagerPage::previewEntry(int entry) {
         pnlPreview->showMessage("Error extracting " + qs(name) + ": " + qs(error.message));
         return;
     }
-    pnlPreview->showEntry(name, bytes);
+    pnlPreview->showEntry(name, bytes, qs(zipArchive_.zipFileName()));
 }
 
 void ZipManagerPage::SaveActiveArchiveList() {

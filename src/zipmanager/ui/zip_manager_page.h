@@ -14,6 +14,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -126,6 +127,7 @@ public:
     QTableView* SortGrid1;
     QPushButton* btnView;
     QPushButton* btnOpen;
+    QTabWidget* pgPreview; // one tab, holding the preview pane
     PreviewPane* pnlPreview;
     QPushButton* btnSearchArchives;
     QPushButton* btnExport;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -55,6 +56,7 @@ protected:
         FAIL() << name.toStdString();
     }
     QString shown() { return page->pnlPreview->shownText(); }
+    QString archive() const { return QString::fromStdString((sandbox.work() / "docs.zip").string()); }
 };
 
 TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
@@ -96,16 +98,21 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
         bool ticked;
         const char* entry;
         QString expected;
+        QString caption; // the preview tab's
     } cases[] = {
-        {".TXT", true, "n.txt", "words"},
-        {".TXT", false, "n.txt", "n.txt is not a type the preview shows."},
-        {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows."},
+        {".TXT", true, "n.txt", "words", "Preview: n.txt in " + archive()},
+        {".TXT", false, "n.txt", "n.txt is not a type the preview shows.", "Preview"},
+        {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows.", "Preview"},
     };
+    EXPECT_TRUE(page->pgPreview->isVisible());
     for (const Case& c : cases) {
         tick(c.type, c.ticked);
         preview(c.entry);
         EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
+        EXPECT_EQ(page->pgPreview->tabText(0), c.caption) << c.type << (c.ticked ? " ticked" : " not ticked");
     }
+    page->btnView->setChecked(false);
+    EXPECT_FALSE(page->pgPreview->isVisible());
 }
 
 // After a change the grid's columns fit the names it shows now.
@@ -126,6 +133,7 @@ TEST_F(ZipPreviewTest, PreviewIsClearedWhenTheArchiveChangesOrAnotherOpens) {
     ASSERT_FALSE(page->zipArchive().Delete());
     page->archiveChanged();
     EXPECT_EQ(shown(), "");
+    EXPECT_EQ(page->pgPreview->tabText(0), "Preview");
 
     preview("broken.pdf");
     ASSERT_NE(shown(), "");
