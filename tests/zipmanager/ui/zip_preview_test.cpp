@@ -8,15 +8,19 @@
 #include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/zip_contents_model.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -113,6 +117,54 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
     }
     page->btnView->setChecked(false);
     EXPECT_FALSE(page->pgPreview->isVisible());
+}
+
+// The grid's menu reaches View, Test and Extract for the archive shown.
+TEST_F(ZipPreviewTest, TheGridMenuViewsTestsAndExtracts) {
+    // Opens the grid's menu, reads its items ("text", or "(text)" when disabled) and runs pick.
+    auto gridMenu = [&](const QString& pick) {
+        QStringList seen;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                seen << (a->isEnabled() ? a->text() : "(" + a->text() + ")");
+                if (a->text() == pick) chosen = a;
+            }
+            menu->close();
+            if (chosen) chosen->trigger();
+        });
+        emit page->SortGrid1->customContextMenuRequested(QPoint(5, 5));
+        return seen;
+    };
+    page->btnView->setChecked(false);
+    auto* m = page->contentsModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data().toString() == "n.txt") page->SortGrid1->setCurrentIndex(m->index(r, 0));
+    const QStringList items = gridMenu("View");
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"View", "Test zip file", "Extract..."}));
+    EXPECT_TRUE(page->btnView->isChecked());
+    EXPECT_EQ(shown(), "words");
+
+    gridMenu("Test zip file");
+    EXPECT_TRUE(dialogs->lastText().startsWith("All 3 files tested OK")) << dialogs->lastText().toStdString();
+
+    bool extractShown = false;
+    QTimer::singleShot(300, [&] {
+        if (auto* dialog = Main_f->findChild<zipmanager::ui::TExtract_f*>()) {
+            extractShown = dialog->isVisible();
+            dialog->reject();
+        }
+    });
+    gridMenu("Extract...");
+    EXPECT_TRUE(extractShown);
+
+    // Without an archive the three are off.
+    page->zipArchive().setZipFileName({});
+    page->showCurrentArchive();
+    EXPECT_EQ(gridMenu({}).mid(0, 3), (QStringList{"(View)", "(Test zip file)", "(Extract...)"}));
 }
 
 // After a change the grid's columns fit the names it shows now.
