@@ -5,6 +5,7 @@
 #include "shell/data_folders.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/resources.h"
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
 #include "zipmanager/ui/browse_view.h"
@@ -160,6 +161,10 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     };
     setupBrowse(right, bar);
     bar->addStretch();
+    btnHelp = new QPushButton("Help", this);
+    btnHelp->setObjectName("btnHelp");
+    bar->addWidget(btnHelp);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { ::ui::showHelp(30, this->host().window()); });
     layout->addLayout(bar);
 
     connect(btnAnalyze, &QPushButton::clicked, this, &ZipManagerPage::btnAnalyzeClick);

@@ -135,6 +135,7 @@ public:
     LocatePanel* pnlFind;
     BrowseView* zBrowse;
     QPushButton* btnFlat;
+    QPushButton* btnHelp;
 
 private:
     QListWidget* places() const;

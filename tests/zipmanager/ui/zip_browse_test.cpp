@@ -141,4 +141,11 @@ TEST_F(ZipBrowseTest, OpenExternalHandsTheSelectedArchiveToTheDesktop) {
     EXPECT_EQ(opened()[1].toLocalFile(), tree() + "/one.zip");
 }
 
+TEST_F(ZipBrowseTest, HelpOpensTheZipManagersPage) {
+    page->btnHelp->click();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/zip-manager.html"));
+    EXPECT_TRUE(fs::exists(opened()[0].toLocalFile().toStdString()));
+}
+
 } // namespace
