@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -27,8 +28,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStorageInfo>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -138,6 +142,29 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
     page->RemoveFromList1Click();
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
     EXPECT_EQ(fs::file_size(damaged), whole + 3);
+}
+
+// The Analyze dialog: a drive box, the drive's folder list choosing the folder, Help and a status bar.
+TEST_F(ZipManagerPageTest, TheAnalyzeDialogChoosesItsFolderFromTheDriveAndFolderList) {
+    auto* dialog = page->searchDialog();
+    auto* folders = qobject_cast<QFileSystemModel*>(dialog->tvFolders->model());
+    ASSERT_NE(folders, nullptr);
+    ASSERT_GT(dialog->cbDrive->count(), 0);
+    dialog->setFolder(tree() + "/sub");
+    EXPECT_EQ(dialog->cbDrive->currentData().toString(), QStorageInfo(tree()).rootPath());
+    EXPECT_EQ(folders->filePath(dialog->tvFolders->rootIndex()), QStorageInfo(tree()).rootPath());
+    EXPECT_EQ(folders->filePath(dialog->tvFolders->currentIndex()), tree() + "/sub");
+
+    emit dialog->tvFolders->clicked(folders->index(tree()));
+    EXPECT_EQ(dialog->folder(), tree());
+    dialog->btnSearch->click();
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), 3); // the subfolder's archives too
+    EXPECT_EQ(dialog->StatusBar1->parentWidget(), dialog->statusBar);
+    EXPECT_TRUE(dialog->status().startsWith("Completed")) << dialog->status().toStdString();
+
+    dialog->btnHelp->click();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/zip-manager.html"));
 }
 
 // A list that cannot be read leaves nothing of the list shown before to click or change.
