@@ -9,6 +9,7 @@
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/file_icons.h"
 #include "shell/ui/shell_services.h"
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
@@ -289,6 +290,7 @@ QTreeWidgetItem* ZipManagerPage::addArchiveRows(const QString& path) {
     if (!section) {
         section = new QTreeWidgetItem(root);
         section->setData(0, PathRole, folder);
+        section->setIcon(0, ::ui::fileIcons().folderIcon());
         QFont bold = section->font(0);
         bold.setBold(true);
         section->setFont(0, bold);
@@ -296,11 +298,13 @@ QTreeWidgetItem* ZipManagerPage::addArchiveRows(const QString& path) {
     }
     auto* node = new QTreeWidgetItem(section, {path.mid(folder.size())});
     node->setData(0, PathRole, path);
+    node->setIcon(0, archiveIcon());
     setSectionText(section);
     const std::string size = std::to_string(zipArchive_.zipFileSize());
     auto* row = new QTreeWidgetItem(
         lvCab, {path, QString::fromStdString(displaySize(size)), QString::number(zipArchive_.count())});
     row->setData(0, PathRole, path);
+    row->setIcon(0, archiveIcon());
     active_.addRecord({path.toStdString(), size, std::to_string(zipArchive_.count())});
     return node;
 }

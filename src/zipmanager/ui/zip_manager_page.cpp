@@ -5,6 +5,7 @@
 #include "shell/data_folders.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/file_icons.h"
 #include "shell/ui/resources.h"
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
@@ -17,6 +18,7 @@
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_search_window.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
@@ -44,6 +47,11 @@ QString qs(const std::string& s) {
 
 fs::path archivesFolder() {
     return shell::dataFolder(shell::DataFolder::Archives);
+}
+
+// The tree's pictures: the icon theme's where it has one, else the style's.
+QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
 
 void setBold(QTreeWidgetItem* item) {
@@ -271,8 +279,11 @@ void ZipManagerPage::showWelcomeTree() {
          "rename or replace files and more."),
     };
     QTreeWidgetItem* parent = new QTreeWidgetItem(tvCab, {lines[0]});
-    for (int i = 1; i < 4; ++i)
+    parent->setIcon(0, themed("dialog-information", QStyle::SP_MessageBoxInformation));
+    for (int i = 1; i < 4; ++i) {
         parent = new QTreeWidgetItem(parent, {lines[i]});
+        parent->setIcon(0, themed("go-next", QStyle::SP_ArrowRight));
+    }
     for (const char* leaf :
          {"New file archive types are available in \"ORV10 Tarsel Professional\"",
           "Manage- .CAB files, .RAR files, .7z files and more.",
@@ -282,6 +293,16 @@ void ZipManagerPage::showWelcomeTree() {
     tvCab->expandAll();
 }
 
+QTreeWidgetItem* ZipManagerPage::newRoot() {
+    auto* root = new QTreeWidgetItem(tvCab, {"Root"});
+    root->setIcon(0, themed("computer", QStyle::SP_ComputerIcon));
+    return root;
+}
+
+QIcon ZipManagerPage::archiveIcon() {
+    return ::ui::fileIcons().iconFor("archive.zip");
+}
+
 void ZipManagerPage::setRootText(const QString& text) {
     if (tvCab->topLevelItemCount() > 0) tvCab->topLevelItem(0)->setText(0, text);
 }
@@ -289,23 +310,26 @@ void ZipManagerPage::setRootText(const QString& text) {
 void ZipManagerPage::showActiveList() {
     tvCab->clear();
     lvCab->clear();
-    auto* root = new QTreeWidgetItem(tvCab, {"Root"});
+    auto* root = newRoot();
     const auto& records = active_.records();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(records.size()));
     for (const ArchiveRecord& r : records) {
         auto* row = new QTreeWidgetItem({qs(r.Name), qs(displaySize(r.Size)), qs(r.Files)});
         row->setData(0, PathRole, qs(r.Name));
+        row->setIcon(0, archiveIcon());
         rows.push_back(row);
     }
     lvCab->addTopLevelItems(rows);
     for (const Section& s : buildSections(records)) {
         auto* section = new QTreeWidgetItem(root);
         section->setData(0, PathRole, qs(s.folder));
+        section->setIcon(0, ::ui::fileIcons().folderIcon());
         for (std::size_t i : s.records) {
             const std::string& name = records[i].Name;
             auto* node = new QTreeWidgetItem(section, {qs(name.substr(s.folder.size()))});
             node->setData(0, PathRole, qs(name));
+            node->setIcon(0, archiveIcon());
         }
         section->setText(0, qs(s.folder) + " - ( " + QString::number(section->childCount()) + " zip files)");
         setBold(section);
@@ -324,7 +348,7 @@ bool ZipManagerPage::OpenZipLists(const QString& fileName) {
         // The previous list is gone from the page's records: none of its rows may stay to act on.
         tvCab->clear();
         lvCab->clear();
-        new QTreeWidgetItem(tvCab, {"Root"});
+        newRoot();
         // A missing list leaves the root alone, and is never made again at closing.
         if (status.failure().code == std::errc::no_such_file_or_directory) return true;
         host().setStatusText(0, qs(status.failure().text()));

@@ -9,6 +9,7 @@
 #include "zipmanager/browse_location.h"
 
 class QHBoxLayout;
+class QIcon;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -144,6 +145,8 @@ private:
     void showActiveList();
     void archiveActivated(QTreeWidgetItem* item);
     void setRootText(const QString& text);
+    QTreeWidgetItem* newRoot();
+    static QIcon archiveIcon();
     void setupChangeCommands();
     void setupTreeMenu();
     // Takes path (exactly) out of the tree, the flat list and the list's records.
