@@ -13,8 +13,9 @@ platform::Status ActiveList::open(const std::filesystem::path& file) {
     records_ = std::move(read->records);
     folder_ = std::move(read->folder);
     unreadable_ = read->unreadable;
-    // A list with records we could not read would lose them on write-back.
-    loaded_ = unreadable_ == 0;
+    damagedTail_ = read->damagedTail;
+    // A list with bytes we could not read would lose them on write-back.
+    loaded_ = unreadable_ == 0 && damagedTail_ == 0;
     return {};
 }
 
@@ -31,7 +32,7 @@ void ActiveList::forget() {
     file_.clear();
     records_.clear();
     folder_.clear();
-    unreadable_ = 0;
+    unreadable_ = damagedTail_ = 0;
     loaded_ = changed_ = false;
 }
 

@@ -26,6 +26,7 @@ public:
     bool loaded() const { return loaded_; }
     bool changed() const { return changed_; }
     std::size_t unreadable() const { return unreadable_; }
+    std::size_t damagedTail() const { return damagedTail_; }
 
     // Changes that reach the file at write-back.
     void removeRecord(std::size_t index);
@@ -45,6 +46,7 @@ private:
     std::vector<ArchiveRecord> records_;
     std::string folder_;
     std::size_t unreadable_ = 0;
+    std::size_t damagedTail_ = 0;
     bool loaded_ = false;
     bool changed_ = false;
 };

@@ -84,19 +84,15 @@ platform::Result<CatalogueFile> readCatalogue(const fs::path& file) {
     std::error_code error;
     if (!platform::readWholeFile(file, bytes, error))
         return platform::Failure(error, "Cannot read the archive list " + file.string());
-    auto parsed = parseCatalogue(bytes);
-    if (!parsed)
-        return platform::Failure::of(std::errc::illegal_byte_sequence,
-                                     "The archive list " + file.string() +
-                                         " is damaged (it ends inside a record)");
-    return std::move(*parsed);
+    return parseCatalogue(bytes);
 }
 
-std::optional<CatalogueFile> parseCatalogue(std::string_view bytes) {
-    if (bytes.size() % kRecordSize != 0) return std::nullopt;
+CatalogueFile parseCatalogue(std::string_view bytes) {
     CatalogueFile out;
-    out.records.reserve(bytes.size() / kRecordSize);
-    for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
+    const std::size_t whole = bytes.size() / kRecordSize * kRecordSize;
+    out.damagedTail = bytes.size() - whole;
+    out.records.reserve(whole / kRecordSize);
+    for (std::size_t at = 0; at < whole; at += kRecordSize) {
         auto* record = reinterpret_cast<const unsigned char*>(bytes.data() + at);
         auto name = getShortString(record + kNameOffset, kNameSize, TextRole::Path);
         if (!name || name->empty()) {
@@ -216,7 +212,7 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
 
 std::string displaySize(const std::string& stored) {
     auto bytes = parseCount(stored);
-    if (!bytes) return stored;
+    if (!bytes || *bytes > 2147483647u) return stored; // as the lists' other readers show it
     return std::to_string(*bytes / 1024 + (*bytes % 1024 != 0)) + " KB";
 }
 

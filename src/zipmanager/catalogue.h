@@ -25,15 +25,16 @@ struct ArchiveRecord {
 
 struct CatalogueFile {
     std::vector<ArchiveRecord> records;
-    std::string folder;         // the analysed folder kept in the file, or its hash form, or empty
-    std::size_t unreadable = 0; // records left out: path field damaged or possibly cut
+    std::string folder;          // the analysed folder kept in the file, or its hash form, or empty
+    std::size_t unreadable = 0;  // records left out: path field damaged or possibly cut
+    std::size_t damagedTail = 0; // bytes after the last whole record (the file was cut or damaged)
 };
 
-// Reads a list. A file whose size is not a whole number of records fails (so it
-// is never written back in part); a missing file fails with errc::no_such_file_or_directory.
+// Reads a list: its whole records, and the size of a damaged end beyond them. A
+// missing file fails with errc::no_such_file_or_directory.
 platform::Result<CatalogueFile> readCatalogue(const std::filesystem::path& file);
-// The same for a list's bytes; nullopt when they end inside a record.
-std::optional<CatalogueFile> parseCatalogue(std::string_view bytes);
+// The same for a list's bytes.
+CatalogueFile parseCatalogue(std::string_view bytes);
 
 struct WriteOutcome {
     std::vector<std::string> leftOut; // paths that cannot be stored whole
@@ -65,8 +66,8 @@ std::filesystem::path backupFileFor(const std::filesystem::path& listFile);
 // temporary files left out.
 std::vector<std::string> listCatalogues(const std::filesystem::path& archivesFolder);
 
-// The size column: a decimal byte count shows as "n KB" (rounded up, 64-bit);
-// any other stored text shows unchanged.
+// The size column: a decimal byte count up to 2,147,483,647 shows as "n KB"
+// (rounded up); a larger count or any other stored text shows unchanged.
 std::string displaySize(const std::string& stored);
 std::optional<std::uint64_t> parseCount(const std::string& text);
 

@@ -21,7 +21,7 @@ TEST_F(ActiveListTest, OnlyAListThatLoadedWholeAndChangedIsWrittenBack) {
     ActiveList list;
     // Missing and damaged lists are never made or overwritten, whatever happens to them.
     for (const fs::path& file : {missing, damaged}) {
-        EXPECT_FALSE(list.open(file));
+        EXPECT_EQ(bool(list.open(file)), file == damaged); // a damaged end still gives the whole records
         list.replaceSection("/a/", {{"/a/z.zip", "1", "1"}});
         EXPECT_TRUE(list.writeBack());
     }

@@ -76,8 +76,16 @@ TEST_F(CatalogueTest, DamagedMissingAndPossiblyCutListsAreTold) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.failure().code, std::errc::no_such_file_or_directory);
 
-    fs::path ragged = sandbox.writeFile("Archives/ragged.zal", std::string(kRecordSize + 10, '\0'));
-    EXPECT_FALSE(readCatalogue(ragged));
+    // A list cut or grown inside a record: its whole records, and the size of the rest.
+    std::string first(kRecordSize, '\0');
+    first[0] = 6;
+    first.replace(1, 6, "/r.zip");
+    fs::path ragged = sandbox.writeFile("Archives/ragged.zal", first + std::string(kRecordSize - 1, 'x'));
+    auto partly = readCatalogue(ragged);
+    ASSERT_TRUE(partly);
+    ASSERT_EQ(partly->records.size(), 1u);
+    EXPECT_EQ(partly->records[0].Name, "/r.zip");
+    EXPECT_EQ(partly->damagedTail, kRecordSize - 1);
 
     // An older writer cut a long path to 255 characters: the record is not trusted.
     std::string record(kRecordSize, '\0');
@@ -147,10 +155,16 @@ TEST_F(CatalogueTest, AListOfAnotherFolderIsNeverTakenOver) {
 TEST(CatalogueDisplay, SizesAndSections) {
     struct Case {
         std::string stored, shown;
-    } sizes[] = {{"0", "0 KB"},      {"1", "1 KB"},
-                 {"1024", "1 KB"},   {"1025", "2 KB"},
-                 {"12 KB", "12 KB"}, {"3000000000", "2929688 KB"},
-                 {"-5", "-5"},       {"", ""}};
+    } sizes[] = {{"0", "0 KB"},
+                 {"1", "1 KB"},
+                 {"1024", "1 KB"},
+                 {"1025", "2 KB"},
+                 {"12 KB", "12 KB"},
+                 {"2147483647", "2097152 KB"},
+                 {"2147483648", "2147483648"},
+                 {"3000000000", "3000000000"}, // beyond 32 bits: as stored
+                 {"-5", "-5"},
+                 {"", ""}};
     for (const auto& c : sizes)
         EXPECT_EQ(displaySize(c.stored), c.shown) << c.stored;
 

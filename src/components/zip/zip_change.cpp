@@ -226,7 +226,11 @@ struct ZipMaster::Impl {
     // Writes the plan over the archive and reloads its directory.
     static Error commit(ZipMaster& z, Operation& op, VolumeReader* in, const Directory& old, bool exists,
                         const std::vector<PlanItem>& plan, const WriteSettings& settings) {
-        op.totals(static_cast<int>(plan.size()), 0);
+        // The bytes read from new files are what advances; kept entries are copied as extras.
+        std::uint64_t newBytes = 0;
+        for (const PlanItem& item : plan)
+            if (item.add) newBytes += item.add->details.size;
+        op.totals(static_cast<int>(plan.size()), newBytes);
         Error e = writeArchive(op, z.fileName_, exists ? in : nullptr, old, plan, settings,
                                exists ? old.volumes : 0);
         op.endBatch();

@@ -496,7 +496,7 @@ int ProgressDetails::itemPercent() const {
 }
 
 int ProgressDetails::totalPercent() const {
-    if (totalSize == 0) return 100;
+    if (totalSize == 0) return 0; // nothing measured is nothing done: a failure must not read as complete
     return static_cast<int>(std::min<std::uint64_t>(100, totalPosition * 100 / totalSize));
 }
 

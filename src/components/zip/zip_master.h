@@ -132,7 +132,7 @@ struct ProgressDetails {
     std::uint64_t totalSize = 0;
     std::uint64_t totalPosition = 0;
     int itemPercent() const;  // 0..100
-    int totalPercent() const; // 0..100
+    int totalPercent() const; // 0..100; 0 without a total size (nothing measured is not done)
 };
 
 // Why a password is asked for.

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 
@@ -30,9 +31,9 @@ QMessageBox::Icon toQt(Icon icon) {
 }
 
 constexpr std::pair<Button, QMessageBox::StandardButton> kButtons[] = {
-    {Ok, QMessageBox::Ok},         {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes},
-    {No, QMessageBox::No},         {Abort, QMessageBox::Abort},   {Retry, QMessageBox::Retry},
-    {Ignore, QMessageBox::Ignore},
+    {Ok, QMessageBox::Ok},         {Cancel, QMessageBox::Cancel},     {Yes, QMessageBox::Yes},
+    {No, QMessageBox::No},         {Abort, QMessageBox::Abort},       {Retry, QMessageBox::Retry},
+    {Ignore, QMessageBox::Ignore}, {YesToAll, QMessageBox::YesToAll}, {NoToAll, QMessageBox::NoToAll},
 };
 } // namespace
 
@@ -76,7 +77,12 @@ Button QtDialogService::ask(QWidget* parent, const QString& caption, const QStri
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal); // sets the window's kind anew
     keepAboveWindowsOnTop(box);
     for (auto [ours, theirs] : kButtons)
-        if (buttons & ours) box.addButton(theirs);
+        if (buttons & ours) {
+            QPushButton* button = box.addButton(theirs);
+            // Qt's own captions ("Yes to &All") differ from the words the questions use.
+            if (ours == YesToAll) button->setText("Yes to all");
+            if (ours == NoToAll) button->setText("No to all");
+        }
     int pressed = box.exec();
     for (auto [ours, theirs] : kButtons)
         if (pressed == theirs) return ours;

@@ -22,6 +22,8 @@ enum Button : unsigned {
     Abort = 16,
     Retry = 32,
     Ignore = 64,
+    YesToAll = 128, // "Yes to all"
+    NoToAll = 256,  // "No to all"
 };
 
 enum class Icon { None, Information, Question, Warning, Error };

@@ -56,6 +56,7 @@ QString helpPageFor(int context) {
         return "junk-cleaner.html";
     case 30:
     case 80: // the archive search window
+    case 90: // the Analyze dialog
         return "zip-manager.html";
     case 40:
         return "shredder.html";

@@ -326,6 +326,8 @@ void TAddForm::done(int result) {
 void TAddForm::reset() {
     ListView1->clear();
     SelectedList->clear();
+    pB1->setValue(0);
+    PB2->setValue(0);
     setWorking(false);
     pages->setCurrentWidget(SelectedList);
     setWindowTitle("Add files");

@@ -11,6 +11,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -29,6 +30,18 @@ void ZipManagerPage::setupChangeCommands() {
     connect(SortGrid1, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool open = !zipArchive_.zipFileName().empty() && !host().busy();
         QMenu menu(SortGrid1);
+        menu.addAction("View", this,
+                       [this] {
+                           const QModelIndex at = SortGrid1->currentIndex();
+                           if (!btnView->isChecked())
+                               btnView->setChecked(true); // which shows the current row
+                           else if (at.isValid())
+                               previewRow(at.row());
+                       })
+            ->setEnabled(open);
+        menu.addSeparator();
+        menu.addAction("Test zip file", this, &ZipManagerPage::TestZipfile1Click)->setEnabled(open);
+        menu.addAction("Extract...", this, &ZipManagerPage::btnExtractClick)->setEnabled(open);
         menu.addAction("Add files...", this, &ZipManagerPage::Addfiles1Click)->setEnabled(open);
         menu.addAction("Delete files from archive...", this, &ZipManagerPage::Deletefilesfromarchive1Click)
             ->setEnabled(open);
@@ -57,7 +70,7 @@ void ZipManagerPage::archiveChanged() {
     QHeaderView* header = SortGrid1->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     SortGrid1->resizeColumnsToContents(); // new names may be longer than any shown before
-    host().setInfoText(infoText());
+    showCurrentArchive();
     if (error) return;
     const std::string& name = zipArchive_.zipFileName();
     active_.updateRecord(name, zipArchive_.zipFileSize(), zipArchive_.count());

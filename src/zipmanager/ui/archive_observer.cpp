@@ -38,16 +38,12 @@ bool ArchiveObserver::extractOverwrite(const std::string& path, bool, bool) {
     bool replace = replaceAll_;
     if (!replaceAll_) {
         if (!all_) {
-            auto answer =
-                job_.host().dialogs().ask(parent_, "Confirm",
-                                          "Replace the existing file " + QString::fromStdString(path) +
-                                              "?\n\nYes replaces it, No keeps it; OK replaces it and every "
-                                              "further one, Ignore keeps it "
-                                              "and every further one.",
-                                          ::ui::Yes | ::ui::No | ::ui::Ok | ::ui::Ignore);
-            if (answer == ::ui::Ok) all_ = true;
-            if (answer == ::ui::Ignore) all_ = false;
-            replace = answer == ::ui::Yes || answer == ::ui::Ok;
+            auto answer = job_.host().dialogs().ask(
+                parent_, "Confirm", "Replace the existing file " + QString::fromStdString(path) + "?",
+                ::ui::Yes | ::ui::YesToAll | ::ui::NoToAll | ::ui::No);
+            if (answer == ::ui::YesToAll) all_ = true;
+            if (answer == ::ui::NoToAll) all_ = false;
+            replace = answer == ::ui::Yes || answer == ::ui::YesToAll;
         } else {
             replace = *all_;
         }

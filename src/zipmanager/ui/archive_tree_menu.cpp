@@ -9,6 +9,7 @@
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/file_icons.h"
 #include "shell/ui/shell_services.h"
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_manager_page.h"
@@ -191,7 +192,7 @@ void ZipManagerPage::removeArchiveRows(const QString& path) {
     if (path.toStdString() == zipArchive_.zipFileName()) {
         zipArchive_.setZipFileName({});
         contents_->setEntries({});
-        host().setInfoText(infoText());
+        showCurrentArchive();
     }
     std::vector<QTreeWidgetItem*> nodes;
     for (QTreeWidgetItemIterator it(tvCab); *it; ++it)
@@ -289,6 +290,7 @@ QTreeWidgetItem* ZipManagerPage::addArchiveRows(const QString& path) {
     if (!section) {
         section = new QTreeWidgetItem(root);
         section->setData(0, PathRole, folder);
+        section->setIcon(0, ::ui::fileIcons().folderIcon());
         QFont bold = section->font(0);
         bold.setBold(true);
         section->setFont(0, bold);
@@ -296,11 +298,13 @@ QTreeWidgetItem* ZipManagerPage::addArchiveRows(const QString& path) {
     }
     auto* node = new QTreeWidgetItem(section, {path.mid(folder.size())});
     node->setData(0, PathRole, path);
+    node->setIcon(0, archiveIcon());
     setSectionText(section);
     const std::string size = std::to_string(zipArchive_.zipFileSize());
     auto* row = new QTreeWidgetItem(
         lvCab, {path, QString::fromStdString(displaySize(size)), QString::number(zipArchive_.count())});
     row->setData(0, PathRole, path);
+    row->setIcon(0, archiveIcon());
     active_.addRecord({path.toStdString(), size, std::to_string(zipArchive_.count())});
     return node;
 }
@@ -312,19 +316,24 @@ void ZipManagerPage::btnOpenClick() {
     if (!chosen) return;
     const QString path = QDir::cleanPath(*chosen);
     start = folderText(path).toStdString();
-    if (!openArchive(path)) return;
+    const bool shown = openArchive(path);
     QTreeWidgetItem* node = nullptr;
     for (QTreeWidgetItemIterator it(tvCab); *it && !node; ++it)
         if ((*it)->data(0, PathRole).toString() == path) node = *it;
-    if (!node && active_.loaded() &&
+    if (shown && !node && active_.loaded() &&
         host().dialogs().ask(host().window(), "ORV10 Tarsel", "Add " + path + " to the list?",
                              ::ui::Yes | ::ui::No) == ::ui::Yes)
         node = addArchiveRows(path);
-    if (!node) return;
+    // The lists' highlight names the archive the commands act on: this one, or none.
     tvCab->setCurrentItem(node);
-    for (int i = 0; i < lvCab->topLevelItemCount(); ++i)
-        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path)
-            lvCab->setCurrentItem(lvCab->topLevelItem(i));
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < lvCab->topLevelItemCount() && node && !row; ++i)
+        if (lvCab->topLevelItem(i)->data(0, PathRole).toString() == path) row = lvCab->topLevelItem(i);
+    lvCab->setCurrentItem(row);
+    if (!node) {
+        tvCab->clearSelection();
+        lvCab->clearSelection();
+    }
 }
 
 } // namespace zipmanager::ui

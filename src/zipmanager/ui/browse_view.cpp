@@ -4,15 +4,19 @@
 #include "platform/storage_facts.h"
 #include "platform/time_convert.h"
 #include "shell/helpers.h"
+#include "shell/ui/file_icons.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -67,6 +71,13 @@ QVariant BrowseModel::data(const QModelIndex& index, int role) const {
         return QPalette().color(QPalette::Disabled, QPalette::Text);
     if (role == Qt::TextAlignmentRole && index.column() == Size)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::DecorationRole && index.column() == Name) {
+        if (item.kind == BrowseItem::Kind::Place)
+            return QIcon::fromTheme("drive-harddisk",
+                                    QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon));
+        return item.isFolderLike() ? ::ui::fileIcons().folderIcon()
+                                   : ::ui::fileIcons().iconFor(qs(item.name));
+    }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case Name:

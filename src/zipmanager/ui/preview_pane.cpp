@@ -109,6 +109,13 @@ void PreviewPane::showPdf(const QString& name, const std::string& bytes) {
 void PreviewPane::showMessage(const QString& t) {
     message->setText(t);
     setCurrentWidget(message);
+    setCaption("Preview");
+}
+
+void PreviewPane::setCaption(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    emit captionChanged(caption_);
 }
 
 void PreviewPane::clear() {
@@ -120,9 +127,10 @@ void PreviewPane::clear() {
     pdfBytes_.clear();
 }
 
-void PreviewPane::showEntry(const std::string& name, const std::string& bytes) {
+void PreviewPane::showEntry(const std::string& name, const std::string& bytes, const QString& archive) {
     const QString ext = upperExtension(name);
     const QString shown = QString::fromStdString(name);
+    setCaption(archive.isEmpty() ? "Preview" : "Preview: " + shown + " in " + archive);
     if ((isHtml(ext) || isText(ext)) && bytes.size() > kTextLimit) {
         showMessage(shown + " is too large to preview (more than 16 MB of text).");
         return;

@@ -31,13 +31,20 @@ public:
     void setTypes(const QStringList& types);
     // Whether the name's extension is one of the types shown.
     bool previewable(const std::string& name) const;
-    // Shows bytes as the type of name says; a message for what cannot be shown.
-    void showEntry(const std::string& name, const std::string& bytes);
+    // Shows bytes as the type of name says; a message for what cannot be shown. With
+    // archive, the caption names the entry and its archive while it is shown.
+    void showEntry(const std::string& name, const std::string& bytes, const QString& archive = {});
     void showMessage(const QString& text);
     // Shows nothing (another archive, or the archive changed).
     void clear();
     QString shownText() const; // what is shown, as text (tests)
+    // "Preview", or "Preview: name in archive" while an archive's entry is shown.
+    QString caption() const { return caption_; }
 
+signals:
+    void captionChanged(const QString& caption);
+
+public:
     QTextBrowser* browser;
     QPlainTextEdit* text;
     QLabel* image;
@@ -47,10 +54,12 @@ public:
 
 private:
     void showPdf(const QString& name, const std::string& bytes);
+    void setCaption(const QString& caption);
 
     QStringList types_;
     QByteArray pdfBytes_; // the document reads from here while it loads
     QBuffer* pdfBuffer_;
+    QString caption_ = "Preview";
 };
 
 } // namespace zipmanager::ui

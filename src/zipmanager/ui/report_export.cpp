@@ -8,7 +8,8 @@
 
 namespace zipmanager::ui {
 
-bool exportContentsReport(::ui::ShellServices& host, const zip::ZipMaster& archive, ReportFormat format) {
+bool exportContentsReport(::ui::ShellServices& host, const zip::ZipMaster& archive, ReportFormat format,
+                          const std::vector<int>& order) {
     if (archive.zipFileName().empty())
         return false; // the commands are disabled then; a late click does nothing
     const QString archivePath = QString::fromStdString(archive.zipFileName());
@@ -33,7 +34,16 @@ bool exportContentsReport(::ui::ShellServices& host, const zip::ZipMaster& archi
     {
         ::ui::BusyJob job(host, "Exporting " + out);
         ::ui::WaitCursor cursor;
-        written = writeReport(out.toStdString(), reportSource(archive), format);
+        ReportSource source = reportSource(archive);
+        if (!order.empty()) {
+            std::vector<zip::ZipEntry> shown;
+            shown.reserve(order.size());
+            for (int i : order)
+                if (i >= 0 && static_cast<std::size_t>(i) < source.entries.size())
+                    shown.push_back(source.entries[static_cast<std::size_t>(i)]);
+            if (shown.size() == source.entries.size()) source.entries = std::move(shown);
+        }
+        written = writeReport(out.toStdString(), source, format);
     }
     if (!written) {
         host.dialogs().inform(host.window(), "Information", QString::fromStdString(written.failure().text()),

@@ -11,7 +11,9 @@ class ShellServices;
 
 namespace zipmanager::ui {
 
-// False when nothing was written (no archive, cancelled, refused, failed).
-bool exportContentsReport(::ui::ShellServices& host, const zip::ZipMaster& archive, ReportFormat format);
+// False when nothing was written (no archive, cancelled, refused, failed). order: the
+// entries' indexes as the grid shows them (empty: the archive's order).
+bool exportContentsReport(::ui::ShellServices& host, const zip::ZipMaster& archive, ReportFormat format,
+                          const std::vector<int>& order = {});
 
 } // namespace zipmanager::ui

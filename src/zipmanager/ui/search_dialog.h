@@ -1,12 +1,18 @@
 #pragma once
-// The Analyze dialog "Search for Zip archives" (TSearch_f): the folder to
-// search, "Current folder" / "All subfolders", Search and Stop. Search hands
-// the folder to the page; Stop asks and raises the stop flag the page's scan polls.
+// The Analyze dialog "Search for Zip archives" (TSearch_f): a drive box and the
+// folder list of that drive to choose the folder to search (or type it),
+// "Current folder" / "All subfolders", Search, Stop, Help and a status bar.
+// Search hands the folder to the page; Stop asks and raises the stop flag the
+// page's scan polls.
 #include <QDialog>
 #include <functional>
 
+class QComboBox;
+class QFileSystemModel;
 class QLabel;
 class QLineEdit;
+class QStatusBar;
+class QTreeView;
 class QPushButton;
 class QRadioButton;
 
@@ -33,17 +39,24 @@ public:
     void btnSearchClick();
     void btnStopClick();
 
+    QComboBox* cbDrive;   // the computer's volumes, by their root folder
+    QTreeView* tvFolders; // the folders of the chosen drive
     QLineEdit* edFolder;
     QPushButton* btnBrowse;
     QRadioButton* rbCurrent;
     QRadioButton* rbAll;
     QPushButton* btnSearch;
     QPushButton* btnStop;
-    QLabel* StatusBar1;
+    QPushButton* btnHelp;
+    QStatusBar* statusBar;
+    QLabel* StatusBar1; // its one panel
 
 private:
     void setSearching(bool searching);
+    // Shows drive root's folders in the list (without touching the folder chosen).
+    void showDrive(const QString& root);
 
+    QFileSystemModel* folders_;
     ::ui::ShellServices& host_;
     bool stop_ = false;
 };

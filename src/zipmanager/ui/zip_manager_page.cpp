@@ -5,6 +5,8 @@
 #include "shell/data_folders.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/file_icons.h"
+#include "shell/ui/resources.h"
 #include "zipmanager/discovery.h"
 #include "zipmanager/ui/archive_observer.h"
 #include "zipmanager/ui/browse_view.h"
@@ -16,6 +18,7 @@
 #include "zipmanager/ui/zip_contents_model.h"
 #include "zipmanager/ui/zip_search_window.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -25,6 +28,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -42,6 +47,11 @@ QString qs(const std::string& s) {
 
 fs::path archivesFolder() {
     return shell::dataFolder(shell::DataFolder::Archives);
+}
+
+// The tree's pictures: the icon theme's where it has one, else the style's.
+QIcon themed(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
 
 void setBold(QTreeWidgetItem* item) {
@@ -86,10 +96,15 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     SortGrid1->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
     SortGrid1->setWordWrap(false);
     SortGrid1->hide(); // until the first archive is opened
-    pnlPreview = new PreviewPane(right);
+    pgPreview = new QTabWidget(right);
+    pgPreview->setObjectName("pgPreview");
+    pnlPreview = new PreviewPane;
+    pgPreview->addTab(pnlPreview, pnlPreview->caption());
+    connect(pnlPreview, &PreviewPane::captionChanged, pgPreview,
+            [this](const QString& caption) { pgPreview->setTabText(0, caption); });
     // Whatever the grid shows anew (another archive, a delete, a reload), an old preview must not stay.
     connect(contents_, &QAbstractItemModel::modelReset, pnlPreview, &PreviewPane::clear);
-    pnlPreview->hide();
+    pgPreview->hide();
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
@@ -122,7 +137,6 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     bar->addWidget(btnSearchArchives);
     btnExport = new QPushButton("Export file list...", this);
     btnExport->setObjectName("btnExport");
-    btnExport->setEnabled(false); // until an archive is open
     auto* exportMenu = new QMenu(btnExport);
     addExportItems(exportMenu);
     connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
@@ -151,18 +165,21 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     pnlFind->closeActive = [this] {
         zipArchive_.setZipFileName({});
         contents_->setEntries({});
-        btnExport->setEnabled(false);
-        this->host().setInfoText(infoText());
+        showCurrentArchive();
     };
     setupBrowse(right, bar);
     bar->addStretch();
+    btnHelp = new QPushButton("Help", this);
+    btnHelp->setObjectName("btnHelp");
+    bar->addWidget(btnHelp);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { ::ui::showHelp(30, this->host().window()); });
     layout->addLayout(bar);
 
     connect(btnAnalyze, &QPushButton::clicked, this, &ZipManagerPage::btnAnalyzeClick);
     connect(btnFlatList, &QPushButton::toggled, this,
             [this](bool flat) { pgZipFiles->setCurrentWidget(flat ? lvCab : tvCab); });
     connect(btnView, &QPushButton::toggled, this, [this](bool down) {
-        pnlPreview->setVisible(down);
+        pgPreview->setVisible(down);
         if (down && SortGrid1->currentIndex().isValid()) previewRow(SortGrid1->currentIndex().row());
     });
     connect(SortGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
@@ -194,6 +211,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     setupChangeCommands();
     setupTreeMenu();
     showWelcomeTree();
+    showCurrentArchive();
 }
 
 // The main window, which holds the closing steps, may already be half destroyed here: do not reach it.
@@ -214,7 +232,31 @@ TSearch_f* ZipManagerPage::searchDialog() {
 
 QString ZipManagerPage::infoText() const {
     const std::string& name = zipArchive_.zipFileName();
-    return name.empty() ? "<none>" : qs(name);
+    if (name.empty()) return {};
+    const QString count = QString(" (%1 files)").arg(zipArchive_.count());
+    // Leading folders give way first, so that a long path never widens the window.
+    const QWidget* window = const_cast<ZipManagerPage*>(this)->host().window();
+    const int room = window ? std::max(200, window->width() / 2) : 400;
+    const QFontMetrics metrics(window ? window->font() : font());
+    return metrics.elidedText(qs(name), Qt::ElideLeft, room - metrics.horizontalAdvance(count)) + count;
+}
+
+void ZipManagerPage::showCurrentArchive() {
+    const bool open = !zipArchive_.zipFileName().empty();
+    // A file whose directory could not be read has no size here: nothing to report.
+    btnExport->setEnabled(open && zipArchive_.zipFileSize() > 0);
+    btnExtract->setEnabled(open);
+    btnTest->setEnabled(open);
+    // Another page owns the info bar while it is shown; entering this page brings ours back.
+    if (host().currentPage() != ::ui::PageId::ZipManager) return;
+    host().setInfoText(infoText());
+    host().setInfoBarVisible(open);
+    host().setStatusText(0, qs(zipArchive_.zipFileName()));
+    host().setStatusText(1, open ? QString("Files: %1").arg(zipArchive_.count()) : QString());
+}
+
+void ZipManagerPage::entered() {
+    showCurrentArchive();
 }
 
 void ZipManagerPage::started() {
@@ -237,8 +279,11 @@ void ZipManagerPage::showWelcomeTree() {
          "rename or replace files and more."),
     };
     QTreeWidgetItem* parent = new QTreeWidgetItem(tvCab, {lines[0]});
-    for (int i = 1; i < 4; ++i)
+    parent->setIcon(0, themed("dialog-information", QStyle::SP_MessageBoxInformation));
+    for (int i = 1; i < 4; ++i) {
         parent = new QTreeWidgetItem(parent, {lines[i]});
+        parent->setIcon(0, themed("go-next", QStyle::SP_ArrowRight));
+    }
     for (const char* leaf :
          {"New file archive types are available in \"ORV10 Tarsel Professional\"",
           "Manage- .CAB files, .RAR files, .7z files and more.",
@@ -248,6 +293,16 @@ void ZipManagerPage::showWelcomeTree() {
     tvCab->expandAll();
 }
 
+QTreeWidgetItem* ZipManagerPage::newRoot() {
+    auto* root = new QTreeWidgetItem(tvCab, {"Root"});
+    root->setIcon(0, themed("computer", QStyle::SP_ComputerIcon));
+    return root;
+}
+
+QIcon ZipManagerPage::archiveIcon() {
+    return ::ui::fileIcons().iconFor("archive.zip");
+}
+
 void ZipManagerPage::setRootText(const QString& text) {
     if (tvCab->topLevelItemCount() > 0) tvCab->topLevelItem(0)->setText(0, text);
 }
@@ -255,23 +310,26 @@ void ZipManagerPage::setRootText(const QString& text) {
 void ZipManagerPage::showActiveList() {
     tvCab->clear();
     lvCab->clear();
-    auto* root = new QTreeWidgetItem(tvCab, {"Root"});
+    auto* root = newRoot();
     const auto& records = active_.records();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(records.size()));
     for (const ArchiveRecord& r : records) {
         auto* row = new QTreeWidgetItem({qs(r.Name), qs(displaySize(r.Size)), qs(r.Files)});
         row->setData(0, PathRole, qs(r.Name));
+        row->setIcon(0, archiveIcon());
         rows.push_back(row);
     }
     lvCab->addTopLevelItems(rows);
     for (const Section& s : buildSections(records)) {
         auto* section = new QTreeWidgetItem(root);
         section->setData(0, PathRole, qs(s.folder));
+        section->setIcon(0, ::ui::fileIcons().folderIcon());
         for (std::size_t i : s.records) {
             const std::string& name = records[i].Name;
             auto* node = new QTreeWidgetItem(section, {qs(name.substr(s.folder.size()))});
             node->setData(0, PathRole, qs(name));
+            node->setIcon(0, archiveIcon());
         }
         section->setText(0, qs(s.folder) + " - ( " + QString::number(section->childCount()) + " zip files)");
         setBold(section);
@@ -286,23 +344,30 @@ bool ZipManagerPage::OpenZipLists(const QString& fileName) {
     auto status = active_.open(archivesFolder() / fileName.toStdString());
     host().setActiveArchiveList(fileName);
     contents_->setEntries({});
-    if (!status && status.failure().code == std::errc::no_such_file_or_directory) {
+    if (!status) {
+        // The previous list is gone from the page's records: none of its rows may stay to act on.
         tvCab->clear();
         lvCab->clear();
-        new QTreeWidgetItem(tvCab, {"Root"});
-        return true; // a missing list leaves the root alone, and is never made again at closing
-    }
-    if (!status) {
-        platform::debugLog("OpenZipLists", status.failure());
+        newRoot();
+        // A missing list leaves the root alone, and is never made again at closing.
+        if (status.failure().code == std::errc::no_such_file_or_directory) return true;
+        host().setStatusText(0, qs(status.failure().text()));
         return false;
     }
     showActiveList();
+    QStringList damage;
     if (active_.unreadable() > 0)
-        host().setStatusText(
-            0, (active_.unreadable() == 1
-                    ? QString("1 record of this list could not be read")
-                    : QString("%1 records of this list could not be read").arg(active_.unreadable())) +
-                   "; it will not be changed on closing.");
+        damage << (active_.unreadable() == 1
+                       ? QString("1 record of this list could not be read")
+                       : QString("%1 records of this list could not be read").arg(active_.unreadable()));
+    if (active_.damagedTail() > 0)
+        damage << QString("the rest of this list after its %1 whole records was damaged (%2 bytes)")
+                      .arg(active_.records().size() + active_.unreadable())
+                      .arg(active_.damagedTail());
+    if (!damage.isEmpty()) {
+        damage.front()[0] = damage.front()[0].toUpper();
+        host().setStatusText(0, damage.join("; ") + "; it will not be changed on closing.");
+    }
     return true;
 }
 
@@ -442,8 +507,7 @@ bool ZipManagerPage::openArchive(const QString& path) {
         zipArchive_.clearPassword(); // asked once per archive
     zip::Error error = zipArchive_.setZipFileName(path.toStdString());
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
-    host().setInfoText(infoText());
-    btnExport->setEnabled(!error);
+    showCurrentArchive();
     if (error) {
         host().dialogs().inform(host().window(), "Information", qs(error.message), ::ui::Icon::Warning);
         return false;
@@ -461,6 +525,21 @@ void ZipManagerPage::archiveActivated(QTreeWidgetItem* item) {
     if (!item || host().busy()) return;
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty() || path.endsWith('/')) return; // the root or a section
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path.toStdString(), error))) {
+        if (host().dialogs().ask(host().window(), "Question",
+                                 "Could not locate selected zip file. Do you want to update section?",
+                                 ::ui::Yes | ::ui::No | ::ui::Cancel) != ::ui::Yes)
+            return;
+        // The section of the archive, whichever list was clicked; the archive itself is gone with it.
+        for (QTreeWidgetItemIterator it(tvCab); *it; ++it)
+            if ((*it)->data(0, PathRole).toString() == path) {
+                tvCab->setCurrentItem(*it);
+                UpdateArchiveSection();
+                break;
+            }
+        return;
+    }
     openArchive(path);
 }
 
@@ -550,7 +629,7 @@ void ZipManagerPage::previewEntry(int entry) {
         pnlPreview->showMessage("Error extracting " + qs(name) + ": " + qs(error.message));
         return;
     }
-    pnlPreview->showEntry(name, bytes);
+    pnlPreview->showEntry(name, bytes, qs(zipArchive_.zipFileName()));
 }
 
 void ZipManagerPage::SaveActiveArchiveList() {
@@ -591,12 +670,21 @@ void ZipManagerPage::Find1Click() {
     if (pnlFind->isVisible()) pnlFind->SearchBox1->setFocus();
 }
 
+std::vector<int> ZipManagerPage::gridOrder() const {
+    std::vector<int> order;
+    for (int row = 0; row < contents_->rowCount(); ++row) {
+        const int entry = contents_->index(row, 0).data(ZipContentsModel::EntryIndexRole).toInt();
+        if (entry >= 0) order.push_back(entry); // the footer has none
+    }
+    return order;
+}
+
 void ZipManagerPage::HTML1Click() {
-    exportContentsReport(host(), zipArchive_, ReportFormat::Html);
+    exportContentsReport(host(), zipArchive_, ReportFormat::Html, gridOrder());
 }
 
 void ZipManagerPage::CommaseparatedvaluesCSV1Click() {
-    exportContentsReport(host(), zipArchive_, ReportFormat::Csv);
+    exportContentsReport(host(), zipArchive_, ReportFormat::Csv, gridOrder());
 }
 
 } // namespace zipmanager::ui

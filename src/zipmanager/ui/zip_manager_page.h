@@ -9,11 +9,13 @@
 #include "zipmanager/browse_location.h"
 
 class QHBoxLayout;
+class QIcon;
 class QListWidget;
 class QMenu;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
+class QTabWidget;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -40,6 +42,7 @@ public:
 
     std::optional<::ui::SidePanel> sidePanel() const override { return ::ui::SidePanel::ZipPlaces; }
     QString infoText() const override;
+    void entered() override;
     void started() override;
     bool canClose() override;
 
@@ -86,8 +89,10 @@ public:
     // Search inside archives and the contents reports.
     void SeachZipClick();
     TZipSearch_f* zipSearchWindow();
+    // The reports list the entries in the grid's order.
     void HTML1Click();
     void CommaseparatedvaluesCSV1Click();
+    std::vector<int> gridOrder() const;
     void Find1Click(); // shows or hides the locate panel
 
     // Changing the current archive (archive_changes.cpp).
@@ -98,6 +103,8 @@ public:
     TRename_f* renameDialog();
     // Shows the current archive as it now is: the grid, its flat-list row and its record.
     void archiveChanged();
+    // The info bar, the status panels and the commands follow the current archive (or its absence).
+    void showCurrentArchive();
 
     // The archive tree's commands (archive_tree_menu.cpp); they act on the selected archive.
     QTreeWidgetItem* selectedListItem() const; // on the list page shown
@@ -121,6 +128,7 @@ public:
     QTableView* SortGrid1;
     QPushButton* btnView;
     QPushButton* btnOpen;
+    QTabWidget* pgPreview; // one tab, holding the preview pane
     PreviewPane* pnlPreview;
     QPushButton* btnSearchArchives;
     QPushButton* btnExport;
@@ -128,6 +136,7 @@ public:
     LocatePanel* pnlFind;
     BrowseView* zBrowse;
     QPushButton* btnFlat;
+    QPushButton* btnHelp;
 
 private:
     QListWidget* places() const;
@@ -136,6 +145,8 @@ private:
     void showActiveList();
     void archiveActivated(QTreeWidgetItem* item);
     void setRootText(const QString& text);
+    QTreeWidgetItem* newRoot();
+    static QIcon archiveIcon();
     void setupChangeCommands();
     void setupTreeMenu();
     // Takes path (exactly) out of the tree, the flat list and the list's records.

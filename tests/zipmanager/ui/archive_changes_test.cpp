@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +245,36 @@ TEST_F(ArchiveChangesTest, AFailedAddSaysWhyAndLeavesTheArchiveAsItWas) {
     EXPECT_EQ(grid().size(), 3);
 }
 
+// The total bar measures the bytes added: it reaches 100% only when they all were, and a failed
+// (here cancelled once the first file started) add never reads as done.
+TEST_F(ArchiveChangesTest, TheTotalBarReadsDoneOnlyWhenTheAddIsDone) {
+    ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
+    for (bool cancel : {true, false}) {
+        for (const char* name : {"n1.txt", "n2.txt", "n3.txt"})
+            sandbox.writeFile(std::string("new/") + name, noise(3000));
+        int highest = 0;
+        addThroughWindow([&](TAddForm* form) {
+            auto bar = QObject::connect(form->PB2, &QProgressBar::valueChanged, form,
+                                        [&](int v) { highest = std::max(highest, v); });
+            auto rows =
+                QObject::connect(form->ListView1->model(), &QAbstractItemModel::rowsInserted, form, [&] {
+                    if (cancel) form->btnCancelRun->click();
+                });
+            form->setFolder(path("new"));
+            form->selectAllFiles();
+            form->btnAddFilesClick();
+            form->btnStartClick();
+            QObject::disconnect(bar);
+            QObject::disconnect(rows);
+        });
+        EXPECT_EQ(page->addForm()->outcome().contains("cancelled"), cancel)
+            << page->addForm()->outcome().toStdString();
+        EXPECT_EQ(highest == 100, !cancel) << cancel << " " << highest;
+        EXPECT_EQ(page->addForm()->PB2->value(), 0); // the next add starts from nothing
+        fs::remove_all(sandbox.work() / "new");
+    }
+}
+
 TEST_F(ArchiveChangesTest, StartWithAnEmptyQueueAsksAndOnYesLeavesTheArchiveAlone) {
     ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
     const std::string before = orvtest::readFile(one());
@@ -355,7 +387,8 @@ TEST_F(ArchiveChangesTest, DeleteAsksRemovesTheSelectedEntriesAndShowsTheArchive
     EXPECT_EQ(grid(), QStringList{"b.txt|-"});
     EXPECT_EQ(flatRow(archive)->text(2), "1");
     EXPECT_NE(flatRow(archive)->text(1), sizeBefore); // the 5000 bytes of a.txt are gone
-    EXPECT_EQ(Main_f->infoText(), archive);
+    EXPECT_TRUE(Main_f->infoText().endsWith("one.zip (1 files)")) << Main_f->infoText().toStdString();
+    EXPECT_EQ(Main_f->statusText(1), "Files: 1");
 
     selectNames({"b.txt"});
     dialogs->answer(ui::Yes);
@@ -412,6 +445,38 @@ TEST_F(ArchiveChangesTest, RenameRefusesBadNamesAndRenamesFromTheArchiveNameToTh
     std::string out;
     ASSERT_FALSE(reader.ExtractFileToMemory("z.txt", out));
     EXPECT_EQ(out, noise());
+}
+
+// A listed archive that is gone: the question, and on Yes its section as the folder now holds it.
+TEST_F(ArchiveChangesTest, ClickingAnArchiveThatIsGoneOffersToUpdateItsSection) {
+    const QString gone = path("tree/sub/two.zip");
+    fs::remove(gone.toStdString());
+    auto node = [&](const QString& archive) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(page->tvCab); *it; ++it)
+            if ((*it)->data(0, ZipManagerPage::PathRole).toString() == archive) return *it;
+        return nullptr;
+    };
+    struct Case {
+        bool flatList;
+        ui::Button answer;
+    };
+    for (const Case& c : {Case{false, ui::Cancel}, Case{true, ui::No}, Case{true, ui::Yes}}) {
+        page->btnFlatList->setChecked(c.flatList);
+        dialogs->answer(c.answer);
+        if (c.flatList)
+            page->lvCab->itemClicked(flatRow(gone), 0);
+        else
+            page->tvCab->itemClicked(node(gone), 0);
+        EXPECT_EQ(dialogs->lastText(), "Could not locate selected zip file. Do you want to update section?");
+        EXPECT_EQ(dialogs->calls().back().buttons, unsigned(ui::Yes | ui::No | ui::Cancel));
+        EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+        EXPECT_EQ(node(gone) != nullptr, c.answer != ui::Yes);
+        EXPECT_EQ(flatRow(gone) != nullptr, c.answer != ui::Yes);
+    }
+    ASSERT_NE(node(path("tree/sub/two.ZIP")), nullptr);
+    EXPECT_EQ(node(path("tree/sub/two.ZIP"))->parent()->text(0), path("tree/sub/") + " - ( 1 zip files)");
+    EXPECT_NE(node(path("tree/one.zip")), nullptr);
+    EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
 TEST_F(ArchiveChangesTest, TreeCommandsActOnTheSelectedArchiveFoundByItsExactPath) {
@@ -648,6 +713,75 @@ TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->records.size(), 5u);
     EXPECT_EQ(list->records.back().Name, path("elsewhere/new.zip").toStdString());
+}
+
+// The info bar and the status panels name the archive open, and the lists highlight it or nothing,
+// so that the list's commands never act on another archive than the one shown.
+TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing) {
+    makeZip("elsewhere/new.zip", {{"g.txt", "g"}, {"h.txt", "h"}});
+    auto shows = [&](const QString& file, int files) {
+        EXPECT_TRUE(Main_f->tbInfo->isVisible());
+        EXPECT_TRUE(
+            Main_f->infoText().endsWith(QFileInfo(file).fileName() + QString(" (%1 files)").arg(files)))
+            << Main_f->infoText().toStdString();
+        EXPECT_EQ(Main_f->statusText(0), file);
+        EXPECT_EQ(Main_f->statusText(1), QString("Files: %1").arg(files));
+    };
+    EXPECT_FALSE(Main_f->tbInfo->isVisible());
+    EXPECT_FALSE(page->btnExtract->isEnabled());
+
+    page->btnFlatList->setChecked(false);
+    QTreeWidgetItem* two = nullptr;
+    for (QTreeWidgetItemIterator it(page->tvCab); *it; ++it)
+        if ((*it)->data(0, ZipManagerPage::PathRole).toString() == path("tree/sub/two.zip")) two = *it;
+    ASSERT_NE(two, nullptr);
+    page->tvCab->setCurrentItem(two);
+    page->tvCab->itemClicked(two, 0);
+    shows(path("tree/sub/two.zip"), 1);
+    EXPECT_TRUE(page->btnExtract->isEnabled());
+
+    // Another page takes the info bar; coming back brings the archive's name again.
+    Main_f->pageActions[TMain_f::About]->trigger();
+    Main_f->pageActions[TMain_f::ZipManager]->trigger();
+    EXPECT_TRUE(Main_f->tbInfo->isVisible());
+    EXPECT_TRUE(Main_f->infoText().endsWith("two.zip (1 files)")) << Main_f->infoText().toStdString();
+
+    // An archive from outside the list, not added: neither list highlights two.zip any more.
+    for (bool flatList : {false, true}) {
+        page->btnFlatList->setChecked(flatList);
+        page->tvCab->setCurrentItem(two);
+        page->lvCab->setCurrentItem(flatRow(path("tree/sub/two.zip")));
+        dialogs->answerPath(path("elsewhere/new.zip"));
+        dialogs->answer(ui::No);
+        page->btnOpen->click();
+        shows(path("elsewhere/new.zip"), 2);
+        EXPECT_EQ(page->tvCab->currentItem(), nullptr);
+        EXPECT_EQ(page->lvCab->currentItem(), nullptr);
+        EXPECT_TRUE(page->selectedArchive().isEmpty());
+        EXPECT_TRUE(page->tvCab->selectedItems().isEmpty());
+        EXPECT_FALSE(two->font(0).bold());
+        page->RemoveFromList1Click(); // acts on nothing
+        EXPECT_NE(flatRow(path("tree/sub/two.zip")), nullptr);
+        EXPECT_EQ(page->zipArchive().zipFileName(), path("elsewhere/new.zip").toStdString());
+    }
+
+    // An archive of the list: its node and row are highlighted.
+    page->btnFlatList->setChecked(false);
+    dialogs->answerPath(path("tree/one.zip"));
+    page->btnOpen->click();
+    shows(path("tree/one.zip"), 3);
+    EXPECT_EQ(page->selectedArchive(), path("tree/one.zip"));
+    EXPECT_EQ(page->lvCab->currentItem(), flatRow(path("tree/one.zip")));
+
+    // Removing the archive open from the list leaves no archive to name.
+    page->RemoveFromList1Click();
+    EXPECT_TRUE(page->zipArchive().zipFileName().empty());
+    EXPECT_FALSE(Main_f->tbInfo->isVisible());
+    EXPECT_TRUE(Main_f->infoText().isEmpty());
+    EXPECT_TRUE(Main_f->statusText(0).isEmpty());
+    EXPECT_TRUE(Main_f->statusText(1).isEmpty());
+    EXPECT_FALSE(page->btnExtract->isEnabled());
+    EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
 TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCommandsOnTheTree) {

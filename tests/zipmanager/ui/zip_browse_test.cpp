@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -139,6 +141,39 @@ TEST_F(ZipBrowseTest, OpenExternalHandsTheSelectedArchiveToTheDesktop) {
     page->Openzipfile1Click();
     ASSERT_EQ(opened().size(), 2u);
     EXPECT_EQ(opened()[1].toLocalFile(), tree() + "/one.zip");
+}
+
+TEST_F(ZipBrowseTest, HelpOpensTheZipManagersPage) {
+    page->btnHelp->click();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/zip-manager.html"));
+    EXPECT_TRUE(fs::exists(opened()[0].toLocalFile().toStdString()));
+}
+
+// Every node of the trees and every row of the lists carries a picture, apart from the welcome
+// tree's three closing lines.
+TEST_F(ZipBrowseTest, TreesListsAndTheBrowseViewShowIcons) {
+    auto iconless = [](QTreeWidget* tree) {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->icon(0).isNull()) out << (*it)->text(0);
+        return out;
+    };
+    EXPECT_EQ(iconless(page->tvCab).size(), 3); // the welcome tree's leaves
+    analyze();
+    EXPECT_EQ(iconless(page->tvCab), QStringList{});
+    EXPECT_EQ(iconless(page->lvCab), QStringList{});
+
+    page->btnFlat->setChecked(false);
+    for (const auto& at : {BrowseLocation::computer(), BrowseLocation::folder(tree().toStdString()),
+                           BrowseLocation::archive(tree().toStdString() + "/one.zip")}) {
+        ASSERT_TRUE(page->browseTo(at));
+        QAbstractItemModel* model = view()->zListView->model();
+        ASSERT_GT(model->rowCount(), 0);
+        for (int r = 0; r < model->rowCount(); ++r)
+            EXPECT_FALSE(model->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull())
+                << model->index(r, 0).data().toString().toStdString();
+    }
 }
 
 } // namespace

@@ -19,14 +19,20 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStorageInfo>
 #include <QTableView>
+#include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -118,16 +124,64 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
     EXPECT_FALSE(fs::exists(list));
 
-    // A damaged list: the failure text, and the file stays as it was at closing.
-    fs::path damaged = shell::dataFolder(shell::DataFolder::Archives) / "broken.zal";
-    std::ofstream(damaged) << "xyz";
-    places()->addItem("broken.zal");
-    places()->setCurrentRow(0);
-    page->placesOpen();
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "'broken.zal' failed to load, use to \"Analyze\" button "
-                                                     "to rescan section or select a different location");
+    // A list that ends inside a record: its whole records, word of the rest, and at closing the
+    // file stays as it was (even after a change).
+    analyze();
+    const fs::path damaged =
+        shell::dataFolder(shell::DataFolder::Archives) / places()->item(0)->text().toStdString();
+    const std::uintmax_t whole = fs::file_size(damaged);
+    std::ofstream(damaged, std::ios::app) << "xyz";
+    page->OpenZipLists(places()->item(0)->text());
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), int(whole / zipmanager::kRecordSize));
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
+    EXPECT_EQ(Main_f->statusText(0), QString("The rest of this list after its %1 whole records was damaged "
+                                             "(3 bytes); it will not be changed on closing.")
+                                         .arg(whole / zipmanager::kRecordSize));
+    page->lvCab->setCurrentItem(page->lvCab->topLevelItem(0));
+    page->btnFlatList->setChecked(true);
+    page->RemoveFromList1Click();
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
-    EXPECT_EQ(fs::file_size(damaged), 3u);
+    EXPECT_EQ(fs::file_size(damaged), whole + 3);
+}
+
+// The Analyze dialog: a drive box, the drive's folder list choosing the folder, Help and a status bar.
+TEST_F(ZipManagerPageTest, TheAnalyzeDialogChoosesItsFolderFromTheDriveAndFolderList) {
+    auto* dialog = page->searchDialog();
+    auto* folders = qobject_cast<QFileSystemModel*>(dialog->tvFolders->model());
+    ASSERT_NE(folders, nullptr);
+    ASSERT_GT(dialog->cbDrive->count(), 0);
+    dialog->setFolder(tree() + "/sub");
+    EXPECT_EQ(dialog->cbDrive->currentData().toString(), QStorageInfo(tree()).rootPath());
+    EXPECT_EQ(folders->filePath(dialog->tvFolders->rootIndex()), QStorageInfo(tree()).rootPath());
+    EXPECT_EQ(folders->filePath(dialog->tvFolders->currentIndex()), tree() + "/sub");
+
+    emit dialog->tvFolders->clicked(folders->index(tree()));
+    EXPECT_EQ(dialog->folder(), tree());
+    dialog->btnSearch->click();
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), 3); // the subfolder's archives too
+    EXPECT_EQ(dialog->StatusBar1->parentWidget(), dialog->statusBar);
+    EXPECT_TRUE(dialog->status().startsWith("Completed")) << dialog->status().toStdString();
+
+    dialog->btnHelp->click();
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/zip-manager.html"));
+}
+
+// A list that cannot be read leaves nothing of the list shown before to click or change.
+TEST_F(ZipManagerPageTest, AListThatFailsToLoadLeavesNoRowOfThePreviousList) {
+    analyze();
+    ASSERT_GT(page->tvCab->topLevelItem(0)->childCount(), 0);
+    ASSERT_GT(page->lvCab->topLevelItemCount(), 0);
+    fs::create_directories(shell::dataFolder(shell::DataFolder::Archives) / "folder.zal"); // cannot be read
+    places()->addItem("folder.zal");
+    places()->setCurrentRow(places()->count() - 1);
+    page->placesOpen();
+    ASSERT_EQ(page->tvCab->topLevelItemCount(), 1);
+    EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(page->tvCab->topLevelItem(0)->text(0).startsWith("'folder.zal' failed to load"));
+    EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
+    EXPECT_TRUE(page->selectedArchive().isEmpty());
+    EXPECT_TRUE(Main_f->statusText(0).contains("folder.zal")) << Main_f->statusText(0).toStdString();
 }
 
 } // namespace
@@ -165,6 +219,81 @@ TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
     dialog->btnExtractClick();
     EXPECT_TRUE(dialogs->lastText().startsWith("Choose a complete target folder"));
     EXPECT_FALSE(fs::exists("relative"));
+}
+
+// The overwrite question offers "Yes", "Yes to all", "No to all" and "No", and each does what it says
+// (one.zip holds a.txt, then docs/b.txt; both exist in the target).
+TEST_F(ZipExtractTest, TheOverwriteQuestionsButtonsDoWhatTheyAreNamed) {
+    openOne();
+    struct Case {
+        std::vector<ui::Button> answers;
+        bool aReplaced, bReplaced;
+    };
+    const Case cases[] = {
+        {{ui::Yes, ui::No}, true, false},
+        {{ui::No, ui::Yes}, false, true},
+        {{ui::YesToAll}, true, true},
+        {{ui::NoToAll}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = "out" + std::to_string(n++);
+        sandbox.writeFile(folder + "/a.txt", "mine");
+        sandbox.writeFile(folder + "/docs/b.txt", "mine");
+        const std::size_t before = dialogs->calls().size();
+        for (ui::Button b : c.answers)
+            dialogs->answer(b);
+        auto* dialog = page->extractDialog();
+        dialog->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / folder).string()));
+        dialog->btnExtractClick();
+        int questions = 0;
+        for (std::size_t i = before; i < dialogs->calls().size(); ++i)
+            if (dialogs->calls()[i].kind == "ask") {
+                ++questions;
+                EXPECT_EQ(dialogs->calls()[i].buttons,
+                          unsigned(ui::Yes | ui::YesToAll | ui::NoToAll | ui::No));
+            }
+        EXPECT_EQ(questions, int(c.answers.size())) << folder;
+        EXPECT_EQ(orvtest::readFile(sandbox.work() / folder / "a.txt") != "mine", c.aReplaced) << folder;
+        EXPECT_EQ(orvtest::readFile(sandbox.work() / folder / "docs/b.txt") != "mine", c.bReplaced) << folder;
+    }
+    EXPECT_TRUE(dialogs->allAnswersUsed());
+
+    // The real question box shows those four captions; "Yes to all" replaces both without asking again.
+    ui::setDialogService(std::make_shared<ui::QtDialogService>());
+    sandbox.writeFile("real/a.txt", "mine");
+    sandbox.writeFile("real/docs/b.txt", "mine");
+    QStringList captions;
+    int boxes = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box->buttons().size() == 1) return box->buttons().front()->click(); // the outcome
+        ++boxes;
+        captions.clear();
+        QAbstractButton* yesToAll = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            captions << QString(b->text()).remove('&'); // a mnemonic is no part of what is read
+            if (captions.back() == "Yes to all") yesToAll = b;
+        }
+        if (yesToAll)
+            yesToAll->click();
+        else
+            box->reject();
+    });
+    poll.start();
+    auto* dialog = page->extractDialog();
+    dialog->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / "real").string()));
+    dialog->btnExtractClick();
+    poll.stop();
+    ui::setDialogService(dialogs.dialogs);
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"No", "No to all", "Yes", "Yes to all"}));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "real/a.txt"), std::string(3000, 'a'));
+    EXPECT_EQ(orvtest::readFile(sandbox.work() / "real/docs/b.txt"), "short");
 }
 
 // Enter in the folder box extracts there, as the Extract button does.

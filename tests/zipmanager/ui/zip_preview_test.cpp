@@ -8,14 +8,19 @@
 #include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/zip_contents_model.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -55,6 +60,7 @@ protected:
         FAIL() << name.toStdString();
     }
     QString shown() { return page->pnlPreview->shownText(); }
+    QString archive() const { return QString::fromStdString((sandbox.work() / "docs.zip").string()); }
 };
 
 TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
@@ -96,16 +102,69 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
         bool ticked;
         const char* entry;
         QString expected;
+        QString caption; // the preview tab's
     } cases[] = {
-        {".TXT", true, "n.txt", "words"},
-        {".TXT", false, "n.txt", "n.txt is not a type the preview shows."},
-        {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows."},
+        {".TXT", true, "n.txt", "words", "Preview: n.txt in " + archive()},
+        {".TXT", false, "n.txt", "n.txt is not a type the preview shows.", "Preview"},
+        {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows.", "Preview"},
     };
+    EXPECT_TRUE(page->pgPreview->isVisible());
     for (const Case& c : cases) {
         tick(c.type, c.ticked);
         preview(c.entry);
         EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
+        EXPECT_EQ(page->pgPreview->tabText(0), c.caption) << c.type << (c.ticked ? " ticked" : " not ticked");
     }
+    page->btnView->setChecked(false);
+    EXPECT_FALSE(page->pgPreview->isVisible());
+}
+
+// The grid's menu reaches View, Test and Extract for the archive shown.
+TEST_F(ZipPreviewTest, TheGridMenuViewsTestsAndExtracts) {
+    // Opens the grid's menu, reads its items ("text", or "(text)" when disabled) and runs pick.
+    auto gridMenu = [&](const QString& pick) {
+        QStringList seen;
+        QTimer::singleShot(50, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                seen << (a->isEnabled() ? a->text() : "(" + a->text() + ")");
+                if (a->text() == pick) chosen = a;
+            }
+            menu->close();
+            if (chosen) chosen->trigger();
+        });
+        emit page->SortGrid1->customContextMenuRequested(QPoint(5, 5));
+        return seen;
+    };
+    page->btnView->setChecked(false);
+    auto* m = page->contentsModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data().toString() == "n.txt") page->SortGrid1->setCurrentIndex(m->index(r, 0));
+    const QStringList items = gridMenu("View");
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"View", "Test zip file", "Extract..."}));
+    EXPECT_TRUE(page->btnView->isChecked());
+    EXPECT_EQ(shown(), "words");
+
+    gridMenu("Test zip file");
+    EXPECT_TRUE(dialogs->lastText().startsWith("All 3 files tested OK")) << dialogs->lastText().toStdString();
+
+    bool extractShown = false;
+    QTimer::singleShot(300, [&] {
+        if (auto* dialog = Main_f->findChild<zipmanager::ui::TExtract_f*>()) {
+            extractShown = dialog->isVisible();
+            dialog->reject();
+        }
+    });
+    gridMenu("Extract...");
+    EXPECT_TRUE(extractShown);
+
+    // Without an archive the three are off.
+    page->zipArchive().setZipFileName({});
+    page->showCurrentArchive();
+    EXPECT_EQ(gridMenu({}).mid(0, 3), (QStringList{"(View)", "(Test zip file)", "(Extract...)"}));
 }
 
 // After a change the grid's columns fit the names it shows now.
@@ -126,6 +185,7 @@ TEST_F(ZipPreviewTest, PreviewIsClearedWhenTheArchiveChangesOrAnotherOpens) {
     ASSERT_FALSE(page->zipArchive().Delete());
     page->archiveChanged();
     EXPECT_EQ(shown(), "");
+    EXPECT_EQ(page->pgPreview->tabText(0), "Preview");
 
     preview("broken.pdf");
     ASSERT_NE(shown(), "");

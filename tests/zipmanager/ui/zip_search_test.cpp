@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvtest::MainWindowTest;
 using zipmanager::ui::TZipSearch_f;
+using zipmanager::ui::ZipContentsModel;
 using zipmanager::ui::ZipManagerPage;
 
 class ZipSearchTest : public orvtest::ZipPageShellTest {
@@ -308,6 +310,29 @@ TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrit
     const std::string csv = orvtest::readFile(out / "one.csv");
     EXPECT_NE(csv.find("Name,Compr. size,Orig. size"), std::string::npos);
     EXPECT_NE(csv.find("\r\nZip Summary,"), std::string::npos);
+
+    // Both reports list the entries in the grid's order, whichever column it is sorted by.
+    for (Qt::SortOrder sort : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        page->SortGrid1->sortByColumn(ZipContentsModel::Name, sort);
+        QStringList names;
+        for (int r = 0; r + 1 < page->contentsModel()->rowCount(); ++r)
+            names << page->contentsModel()->index(r, ZipContentsModel::Name).data().toString();
+        for (const std::string format : {"HTML1", "CommaseparatedvaluesCSV1"}) {
+            const bool html = format == "HTML1";
+            const fs::path folder = out / (format + std::to_string(int(sort)));
+            fs::create_directories(folder);
+            dialogs->answerPath(QString::fromStdString(folder.string()));
+            action(format.c_str())->trigger();
+            const QString report =
+                QString::fromStdString(orvtest::readFile(folder / (html ? "one.html" : "one.csv")));
+            qsizetype at = 0;
+            for (const QString& name : names) {
+                at = report.indexOf(html ? ">" + name + "</td>" : "\n" + name + ",", at, Qt::CaseSensitive);
+                ASSERT_GE(at, 0) << format << " " << name.toStdString();
+                ++at;
+            }
+        }
+    }
 
     // An existing report is replaced only after asking.
     sandbox.writeFile("reports/one.csv", "mine");
