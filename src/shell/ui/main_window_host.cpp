@@ -88,7 +88,9 @@ QWidget* TMain_f::sidePanelPage(ui::SidePanel which) {
 }
 
 void TMain_f::showSidePanel(ui::SidePanel which, bool visible) {
-    pnlHidden->setCurrentWidget(sidePanelPage(which));
+    // The filters page sits in its scroll area.
+    QWidget* page = sidePanelPage(which);
+    pnlHidden->setCurrentWidget(which == ui::SidePanel::Filters ? pnlHidden->widget(0) : page);
     pnlHidden->setVisible(visible);
 }
 

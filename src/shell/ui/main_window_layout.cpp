@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -212,7 +213,17 @@ void TMain_f::buildSplitView() {
     jvArchiveLists = new QListWidget(pgZipPlaces);
     jvArchiveLists->setObjectName("jvArchiveLists");
     pl->addWidget(jvArchiveLists);
-    pnlHidden->addWidget(pgFilters);
+    // The filters scroll when the window is short: their height must not set the
+    // window's least height on every page.
+    auto* filtersScroll = new QScrollArea;
+    filtersScroll->setObjectName("filtersScroll");
+    filtersScroll->setWidget(pgFilters);
+    filtersScroll->setWidgetResizable(true);
+    filtersScroll->setFrameShape(QFrame::NoFrame);
+    filtersScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filtersScroll->viewport()->setAutoFillBackground(false);
+    pgFilters->setAutoFillBackground(false);
+    pnlHidden->addWidget(filtersScroll);
     pnlHidden->addWidget(pgZipPlaces);
     pnlHidden->hide();
     v->addWidget(pnlHidden, 1);

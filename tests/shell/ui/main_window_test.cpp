@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     EXPECT_FALSE(w->pnlHidden->isVisible());
     w->openSplitView();
     EXPECT_TRUE(w->pnlHidden->isVisible());
-    EXPECT_EQ(w->pnlHidden->currentWidget(), w->pgFilters);
+    EXPECT_TRUE(w->pgFilters->isVisible());
     w->pageActions[TMain_f::About]->trigger();
     EXPECT_TRUE(w->tbInfoText->text().isEmpty());
     EXPECT_EQ(w->lblWarning->text(), "This duplicate group has all files marked for deletion");
