@@ -9,6 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh --test
+# Formatting first: a quick failure before the long build.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+  echo "test.sh: formatting checked"
+fi
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 start=$SECONDS

@@ -232,6 +232,7 @@ int runZip(const bench::Args& args) {
 
 ORV_BENCH_COMMAND(
     "zip",
-    "add [--workers N] ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR OUT.zal | "
+    "add [--workers N] ARCHIVE PATH... | test ARCHIVE | extract ARCHIVE DIR | list DIR | catalogue DIR "
+    "OUT.zal | "
     "search LIST.zal PATTERN [--case-sensitive] [--whole-word] | report ARCHIVE OUT.html|OUT.csv | DIR",
     runZip);

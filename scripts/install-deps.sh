@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           qt6-base-dev qt6-pdf-dev qt6-svg-dev libgl-dev zlib1g-dev libssl-dev
           shared-mime-info xdg-utils fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy libclang-rt-14-dev
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev
              xvfb xauth trash-cli p7zip-full zip unzip jdupes bfs ripgrep python3 findutils grep bleachbit)
 fi
 missing=()

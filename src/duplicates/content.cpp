@@ -121,10 +121,9 @@ ContentResult ContentReader::compare(const std::string& a, const std::string& b,
     return ContentResult::Equal;
 }
 
-std::optional<ContentReader::Classes> ContentReader::splitByContents(const std::vector<const std::string*>& paths,
-                                                                    std::uint64_t size,
-                                                                    const CancelCheck& cancelled,
-                                                                    std::size_t& unreadable) {
+std::optional<ContentReader::Classes>
+ContentReader::splitByContents(const std::vector<const std::string*>& paths, std::uint64_t size,
+                               const CancelCheck& cancelled, std::size_t& unreadable) {
     std::vector<RegularFile> files;
     files.reserve(paths.size());
     Classes open(1);

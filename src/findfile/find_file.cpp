@@ -107,11 +107,11 @@ struct TFindFile::PendingFolder {
     std::string folder;
     std::vector<platform::FolderItem> items;
     std::vector<std::optional<platform::FileDetails>> details;
-    std::vector<char> listed;             // details only from the listing: stat before reporting
-    std::vector<std::size_t> candidates;  // in report order: mask by mask, then as listed
-    std::vector<char> passes;             // by item: every test passed
-    std::vector<TFileDetails> found;      // by item: what a passing entry is reported with
-    std::shared_ptr<WorkPool::Job> job;   // the tests
+    std::vector<char> listed;            // details only from the listing: stat before reporting
+    std::vector<std::size_t> candidates; // in report order: mask by mask, then as listed
+    std::vector<char> passes;            // by item: every test passed
+    std::vector<TFileDetails> found;     // by item: what a passing entry is reported with
+    std::shared_ptr<WorkPool::Job> job;  // the tests
 };
 
 namespace {
@@ -224,7 +224,8 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
                 }
                 p->passes[i] = d && IsAcceptable(p->folder, name, *d) &&
                                (!reads || activeCriteria_->MatchesContentIn(*p->dir, name, *d));
-                if (p->passes[i] && (p->listed.empty() || !p->listed[i])) describe(p->found[i], p->folder, name, *d);
+                if (p->passes[i] && (p->listed.empty() || !p->listed[i]))
+                    describe(p->found[i], p->folder, name, *d);
             });
             pendingFiles_ += candidates.size();
             pending_.push_back(here);

@@ -93,7 +93,8 @@ private:
     void runSearch();
     void runGuarded();
     struct PendingFolder;
-    void searchFolder(const std::shared_ptr<platform::FolderReader>& dir, bool opened, const std::string& folder);
+    void searchFolder(const std::shared_ptr<platform::FolderReader>& dir, bool opened,
+                      const std::string& folder);
     // Reports the folders whose reads are done, in order; all: waits for every one.
     void reportReady(bool all);
     void reportFolder(PendingFolder& folder);

@@ -464,7 +464,9 @@ TEST_F(FindFileTest, ContentMatchesCarryTheirDetailsWhateverTheCriteriaNeed) {
         {"kinds and names only", [](TSearchCriteria&) {}, {"big.txt", "locked.txt", "small.txt"}},
         {"a size limit", [](TSearchCriteria& c) { c.Size.Min = 10; }, {"big.txt"}},
         {"read-only left out",
-         [](TSearchCriteria& c) { c.Attributes.Set(platform::attr::ReadOnly, TFileAttributeStatus::fsUnset); },
+         [](TSearchCriteria& c) {
+             c.Attributes.Set(platform::attr::ReadOnly, TFileAttributeStatus::fsUnset);
+         },
          {"big.txt", "small.txt"}},
         {"hidden allowed",
          [](TSearchCriteria& c) { c.Attributes.Set(platform::attr::Hidden, TFileAttributeStatus::fsIgnore); },

@@ -99,7 +99,7 @@ const MountEntry* mountOf(const std::vector<MountEntry>& table, unsigned major, 
 }
 
 std::vector<std::string> browsableVolumes(const std::vector<MountEntry>& table) {
-    static const std::vector<std::string_view> systemPrefixes = {"/proc", "/sys", "/dev", "/run/user",
+    static const std::vector<std::string_view> systemPrefixes = {"/proc", "/sys",  "/dev",    "/run/user",
                                                                  "/boot", "/snap", "/var/lib"};
     std::vector<std::string> out;
     for (const MountEntry& m : table) {
@@ -109,7 +109,8 @@ std::vector<std::string> browsableVolumes(const std::vector<MountEntry>& table) 
         bool system = false;
         for (std::string_view prefix : systemPrefixes)
             if (m.mountPoint.rfind(prefix, 0) == 0) system = true;
-        if (!system && std::find(out.begin(), out.end(), m.mountPoint) == out.end()) out.push_back(m.mountPoint);
+        if (!system && std::find(out.begin(), out.end(), m.mountPoint) == out.end())
+            out.push_back(m.mountPoint);
     }
     return out;
 }
@@ -178,7 +179,8 @@ std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std:
 
 std::vector<std::string> mountedVolumes() {
     std::vector<std::string> out;
-    for (std::string& point : mounts::browsableVolumes(mounts::parseMountInfo(readAll("/proc/self/mountinfo")))) {
+    for (std::string& point :
+         mounts::browsableVolumes(mounts::parseMountInfo(readAll("/proc/self/mountinfo")))) {
         // Containers bind single files (/etc/hosts) from the host's disk.
         struct stat st {};
         if (::stat(point.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) out.push_back(std::move(point));

@@ -147,9 +147,8 @@ void TMain_f::restoreSettings() {
         // A stored position is not a choice of the user: it must not start the style timer.
         QSignalBlocker block(cbxVCLStyles);
         // With none chosen yet the box names the style in effect, not a blank.
-        cbxVCLStyles->setCurrentIndex(stored.styleIndex >= 0 && stored.styleIndex < cbxVCLStyles->count()
-                                          ? stored.styleIndex
-                                          : 0);
+        cbxVCLStyles->setCurrentIndex(
+            stored.styleIndex >= 0 && stored.styleIndex < cbxVCLStyles->count() ? stored.styleIndex : 0);
     }
     cbSaveDuplicates->setChecked(stored.saveDuplicates);
     cbLoadLists->setChecked(stored.loadLists);

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,9 +16,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyleOptionSpinBox>
-#include <QCheckBox>
 #include <QStringList>
+#include <QStyleOptionSpinBox>
 #include <cmath>
 #include <map>
 

@@ -300,8 +300,8 @@ TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
     qunsetenv("LC_MESSAGES");
     qunsetenv("XDG_CURRENT_DESKTOP");
     if (!lcAll.isEmpty()) qputenv("LC_ALL", lcAll);
-    EXPECT_EQ(rows(*form),
-              (std::vector<std::string>{"*caf\\xe9\\n.sh 1 Current user only", "Leiste 1 Current user only"}));
+    EXPECT_EQ(rows(*form), (std::vector<std::string>{"*caf\\xe9\\n.sh 1 Current user only",
+                                                     "Leiste 1 Current user only"}));
     select(*form, "Leiste");
     EXPECT_TRUE(form->rbDisable->isChecked()) << "not started here";
     EXPECT_FALSE(form->acApply->isEnabled());

@@ -116,7 +116,8 @@ TEST_F(ZipCommandsTest, UpdateSectionSearchesThatFolderAloneAndReachesTheListAtC
     makeZip("tree/sub/deeper/four.zip", {{"f.txt", "f"}}); // below the section: not its business
     QTreeWidgetItem* sub = page->tvCab->topLevelItem(0)->child(1);
     page->tvCab->expandAll();
-    ASSERT_TRUE(choose(page->tvCab, "Update section...", page->tvCab->visualItemRect(sub->child(0)).center()));
+    ASSERT_TRUE(
+        choose(page->tvCab, "Update section...", page->tvCab->visualItemRect(sub->child(0)).center()));
     EXPECT_EQ(sectionTexts(), (QStringList{"/ - ( 1 zip files)", "/sub/ - ( 2 zip files)"}));
     sub = page->tvCab->topLevelItem(0)->child(1);
     EXPECT_EQ(sub->child(0)->text(0), "bad.zip");

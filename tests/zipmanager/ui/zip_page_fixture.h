@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QListWidget>
-#include <QTreeWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
