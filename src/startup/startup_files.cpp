@@ -45,7 +45,16 @@ platform::Directory openPlace(const std::filesystem::path& folder, bool create, 
     platform::FileError error;
     platform::Directory parent = platform::Directory::open(folder.parent_path().string(), error, true);
     platform::Directory place;
-    if (parent) {
+    if (!parent && create) {
+        // A new account may not have ~/.config yet: made from the nearest folder that exists.
+        std::filesystem::path base = folder.parent_path();
+        std::error_code ec;
+        while (base.has_relative_path() && !std::filesystem::is_directory(base, ec))
+            base = base.parent_path();
+        platform::Directory from = platform::Directory::open(base.string(), error, true);
+        if (from)
+            place = platform::openFolderChain(from, folder.lexically_relative(base).string(), true, error);
+    } else if (parent) {
         std::string name = folder.filename().string();
         auto details = parent.details(name, error);
         if (followLast && details && details->kind == platform::FileKind::Symlink)

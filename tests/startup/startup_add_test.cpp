@@ -34,6 +34,18 @@ TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
     EXPECT_TRUE(fs::exists(common() / "tool.desktop"));
 }
 
+// A new account may have no configuration folder at all: it is made, private.
+TEST_F(AddEdit, AnAccountWithoutAConfigFolderGetsOne) {
+    fs::remove_all(autostart().parent_path());
+    startup::NewEntry e{"Tool", "tool", "", ""};
+    std::string message, path;
+    ASSERT_TRUE(startup::addEntry(e, message, &path)) << message;
+    EXPECT_EQ(path, (autostart() / "tool.desktop").string());
+    struct stat st {};
+    ASSERT_EQ(::stat(autostart().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 // A typed command line becomes the Exec value that runs the same words.
 TEST(ExecFromCommandLine, QuotesWhatTheExecRulesReserve) {
     struct Case {
