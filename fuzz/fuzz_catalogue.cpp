@@ -8,14 +8,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zipmanager;
-    auto list = parseCatalogue(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!list) return 0;
+    // Whole records are read whatever follows them; a damaged end is only counted.
+    const CatalogueFile list = parseCatalogue(std::string_view(reinterpret_cast<const char*>(data), size));
     WriteOutcome outcome;
-    const std::string bytes = encodeCatalogue(list->records, {}, outcome);
+    const std::string bytes = encodeCatalogue(list.records, {}, outcome);
     if (!outcome.leftOut.empty()) std::abort(); // a path that was read can be stored again
-    auto again = parseCatalogue(bytes);
-    if (!again || again->records.size() != list->records.size() || again->unreadable != 0) std::abort();
-    for (std::size_t i = 0; i < again->records.size(); ++i)
-        if (again->records[i].Name != list->records[i].Name) std::abort();
+    const CatalogueFile again = parseCatalogue(bytes);
+    if (again.records.size() != list.records.size() || again.unreadable != 0 || again.damagedTail != 0)
+        std::abort();
+    for (std::size_t i = 0; i < again.records.size(); ++i)
+        if (again.records[i].Name != list.records[i].Name) std::abort();
     return 0;
 }
