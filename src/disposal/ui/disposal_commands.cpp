@@ -9,6 +9,7 @@
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/job_runner.h"
 #include "shell/ui/msg_form.h"
 #include "shell/ui/small_msg_form.h"
 
@@ -390,6 +391,10 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     }
 
     disposal::DisposalResult result;
+    std::vector<duplicates::TCloneRecord> left;
+    std::vector<duplicates::TNodeRecord> nodes;
+    std::vector<std::string> types;
+    disposal::RemovalEffects effects;
     {
         ui::BusyJob job(host_, "Removing files...");
         TsmMsg_f* info = disposal::writesArchive(action) ? zipInfo() : nullptr;
@@ -403,20 +408,27 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
             info->stopRequested = nullptr;
             info->close();
         }
+        if (result.error.empty()) {
+            // What is left, recomputed from the records that remain: on a worker,
+            // since on a large list it took longer than a repaint may wait.
+            job.setText("Updating the lists...");
+            const bool orphans = page_.fRemoveOrphans;
+            const auto removed = result.removedPaths();
+            ui::runJob(job, ui::JobMode::Worker, [&] {
+                left = page_.FIDListB;
+                nodes = page_.FIDListN;
+                effects = disposal::removeRecordsByPath(left, removed);
+                if (orphans) disposal::removeGroupOrphans(left, effects.groups);
+                disposal::recomputeNavigator(nodes, left);
+                types = disposal::typesOf(left);
+            });
+        }
     }
     if (!result.error.empty()) {
         host_.dialogs().inform(parent, "Information", q(result.error), ui::Icon::Warning);
         return;
     }
-
-    // What is left, recomputed from the records that remain.
-    auto left = page_.FIDListB;
-    auto nodes = page_.FIDListN;
-    auto effects = disposal::removeRecordsByPath(left, result.removedPaths());
     disposal::noteFolders(page_.FoldersList, effects.folders);
-    if (page_.fRemoveOrphans) disposal::removeGroupOrphans(left, effects.groups);
-    disposal::recomputeNavigator(nodes, left);
-    auto types = disposal::typesOf(left);
     page_.showResultLists(std::move(left), std::move(nodes), types);
     if (grouped) {
         pruneGroupedView(result.removedPaths());
