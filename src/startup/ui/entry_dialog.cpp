@@ -76,7 +76,7 @@ std::string TEntryDialog::name() const {
     return ebName->text().trimmed().toStdString();
 }
 
-std::optional<std::string> TEntryDialog::exec() const {
+std::optional<std::string> TEntryDialog::execValue() const {
     std::string typed = ebCommand->text().trimmed().toStdString();
     // An edit shows the Exec value and a picked program's Exec is one already; a typed line is escaped.
     if (mode_ == Mode::Edit || (!pickedExec_.empty() && typed == pickedExec_)) return typed;

@@ -28,7 +28,7 @@ public:
     // a menu program's as it is written).
     std::string name() const;
     // nullopt when a typed command line leaves a quote open.
-    std::optional<std::string> exec() const;
+    std::optional<std::string> execValue() const;
     std::string comment() const;
     std::string icon() const;
 

@@ -519,7 +519,7 @@ void TfrmMain::acAddExecute() {
     entryDialog_ = dialog;
     connect(dialog, &QDialog::finished, this, [this] { entryDialog_ = nullptr; });
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        auto exec = dialog->exec();
+        auto exec = dialog->execValue();
         startup::NewEntry entry{dialog->name(), exec.value_or(""), dialog->comment(), dialog->icon()};
         std::string message = "The command line has a quote that is not closed.", path;
         if (!exec || !startup::addEntry(entry, message, &path)) {
@@ -541,7 +541,7 @@ void TfrmMain::acEditExecute() {
     startup::StartupEntry edited = *e;
     connect(dialog, &QDialog::accepted, this, [this, dialog, edited] {
         std::string message;
-        if (!startup::editEntry(edited, dialog->name(), dialog->exec().value_or(""), dialog->comment(),
+        if (!startup::editEntry(edited, dialog->name(), dialog->execValue().value_or(""), dialog->comment(),
                                 message)) {
             ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
             return;
