@@ -64,6 +64,12 @@ TData_f::TData_f(ui::ShellServices* host)
     connect(this, &QDialog::finished, this, [this] { saveStored(); });
 }
 
+// QDialog's own destructor hides the dialog, and the folder box losing focus then
+// would call back into this object after its own part is gone.
+TData_f::~TData_f() {
+    if (cbPath && cbPath->lineEdit()) disconnect(cbPath->lineEdit(), nullptr, this, nullptr);
+}
+
 void TData_f::build() {
     auto* grid = new QGridLayout(this);
     // Left: the folders.

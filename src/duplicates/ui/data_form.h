@@ -27,6 +27,7 @@ class TData_f : public QDialog {
     Q_OBJECT
 public:
     explicit TData_f(ui::ShellServices* host);
+    ~TData_f() override;
     // The duplicate search's settings that Start writes (the Duplicates page's Search1).
     void setSearchSettings(duplicates::DuplicateScanSettings* search) { search_ = search; }
 
