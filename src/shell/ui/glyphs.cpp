@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <functional>
+
 namespace ui {
 
 namespace {
@@ -104,12 +106,23 @@ QIcon categoryIcon(int page) {
     return QIcon(pm);
 }
 
-QIcon helpIcon() {
+namespace {
+// One picture drawn at the sizes toolbars ask for.
+QIcon drawnAtSizes(const std::function<void(QPainter&, double)>& draw) {
     QIcon icon;
     for (int s : {16, 24, 32}) {
         QPixmap pm = canvas(s);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
+        draw(p, s);
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+} // namespace
+
+QIcon helpIcon() {
+    return drawnAtSizes([](QPainter& p, double s) {
         p.setBrush(QColor(0x2e, 0x7d, 0xd7));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
@@ -119,24 +132,16 @@ QIcon helpIcon() {
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, "?");
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 QIcon startIcon() {
-    QIcon icon;
-    for (int s : {16, 24, 32}) {
-        QPixmap pm = canvas(s);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
+    return drawnAtSizes([](QPainter& p, double s) {
         p.setBrush(QColor(0x2e, 0xa0, 0x4f));
         p.setPen(pen(QColor(0x1b, 0x6e, 0x33), s / 16.0));
         p.drawPolygon(QPolygonF(
             {QPointF(s * 0.22, s * 0.12), QPointF(s * 0.88, s * 0.5), QPointF(s * 0.22, s * 0.88)}));
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 } // namespace ui
