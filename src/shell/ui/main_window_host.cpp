@@ -118,7 +118,7 @@ void TMain_f::beginBusy(ui::BusyJob& job, const QString& text) {
 
 void TMain_f::setBusyText(const QString& text) {
     if (!busyWindow_) return;
-    busyWindow_->messageLabel->setText(text);
+    busyWindow_->setMessage(text);
     busyWindow_->repaint();
 }
 

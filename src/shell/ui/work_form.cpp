@@ -12,15 +12,18 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const char* kWorking = "Working on it...";
-}
+const int kNarrowest = 158;
+} // namespace
 
 TWork_f::TWork_f(TMain_f* main)
     : QWidget(main, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), main_(main) {
     setObjectName("Work_f");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(158, 53);
+    setFixedSize(kNarrowest, 53);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* box = new QFrame(this);
@@ -50,11 +53,29 @@ TWork_f::TWork_f(TMain_f* main)
 }
 
 void TWork_f::showWith(const QString& text) {
-    messageLabel->setText(text);
+    setMessage(text);
     show();
     raise();
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TWork_f::setMessage(const QString& text) {
+    const int chrome = 24 + 6 + 2 * 8 + 4; // indicator, spacing, margins, frame
+    const int widest = std::max(kNarrowest, main_ ? main_->width() * 3 / 5 : 480);
+    const int wanted = messageLabel->fontMetrics().horizontalAdvance(text) + chrome + 4;
+    const int w = std::clamp(wanted, width(), widest);
+    if (w != width()) {
+        const QPoint centre = geometry().center();
+        setFixedSize(w, height());
+        if (isVisible()) move(centre.x() - w / 2, y());
+    }
+    const int room = w - chrome;
+    const QString shown = messageLabel->fontMetrics().horizontalAdvance(text) > room
+                              ? messageLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, room)
+                              : text;
+    messageLabel->setText(shown);
+    messageLabel->setToolTip(shown == text ? QString() : text);
 }
 
 void TWork_f::centreOnMain() {
@@ -84,6 +105,8 @@ void TWork_f::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (e->spontaneous()) return;
     messageLabel->setText(kWorking);
+    messageLabel->setToolTip(QString());
+    setFixedSize(kNarrowest, height());
     progressBar->hide();
     iActive->stop();
     if (main_) {

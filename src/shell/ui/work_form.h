@@ -31,6 +31,10 @@ public:
 
     // Shows the window with a text and paints it at once.
     void showWith(const QString& text);
+    // Changes the text: the window widens to show it whole (up to a limit, beyond
+    // which the middle is elided and the whole text is the tooltip) and does not
+    // narrow again while shown, so a text that changes fast does not make it jump.
+    void setMessage(const QString& text);
     // Extra work when the window closes (e.g. hiding the Duplicates page's progress bar).
     std::vector<std::function<void()>> onClosed;
 

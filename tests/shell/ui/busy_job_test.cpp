@@ -50,6 +50,28 @@ TEST_F(MainWindowTest, ABusyJobLocksWhileItLivesAndUndoesAllOnEveryWayOut) {
     }
 }
 
+TEST_F(MainWindowTest, TheBusyWindowShowsItsWholeTextOrElidesTheMiddle) {
+    TMain_f* w = start();
+    w->resize(1000, 700);
+    ui::BusyJob job(*w, "Removing files...");
+    const QString counted = "Removing 94727 of 100000: /home/someone/Pictures/2019/IMG_0001.jpg";
+    job.setText(counted);
+    QLabel* label = Work_f->messageLabel;
+    EXPECT_EQ(label->text(), counted);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(counted), label->contentsRect().width());
+    EXPECT_TRUE(w->geometry().contains(Work_f->geometry()));
+    // A shorter text keeps the width, so the window does not jump while files go.
+    const int wide = Work_f->width();
+    job.setText("Removing 94728 of 100000: /a");
+    EXPECT_EQ(Work_f->width(), wide);
+    const QString deep = "Removing 1 of 2: /" + QString("very-long-folder-name/").repeated(40) + "end.jpg";
+    job.setText(deep);
+    EXPECT_TRUE(label->text().startsWith("Removing 1 of 2: /"));
+    EXPECT_TRUE(label->text().endsWith("end.jpg"));
+    EXPECT_EQ(label->toolTip(), deep);
+    EXPECT_LE(Work_f->width(), w->width());
+}
+
 TEST_F(MainWindowTest, ClosingTheWindowCancelsTheRunningJob) {
     TMain_f* w = start();
     ui::BusyJob job(*w, "Working on it...");
