@@ -27,8 +27,12 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <filesystem>
-#include <set>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -86,34 +90,56 @@ CommandTexts textsFor(disposal::Action action, int n) {
     return {};
 }
 
-// Lets the window breathe while files go.
-class Progress : public disposal::DisposalObserver {
+// The removal runs on a worker: what it reports reaches the windows as one
+// queued update per pass of the event loop, never from the worker itself.
+class WorkerProgress : public disposal::DisposalObserver {
 public:
     // info, when given, shows the zipping's progress; its "Cancel" stops only the zipping.
-    Progress(ui::BusyJob& job, TsmMsg_f* info) : job_(job), info_(info) {
+    WorkerProgress(ui::BusyJob& job, TsmMsg_f* info)
+        : job_(job), info_(info), update_(&context_, [this] { show(); }) {
         if (info_) info_->stopRequested = [this] { stop_ = true; };
     }
+    ~WorkerProgress() override {
+        if (info_) info_->stopRequested = nullptr;
+    }
     bool cancelled() override { return job_.cancelled() || stop_; }
-    void tick() override { job_.letEventsRun(); }
     void progress(int done, int total) override {
-        if (!info_ || total <= 0) return;
-        info_->zipProgress(done * 100 / total, QString("Zipping %1 of %2 files").arg(done).arg(total));
-        job_.letEventsRun();
+        {
+            std::lock_guard guard(lock_);
+            done_ = done, total_ = total;
+        }
+        update_.request();
     }
     void removing(std::size_t index, std::size_t count, const std::string& path) override {
-        job_.setText(QString("Removing %1 of %2: %3").arg(index + 1).arg(count).arg(q(path)));
+        {
+            std::lock_guard guard(lock_);
+            index_ = index, count_ = count, path_ = path;
+        }
+        update_.request();
     }
 
 private:
-    ui::BusyJob& job_;
-    TsmMsg_f* info_;
-    bool stop_ = false;
-};
+    void show() {
+        std::unique_lock guard(lock_);
+        const int done = done_, total = total_;
+        const std::size_t index = index_, count = count_;
+        const QString path = q(path_);
+        guard.unlock();
+        if (info_ && total > 0)
+            info_->zipProgress(done * 100 / total, QString("Zipping %1 of %2 files").arg(done).arg(total));
+        if (count > 0) job_.setText(QString("Removing %1 of %2: %3").arg(index + 1).arg(count).arg(path));
+    }
 
-// A grouped-view row's file, as the system's bytes (its caption may be shown otherwise).
-std::string rowPath(const QStandardItem* row) {
-    return row->data(DuplicatesPage::GroupedPathRole).toByteArray().toStdString();
-}
+    ui::BusyJob& job_;
+    QPointer<TsmMsg_f> info_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    int done_ = 0, total_ = 0;
+    std::size_t index_ = 0, count_ = 0;
+    std::string path_;
+    QObject context_; // pending updates die with it
+    ui::QueuedCall update_;
+};
 
 std::filesystem::path rescueFolder() {
     std::error_code error;
@@ -128,34 +154,24 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
         auto* box = host_.window() ? host_.window()->findChild<QCheckBox*>("cbDeleteBackup") : nullptr;
         return !box || box->isChecked();
     };
-    auto hook = [this](QMenu* menu, const QString& caption, void (DisposalCommands::*handler)()) {
-        for (QAction* a : menu->actions())
-            if (a->text() == caption) connect(a, &QAction::triggered, this, handler);
+    using Command = DuplicatesPage::ListCommand;
+    const std::pair<Command, void (DisposalCommands::*)()> handlers[] = {
+        {Command::RescueMarked, &DisposalCommands::Moveselectedfiles1Click},
+        {Command::RecycleMarked, &DisposalCommands::Deleteselected1Click},
+        {Command::ZipMarked, &DisposalCommands::Zipanddeletefiles1Click},
+        {Command::RescueChecked, &DisposalCommands::lvRescueVClick},
+        {Command::RecycleChecked, &DisposalCommands::lvRecycleBinClick},
+        {Command::ZipChecked, &DisposalCommands::lvZipDeleteClick},
+        {Command::ManageRescue, &DisposalCommands::MoveSelectedClick},
+        {Command::ManageRecycle, &DisposalCommands::DeleteSelectedClick},
+        {Command::ManageZipRecycle, &DisposalCommands::zDeleteRClick},
+        {Command::ManageZipPermanent, &DisposalCommands::zDeletePClick},
+        {Command::ManagePermanent, &DisposalCommands::DeletePClick},
+        {Command::OpenRescueCenter, &DisposalCommands::OpenRescueCenter1Click},
+        {Command::EmptyFolders, &DisposalCommands::btnFoldersClick},
     };
-    hook(page.popClones, "Move selected files Rescue Center", &DisposalCommands::Moveselectedfiles1Click);
-    hook(page.popClones, "Delete selected files to Recycle Bin", &DisposalCommands::Deleteselected1Click);
-    hook(page.popClones, "Zip and delete files...", &DisposalCommands::Zipanddeletefiles1Click);
-    hook(page.popClones, "Open Rescue Center...", &DisposalCommands::OpenRescueCenter1Click);
-    hook(page.popListView, "Open Rescue Center...", &DisposalCommands::OpenRescueCenter1Click);
-    hook(page.popListView, "Clear all (no files are deleted)",
-         &DisposalCommands::ClearallNofilesaredeleted1Click);
-    hook(page.popListView, "Remove selected files from list (no files are deleted)",
-         &DisposalCommands::RemoveFiles1Click);
-    hook(page.popListView, "Remove selected groups from list (no files are deleted)",
-         &DisposalCommands::RemoveGP1Click);
-    hook(page.popManage, "Clear &All", &DisposalCommands::ClearAll1Click);
-    hook(page.popListView, "Move selected files to Rescue vault", &DisposalCommands::lvRescueVClick);
-    hook(page.popListView, "Delete selected files to Recycle Bin", &DisposalCommands::lvRecycleBinClick);
-    hook(page.popListView, "Zip and delete to Recycle Bin", &DisposalCommands::lvZipDeleteClick);
-    hook(page.popManage, "Move selected duplicates to Rescue Center", &DisposalCommands::MoveSelectedClick);
-    hook(page.popManage, "&Delete selected duplicates to Recycle Bin",
-         &DisposalCommands::DeleteSelectedClick);
-    hook(page.popManage, "Zip and delete selected duplicates to Recycle Bin",
-         &DisposalCommands::zDeleteRClick);
-    hook(page.popManage, "Zip and delete selected duplicates permanently", &DisposalCommands::zDeletePClick);
-    hook(page.popManage, "Delete selected files permanently", &DisposalCommands::DeletePClick);
-    connect(page.btnRescue, &QToolButton::clicked, this, &DisposalCommands::OpenRescueCenter1Click);
-    connect(page.btnEmptyFolders, &QToolButton::clicked, this, &DisposalCommands::btnFoldersClick);
+    for (auto [command, handler] : handlers)
+        page.setCommandHandler(command, [this, handler = handler] { (this->*handler)(); });
     page.showEmptyFolders = [this] {
         TFolders_f form(host_, page_.FoldersList, host_.window());
         form.exec();
@@ -215,54 +231,6 @@ void DisposalCommands::lvZipDeleteClick() {
     run(disposal::Action::ZipThenRecycle, true);
 }
 
-void DisposalCommands::pruneGroupedView(const std::vector<std::string>& removed) {
-    std::set<std::string> gone(removed.begin(), removed.end());
-    QStandardItemModel* model = page_.groups;
-    for (int g = model->rowCount() - 1; g >= 0; --g) {
-        QStandardItem* group = model->item(g, 0);
-        int files = 0;
-        for (int r = group->rowCount() - 1; r >= 0; --r) {
-            QStandardItem* row = group->child(r, 0);
-            if (!row || !row->isCheckable()) continue;
-            if (gone.count(rowPath(row)))
-                group->removeRow(r);
-            else
-                ++files;
-        }
-        if (page_.fRemoveOrphans && files <= 1) model->removeRow(g);
-    }
-    page_.placeGroupTexts();
-}
-
-void DisposalCommands::ClearallNofilesaredeleted1Click() {
-    page_.groups->removeRows(0, page_.groups->rowCount());
-}
-
-void DisposalCommands::RemoveFiles1Click() {
-    for (int g = page_.groups->rowCount() - 1; g >= 0; --g) {
-        QStandardItem* group = page_.groups->item(g, 0);
-        for (int r = group->rowCount() - 1; r >= 0; --r) {
-            QStandardItem* row = group->child(r, 0);
-            if (row && row->isCheckable() && row->checkState() == Qt::Checked) group->removeRow(r);
-        }
-    }
-    page_.placeGroupTexts();
-}
-
-void DisposalCommands::RemoveGP1Click() {
-    QModelIndex at = page_.groupedList->currentIndex();
-    if (!at.isValid()) return;
-    QModelIndex group = at.parent().isValid() ? at.parent() : at.siblingAtColumn(0);
-    page_.groups->removeRow(group.row());
-}
-
-void DisposalCommands::ClearAll1Click() {
-    if (host_.dialogs().ask(host_.window(), "Confirm", "This will clear the duplicate files list. Continue?",
-                            ui::Yes | ui::No) != ui::Yes)
-        return;
-    page_.showResultLists({}, {}, {});
-}
-
 void DisposalCommands::MoveSelectedClick() {
     if (rescue::CheckRescueDiskSpace(rescueFolder(), maxDiskMb(), 0).overLimit) {
         host_.dialogs().inform(
@@ -309,20 +277,16 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     duplicates::Marks marks = grouped ? duplicates::Marks(records.size(), false) : page_.marks();
     if (grouped) {
         // Each checked row is resolved by its path, never by a remembered position.
-        for (int g = 0; g < page_.groups->rowCount(); ++g) {
-            QStandardItem* group = page_.groups->item(g, 0);
-            for (int r = 0; r < group->rowCount(); ++r) {
-                QStandardItem* row = group->child(r, 0);
-                if (!row || !row->isCheckable() || row->checkState() != Qt::Checked) continue;
-                int at = disposal::IndexOfRecordByPath(records, rowPath(row));
-                if (at >= 0) marks[static_cast<std::size_t>(at)] = true;
-            }
-        }
+        std::unordered_map<std::string_view, std::size_t> byPath;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            byPath.emplace(records[i].FileName, i);
+        for (const std::string& path : page_.checkedGroupedPaths())
+            if (auto at = byPath.find(path); at != byPath.end()) marks[at->second] = true;
     }
-    std::set<int> markedGroups;
     int n = 0;
+    std::uint64_t incoming = 0;
     for (std::size_t i = 0; i < marks.size() && i < records.size(); ++i)
-        if (marks[i]) ++n, markedGroups.insert(records[i].GroupIndex);
+        if (marks[i]) ++n, incoming += records[i].size();
     if (n == 0) {
         host_.dialogs().inform(
             parent, "Information",
@@ -339,17 +303,28 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     // Contents are compared again unless this very list came from a scan that compared them:
     // a list read from a file or a scan by name and size alone proves nothing about contents.
     request.contentsCompared = false;
-    std::uint64_t incoming = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!markedGroups.count(records[i].GroupIndex)) continue;
-        bool marked = i < marks.size() && marks[i];
-        auto scanned = page_.scannedItems.find(records[i].FileName);
-        request.members.push_back(
-            {records[i].FileName, records[i].GroupIndex, marked, records[i].size(),
-             scanned == page_.scannedItems.end() ? std::nullopt : std::optional(scanned->second)});
-        if (marked) incoming += records[i].size();
+    std::vector<int> whole;
+    auto gather = [&] {
+        std::unordered_set<int> markedGroups;
+        for (std::size_t i = 0; i < marks.size() && i < records.size(); ++i)
+            if (marks[i]) markedGroups.insert(records[i].GroupIndex);
+        const auto& scannedItems = page_.scannedItems;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!markedGroups.count(records[i].GroupIndex)) continue;
+            auto scanned = scannedItems.find(records[i].FileName);
+            request.members.push_back(
+                {records[i].FileName, records[i].GroupIndex, i < marks.size() && marks[i], records[i].size(),
+                 scanned == scannedItems.end() ? std::nullopt : std::optional(scanned->second)});
+        }
+        whole = disposal::wholeGroupsMarked(request.members);
+    };
+    // A list of many thousands takes longer than a repaint may wait.
+    if (records.size() < 20000) {
+        gather();
+    } else {
+        ui::BusyJob job(host_, "Preparing the removal...");
+        ui::runJob(job, ui::JobMode::Worker, gather);
     }
-    auto whole = disposal::wholeGroupsMarked(request.members);
     if (!whole.empty()) {
         bool permanent =
             action == disposal::Action::Permanent || action == disposal::Action::ZipThenPermanent;
@@ -402,19 +377,14 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
             info->fCancel = false;
             info->show();
         }
-        Progress progress(job, info);
-        result = disposal::dispose(request, progress);
-        if (info) {
-            info->stopRequested = nullptr;
-            info->close();
-        }
-        if (result.error.empty()) {
-            // What is left, recomputed from the records that remain: on a worker,
-            // since on a large list it took longer than a repaint may wait.
-            job.setText("Updating the lists...");
+        {
+            WorkerProgress progress(job, info);
             const bool orphans = page_.fRemoveOrphans;
-            const auto removed = result.removedPaths();
+            // What is left is recomputed from the records that remain, on the same worker.
             ui::runJob(job, ui::JobMode::Worker, [&] {
+                result = disposal::dispose(request, progress);
+                if (!result.error.empty()) return;
+                const auto removed = result.removedPaths();
                 left = page_.FIDListB;
                 nodes = page_.FIDListN;
                 effects = disposal::removeRecordsByPath(left, removed);
@@ -423,6 +393,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
                 types = disposal::typesOf(left);
             });
         }
+        if (info) info->close();
     }
     if (!result.error.empty()) {
         host_.dialogs().inform(parent, "Information", q(result.error), ui::Icon::Warning);
@@ -430,11 +401,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     }
     disposal::noteFolders(page_.FoldersList, effects.folders);
     page_.showResultLists(std::move(left), std::move(nodes), types);
-    if (grouped) {
-        pruneGroupedView(result.removedPaths());
-        page_.pgClones->setCurrentIndex(0);
-        page_.updateGroupWarnings(); // totals of the rows still ticked
-    }
+    if (grouped) page_.dropGroupedRows(result.removedPaths());
 
     showReport(action, texts.failure, result);
 }

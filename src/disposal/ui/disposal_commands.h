@@ -1,6 +1,6 @@
 #pragma once
-// The disposal commands of the Duplicates page (the full list's and the Manage
-// menu's), the Rescue Center and empty-folder buttons, and the closing step that
+// The disposal commands of the Duplicates page (the full list's, the grouped view's
+// and the Manage menu's), the Rescue Center and empty-folder buttons, and the closing step that
 // expires old backups. Attached to the page by src/app; it works on the page's
 // result lists and FoldersList and re-shows what is left.
 #include "disposal/dispose.h"
@@ -46,18 +46,11 @@ public:
     void lvRescueVClick();
     void lvRecycleBinClick();
     void lvZipDeleteClick();
-    // Commands that only change lists: no file is touched.
-    void ClearallNofilesaredeleted1Click();
-    void RemoveFiles1Click();
-    void RemoveGP1Click();
-    void ClearAll1Click();
     void OpenRescueCenter1Click();
     void btnFoldersClick();
 
 private:
     void run(disposal::Action action, bool grouped = false);
-    // Takes the rows of files that are gone off the grouped view, and groups left with one row.
-    void pruneGroupedView(const std::vector<std::string>& removed);
     int maxDiskMb() const;
     void showReport(disposal::Action action, const QString& failure, const disposal::DisposalResult& result);
 

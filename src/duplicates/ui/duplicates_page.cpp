@@ -214,6 +214,8 @@ void DuplicatesPage::buildPage() {
     btnOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
     btnSaveClones->setEnabled(false);
     btnOpen->setEnabled(false);
+    connect(btnEmptyFolders, &QToolButton::clicked, this, [this] { runCommand(ListCommand::EmptyFolders); });
+    connect(btnRescue, &QToolButton::clicked, this, [this] { runCommand(ListCommand::OpenRescueCenter); });
     for (QToolButton* b :
          {btnAnalyzeTop, btnSelect, btnManage, btnEmptyFolders, btnRescue, btnSaveClones, btnOpen})
         top->addWidget(b);

@@ -118,10 +118,32 @@ public:
     void showResultLists(std::vector<duplicates::TCloneRecord> clones,
                          std::vector<duplicates::TNodeRecord> nodes, const std::vector<std::string>& types);
 
+    // --- What another tool (disposal) works with
+    // The commands whose work another tool does: the page shows them and calls the handler it is given.
+    enum class ListCommand {
+        RescueMarked, // the full list's marked files
+        RecycleMarked,
+        ZipMarked,
+        RescueChecked, // the grouped view's checked rows
+        RecycleChecked,
+        ZipChecked,
+        ManageRescue, // the Manage menu, whichever view is shown
+        ManageRecycle,
+        ManageZipRecycle,
+        ManageZipPermanent,
+        ManagePermanent,
+        OpenRescueCenter,
+        EmptyFolders,
+    };
+    void setCommandHandler(ListCommand command, std::function<void()> handler);
+    // The grouped view's checked rows, as the system's bytes.
+    std::vector<std::string> checkedGroupedPaths() const;
+    // After files went: their rows leave the grouped view (and groups left with one row,
+    // when orphans go), which is shown again with its totals.
+    void dropGroupedRows(const std::vector<std::string>& gone);
+
 private:
     friend class PageScanObserver;
-    // The disposal commands hang their items on this page's menus and rewrite its lists.
-    friend class DisposalCommands;
     // Tests find these by their objectName (the design's names).
     // --- Page parts
     // The navigator's dock site: the page's lists are its centre, the navigator docks at its
@@ -180,6 +202,13 @@ private:
     void setTypeEntries(const std::vector<std::string>& types);
     void applyLook();
     void finishWalk(const duplicates::Marks& marks, bool resetTotals);
+    QAction* commandItem(QMenu* menu, const QString& caption, ListCommand command);
+    void runCommand(ListCommand command);
+    // The grouped view's list-only commands: no file is touched.
+    void clearGroupedView();
+    void removeCheckedGroupedRows();
+    void removeCurrentGroup();
+    void clearAllClick();
     void popClonesPopup();
     void popListViewPopup();
     bool popSelectPopup();
@@ -196,6 +225,7 @@ private:
     bool ActiveFilters = false;      // a result filter is applied (filtered())
     ui::BusyJob* scanJob_ = nullptr; // the running scan, whose cancel flag Cancel sets
     bool reopenScanDialog_ = false;
+    std::map<ListCommand, std::function<void()>> commandHandlers_;
 
 public:
     // What the last scan recorded of the listed files, by exact path (empty for a

@@ -141,11 +141,13 @@ void DuplicatesPage::buildMenus() {
     byDate->menuAction()->setVisible(false);
     popClones->addSeparator();
     // Disposal commands: their handlers come with the disposal tool.
-    for (const char* caption : {"Move selected files Rescue Center", "Delete selected files to Recycle Bin",
-                                "Zip and delete files..."})
-        disposalItems.push_back(popClones->addAction(caption));
+    disposalItems.push_back(
+        commandItem(popClones, "Move selected files Rescue Center", ListCommand::RescueMarked));
+    disposalItems.push_back(
+        commandItem(popClones, "Delete selected files to Recycle Bin", ListCommand::RecycleMarked));
+    disposalItems.push_back(commandItem(popClones, "Zip and delete files...", ListCommand::ZipMarked));
     orphans(popClones);
-    popClones->addAction("Open Rescue Center...");
+    commandItem(popClones, "Open Rescue Center...", ListCommand::OpenRescueCenter);
     popClones->addSeparator();
     popClones->addAction("Find Files...", this, [this] { host().showPage(ui::PageId::FindFiles); });
     connect(lvClones, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
@@ -182,19 +184,25 @@ void DuplicatesPage::buildMenus() {
     Addgroups1->setObjectName("Addgroups1");
     Addgroups1->setCheckable(true);
     popListView->addSeparator();
-    for (const char* caption : {"Move selected files to Rescue vault", "Delete selected files to Recycle Bin",
-                                "Zip and delete to Recycle Bin"}) {
-        QAction* a = popListView->addAction(caption);
+    for (auto [caption, command] :
+         {std::pair{"Move selected files to Rescue vault", ListCommand::RescueChecked},
+          {"Delete selected files to Recycle Bin", ListCommand::RecycleChecked},
+          {"Zip and delete to Recycle Bin", ListCommand::ZipChecked}}) {
+        QAction* a = commandItem(popListView, caption, command);
         a->setObjectName("lvDisposal");
         disposalItems.push_back(a);
     }
-    popListView->addAction("Clear all (no files are deleted)");
-    popListView->addAction("Remove selected files from list (no files are deleted)")
+    popListView->addAction("Clear all (no files are deleted)", this, [this] { clearGroupedView(); });
+    popListView
+        ->addAction("Remove selected files from list (no files are deleted)", this,
+                    [this] { removeCheckedGroupedRows(); })
         ->setObjectName("RemoveFiles1");
-    popListView->addAction("Remove selected groups from list (no files are deleted)")
+    popListView
+        ->addAction("Remove selected groups from list (no files are deleted)", this,
+                    [this] { removeCurrentGroup(); })
         ->setObjectName("RemoveGP1");
     orphans(popListView);
-    popListView->addAction("Open Rescue Center...");
+    commandItem(popListView, "Open Rescue Center...", ListCommand::OpenRescueCenter);
     connect(popListView, &QMenu::aboutToShow, this, [this] { popListViewPopup(); });
     for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{groupedList, navigator_->vVNodes}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -207,13 +215,14 @@ void DuplicatesPage::buildMenus() {
     popManage->setObjectName("popManage");
     popManage->addAction("&List all duplicate files", this, [this] { jvdupNodesClick(); });
     popManage->addAction("Search for duplicates", this, [this] { btnSearchClick(); });
-    popManage->addAction("Clear &All");
+    popManage->addAction("Clear &All", this, [this] { clearAllClick(); });
     popManage->addSeparator();
-    for (const char* caption :
-         {"Move selected duplicates to Rescue Center", "&Delete selected duplicates to Recycle Bin",
-          "Zip and delete selected duplicates to Recycle Bin",
-          "Zip and delete selected duplicates permanently", "Delete selected files permanently"})
-        popManage->addAction(caption);
+    commandItem(popManage, "Move selected duplicates to Rescue Center", ListCommand::ManageRescue);
+    commandItem(popManage, "&Delete selected duplicates to Recycle Bin", ListCommand::ManageRecycle);
+    commandItem(popManage, "Zip and delete selected duplicates to Recycle Bin",
+                ListCommand::ManageZipRecycle);
+    commandItem(popManage, "Zip and delete selected duplicates permanently", ListCommand::ManageZipPermanent);
+    commandItem(popManage, "Delete selected files permanently", ListCommand::ManagePermanent);
     popManage->addSeparator();
     orphans(popManage);
     btnManage->setMenu(popManage);
@@ -236,6 +245,19 @@ void DuplicatesPage::buildMenus() {
         for (QAction* a : items)
             if (a->text().endsWith("permanently")) a->setEnabled(fullMarked);
     });
+}
+
+QAction* DuplicatesPage::commandItem(QMenu* menu, const QString& caption, ListCommand command) {
+    return menu->addAction(caption, this, [this, command] { runCommand(command); });
+}
+
+void DuplicatesPage::setCommandHandler(ListCommand command, std::function<void()> handler) {
+    commandHandlers_[command] = std::move(handler);
+}
+
+void DuplicatesPage::runCommand(ListCommand command) {
+    auto handler = commandHandlers_.find(command);
+    if (handler != commandHandlers_.end() && handler->second) handler->second();
 }
 
 bool DuplicatesPage::popSelectPopup() {

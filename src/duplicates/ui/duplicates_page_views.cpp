@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -255,6 +256,69 @@ int DuplicatesPage::checkedGroupedRows() const {
             if (!isFooter(g, c) && g->child(c, 0)->checkState() == Qt::Checked) ++n;
     }
     return n;
+}
+
+std::vector<std::string> DuplicatesPage::checkedGroupedPaths() const {
+    std::vector<std::string> paths;
+    for (int r = 0; r < groups->rowCount(); ++r) {
+        QStandardItem* g = groups->item(r, 0);
+        for (int c = 0; c < g->rowCount(); ++c) {
+            QStandardItem* row = g->child(c, 0);
+            if (row && row->isCheckable() && row->checkState() == Qt::Checked)
+                paths.push_back(row->data(GroupedPathRole).toByteArray().toStdString());
+        }
+    }
+    return paths;
+}
+
+void DuplicatesPage::dropGroupedRows(const std::vector<std::string>& removed) {
+    std::set<std::string> gone(removed.begin(), removed.end());
+    for (int g = groups->rowCount() - 1; g >= 0; --g) {
+        QStandardItem* group = groups->item(g, 0);
+        int files = 0;
+        for (int r = group->rowCount() - 1; r >= 0; --r) {
+            QStandardItem* row = group->child(r, 0);
+            if (!row || !row->isCheckable()) continue;
+            if (gone.count(row->data(GroupedPathRole).toByteArray().toStdString()))
+                group->removeRow(r);
+            else
+                ++files;
+        }
+        if (fRemoveOrphans && files <= 1) groups->removeRow(g);
+    }
+    placeGroupTexts();
+    pgClones->setCurrentIndex(0);
+    updateGroupWarnings(); // totals of the rows still ticked
+}
+
+void DuplicatesPage::clearGroupedView() {
+    groups->removeRows(0, groups->rowCount());
+}
+
+void DuplicatesPage::removeCheckedGroupedRows() {
+    for (int g = groups->rowCount() - 1; g >= 0; --g) {
+        QStandardItem* group = groups->item(g, 0);
+        for (int r = group->rowCount() - 1; r >= 0; --r) {
+            QStandardItem* row = group->child(r, 0);
+            if (row && row->isCheckable() && row->checkState() == Qt::Checked) group->removeRow(r);
+        }
+    }
+    placeGroupTexts();
+}
+
+void DuplicatesPage::removeCurrentGroup() {
+    QModelIndex at = groupedList->currentIndex();
+    if (!at.isValid()) return;
+    QModelIndex group = at.parent().isValid() ? at.parent() : at.siblingAtColumn(0);
+    groups->removeRow(group.row());
+}
+
+void DuplicatesPage::clearAllClick() {
+    if (host().dialogs().ask(host().window(), "Confirm",
+                             "This will clear the duplicate files list. Continue?",
+                             ui::Yes | ui::No) != ui::Yes)
+        return;
+    showResultLists({}, {}, {});
 }
 
 // --- Filters
