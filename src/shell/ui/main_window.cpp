@@ -1,6 +1,8 @@
 // The main window's creation, show, settings and closing steps.
 #include "shell/ui/main_window.h"
 
+#include "shell/ui/options_page.h"
+
 #include "platform/failure.h"
 #include "platform/system_info.h"
 #include "shell/data_folders.h"
@@ -56,7 +58,6 @@ TMain_f::TMain_f(QWidget* parent) : QMainWindow(parent) {
     styleTimer->setInterval(1000);
     connect(styleTimer, &QTimer::timeout, this, &TMain_f::Timer1Timer);
     closingSteps_.set(shell::ClosingStep::EmptyTemp, [] { shell::emptyTempFolder(); });
-    connectOptionsToPages();
     formStorage_ = new ui::FormStorage(
         this, [this] { restoreSettings(); }, [this] { saveSettings(); });
     FormCreate();
@@ -73,23 +74,15 @@ TMain_f::~TMain_f() {
 
 void TMain_f::FormCreate() {
     fApplyTheme = true;
-    fLoadZips = true;
-    cbxVCLStyles->addItems(ui::styleNames());
-    cbxVCLStyles->setCurrentIndex(-1);
+    optionsPage_->setStyleNames(ui::styleNames());
     std::filesystem::path system = shell::dataFolder(shell::DataFolder::System);
     if (!system.empty()) platform::setDebugLogFile(system / "dbg.txt");
     fillComputerInformation();
     pgMain->tabBar()->hide();
     pgMain->setCurrentIndex(Junkfiles);
-    fillPlaces();
-    checkAllPreviewTypes();
-    loadDeepScanTypes();
+    optionsPage_->checkAllPreviewTypes();
+    optionsPage_->loadDeepScanTypes();
     storage_.setFileName(shell::settingsFile());
-    if (jvArchiveLists->count() > 0 && fLoadZips) {
-        fLoadZips = false;
-        ActiveFile = jvArchiveLists->item(0)->text();
-        jvArchiveLists->setCurrentRow(0);
-    }
 }
 
 void TMain_f::startPages() {
@@ -109,55 +102,10 @@ void TMain_f::fillComputerInformation() {
     lblComputerName->setText("Computer name: " + qs(info.computerName));
 }
 
-void TMain_f::fillPlaces() {
-    jvArchiveLists->clear();
-    std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
-    if (archives.empty()) return;
-    QDir dir(qs(archives.string()));
-    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : files) {
-        auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), name, jvArchiveLists);
-        item->setData(Qt::UserRole, 12); // image index of a places row
-    }
-}
-
-void TMain_f::checkAllPreviewTypes() {
-    for (int i = 0; i < jvExtPreview->count(); ++i)
-        jvExtPreview->item(i)->setCheckState(Qt::Checked);
-}
-
-void TMain_f::loadDeepScanTypes() {
-    jvDeepScanCB->clear();
-    std::filesystem::path system = shell::dataFolder(shell::DataFolder::System);
-    if (system.empty()) return;
-    std::vector<std::string> entries = shell::loadStringListFile(system / "files.include");
-    QStringList list;
-    for (const auto& e : entries)
-        if (!e.empty()) list << qs(e);
-    list.sort(Qt::CaseInsensitive);
-    for (const QString& e : list)
-        (new QListWidgetItem(e, jvDeepScanCB))->setCheckState(Qt::Checked);
-}
-
 void TMain_f::restoreSettings() {
     storage_.load();
     stored.load(storage_);
-    cbResearch->setChecked(stored.researchAllFolders);
-    {
-        // A stored position is not a choice of the user: it must not start the style timer.
-        QSignalBlocker block(cbxVCLStyles);
-        // With none chosen yet the box names the style in effect, not a blank.
-        cbxVCLStyles->setCurrentIndex(
-            stored.styleIndex >= 0 && stored.styleIndex < cbxVCLStyles->count() ? stored.styleIndex : 0);
-    }
-    cbSaveDuplicates->setChecked(stored.saveDuplicates);
-    cbLoadLists->setChecked(stored.loadLists);
-    rgHighlight->setItemIndex(stored.highlight);
-    rgPlaceGroup->setItemIndex(stored.placeGroup);
-    cbDays->setChecked(stored.keepBackupDays);
-    spBackUpLife->setValue(stored.backupLifeDays);
-    spMaxDisk->setValue(stored.maxDiskMb);
-    cbDeleteBackup->setChecked(stored.deleteBackup);
+    optionsPage_->load(stored);
     Compact1->setChecked(stored.menuChecks["Compact1"]);
     ui::applyPlacement(this, stored.placement);
     for (ui::ToolPage* page : pages_)
@@ -170,16 +118,7 @@ void TMain_f::restoreSettings() {
 void TMain_f::saveSettings() {
     for (ui::ToolPage* page : pages_)
         if (page) page->saveState();
-    stored.researchAllFolders = cbResearch->isChecked();
-    stored.styleIndex = cbxVCLStyles->currentIndex();
-    stored.saveDuplicates = cbSaveDuplicates->isChecked();
-    stored.loadLists = cbLoadLists->isChecked();
-    stored.highlight = rgHighlight->itemIndex();
-    stored.placeGroup = rgPlaceGroup->itemIndex();
-    stored.keepBackupDays = cbDays->isChecked();
-    stored.backupLifeDays = spBackUpLife->value();
-    stored.maxDiskMb = spMaxDisk->value();
-    stored.deleteBackup = cbDeleteBackup->isChecked();
+    optionsPage_->store(stored);
     stored.menuChecks["Compact1"] = Compact1->isChecked();
     stored.placement = ui::capturePlacement(this);
     stored.save(storage_);
@@ -195,7 +134,7 @@ void TMain_f::showEvent(QShowEvent* e) {
 
 void TMain_f::FormShow() {
     bool junkVisible = junkKeepsItsWindow();
-    if (cbxVCLStyles->currentIndex() > 0 && fApplyTheme) {
+    if (optionsPage_->styleIndex() > 0 && fApplyTheme) {
         if (busyWindow_) busyWindow_->messageLabel->setText("Applying theme...");
         fApplyTheme = false;
         styleTimer->setInterval(1000);
@@ -225,7 +164,7 @@ void TMain_f::Timer1Timer() {
     fApplyTheme = false;
     styleTimer->stop();
     ui::BusyJob job(*this, "Applying theme...");
-    ui::applyStyle(cbxVCLStyles->currentText());
+    ui::applyStyle(optionsPage_->styleName());
     ui::fileIcons().clear(); // the fallback icons come from the style
     if (!junkKeepsItsWindow()) actCleanerExecute(kTimerTag);
     for (ui::ToolPage* page : pages_)
@@ -238,8 +177,8 @@ bool TMain_f::FormCloseQuery() {
     std::optional<ui::BusyJob> job(std::in_place, *this, "House keeping...");
     if (!ActiveFile.isEmpty() && !closingSteps_.run(shell::ClosingStep::WriteBackArchiveList)) job.reset();
     closingSteps_.run(shell::ClosingStep::EmptyTemp);
-    if (cbSaveDuplicates->isChecked()) closingSteps_.run(shell::ClosingStep::SaveDuplicateLists);
-    if (cbDays->isChecked()) closingSteps_.run(shell::ClosingStep::ExpireRescueBackups);
+    if (optionsPage_->saveDuplicates()) closingSteps_.run(shell::ClosingStep::SaveDuplicateLists);
+    if (optionsPage_->keepBackupDays()) closingSteps_.run(shell::ClosingStep::ExpireRescueBackups);
     return true;
 }
 

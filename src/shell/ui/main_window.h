@@ -37,6 +37,7 @@ class ActivityIndicator;
 class ClickLabel;
 class ColorBox;
 class FormStorage;
+class OptionsPage;
 class RadioGroup;
 } // namespace ui
 
@@ -77,7 +78,6 @@ public:
     QStackedWidget* pnlHidden;                             // JvPageList1
     QWidget* pgFilters;
     QWidget* pgZipPlaces;
-    QListWidget* jvArchiveLists;
     ui::ClickLabel* lblPanel8;
     QTabWidget* pgMain;
     ui::ClickLabel* lblWebLink; // About page
@@ -90,23 +90,6 @@ public:
     QAction* CollapseExpand1;
     std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
     QTimer* styleTimer;
-
-    // --- Options page
-    QComboBox* cbxVCLStyles;
-    ui::ColorBox* cbColor1;
-    ui::ColorBox* cbColor2;
-    ui::RadioGroup* rgHighlight;
-    QCheckBox* cbSaveDuplicates;
-    QCheckBox* cbLoadLists;
-    ui::RadioGroup* rgPlaceGroup;
-    QListWidget* jvExtPreview;
-    QCheckBox* cbResearch;
-    QSpinBox* spMaxDisk;
-    QCheckBox* cbDays;
-    QSpinBox* spBackUpLife;
-    QCheckBox* cbDeleteBackup;
-    QListWidget* jvDeepScanCB;
-    QPushButton* bthHelpOptions;
 
     // --- Split view
     CloseStyle closeStyle() const { return closeStyle_; }
@@ -135,10 +118,7 @@ public:
     void showSidePanel(ui::SidePanel which, bool visible) override;
     bool sidePanelVisible() const override;
     bool splitViewOpen() const override { return splitOpen_; }
-    ui::ListLook listLook() const override;
-    bool loadListsAtStart() const override;
-    QStringList deepScanTypes() const override;
-    std::optional<QStringList> previewTypes() const override;
+    const ui::Options& options() const override;
     void beginBusy(ui::BusyJob& job, const QString& text) override;
     void setBusyText(const QString& text) override;
     void endBusy(ui::BusyJob& job) override;
@@ -188,13 +168,11 @@ private:
     QMenu* PopupMenu1;
     QAction* Searchforfiles1;
     QAction* About1;
-    QPushButton* restoreHintsButton;
+    ui::OptionsPage* optionsPage_;
 
     // --- State
     bool fApplyTheme = false;
-    bool fLoadZips = false;
     QString ActiveFile; // the active archive list
-    bool AllHintsWarnings = false;
     // The stored properties. Controls of this window are copied in at saving;
     // properties of controls other tools own pass through unchanged (storedSettings()).
     shell::MainWindowSettings stored;
@@ -205,7 +183,6 @@ private:
     void buildSplitView();
     void buildPages();
     void buildAboutPage(QWidget* page);
-    void buildOptionsPage(QWidget* page);
     void buildStatusBar();
     void buildActions();
     void buildPopupMenu();
@@ -213,9 +190,6 @@ private:
     void FormCreate();
     void FormShow();
     void fillComputerInformation();
-    void fillPlaces();
-    void loadDeepScanTypes();
-    void checkAllPreviewTypes();
     void restoreSettings();
     void saveSettings();
     void splitViewClosed();
@@ -223,7 +197,7 @@ private:
     void applySplitWidth();
     void syncSidePanelToSplitView();
     bool junkKeepsItsWindow() const;
-    void connectOptionsToPages();
+    void optionsChanged();
 
     bool splitOpen_ = true;
     CloseStyle closeStyle_ = CloseStyle::Compact;

@@ -2,6 +2,7 @@
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/options_page.h"
 #include "shell/ui/tool_page.h"
 #include "shell/ui/widgets.h"
 #include "shell/ui/work_form.h"
@@ -32,14 +33,9 @@ void TMain_f::registerPage(ui::PageId id, ui::ToolPage* page) {
     pages_[index] = page;
 }
 
-void TMain_f::connectOptionsToPages() {
-    auto changed = [this] {
-        for (ui::ToolPage* page : pages_)
-            if (page) page->optionsChanged();
-    };
-    connect(cbColor1, &QComboBox::currentIndexChanged, this, changed);
-    connect(cbColor2, &QComboBox::currentIndexChanged, this, changed);
-    connect(rgHighlight, &ui::RadioGroup::itemIndexChanged, this, changed);
+void TMain_f::optionsChanged() {
+    for (ui::ToolPage* page : pages_)
+        if (page) page->optionsChanged();
 }
 
 ui::ToolPage* TMain_f::page(ui::PageId id) const {
@@ -98,13 +94,8 @@ bool TMain_f::sidePanelVisible() const {
     return pnlHidden->isVisible();
 }
 
-ui::ListLook TMain_f::listLook() const {
-    return {cbColor1->selectedColor(), cbColor2->selectedColor(), rgHighlight->itemIndex(),
-            rgPlaceGroup->itemIndex()};
-}
-
-bool TMain_f::loadListsAtStart() const {
-    return cbLoadLists->isChecked();
+const ui::Options& TMain_f::options() const {
+    return *optionsPage_;
 }
 
 void TMain_f::beginBusy(ui::BusyJob& job, const QString& text) {
@@ -133,23 +124,4 @@ bool TMain_f::busy() const {
 
 ui::DialogService& TMain_f::dialogs() {
     return ui::dialogs();
-}
-
-namespace {
-
-QStringList checkedTexts(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) out << list->item(i)->text();
-    return out;
-}
-
-} // namespace
-
-QStringList TMain_f::deepScanTypes() const {
-    return checkedTexts(jvDeepScanCB);
-}
-
-std::optional<QStringList> TMain_f::previewTypes() const {
-    return checkedTexts(jvExtPreview);
 }

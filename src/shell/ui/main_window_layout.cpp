@@ -1,6 +1,7 @@
 // The main window's regions, actions and menu.
 #include "shell/ui/glyphs.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/options_page.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/widgets.h"
 #include "shell/ui/work_form.h"
@@ -209,10 +210,6 @@ void TMain_f::buildSplitView() {
     pgZipPlaces->setObjectName("pgZipPlaces");
     auto* pl = new QVBoxLayout(pgZipPlaces);
     pl->setContentsMargins(0, 6, 0, 0);
-    pl->addWidget(new QLabel("Places", pgZipPlaces));
-    jvArchiveLists = new QListWidget(pgZipPlaces);
-    jvArchiveLists->setObjectName("jvArchiveLists");
-    pl->addWidget(jvArchiveLists);
     // The filters scroll when the window is short: their height must not set the
     // window's least height on every page.
     auto* filtersScroll = new QScrollArea;
@@ -251,7 +248,12 @@ void TMain_f::buildPages() {
         pgMain->addTab(sheet, kPages[i].caption);
     }
     buildAboutPage(tabSheets[About]);
-    buildOptionsPage(tabSheets[Options]);
+    optionsPage_ = new ui::OptionsPage(tabSheets[Options]);
+    auto* optionsLayout = new QVBoxLayout(tabSheets[Options]);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->addWidget(optionsPage_);
+    connect(optionsPage_, &ui::OptionsPage::styleChosen, this, &TMain_f::cbxVCLStylesChange);
+    connect(optionsPage_, &ui::OptionsPage::lookChanged, this, &TMain_f::optionsChanged);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);

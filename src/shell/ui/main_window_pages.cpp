@@ -29,7 +29,6 @@ void TMain_f::actCleanerExecute(int tag) {
     lblTitle->setText(titleForTag(tag));
     if (tag == ZipManager) {
         pnlHidden->setCurrentWidget(pgZipPlaces);
-        jvArchiveLists->show(); // closing the split view hid it
         pnlHidden->setVisible(splitOpen_);
     }
     if (tag >= 0 && tag < PageCount) {
@@ -93,7 +92,6 @@ void TMain_f::closeSplitView() {
 
 void TMain_f::splitViewClosed() {
     pnlHidden->hide();
-    jvArchiveLists->hide();
     lblPanel8->clear();
     for (QAction* a : popupPageItems)
         a->setEnabled(true);
@@ -102,7 +100,6 @@ void TMain_f::splitViewClosed() {
 void TMain_f::splitViewOpened() {
     int page = pgMain->currentIndex();
     if (page == ZipManager) {
-        jvArchiveLists->show();
         pnlHidden->setCurrentWidget(pgZipPlaces);
     }
     if (page == ZipManager) {

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -45,6 +44,24 @@ struct ListLook {
     QColor color2;      // cbColor2: second group colour
     int highlight = 0;  // rgHighlight's item index
     int placeGroup = 0; // rgPlaceGroup's item index
+};
+
+// The choices of the Options page, read as values whenever a tool needs them.
+class Options {
+public:
+    virtual ~Options() = default;
+    virtual ListLook listLook() const = 0;
+    virtual bool saveDuplicates() const = 0;     // cbSaveDuplicates
+    virtual bool loadListsAtStart() const = 0;   // cbLoadLists
+    virtual bool researchAllFolders() const = 0; // cbResearch
+    virtual bool keepBackupDays() const = 0;     // cbDays: old backups expire at closing
+    virtual int backupLifeDays() const = 0;      // spBackUpLife
+    virtual int maxDiskMb() const = 0;           // spMaxDisk: the Rescue folder's limit
+    virtual bool deleteBackup() const = 0;       // cbDeleteBackup: after a complete restore
+    // The checked entries of the deep-scan type list (jvDeepScanCB), in list order.
+    virtual QStringList deepScanTypes() const = 0;
+    // The checked entries of the preview type list (jvExtPreview), such as ".PDF".
+    virtual QStringList previewTypes() const = 0;
 };
 
 class ShellServices {
@@ -84,13 +101,11 @@ public:
     virtual bool splitViewOpen() const = 0;
 
     // --- Options chosen on the Options page
-    virtual ListLook listLook() const = 0;
-    virtual bool loadListsAtStart() const = 0; // cbLoadLists
-    // The checked entries of the deep-scan type list (jvDeepScanCB), in list order.
-    virtual QStringList deepScanTypes() const { return {}; }
-    // The checked entries of the preview type list (jvExtPreview), such as ".PDF";
-    // nullopt when the host has no such list.
-    virtual std::optional<QStringList> previewTypes() const { return std::nullopt; }
+    virtual const Options& options() const = 0;
+    // Shorthands for options().
+    ListLook listLook() const { return options().listLook(); }
+    bool loadListsAtStart() const { return options().loadListsAtStart(); }
+    QStringList deepScanTypes() const { return options().deepScanTypes(); }
 
     // --- Busy window (use BusyJob, not these)
     // Nested jobs share one busy window: it shows with the first and closes with the last.

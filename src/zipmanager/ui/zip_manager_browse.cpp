@@ -88,7 +88,7 @@ void ZipManagerPage::browseBack() {
 
 void ZipManagerPage::previewFile(const BrowseItem& item) {
     const QString name = QString::fromStdString(item.name);
-    pnlPreview->setTypes(host().previewTypes().value_or(PreviewPane::allTypes()));
+    pnlPreview->setTypes(host().options().previewTypes());
     if (!pnlPreview->previewable(item.name)) {
         pnlPreview->showMessage(name + " is not a type the preview shows.");
         return;

@@ -19,8 +19,10 @@
 #include "zipmanager/ui/zip_search_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -192,6 +194,7 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     connect(tvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
     connect(lvCab, &QTreeWidget::itemClicked, this, &ZipManagerPage::archiveActivated);
 
+    buildPlaces();
     if (QListWidget* list = places()) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(list, &QListWidget::itemDoubleClicked, this, [this] { placesOpen(); });
@@ -218,8 +221,29 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
 ZipManagerPage::~ZipManagerPage() = default;
 
 QListWidget* ZipManagerPage::places() const {
+    return places_;
+}
+
+void ZipManagerPage::buildPlaces() {
     QWidget* side = host().sidePanelPage(::ui::SidePanel::ZipPlaces);
-    return side ? side->findChild<QListWidget*>("jvArchiveLists") : nullptr;
+    if (!side) return;
+    auto* layout = side->layout() ? side->layout() : new QVBoxLayout(side);
+    layout->addWidget(new QLabel("Places", side));
+    places_ = new QListWidget(side);
+    places_->setObjectName("jvArchiveLists");
+    layout->addWidget(places_);
+    const fs::path archives = archivesFolder();
+    if (archives.empty()) return;
+    const QStringList files = QDir(qs(archives.string())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : files) {
+        auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), name, places_);
+        item->setData(Qt::UserRole, 12); // image index of a places row
+    }
+    // At start the first list is the one shown.
+    if (places_->count() > 0 && host().activeArchiveList().isEmpty()) {
+        host().setActiveArchiveList(places_->item(0)->text());
+        places_->setCurrentRow(0);
+    }
 }
 
 TSearch_f* ZipManagerPage::searchDialog() {
@@ -607,7 +631,7 @@ void ZipManagerPage::previewRow(int row) {
 void ZipManagerPage::previewEntry(int entry) {
     if (entry < 0 || entry >= zipArchive_.count()) return;
     const std::string name = zipArchive_.entries()[static_cast<std::size_t>(entry)].FileName;
-    pnlPreview->setTypes(host().previewTypes().value_or(PreviewPane::allTypes()));
+    pnlPreview->setTypes(host().options().previewTypes());
     if (!pnlPreview->previewable(name)) {
         pnlPreview->showMessage(qs(name) + " is not a type the preview shows.");
         return;

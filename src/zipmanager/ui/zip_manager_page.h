@@ -140,6 +140,8 @@ public:
 
 private:
     QListWidget* places() const;
+    // The archive lists of the Archives folder, in the side panel's Places page.
+    void buildPlaces();
     void fillPlacesRow(const QString& fileName);
     void showWelcomeTree();
     void showActiveList();
@@ -169,6 +171,7 @@ private:
     bool expandAuto_ = false;
     bool showHints_ = false;
     TZipSearch_f* zipSearch_ = nullptr;
+    QListWidget* places_ = nullptr; // jvArchiveLists
 };
 
 } // namespace zipmanager::ui

@@ -78,9 +78,9 @@ protected:
         sandbox.writeFile("d/report.txt", std::string(2100, 'r'));
         sandbox.writeFile("a/single.txt", "alone");
         start();
-        Main_f->cbLoadLists->setChecked(false);
-        Main_f->cbColor1->selectColor(QColor(200, 230, 255));
-        Main_f->cbColor2->selectColor(QColor(255, 240, 200));
+        byName<QCheckBox>(Main_f, "cbLoadLists")->setChecked(false);
+        byName<ui::ColorBox>(Main_f, "cbColor1")->selectColor(QColor(200, 230, 255));
+        byName<ui::ColorBox>(Main_f, "cbColor2")->selectColor(QColor(255, 240, 200));
         Main_f->pageActions[TMain_f::Duplicates]->trigger();
         page = Duplicates_p;
     }
@@ -221,7 +221,7 @@ TEST_F(DuplicatesPageTest, MarksTotalsWarningAndHighlight) {
     click(6, Qt::ControlModifier);
     EXPECT_FALSE(Main_f->lblWarning->isVisible());
     // A plain click starts a new total; strike-out when chosen in the options.
-    Main_f->rgHighlight->setItemIndex(1);
+    byName<ui::RadioGroup>(Main_f, "rgHighlight")->setItemIndex(1);
     click(1);
     EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
     QFont f = clones()->index(1, 0).data(Qt::FontRole).value<QFont>();
@@ -290,8 +290,8 @@ TEST_F(DuplicatesPageTest, FilterNarrowsTheListAndRefusesTheSelectMenu) {
 
 TEST_F(DuplicatesPageTest, NavigatorEntryShowsGroupsWithFootersAndStatusNodeBringsBackTheList) {
     scan();
-    Main_f->rgPlaceGroup->setItemIndex(0); // alternating
-    Navigator_f->entryClicked(1);          // report.txt
+    byName<ui::RadioGroup>(Main_f, "rgPlaceGroup")->setItemIndex(0); // alternating
+    Navigator_f->entryClicked(1);                                    // report.txt
     EXPECT_EQ(child<QStackedWidget>("pgClones")->currentIndex(), 0);
     EXPECT_FALSE(child<QToolButton>("btnSaveClones")->isEnabled());
     QStandardItemModel* g = groups();
@@ -477,7 +477,7 @@ TEST_F(DuplicatesPageTest, ColumnsAndCountsFitALaptopScreen) {
 }
 
 TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
-    Main_f->cbLoadLists->setChecked(true);
+    byName<QCheckBox>(Main_f, "cbLoadLists")->setChecked(true);
     Main_f->pageActions[TMain_f::Shredder]->trigger();
     Main_f->pageActions[TMain_f::Duplicates]->trigger();
     // No list was ever saved: nothing to report, the scan dialog is offered.

@@ -278,7 +278,7 @@ TEST_F(JunkPageTest, ClosingABrowserWhosePidNowRunsAnotherProgramSignalsNothing)
 TEST_F(JunkPageTest, DeepScanWithoutTypesSaysSoAndListsNothingOfHome) {
     JunkHome::put(home->home / "docs/old.bak", "b");
     JunkHome::age(home->home / "docs/old.bak");
-    Main_f->jvDeepScanCB->clear();
+    byName<QListWidget>(Main_f, "jvDeepScanCB")->clear();
     w->DeepScanEntiredrive1->trigger();
     EXPECT_TRUE(dialogs->calls().back().text.contains("No file type is checked"));
     for (int r = 0; r < w->model()->rowCount(); ++r)

@@ -8,6 +8,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/work_form.h"
+#include "support/by_name.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -61,6 +62,10 @@ protected:
         while (!condition() && t.elapsed() < limitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
+    }
+    // A window's widget or action that it keeps to itself, by its object name.
+    template <class T> static T* byName(const QObject* root, const QString& name) {
+        return orvtest::byName<T>(root, name);
     }
     static void pump(int ms) {
         QElapsedTimer t;

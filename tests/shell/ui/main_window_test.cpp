@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 namespace {
+using orvtest::byName;
 using orvtest::MainWindowTest;
 
 void click(QWidget* w) {
@@ -45,8 +46,8 @@ int shownPage(TMain_f* w) {
 }
 
 void chooseStyle(TMain_f* w, int index) {
-    w->cbxVCLStyles->setCurrentIndex(index);
-    emit w->cbxVCLStyles->activated(index);
+    byName<QComboBox>(w, "cbxVCLStyles")->setCurrentIndex(index);
+    emit byName<QComboBox>(w, "cbxVCLStyles")->activated(index);
 }
 
 TEST_F(MainWindowTest, EightPagesWithTheirTitlesAndButtonsInOrderStartingOnJunkfiles) {
@@ -114,7 +115,6 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
     EXPECT_TRUE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 0);
     EXPECT_TRUE(w->pnlHidden->isVisible()); // on the Zip Manager page the places come back
-    EXPECT_TRUE(w->jvArchiveLists->isVisible());
 
     // Collapse and expand view hides everything but the page, and its second use brings it back.
     w->CollapseExpand1->trigger();
@@ -190,35 +190,43 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
         EXPECT_FALSE(w->styleTimer->isActive()); // no stored style: Junkfiles at once
         EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
         // Defaults of a first start.
-        EXPECT_EQ(w->cbxVCLStyles->currentText(), "System"); // the style in effect, never a blank box
-        EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
-        EXPECT_EQ(w->cbColor2->selectedColor(), QColor(Qt::white));
-        EXPECT_EQ(w->rgHighlight->itemIndex(), 0);
-        EXPECT_EQ(w->rgPlaceGroup->itemIndex(), 1);
-        EXPECT_TRUE(w->cbSaveDuplicates->isChecked());
-        EXPECT_TRUE(w->cbLoadLists->isChecked());
-        EXPECT_TRUE(w->cbResearch->isChecked());
-        EXPECT_FALSE(w->cbResearch->isVisible());
-        EXPECT_EQ(w->spMaxDisk->value(), 500);
-        EXPECT_FALSE(w->cbDays->isChecked());
-        EXPECT_EQ(w->spBackUpLife->value(), 30);
-        EXPECT_TRUE(w->cbDeleteBackup->isChecked());
-        EXPECT_EQ(w->jvExtPreview->count(), 14);
+        EXPECT_EQ(byName<QComboBox>(w, "cbxVCLStyles")->currentText(),
+                  "System"); // the style in effect, never a blank box
+        EXPECT_EQ(byName<ui::ColorBox>(w, "cbColor1")->selectedColor(), ui::scrollBarColor());
+        EXPECT_EQ(byName<ui::ColorBox>(w, "cbColor2")->selectedColor(), QColor(Qt::white));
+        EXPECT_EQ(byName<ui::RadioGroup>(w, "rgHighlight")->itemIndex(), 0);
+        EXPECT_EQ(byName<ui::RadioGroup>(w, "rgPlaceGroup")->itemIndex(), 1);
+        EXPECT_TRUE(byName<QCheckBox>(w, "cbSaveDuplicates")->isChecked());
+        EXPECT_TRUE(byName<QCheckBox>(w, "cbLoadLists")->isChecked());
+        EXPECT_TRUE(byName<QCheckBox>(w, "cbResearch")->isChecked());
+        EXPECT_FALSE(byName<QCheckBox>(w, "cbResearch")->isVisible());
+        EXPECT_EQ(byName<QSpinBox>(w, "spMaxDisk")->value(), 500);
+        EXPECT_FALSE(byName<QCheckBox>(w, "cbDays")->isChecked());
+        EXPECT_EQ(byName<QSpinBox>(w, "spBackUpLife")->value(), 30);
+        EXPECT_TRUE(byName<QCheckBox>(w, "cbDeleteBackup")->isChecked());
+        EXPECT_EQ(byName<QListWidget>(w, "jvExtPreview")->count(), 14);
 
-        w->cbxVCLStyles->setCurrentIndex(1);
-        w->cbDays->setChecked(true);
-        w->spMaxDisk->setValue(800);
-        w->cbDeleteBackup->setChecked(false);
-        w->cbColor1->setCurrentIndex(5); // not stored
+        byName<QComboBox>(w, "cbxVCLStyles")->setCurrentIndex(1);
+        byName<QCheckBox>(w, "cbDays")->setChecked(true);
+        byName<QSpinBox>(w, "spMaxDisk")->setValue(800);
+        byName<QCheckBox>(w, "cbDeleteBackup")->setChecked(false);
+        byName<ui::ColorBox>(w, "cbColor1")->setCurrentIndex(5); // not stored
         w->close();
         destroyWindows();
     }
     TMain_f* w = start();
-    EXPECT_TRUE(w->cbDays->isChecked());
-    EXPECT_EQ(w->spMaxDisk->value(), 800);
-    EXPECT_FALSE(w->cbDeleteBackup->isChecked());
-    EXPECT_EQ(w->cbColor1->selectedColor(), ui::scrollBarColor());
-    EXPECT_EQ(w->cbxVCLStyles->currentIndex(), 1);
+    EXPECT_TRUE(byName<QCheckBox>(w, "cbDays")->isChecked());
+    EXPECT_EQ(byName<QSpinBox>(w, "spMaxDisk")->value(), 800);
+    EXPECT_FALSE(byName<QCheckBox>(w, "cbDeleteBackup")->isChecked());
+    EXPECT_EQ(byName<ui::ColorBox>(w, "cbColor1")->selectedColor(), ui::scrollBarColor());
+    EXPECT_EQ(byName<QComboBox>(w, "cbxVCLStyles")->currentIndex(), 1);
+    // Tools read the same choices as values through the host.
+    const ui::Options& options = w->options();
+    EXPECT_TRUE(options.keepBackupDays());
+    EXPECT_EQ(options.maxDiskMb(), 800);
+    EXPECT_FALSE(options.deleteBackup());
+    byName<QSpinBox>(w, "spBackUpLife")->setValue(7);
+    EXPECT_EQ(options.backupLifeDays(), 7);
     EXPECT_TRUE(w->styleTimer->isActive()); // the stored style waits for the timer
     ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "Verlane Light"; }));
     EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
@@ -237,7 +245,7 @@ TEST_F(MainWindowTest, ClosingWithTheTempFolderMissingCreatesItAndRunsEveryStep)
     w->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [&] { log += "lists "; });
     w->closingSteps().set(shell::ClosingStep::ExpireRescueBackups, [&] { log += "expire "; });
     w->setActiveArchiveList("Archives.zal");
-    w->cbDays->setChecked(false);
+    byName<QCheckBox>(w, "cbDays")->setChecked(false);
     w->close();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(std::filesystem::is_directory(temp));
@@ -254,7 +262,7 @@ TEST_F(MainWindowTest, ClosingEmptiesTempAndSkipsTheArchiveWithoutAnActiveList) 
     std::filesystem::create_directories(temp / "preview" / "sub");
     bool archiveWritten = false;
     w->closingSteps().set(shell::ClosingStep::WriteBackArchiveList, [&] { archiveWritten = true; });
-    w->cbSaveDuplicates->setChecked(false);
+    byName<QCheckBox>(w, "cbSaveDuplicates")->setChecked(false);
     bool saved = false;
     w->closingSteps().set(shell::ClosingStep::SaveDuplicateLists, [&] { saved = true; });
     w->close();
@@ -313,7 +321,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
 TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     TMain_f* w = start();
     w->pageActions[TMain_f::Options]->trigger();
-    click(w->bthHelpOptions);
+    click(byName<QPushButton>(w, "bthHelpOptions"));
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_TRUE(opened()[0].isLocalFile());
     EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/options.html"));
@@ -352,25 +360,23 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     EXPECT_EQ(w->lblWarning->text(), "This duplicate group has all files marked for deletion");
 }
 
-TEST_F(MainWindowTest, TheDeepScanListAndPlacesComeFromTheDataFolders) {
+TEST_F(MainWindowTest, TheDeepScanListComesFromTheDataFolders) {
     ui::installDataFiles();
-    std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
-    for (const char* name : {"b.zal", "a.zal"})
-        sandbox.writeFile(archives / name, "");
     TMain_f* w = start(false);
-    EXPECT_EQ(w->activeArchiveList(), "a.zal"); // the first list becomes the active one
-    ASSERT_EQ(w->jvArchiveLists->count(), 2);
-    EXPECT_EQ(w->jvArchiveLists->item(0)->text(), "a.zal");
-    ASSERT_GT(w->jvDeepScanCB->count(), 5);
+    auto* list = byName<QListWidget>(w, "jvDeepScanCB");
+    ASSERT_GT(list->count(), 5);
     QStringList entries;
-    for (int i = 0; i < w->jvDeepScanCB->count(); ++i) {
-        entries << w->jvDeepScanCB->item(i)->text();
-        EXPECT_EQ(w->jvDeepScanCB->item(i)->checkState(), Qt::Checked);
+    for (int i = 0; i < list->count(); ++i) {
+        entries << list->item(i)->text();
+        EXPECT_EQ(list->item(i)->checkState(), Qt::Checked);
     }
     QStringList sorted = entries;
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(entries, sorted);
     EXPECT_TRUE(entries.contains("*.tmp"));
+    EXPECT_EQ(w->options().deepScanTypes(), entries);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(w->options().deepScanTypes(), entries.mid(1));
     EXPECT_TRUE(std::filesystem::exists(shell::dataFolder(shell::DataFolder::Default) / "Default.asp"));
 }
 

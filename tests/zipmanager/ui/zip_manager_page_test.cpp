@@ -41,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvtest::ZipManagerPageTest;
+using orvtest::ZipPageShellTest;
 using zipmanager::ui::ZipContentsModel;
 using zipmanager::ui::ZipManagerPage;
 
@@ -195,6 +196,19 @@ protected:
         page->openArchive(tree() + "/one.zip");
     }
 };
+
+TEST_F(ZipPageShellTest, PlacesListTheArchiveListsAndTheFirstOpensAtStart) {
+    const std::filesystem::path archives = shell::dataFolder(shell::DataFolder::Archives);
+    for (const char* name : {"b.zal", "a.zal"})
+        sandbox.writeFile(archives / name, "");
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    auto* places = byName<QListWidget>(Main_f, "jvArchiveLists");
+    ASSERT_EQ(places->count(), 2);
+    EXPECT_EQ(places->item(0)->text(), "a.zal");
+    EXPECT_EQ(places->currentRow(), 0);
+    EXPECT_EQ(Main_f->activeArchiveList(), "a.zal");
+    EXPECT_TRUE(places->isVisible());
+}
 
 TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
     openOne();

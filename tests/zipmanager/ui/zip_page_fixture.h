@@ -84,7 +84,7 @@ protected:
         page->tvCab->expandAll();
     }
 
-    QListWidget* places() { return Main_f->jvArchiveLists; }
+    QListWidget* places() { return byName<QListWidget>(Main_f, "jvArchiveLists"); }
 };
 
 } // namespace orvtest

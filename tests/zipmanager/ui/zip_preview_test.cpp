@@ -93,7 +93,7 @@ TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
 
 TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
     auto tick = [&](const QString& type, bool on) {
-        auto found = Main_f->jvExtPreview->findItems(type, Qt::MatchExactly);
+        auto found = byName<QListWidget>(Main_f, "jvExtPreview")->findItems(type, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         found[0]->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     };
