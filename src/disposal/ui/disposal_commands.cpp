@@ -18,13 +18,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QTreeView>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -150,10 +146,7 @@ std::filesystem::path rescueFolder() {
 
 DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page)
     : QObject(&page), host_(host), page_(page), rescue_(std::make_unique<TRescue_f>(host)) {
-    rescue_->deleteAfterRestore = [this] {
-        auto* box = host_.window() ? host_.window()->findChild<QCheckBox*>("cbDeleteBackup") : nullptr;
-        return !box || box->isChecked();
-    };
+    rescue_->deleteAfterRestore = [this] { return host_.options().deleteBackup(); };
     using Command = DuplicatesPage::ListCommand;
     const std::pair<Command, void (DisposalCommands::*)()> handlers[] = {
         {Command::RescueMarked, &DisposalCommands::Moveselectedfiles1Click},
@@ -177,8 +170,7 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
         form.exec();
     };
     host.closingSteps().set(shell::ClosingStep::ExpireRescueBackups, [this] {
-        auto* days = host_.window() ? host_.window()->findChild<QSpinBox*>("spBackUpLife") : nullptr;
-        rescue::expireBackups(rescueFolder(), days ? days->value() : host_.storedSettings().backupLifeDays,
+        rescue::expireBackups(rescueFolder(), host_.options().backupLifeDays(),
                               std::chrono::system_clock::now());
     });
 }
@@ -186,8 +178,7 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
 DisposalCommands::~DisposalCommands() = default;
 
 int DisposalCommands::maxDiskMb() const {
-    auto* box = host_.window() ? host_.window()->findChild<QSpinBox*>("spMaxDisk") : nullptr;
-    return box ? box->value() : host_.storedSettings().maxDiskMb;
+    return host_.options().maxDiskMb();
 }
 
 void DisposalCommands::Moveselectedfiles1Click() {
