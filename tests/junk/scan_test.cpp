@@ -64,9 +64,9 @@ TEST_F(ScanFixture, TypesComeFromTheNameAloneAndEachNameWithoutExtensionIsTypedW
         JunkHome::put(h.cache / "thumbnails/normal" / c.name, c.content);
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     std::map<std::string, std::string> types;
-    for (const auto& category : result.FIDLIST)
-        for (const auto& f : category.Details)
-            types[fs::path(f.Caption).filename().string()] = f.fType;
+    for (auto& category : result.FIDLIST)
+        for (auto& f : category.Details)
+            types[fs::path(f.Caption).filename().string()] = junk::typeText(f);
     for (const Case& c : cases)
         EXPECT_EQ(types[c.name], c.type) << c.name;
     EXPECT_NE(types["Makefile"], "File") << "the desktop knows Makefiles by name";
@@ -228,7 +228,7 @@ TEST_F(ScanFixture, ApplicationCacheFoldersAreOneItemEach) {
     ASSERT_EQ(result.FIDLIST.size(), 1u);
     EXPECT_EQ(result.FIDLIST[0].fGroup, "Applications");
     EXPECT_EQ(result.FIDLIST[0].Description, "Application caches");
-    EXPECT_EQ(result.FIDLIST[0].Details[0].fType, "File folder");
+    EXPECT_EQ(junk::typeText(result.FIDLIST[0].Details[0]), "File folder");
 
     // Something new in the folder since the scan does not stop the clean: it is the same folder.
     JunkHome::put(h.cache / "pip/http/new", "n");
@@ -299,8 +299,8 @@ TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
     EXPECT_EQ(thumbs.Size, 24576);
     EXPECT_EQ(thumbs.StaticTxt, "24 KB in 3 files");
     EXPECT_EQ(thumbs.Footer, "24 KB can be freed");
-    EXPECT_FALSE(thumbs.Details[0].fDate.empty());
-    EXPECT_FALSE(thumbs.Details[0].fType.empty());
+    EXPECT_FALSE(junk::dateText(result.FIDLIST[0].Details[0]).empty());
+    EXPECT_FALSE(junk::typeText(result.FIDLIST[0].Details[0]).empty());
     EXPECT_EQ(result.GrandCnt, 4);
     EXPECT_EQ(result.GrandSz, 28672);
     EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 24576);
@@ -401,3 +401,24 @@ TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataO
 }
 
 } // namespace
+
+TEST(PathOrder, CaseIsIgnoredWhereverTheNamesFirstDiffer) {
+    // Pairs in the order the scan lists them; differences before, at and after the
+    // eighth byte, and past a long shared folder.
+    const std::string folder = "/home/u/.cache/google-chrome/Default/Cache/Cache_Data/";
+    const std::pair<std::string, std::string> ordered[] = {
+        {"a", "B"},
+        {"abcdefgh", "ABCDEFGI"},
+        {"abcdefghij", "abcdefghiK"},
+        {folder + "f_00000a", folder + "F_00000B"},
+        {folder + "x", folder + "x/y"},
+        {"ABC", "abc"}, // equal but for case: the byte order decides, always the same way
+        {"/a/b", "/a/B/c"},
+        {"/a/zzzzzzzz", "/a/zzzzzzzz_"},
+    };
+    for (const auto& [first, second] : ordered) {
+        EXPECT_TRUE(junk::pathLess(first, second)) << first << " before " << second;
+        EXPECT_FALSE(junk::pathLess(second, first)) << second << " after " << first;
+    }
+    EXPECT_FALSE(junk::pathLess(folder + "x", folder + "x"));
+}

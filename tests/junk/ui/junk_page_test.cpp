@@ -8,6 +8,7 @@
 #include "junk/ui/junk_model.h"
 #include "junk/ui/junk_page.h"
 #include "junk/ui/virtual_form.h"
+#include "platform/type_names.h"
 #include "shell/helpers.h"
 #include "shell/ui/styles.h"
 #include "shell/ui/widgets.h"
@@ -98,6 +99,9 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
     EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 2);
     EXPECT_TRUE(cell(thumbs, 0, 0).endsWith("/a.png"));
     EXPECT_EQ(cell(thumbs, 2, 0), "12 KB");
+    // Type and date are made when a row shows them.
+    EXPECT_EQ(cell(thumbs, 1, 0).toStdString(), platform::shellTypeName("a.png"));
+    EXPECT_FALSE(cell(thumbs, 3, 0).isEmpty());
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
               "Group has 2 items, 20 KB can be freed");
     EXPECT_EQ(w->lblTotalSize->text(), "24 KB can be freed");
