@@ -38,6 +38,12 @@ const std::map<std::string, std::vector<std::string>> kPeerOptions = {
     {"cbfFoxCache", {"firefox.cache"}},
     {"cbfFoxCookies", {"firefox.cookies"}},
     {"cbfFoxSession", {"firefox.session_restore"}},
+    {"cbfFoxStorage", {"firefox.dom"}},
+    {"cbfFoxForms", {"firefox.forms"}},
+    {"cbChromiumStorage", {"chromium.dom"}},
+    {"cbCrStorage", {"google_chrome.dom"}},
+    {"cbBraveStorage", {"brave.dom"}},
+    {"cbOperaStorage", {"opera.dom"}},
     {"cbChromiumCache", {"chromium.cache"}},
     {"cbChromiumHistory", {"chromium.history"}},
     {"cbChromiumCookies", {"chromium.cookies"}},
@@ -275,13 +281,15 @@ int runJunk(const bench::Args& args) {
     auto add = [&](const std::string& option) {
         if (available.count(option)) options += " " + option;
     };
-    // Its temporary files are always /tmp and /var/tmp: only a match when ours are too.
+    // Its temporary files are always /tmp and /var/tmp, its rotated logs /var/log:
+    // only a match when ours are too.
     const junk::JunkPlaces places = junk::JunkPlaces::fromEnvironment();
     const bool systemTemp = places.temp == "/tmp" || places.varTmp == "/var/tmp";
     for (const auto& [box, peerOptions] : kPeerOptions)
         if (checked.count(box) && (box != "cbTempfiles" || systemTemp))
             for (const auto& option : peerOptions)
                 add(option);
+    if (checked.count("cbOldLogs") && places.varLog == "/var/log") add("system.rotated_logs");
     if (deep)
         for (const auto& option : kPeerDeepOptions)
             add(option);

@@ -8,7 +8,7 @@ pointed into it:
     bench/make_junk_home.py /tmp/junkhome 100000
     HOME=/tmp/junkhome XDG_CACHE_HOME=/tmp/junkhome/.cache XDG_CONFIG_HOME=/tmp/junkhome/.config \\
     XDG_DATA_HOME=/tmp/junkhome/.local/share TMPDIR=/tmp/junkhome/tmp ORV_SYSTEM_TEMP=/tmp/junkhome/var-tmp \\
-    ORV_CRASH_DIR=/tmp/junkhome/var-crash build/bench/orv-bench junk >/dev/null
+    ORV_CRASH_DIR=/tmp/junkhome/var-crash ORV_SYSTEM_LOG=/tmp/junkhome/var-log build/bench/orv-bench junk >/dev/null
 """
 import os
 import sys
@@ -34,7 +34,7 @@ def main():
         sys.exit("usage: make_junk_home.py HOME [ITEMS]")
     home = sys.argv[1]
     items = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-    for sub in ("tmp", "var-tmp", "var-crash", ".local/share", ".config/google-chrome/Default",
+    for sub in ("tmp", "var-tmp", "var-crash", "var-log", ".local/share", ".config/google-chrome/Default",
                 ".mozilla/firefox/abcd.default-release"):
         os.makedirs(os.path.join(home, sub), exist_ok=True)
     with open(os.path.join(home, ".config/google-chrome/Default/Preferences"), "w") as f:

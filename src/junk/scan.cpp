@@ -52,10 +52,43 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The name of the file a rotated log came from ("x.log.2.gz" -> "x.log"), empty
+// when the name is no rotation: a number (up to three digits) or a date
+// (eight digits after "-"), then a compression suffix, or ".old".
+std::string rotatedFrom(std::string_view name) {
+    bool rotated = false;
+    for (std::string_view packed : {".gz", ".xz", ".bz2", ".zst"})
+        if (endsWith(name, packed)) {
+            name.remove_suffix(packed.size());
+            rotated = true;
+            break;
+        }
+    if (endsWith(name, ".old")) {
+        name.remove_suffix(4);
+        rotated = true;
+    } else {
+        std::size_t digits = 0;
+        while (digits < name.size() && name[name.size() - 1 - digits] >= '0' &&
+               name[name.size() - 1 - digits] <= '9')
+            ++digits;
+        const char mark = digits < name.size() ? name[name.size() - 1 - digits] : '\0';
+        if (digits + 1 < name.size() && ((mark == '.' && digits <= 3) || (mark == '-' && digits == 8))) {
+            name.remove_suffix(digits + 1);
+            rotated = true;
+        }
+    }
+    return rotated && !name.empty() ? std::string(name) : std::string();
+}
+
 class StepCollector {
 public:
     StepCollector(const JunkStep& step, ScanObserver& observer)
-        : step_(step), observer_(observer), masks_(step.masks), now_(std::chrono::system_clock::now()) {}
+        : step_(step), observer_(observer), masks_(step.masks), skipFolderMasks_(step.filter.skipFolderMasks),
+          now_(std::chrono::system_clock::now()) {}
 
     // Appends to out; false when the observer asked to stop.
     bool collect(std::vector<Found>& out) {
@@ -112,7 +145,22 @@ private:
         const FileFilter& f = step_.filter;
         std::string_view name = e.name();
         if (contains(f.skipFolderNames, name) || contains(f.skipFolders, *e.path)) return true;
+        if (skipFolderMasks_.matches(name)) return true;
         return f.skipSessionFolders && e.depth == 1 && sessionNames().matches(name);
+    }
+
+    // A rotated log: its live log, the same name without the rotation, is beside it.
+    bool isRotatedLog(const platform::WalkEntry& e) const {
+        std::string base = rotatedFrom(e.name());
+        if (base.empty()) return false;
+        const std::string folder = e.path->substr(0, e.nameOffset ? e.nameOffset - 1 : 0);
+        if (!step_.filter.anyLogName && !endsWith(base, ".log")) {
+            std::string parent = lower(platform::fileNamePart(folder));
+            if (parent != "log" && parent != "logs") return false;
+        }
+        std::error_code ec;
+        auto live = platform::fileDetails(platform::joinPath(folder, base), ec);
+        return live && live->kind == FileKind::Regular;
     }
 
     // Names are matched first; only candidates are asked for their details.
@@ -124,6 +172,8 @@ private:
         if (step_.kind == StepKind::BrokenShortcuts)
             candidate = launchers ? e.kind == FileKind::Regular && launcherMask().matches(name)
                                   : e.kind == FileKind::Symlink && !contains(step_.filter.skipNames, name);
+        else if (step_.kind == StepKind::RotatedLogs)
+            candidate = e.kind == FileKind::Regular && isRotatedLog(e);
         else // sockets, FIFOs, devices and links are never junk to remove
             candidate = e.kind == FileKind::Regular && masks_.matches(name);
         if (!candidate) return;
@@ -205,6 +255,7 @@ private:
                 entry.details.kind == FileKind::Regular || entry.details.kind == FileKind::Symlink;
             if (entry.details.kind != FileKind::Directory && !(file && step_.kind == StepKind::EntryPerItem))
                 continue;
+            if (!step_.masks.empty() && !masks_.matches(entry.name)) continue;
             std::string folder = platform::joinPath(parent, entry.name);
             if (file) {
                 std::error_code e3;
@@ -214,7 +265,7 @@ private:
                     add(*d, std::move(item));
                 continue;
             }
-            if (contains(step_.filter.skipFolderNames, entry.name) ||
+            if (contains(step_.filter.skipFolderNames, entry.name) || skipFolderMasks_.matches(entry.name) ||
                 contains(step_.filter.skipFolders, folder))
                 continue;
             if (step_.filter.skipFoldersInUse && inUse(folder, entry.name)) continue;
@@ -255,6 +306,7 @@ private:
     const JunkStep& step_;
     ScanObserver& observer_;
     MaskSet masks_;
+    MaskSet skipFolderMasks_;
     std::chrono::system_clock::time_point now_;
     // Asked once: a walk of /tmp checks the owner of hundreds of thousands of files.
     std::uint32_t uid_ = platform::currentUserId();
