@@ -1,8 +1,8 @@
 // orv-bench junk-window: the Cleaner window's Analyze as a person runs it
 // (offscreen), on the home HOME and the XDG variables give, with the default
 // categories: Analyze pressed until the busy window goes ("ours"), then how long
-// the window takes from there until the tree is painted, and a category of the
-// most files unfolded and painted. The engine alone on the same steps comes
+// the window takes from there until the tree is painted, a category of the
+// most files unfolded and painted, and the rows sorted by type. The engine alone on the same steps comes
 // beside it. Settings go to a scratch folder, never the caller's.
 #include "bench.h"
 #include "junk/categories.h"
@@ -109,6 +109,11 @@ int runJunkWindow(const bench::Args& args) {
             w->vtJunkFiles->expand(w->model()->index(largest, 0));
             paintTree(w->vtJunkFiles);
         });
+    // Sorting by type makes every row's type name.
+    const double byType = bench::timeIt([&] {
+        w->vtJunkFilesHeaderClick(JunkTreeModel::TypeColumn);
+        paintTree(w->vtJunkFiles);
+    });
     const std::size_t items = std::size_t(w->result.GrandCnt);
     delete mainWindow;
 
@@ -128,6 +133,7 @@ int runJunkWindow(const bench::Args& args) {
     bench::printFigure("ours", ours, std::to_string(items) + " items: Analyze until the tree is painted");
     bench::printFigure("after scan", afterScan, "from the busy window's going until the tree is painted");
     bench::printFigure("unfold", unfold, "the largest category unfolded and painted");
+    bench::printFigure("by type", byType, "the rows sorted by their type and painted");
     bench::printComparison(ours, "engine", engine, std::to_string(result.GrandCnt) + " items, no window");
     return 0;
 }
