@@ -38,6 +38,12 @@ const std::map<std::string, std::vector<std::string>> kPeerOptions = {
     {"cbfFoxCache", {"firefox.cache"}},
     {"cbfFoxCookies", {"firefox.cookies"}},
     {"cbfFoxSession", {"firefox.session_restore"}},
+    {"cbfFoxStorage", {"firefox.dom"}},
+    {"cbfFoxForms", {"firefox.forms"}},
+    {"cbChromiumStorage", {"chromium.dom"}},
+    {"cbCrStorage", {"google_chrome.dom"}},
+    {"cbBraveStorage", {"brave.dom"}},
+    {"cbOperaStorage", {"opera.dom"}},
     {"cbChromiumCache", {"chromium.cache"}},
     {"cbChromiumHistory", {"chromium.history"}},
     {"cbChromiumCookies", {"chromium.cookies"}},
@@ -236,8 +242,12 @@ int runJunk(const bench::Args& args) {
                  deep ? " and the deep scan" : "");
     for (const auto& [step, seconds] : quiet.steps)
         if (seconds >= 0.05) std::fprintf(stderr, "  %-60s %8.3f s\n", step.c_str(), seconds);
-    std::fprintf(stderr, "ours %8.3f s  %zu items, %lld bytes\n", ours, items,
-                 static_cast<long long>(result.GrandSz + deepResult.GrandSz));
+    // The listing owns stdout: the figures go to stderr.
+    bench::setFigureStream(stderr);
+    bench::printFigure("ours", ours,
+                       std::to_string(items) + " items, " +
+                           std::to_string(static_cast<long long>(result.GrandSz + deepResult.GrandSz)) +
+                           " bytes");
 
     if (clean) {
         // Running browsers keep their files, as in the window.
@@ -251,8 +261,8 @@ int runJunk(const bench::Args& args) {
             kept += cleanAll(deepResult, running, done);
         });
         std::fflush(stdout);
-        std::fprintf(stderr, "ours %8.3f s  clean: %zu to the Trash, %zu kept\n", cleaning, done.size(),
-                     kept);
+        bench::printFigure("clean", cleaning,
+                           std::to_string(done.size()) + " to the Trash, " + std::to_string(kept) + " kept");
         // The peer's preview would now look at a cleaned home: no figure to compare.
         return kept ? 1 : 0;
     }
@@ -271,10 +281,15 @@ int runJunk(const bench::Args& args) {
     auto add = [&](const std::string& option) {
         if (available.count(option)) options += " " + option;
     };
+    // Its temporary files are always /tmp and /var/tmp, its rotated logs /var/log:
+    // only a match when ours are too.
+    const junk::JunkPlaces places = junk::JunkPlaces::fromEnvironment();
+    const bool systemTemp = places.temp == "/tmp" || places.varTmp == "/var/tmp";
     for (const auto& [box, peerOptions] : kPeerOptions)
-        if (checked.count(box))
+        if (checked.count(box) && (box != "cbTempfiles" || systemTemp))
             for (const auto& option : peerOptions)
                 add(option);
+    if (checked.count("cbOldLogs") && places.varLog == "/var/log") add("system.rotated_logs");
     if (deep)
         for (const auto& option : kPeerDeepOptions)
             add(option);
@@ -284,14 +299,7 @@ int runJunk(const bench::Args& args) {
     }
     std::string peerOutput;
     double theirs = bench::timeShell("bleachbit --preview" + options + " 2>&1", &peerOutput);
-    std::fprintf(stderr, "bleachbit --preview%s\n", options.c_str());
-    if (theirs < 0) {
-        std::fprintf(stderr, "bleachbit      (failed)\n");
-        return 0;
-    }
-    std::fprintf(stderr,
-                 "bleachbit %8.3f s\nratio     %8.2f   (ours / bleachbit; below 1 means we are faster)\n",
-                 theirs, ours / theirs);
+    bench::printComparison(ours, "bleachbit", theirs, "--preview" + options);
     // A preview that met errors may have left whole folders unread, which makes it look fast.
     std::size_t errors = peerOutput.find("\nErrors: ");
     if (errors != std::string::npos && peerOutput.compare(errors, 11, "\nErrors: 0\n") != 0)

@@ -66,13 +66,20 @@ JunkPlaces JunkPlaces::fromEnvironment() {
     p.config = platform::knownFolder(platform::KnownFolder::RoamingAppData).string();
     p.data = platform::knownFolder(platform::KnownFolder::LocalAppData).string();
     p.desktop = desktopFolder(p.home, p.config);
+    const char* state = std::getenv("XDG_STATE_HOME");
+    p.state = state && *state == '/' ? std::string(state)
+              : p.home.empty()       ? std::string()
+                                     : platform::joinPath(p.home, ".local/state");
     // Without a real temporary folder the steps that clean it are skipped,
     // never pointed at the current folder.
     std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
     p.temp = !temp.empty() && temp.front() == '/' && isFolder(temp) ? temp : std::string();
+    // Root's own files in the system's logs are the system's: they are left to its log rotation.
+    if (platform::currentUserId() == 0) p.varLog.clear();
     // The system's folders can be pointed elsewhere, which is how tests keep off them.
     for (auto [name, field] :
-         {std::pair{"ORV_SYSTEM_TEMP", &p.varTmp}, std::pair{"ORV_CRASH_DIR", &p.varCrash}})
+         {std::pair{"ORV_SYSTEM_TEMP", &p.varTmp}, std::pair{"ORV_CRASH_DIR", &p.varCrash},
+          std::pair{"ORV_SYSTEM_LOG", &p.varLog}})
         if (const char* value = std::getenv(name); value && *value == '/') *field = value;
     if (!p.data.empty()) p.neverEnter.push_back(platform::joinPath(p.data, "Trash"));
     fs::path root = shell::dataRoot();

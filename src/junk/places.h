@@ -14,10 +14,12 @@ struct JunkPlaces {
     std::string cache;                   // $XDG_CACHE_HOME, default ~/.cache
     std::string config;                  // $XDG_CONFIG_HOME, default ~/.config
     std::string data;                    // $XDG_DATA_HOME, default ~/.local/share
+    std::string state;                   // $XDG_STATE_HOME, default ~/.local/state
     std::string desktop;                 // the user's desktop folder (user-dirs.dirs, default ~/Desktop)
     std::string temp;                    // $TMPDIR, else /tmp; empty when there is no such folder
     std::string varTmp = "/var/tmp";     // $ORV_SYSTEM_TEMP overrides
     std::string varCrash = "/var/crash"; // $ORV_CRASH_DIR overrides
+    std::string varLog = "/var/log";     // $ORV_SYSTEM_LOG overrides; empty for root
     std::vector<std::string> neverEnter; // the Trash and the suite's data folder
 
     // The places of the user running the program.

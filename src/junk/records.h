@@ -38,12 +38,12 @@ enum class CleanAction {
 // One listed file.
 struct TJunkFileRecord {
     std::string Caption; // full path
-    std::string fType;   // the shell's type name
+    std::string fType;   // the shell's type name: empty until typeText() makes it
     int ImageIndex = -1; // filled by the window, which owns the icons
     std::int64_t Size =
         0; // bytes cleaning frees, as found by the scan (disk use; 0 while another name stays)
     std::uint32_t links = 1;     // names the file had
-    std::string fDate;           // last write, in the user's date-time format
+    std::string fDate;           // last write, in the user's date-time format: empty until dateText()
     platform::FileTime modified; // last write
     bool checked = false;        // the row's check mark
     platform::ItemIdentity item; // what the scan saw, and below which folder: the clean acts on this only
@@ -78,6 +78,13 @@ struct JunkResult {
 
     void clear() { *this = JunkResult(); }
 };
+
+// What a window shows of a file: its type name ("PNG image", "File folder") and
+// its last write as date-time text. Made the first time they are asked for and
+// kept in the record: a scan lists far more files than anyone looks at, and
+// typing every name cost more than finding the files.
+const std::string& typeText(TJunkFileRecord& record);
+const std::string& dateText(TJunkFileRecord& record);
 
 // "12 KB in 3 files" and "12 KB can be freed" for a category's size and count.
 std::string staticText(std::int64_t bytes, std::int64_t count);

@@ -16,7 +16,7 @@ constexpr std::chrono::hours kOneDay{24};
 struct ChromiumFamily {
     Browser browser;
     std::vector<std::string> folders;
-    const char *cache, *history, *cookies, *session;
+    const char *cache, *history, *cookies, *session, *storage;
 };
 
 const std::vector<ChromiumFamily>& chromiumFamilies() {
@@ -26,37 +26,43 @@ const std::vector<ChromiumFamily>& chromiumFamilies() {
          "cbChromiumCache",
          "cbChromiumHistory",
          "cbChromiumCookies",
-         "cbChromiumSession"},
+         "cbChromiumSession",
+         "cbChromiumStorage"},
         {Browser::Chrome,
          {"google-chrome", "google-chrome-beta", "google-chrome-unstable"},
          "cdCrTemp",
          "cbCrHistory",
          "cbCrCookies",
-         "cbCRSession"},
+         "cbCRSession",
+         "cbCrStorage"},
         {Browser::Edge,
          {"microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev"},
          "cbEdgeTempFiles",
          "cbEdgeHistory",
          "cbEdgeCookies",
-         "cbEdgeSession"},
+         "cbEdgeSession",
+         "cbEdgeStorage"},
         {Browser::Brave,
          {"BraveSoftware/Brave-Browser", "BraveSoftware/Brave-Browser-Beta"},
          "cbBraveCache",
          "cbBraveHistory",
          "cbBraveCookies",
-         "cbBraveSession"},
+         "cbBraveSession",
+         "cbBraveStorage"},
         {Browser::Opera,
          {"opera", "opera-beta", "opera-developer"},
          "cbOperaCache",
          "cbOperaHistory",
          "cbOperaCookies",
-         "cbOperaSession"},
+         "cbOperaSession",
+         "cbOperaStorage"},
         {Browser::Vivaldi,
          {"vivaldi", "vivaldi-snapshot"},
          "cbVivaldiCache",
          "cbVivaldiHistory",
          "cbVivaldiCookies",
-         "cbVivaldiSession"},
+         "cbVivaldiSession",
+         "cbVivaldiStorage"},
     };
     return families;
 }
@@ -167,6 +173,24 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     logs.masks = {"*.log.old"};
     logs.maxDepth = 1;
     steps.push_back(logs);
+    // Logs rotated away beside the log they came from: the user's own below his
+    // data, state and settings folders, and his own files in the system's logs.
+    JunkStep rotated = step("cbOldLogs");
+    rotated.kind = StepKind::RotatedLogs;
+    for (const std::string& folder : {pl.data, pl.state, pl.config})
+        if (!folder.empty()) rotated.folders.push_back(folder);
+    rotated.filter.ownOnly = true;
+    rotated.filter.skipFolderNames = kProgramFolders;
+    rotated.filter.skipFolders = pl.neverEnter;
+    for (const char* big : {"flatpak", "containers", "Steam"})
+        rotated.filter.skipFolders.push_back(joinPath(pl.data, big));
+    steps.push_back(rotated);
+    JunkStep systemLogs = rotated;
+    systemLogs.folders = {pl.varLog};
+    systemLogs.filter = {};
+    systemLogs.filter.ownOnly = true;
+    systemLogs.filter.anyLogName = true;
+    steps.push_back(systemLogs);
 
     // Broken launchers: launchers in the usual places, dangling symlinks below home.
     JunkStep links = step("cbShortcuts");
@@ -214,6 +238,13 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
     JunkStep ffCache = step("cbfFoxCache", Browser::Firefox);
     JunkStep ffCookies = step("cbfFoxCookies", Browser::Firefox);
     JunkStep ffSession = step("cbfFoxSession", Browser::Firefox);
+    JunkStep ffForms = step("cbfFoxForms", Browser::Firefox);
+    // Site storage: each site's folder as one item (a site's databases go whole or
+    // not at all), never an extension's, then the old single store of all sites.
+    JunkStep ffSites = step("cbfFoxStorage", Browser::Firefox);
+    ffSites.kind = StepKind::FolderPerItem;
+    ffSites.filter.skipFolderMasks = {"moz-extension*"};
+    JunkStep ffStore = step("cbfFoxStorage", Browser::Firefox);
     for (const auto& p : firefox) {
         if (!p.cacheFolder.empty())
             for (const char* sub : {"cache2", "startupCache", "thumbnails"})
@@ -223,9 +254,15 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
         ffCookies.files.push_back(joinPath(p.folder, "cookies.sqlite-wal"));
         ffSession.files.push_back(joinPath(p.folder, "sessionstore.jsonlz4"));
         ffSession.folders.push_back(joinPath(p.folder, "sessionstore-backups"));
+        ffForms.files.push_back(joinPath(p.folder, "formhistory.sqlite"));
+        ffForms.files.push_back(joinPath(p.folder, "formhistory.sqlite-wal"));
+        ffSites.folders.push_back(joinPath(p.folder, "storage/default"));
+        ffSites.folders.push_back(joinPath(p.folder, "storage/temporary"));
+        ffStore.files.push_back(joinPath(p.folder, "webappsstore.sqlite"));
+        ffStore.files.push_back(joinPath(p.folder, "webappsstore.sqlite-wal"));
     }
-    for (JunkStep* s : {&ffCache, &ffCookies, &ffSession}) {
-        s->masks = {"*"};
+    for (JunkStep* s : {&ffCache, &ffCookies, &ffSession, &ffSites, &ffStore, &ffForms}) {
+        if (s->kind != StepKind::FolderPerItem) s->masks = {"*"};
         steps.push_back(*s);
     }
 
@@ -247,7 +284,19 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
         addChromium(cookies, profiles, cookieFiles, {});
         JunkStep session = step(family.session, family.browser);
         addChromium(session, profiles, sessionFiles, {"Sessions", "Session Storage"});
-        for (JunkStep* s : {&cache, &history, &cookies, &session})
+        // Site storage as whole stores, one item each; each site's IndexedDB on its
+        // own, never an extension's.
+        JunkStep stores = step(family.storage, family.browser);
+        stores.kind = StepKind::FolderPerItem;
+        stores.masks = {"Local Storage", "Service Worker", "File System", "databases", "blob_storage"};
+        JunkStep sites = step(family.storage, family.browser);
+        sites.kind = StepKind::FolderPerItem;
+        sites.filter.skipFolderMasks = {"chrome-extension_*"};
+        for (const auto& p : profiles) {
+            stores.folders.push_back(p.folder);
+            sites.folders.push_back(joinPath(p.folder, "IndexedDB"));
+        }
+        for (JunkStep* s : {&cache, &history, &cookies, &session, &stores, &sites})
             steps.push_back(*s);
     }
 

@@ -17,6 +17,8 @@ enum class StepKind {
     BrokenShortcuts, // launchers whose program is missing and dangling symlinks below the folders
     FolderPerItem,   // each folder directly below the folders is one item, with the disk use of all it holds
     EntryPerItem,    // like FolderPerItem, files directly below too
+    RotatedLogs,     // walk the folders for logs rotated away ("x.log.1", "x.log.2.gz", "x.log.old",
+                     // "x.log-20250101") beside the log they came from
 };
 
 // Which files a step may list beyond matching its masks.
@@ -25,11 +27,15 @@ struct FileFilter {
     std::chrono::hours untouchedFor{0};       // not written or read for this long
     bool skipSessionFolders = false;          // top-level .X11-unix, ssh-*, systemd-private-* ...
     std::vector<std::string> skipFolderNames; // folder names never entered, at any depth
+    std::vector<std::string> skipFolderMasks; // the same by mask ("moz-extension*"); never an item either
     std::vector<std::string> skipFolders;     // full paths never entered
     std::vector<std::string> skipNames;       // file names never listed ("lock")
     // FolderPerItem: a folder named as a running program, or holding a lock file
     // a program has open, is in use and left alone.
     bool skipFoldersInUse = false;
+    // RotatedLogs: the log beside may have any name (a folder of logs such as
+    // /var/log); otherwise it is named "*.log" or sits in a folder named log or logs.
+    bool anyLogName = false;
 };
 
 struct JunkStep {
@@ -41,7 +47,8 @@ struct JunkStep {
     StepKind kind = StepKind::Folders;
     CleanAction action = CleanAction::Trash;
     std::vector<std::string> folders;         // walked; a missing one gives nothing
-    std::vector<std::string> masks;           // for walked folders; an empty list matches nothing
+    std::vector<std::string> masks;           // for walked folders; an empty list matches nothing.
+                                              // FolderPerItem: the names taken, empty for all
     std::vector<std::string> files;           // single files, listed when they are regular files
     std::vector<std::string> launcherFolders; // BrokenShortcuts: where .desktop launchers are checked
     int maxDepth = -1;                        // deepest level walked below a folder, -1 for all

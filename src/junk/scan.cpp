@@ -14,8 +14,10 @@
 #include "shell/helpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -29,9 +31,8 @@ using platform::FileDetails;
 using platform::FileKind;
 
 struct Found {
-    std::string path;
     FileDetails details;
-    platform::ItemIdentity item;
+    platform::ItemIdentity item; // item.path: the path as listed
 };
 
 // Names of the desktop session's own entries at the top of a temporary folder.
@@ -51,12 +52,45 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The name of the file a rotated log came from ("x.log.2.gz" -> "x.log"), empty
+// when the name is no rotation: a number (up to three digits) or a date
+// (eight digits after "-"), then a compression suffix, or ".old".
+std::string rotatedFrom(std::string_view name) {
+    bool rotated = false;
+    for (std::string_view packed : {".gz", ".xz", ".bz2", ".zst"})
+        if (endsWith(name, packed)) {
+            name.remove_suffix(packed.size());
+            rotated = true;
+            break;
+        }
+    if (endsWith(name, ".old")) {
+        name.remove_suffix(4);
+        rotated = true;
+    } else {
+        std::size_t digits = 0;
+        while (digits < name.size() && name[name.size() - 1 - digits] >= '0' &&
+               name[name.size() - 1 - digits] <= '9')
+            ++digits;
+        const char mark = digits < name.size() ? name[name.size() - 1 - digits] : '\0';
+        if (digits + 1 < name.size() && ((mark == '.' && digits <= 3) || (mark == '-' && digits == 8))) {
+            name.remove_suffix(digits + 1);
+            rotated = true;
+        }
+    }
+    return rotated && !name.empty() ? std::string(name) : std::string();
+}
+
 class StepCollector {
 public:
     StepCollector(const JunkStep& step, ScanObserver& observer)
-        : step_(step), observer_(observer), masks_(step.masks), now_(std::chrono::system_clock::now()) {}
+        : step_(step), observer_(observer), masks_(step.masks), skipFolderMasks_(step.filter.skipFolderMasks),
+          now_(std::chrono::system_clock::now()) {}
 
-    // False when the observer asked to stop.
+    // Appends to out; false when the observer asked to stop.
     bool collect(std::vector<Found>& out) {
         out_ = &out;
         for (const std::string& file : step_.files)
@@ -83,9 +117,8 @@ private:
         return true;
     }
 
-    void add(const std::string& path, const FileDetails& d, platform::ItemIdentity item) {
-        if (seen_.insert(path).second) out_->push_back({path, d, std::move(item)});
-    }
+    // A path found twice (a file also below a walked folder) is listed once after the sort.
+    void add(const FileDetails& d, platform::ItemIdentity item) { out_->push_back({d, std::move(item)}); }
 
     // A recent-documents list without one document is what a clean leaves behind.
     static bool listsNothing(const std::string& path) {
@@ -105,14 +138,29 @@ private:
         if (!item || item->kind != FileKind::Regular ||
             !(item->identity == platform::FileIdentity{d->device, d->inode}))
             return;
-        add(path, *d, std::move(*item));
+        add(*d, std::move(*item));
     }
 
     bool skipFolder(const platform::WalkEntry& e) const {
         const FileFilter& f = step_.filter;
         std::string_view name = e.name();
         if (contains(f.skipFolderNames, name) || contains(f.skipFolders, *e.path)) return true;
+        if (skipFolderMasks_.matches(name)) return true;
         return f.skipSessionFolders && e.depth == 1 && sessionNames().matches(name);
+    }
+
+    // A rotated log: its live log, the same name without the rotation, is beside it.
+    bool isRotatedLog(const platform::WalkEntry& e) const {
+        std::string base = rotatedFrom(e.name());
+        if (base.empty()) return false;
+        const std::string folder = e.path->substr(0, e.nameOffset ? e.nameOffset - 1 : 0);
+        if (!step_.filter.anyLogName && !endsWith(base, ".log")) {
+            std::string parent = lower(platform::fileNamePart(folder));
+            if (parent != "log" && parent != "logs") return false;
+        }
+        std::error_code ec;
+        auto live = platform::fileDetails(platform::joinPath(folder, base), ec);
+        return live && live->kind == FileKind::Regular;
     }
 
     // Names are matched first; only candidates are asked for their details.
@@ -124,6 +172,8 @@ private:
         if (step_.kind == StepKind::BrokenShortcuts)
             candidate = launchers ? e.kind == FileKind::Regular && launcherMask().matches(name)
                                   : e.kind == FileKind::Symlink && !contains(step_.filter.skipNames, name);
+        else if (step_.kind == StepKind::RotatedLogs)
+            candidate = e.kind == FileKind::Regular && isRotatedLog(e);
         else // sockets, FIFOs, devices and links are never junk to remove
             candidate = e.kind == FileKind::Regular && masks_.matches(name);
         if (!candidate) return;
@@ -135,7 +185,7 @@ private:
                           ? platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken
                           : passesFilter(*d);
         platform::ItemIdentity item;
-        if (wanted && platform::recordItem(root_, *e.path, *d, item)) add(*e.path, *d, std::move(item));
+        if (wanted && platform::recordItem(root_, *e.path, *d, item)) add(*d, std::move(item));
     }
 
     bool walkFolder(const std::string& folder, bool launchers) {
@@ -205,16 +255,17 @@ private:
                 entry.details.kind == FileKind::Regular || entry.details.kind == FileKind::Symlink;
             if (entry.details.kind != FileKind::Directory && !(file && step_.kind == StepKind::EntryPerItem))
                 continue;
+            if (!step_.masks.empty() && !masks_.matches(entry.name)) continue;
             std::string folder = platform::joinPath(parent, entry.name);
             if (file) {
                 std::error_code e3;
                 auto d = platform::fileDetails(folder, e3);
                 platform::ItemIdentity item;
                 if (d && d->kind == entry.details.kind && platform::recordItem(root_, folder, *d, item))
-                    add(folder, *d, std::move(item));
+                    add(*d, std::move(item));
                 continue;
             }
-            if (contains(step_.filter.skipFolderNames, entry.name) ||
+            if (contains(step_.filter.skipFolderNames, entry.name) || skipFolderMasks_.matches(entry.name) ||
                 contains(step_.filter.skipFolders, folder))
                 continue;
             if (step_.filter.skipFoldersInUse && inUse(folder, entry.name)) continue;
@@ -242,7 +293,7 @@ private:
             FileDetails shown = *d;
             shown.allocated = total;
             shown.links = 1;
-            add(folder, shown, std::move(item));
+            add(shown, std::move(item));
         }
         return true;
     }
@@ -255,31 +306,14 @@ private:
     const JunkStep& step_;
     ScanObserver& observer_;
     MaskSet masks_;
+    MaskSet skipFolderMasks_;
     std::chrono::system_clock::time_point now_;
     // Asked once: a walk of /tmp checks the owner of hundreds of thousands of files.
     std::uint32_t uid_ = platform::currentUserId();
     std::vector<Found>* out_ = nullptr;
-    std::unordered_set<std::string> seen_;
     std::shared_ptr<const platform::ScanRoot> root_;           // of the folder being walked
     std::optional<std::unordered_set<std::string>> processes_; // executable names, lower case, once
     bool stopped_ = false;
-};
-
-class TypeNames {
-public:
-    const std::string& of(const std::string& path) {
-        std::string name = platform::fileNamePart(path);
-        std::string ext = platform::extensionPart(name);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        // A name without an extension ("Makefile", "README") is typed whole, so it is its own key.
-        std::string key = ext.empty() ? "/" + name : ext;
-        auto it = cache_.find(key);
-        if (it == cache_.end()) it = cache_.emplace(key, GetFileType(ext.empty() ? name : "x" + ext)).first;
-        return it->second;
-    }
-
-private:
-    std::unordered_map<std::string, std::string> cache_;
 };
 
 // A file with several names frees its blocks only when every name goes: it
@@ -324,14 +358,22 @@ void countHardLinksOnce(JunkResult& result) {
 } // namespace
 
 bool pathLess(const std::string& a, const std::string& b) {
-    std::size_t n = std::min(a.size(), b.size());
+    const std::size_t n = std::min(a.size(), b.size());
     // ASCII case folding inline: the locale's tolower per byte was the sort's main cost.
     auto fold = [](char c) {
         auto u = static_cast<unsigned char>(c);
         return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
     };
     for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i]) continue;
+        // Paths of one category share long folders: equal bytes are skipped eight at a time.
+        for (std::uint64_t x, y; i + 8 <= n; i += 8) {
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) break;
+        }
+        while (i < n && a[i] == b[i])
+            ++i;
+        if (i == n) break;
         auto ca = fold(a[i]), cb = fold(b[i]);
         if (ca != cb) return ca < cb;
     }
@@ -342,7 +384,6 @@ bool pathLess(const std::string& a, const std::string& b) {
 ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChecked, JunkResult& result,
                     ScanObserver& observer) {
     result.clear();
-    TypeNames types;
     bool cancelled = false;
     for (std::size_t first = 0; first < steps.size() && !cancelled;) {
         // Steps in a row that share a box and a caption give one category.
@@ -362,18 +403,22 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         for (std::size_t i = first; i < last && !cancelled; ++i) {
             looked = looked || !steps[i].files.empty() || !steps[i].folders.empty();
             observer.stepStarted(steps[i]);
-            std::vector<Found> more;
-            if (!StepCollector(steps[i], observer).collect(more)) cancelled = true;
-            for (Found& f : more)
-                found.push_back(std::move(f));
+            if (!StepCollector(steps[i], observer).collect(found)) cancelled = true;
         }
         first = next;
         if (cancelled) break;
-        std::sort(found.begin(), found.end(),
-                  [](const Found& a, const Found& b) { return pathLess(a.path, b.path); });
-        found.erase(std::unique(found.begin(), found.end(),
-                                [](const Found& a, const Found& b) { return a.path == b.path; }),
-                    found.end());
+        // The order is sorted, not the records: moving them costs more than comparing.
+        std::vector<std::uint32_t> order(found.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<std::uint32_t>(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return pathLess(found[a].item.path, found[b].item.path);
+        });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](std::uint32_t a, std::uint32_t b) {
+                                    return found[a].item.path == found[b].item.path;
+                                }),
+                    order.end());
         TSearchGroups category;
         category.fGroup = step.group;
         category.Description = step.description;
@@ -381,20 +426,17 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
         category.tile = step.tile;
         category.browser = step.browser;
         category.action = step.action;
-        observer.collecting(found.size());
-        category.Details.reserve(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i) {
+        observer.collecting(order.size());
+        category.Details.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
             if ((cancelled = observer.cancelled())) break;
-            Found& f = found[i];
+            Found& f = found[order[i]];
             TJunkFileRecord record;
-            record.Caption = f.path;
-            record.fType =
-                f.details.kind == FileKind::Directory ? std::string("File folder") : types.of(f.path);
+            record.Caption = f.item.path;
             // What removing it frees: its blocks on disk, not its length (a sparse file takes little).
             record.Size = static_cast<std::int64_t>(f.details.allocated);
             record.links = f.details.links;
             record.modified = f.details.lastWrite;
-            record.fDate = platform::formatDateTime(f.details.lastWrite);
             record.item = std::move(f.item);
             category.Size += record.Size;
             category.Details.push_back(std::move(record));
@@ -421,6 +463,27 @@ ScanEnd runJunkScan(const std::vector<JunkStep>& steps, const BoxChecked& isChec
     }
     countHardLinksOnce(result);
     return ScanEnd::Completed;
+}
+
+const std::string& typeText(TJunkFileRecord& record) {
+    if (!record.fType.empty()) return record.fType;
+    if (record.item.kind == FileKind::Directory) return record.fType = "File folder";
+    std::string name = platform::fileNamePart(record.Caption);
+    std::string ext = platform::extensionPart(name);
+    // A name without an extension ("Makefile", "README") is typed whole: no shared answer.
+    if (ext.empty()) return record.fType = GetFileType(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::string> byExtension;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = byExtension.find(ext);
+    if (it == byExtension.end()) it = byExtension.emplace(ext, GetFileType("x" + ext)).first;
+    return record.fType = it->second;
+}
+
+const std::string& dateText(TJunkFileRecord& record) {
+    if (record.fDate.empty()) record.fDate = platform::formatDateTime(record.modified);
+    return record.fDate;
 }
 
 std::string staticText(std::int64_t bytes, std::int64_t count) {

@@ -1,7 +1,7 @@
 #pragma once
 // A small home for the junk tests, inside the test's sandbox: the user's
-// folders and stand-ins for /tmp, /var/tmp and /var/crash, with helpers to
-// fill them. Header-only so the engine and the window tests share it.
+// folders and stand-ins for /tmp, /var/tmp, /var/crash and /var/log, with
+// helpers to fill them. Header-only so the engine and the window tests share it.
 #include "junk/places.h"
 #include "support/sandbox.h"
 
@@ -14,15 +14,17 @@ namespace orvtest {
 struct JunkHome {
     explicit JunkHome(Sandbox& box)
         : home(box.home()), cache(home / ".cache"), config(home / ".config"), data(home / ".local/share"),
-          temp(box.root() / "tmp"), varTmp(box.root() / "var-tmp"), varCrash(box.root() / "var-crash") {
-        for (const auto& folder : {cache, config, data, temp, varTmp, varCrash})
+          temp(box.root() / "tmp"), varTmp(box.root() / "var-tmp"), varCrash(box.root() / "var-crash"),
+          varLog(box.root() / "var-log") {
+        for (const auto& folder : {cache, config, data, temp, varTmp, varCrash, varLog})
             std::filesystem::create_directories(folder);
         places = junk::JunkPlaces::fromEnvironment();
         places.varTmp = varTmp.string();
         places.varCrash = varCrash.string();
+        places.varLog = varLog.string();
     }
 
-    std::filesystem::path home, cache, config, data, temp, varTmp, varCrash;
+    std::filesystem::path home, cache, config, data, temp, varTmp, varCrash, varLog;
     junk::JunkPlaces places;
 
     static std::string put(const std::filesystem::path& path, const std::string& content = "x") {

@@ -64,9 +64,9 @@ TEST_F(ScanFixture, TypesComeFromTheNameAloneAndEachNameWithoutExtensionIsTypedW
         JunkHome::put(h.cache / "thumbnails/normal" / c.name, c.content);
     ASSERT_EQ(scan(), junk::ScanEnd::Completed);
     std::map<std::string, std::string> types;
-    for (const auto& category : result.FIDLIST)
-        for (const auto& f : category.Details)
-            types[fs::path(f.Caption).filename().string()] = f.fType;
+    for (auto& category : result.FIDLIST)
+        for (auto& f : category.Details)
+            types[fs::path(f.Caption).filename().string()] = junk::typeText(f);
     for (const Case& c : cases)
         EXPECT_EQ(types[c.name], c.type) << c.name;
     EXPECT_NE(types["Makefile"], "File") << "the desktop knows Makefiles by name";
@@ -110,6 +110,93 @@ TEST_F(ScanFixture, BrowserStepsListTheirFilesAndNeverBookmarksOrExtensionState)
             EXPECT_EQ(c.browser, junk::Browser::Firefox);
         }
     }
+}
+
+TEST_F(ScanFixture, SiteStorageAndFormHistoryAreTheirOwnBoxesOffByDefaultAndNeverAnExtensionsData) {
+    auto chrome = h.chromeProfile();
+    auto local = JunkHome::put(chrome / "Local Storage/leveldb/000003.log", "l");
+    auto worker = JunkHome::put(chrome / "Service Worker/CacheStorage/abc/index", "w");
+    auto site = JunkHome::put(chrome / "IndexedDB/https_example.com_0.indexeddb.leveldb/000001.log", "i");
+    JunkHome::put(chrome / "IndexedDB/chrome-extension_abcdef_0.indexeddb.leveldb/000001.log", "keep");
+    JunkHome::put(chrome / "Local Extension Settings/abcdef/000001.log", "keep");
+    auto cookies = JunkHome::put(chrome / "Network/Cookies", "c");
+    auto ff = h.firefoxProfile();
+    auto ffSite = JunkHome::put(ff / "storage/default/https+++example.com/ls/data.sqlite", "s");
+    auto ffTemp = JunkHome::put(ff / "storage/temporary/https+++other.org/cache/morgue/1", "t");
+    JunkHome::put(ff / "storage/default/moz-extension+++0a1b2c/idb/1.sqlite", "keep");
+    JunkHome::put(ff / "storage/permanent/chrome/idb/1.sqlite", "keep");
+    auto ffStore = JunkHome::put(ff / "webappsstore.sqlite", "w");
+    auto ffForms = JunkHome::put(ff / "formhistory.sqlite", "f");
+    auto folder = [](const std::string& file, int up) {
+        fs::path p(file);
+        for (int i = 0; i < up; ++i)
+            p = p.parent_path();
+        return p.string();
+    };
+
+    ASSERT_EQ(scan([](const std::string& box) {
+                  const junk::CategoryBox* b = junk::findBox(box);
+                  return b && b->checkedByDefault;
+              }),
+              junk::ScanEnd::Completed);
+    auto byDefault = listing(result);
+    EXPECT_EQ(byDefault.count("Google Chrome/Site storage"), 0u);
+    EXPECT_EQ(byDefault.count("Firefox/Site storage"), 0u);
+    EXPECT_EQ(byDefault.count("Firefox/Form history"), 0u);
+    EXPECT_EQ(byDefault.count("Google Chrome/Session"), 0u) << "session files are off by default too";
+
+    ASSERT_EQ(scan(), junk::ScanEnd::Completed);
+    auto l = listing(result);
+    // Each store and each site's folder is one item.
+    EXPECT_EQ(l["Google Chrome/Site storage"],
+              (std::set<std::string>{folder(local, 2), folder(worker, 3), folder(site, 1)}));
+    EXPECT_EQ(l["Firefox/Site storage"],
+              (std::set<std::string>{folder(ffSite, 2), folder(ffTemp, 3), ffStore}));
+    EXPECT_EQ(l["Firefox/Form history"], std::set<std::string>{ffForms});
+    EXPECT_EQ(l["Google Chrome/Cookies"], std::set<std::string>{cookies}) << "cookies only under their box";
+}
+
+TEST_F(ScanFixture, RotatedLogsAreListedOnlyBesideTheLogTheyCameFrom) {
+    const fs::path app = h.data / "app";
+    JunkHome::put(app / "app.log", "live");
+    JunkHome::put(app / "notes.txt", "live");
+    JunkHome::put(app / "logs/server", "live");
+    JunkHome::put(h.varLog / "syslog", "live");
+    struct Case {
+        fs::path file;
+        bool listed;
+    };
+    const Case cases[] = {
+        {app / "app.log.1", true},
+        {app / "app.log.2.gz", true},
+        {app / "app.log.old", true},
+        {app / "app.log-20250101.gz", true},
+        {app / "app.log.1234", false},    // not a rotation's number
+        {app / "app.log-2025.gz", false}, // nor a date
+        {app / "gone.log.1", false},      // no log beside it
+        {app / "notes.txt.1", false},     // beside a file that is no log
+        {app / "logs/server.1", true},    // in a folder of logs
+        {h.config / "tool/tool.log.3.xz", true},
+        {h.home / ".local/state/editor/editor.log.old", true},
+        {h.varLog / "syslog.1", true},
+    };
+    JunkHome::put(h.config / "tool/tool.log", "live");
+    JunkHome::put(h.home / ".local/state/editor/editor.log", "live");
+    std::set<std::string> expected;
+    for (const Case& c : cases) {
+        JunkHome::put(c.file, "old");
+        if (c.listed) expected.insert(c.file.string());
+    }
+    // Another user's in the system's logs, and a link, are never listed.
+    auto others = JunkHome::put(h.varLog / "syslog.2.gz", "theirs");
+    bool chowned = runCommand("chown 65534 '" + others + "' 2>/dev/null") == 0;
+    fs::create_symlink(app / "app.log", app / "app.log.5");
+    h.places.state = (h.home / ".local/state").string();
+
+    ASSERT_EQ(scan([](const std::string& box) { return box == "cbOldLogs"; }), junk::ScanEnd::Completed);
+    auto l = listing(result);
+    if (!chowned) l["System/Old logs"].erase(others);
+    EXPECT_EQ(l["System/Old logs"], expected);
 }
 
 TEST_F(ScanFixture, TemporaryFilesAreOnlyOldRegularFilesOfTheUserOutsideSessionFolders) {
@@ -228,7 +315,7 @@ TEST_F(ScanFixture, ApplicationCacheFoldersAreOneItemEach) {
     ASSERT_EQ(result.FIDLIST.size(), 1u);
     EXPECT_EQ(result.FIDLIST[0].fGroup, "Applications");
     EXPECT_EQ(result.FIDLIST[0].Description, "Application caches");
-    EXPECT_EQ(result.FIDLIST[0].Details[0].fType, "File folder");
+    EXPECT_EQ(junk::typeText(result.FIDLIST[0].Details[0]), "File folder");
 
     // Something new in the folder since the scan does not stop the clean: it is the same folder.
     JunkHome::put(h.cache / "pip/http/new", "n");
@@ -299,8 +386,8 @@ TEST_F(ScanFixture, TotalsTextsTilesAndOrder) {
     EXPECT_EQ(thumbs.Size, 24576);
     EXPECT_EQ(thumbs.StaticTxt, "24 KB in 3 files");
     EXPECT_EQ(thumbs.Footer, "24 KB can be freed");
-    EXPECT_FALSE(thumbs.Details[0].fDate.empty());
-    EXPECT_FALSE(thumbs.Details[0].fType.empty());
+    EXPECT_FALSE(junk::dateText(result.FIDLIST[0].Details[0]).empty());
+    EXPECT_FALSE(junk::typeText(result.FIDLIST[0].Details[0]).empty());
     EXPECT_EQ(result.GrandCnt, 4);
     EXPECT_EQ(result.GrandSz, 28672);
     EXPECT_EQ(result.tileBytes[junk::tileIndex("Thumbnails")], 24576);
@@ -401,3 +488,24 @@ TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataO
 }
 
 } // namespace
+
+TEST(PathOrder, CaseIsIgnoredWhereverTheNamesFirstDiffer) {
+    // Pairs in the order the scan lists them; differences before, at and after the
+    // eighth byte, and past a long shared folder.
+    const std::string folder = "/home/u/.cache/google-chrome/Default/Cache/Cache_Data/";
+    const std::pair<std::string, std::string> ordered[] = {
+        {"a", "B"},
+        {"abcdefgh", "ABCDEFGI"},
+        {"abcdefghij", "abcdefghiK"},
+        {folder + "f_00000a", folder + "F_00000B"},
+        {folder + "x", folder + "x/y"},
+        {"ABC", "abc"}, // equal but for case: the byte order decides, always the same way
+        {"/a/b", "/a/B/c"},
+        {"/a/zzzzzzzz", "/a/zzzzzzzz_"},
+    };
+    for (const auto& [first, second] : ordered) {
+        EXPECT_TRUE(junk::pathLess(first, second)) << first << " before " << second;
+        EXPECT_FALSE(junk::pathLess(second, first)) << second << " after " << first;
+    }
+    EXPECT_FALSE(junk::pathLess(folder + "x", folder + "x"));
+}

@@ -54,6 +54,10 @@ void JunkTreeModel::checkAll(bool checked) {
 void JunkTreeModel::sortBy(int column, Qt::SortOrder order) {
     sortColumn_ = column == SizeColumn ? -1 : column;
     emit layoutAboutToBeChanged();
+    if (sortColumn_ == TypeColumn)
+        for (auto& category : result_.FIDLIST)
+            for (auto& record : category.Details)
+                junk::typeText(record);
     for (auto& category : result_.FIDLIST) {
         auto& d = category.Details;
         auto key = [&](const junk::TJunkFileRecord& a, const junk::TJunkFileRecord& b) {
@@ -160,7 +164,8 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     }
-    const junk::TJunkFileRecord* r = fileAt(index);
+    // The result the model reads is not const: the texts are made when first shown.
+    auto* r = const_cast<junk::TJunkFileRecord*>(fileAt(index));
     if (!r) return role == Qt::DisplayRole && index.column() == 0 ? QVariant("Loading...") : QVariant();
     switch (role) {
     case Qt::DisplayRole:
@@ -168,11 +173,11 @@ QVariant JunkTreeModel::data(const QModelIndex& index, int role) const {
         case NameColumn:
             return qs(r->Caption);
         case TypeColumn:
-            return qs(r->fType);
+            return qs(junk::typeText(*r));
         case SizeColumn:
             return qs(ConvertToDisplaySize(r->Size));
         default:
-            return qs(r->fDate);
+            return qs(junk::dateText(*r));
         }
     case Qt::CheckStateRole:
         return index.column() == NameColumn ? QVariant(r->checked ? Qt::Checked : Qt::Unchecked) : QVariant();

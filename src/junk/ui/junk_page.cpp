@@ -34,9 +34,6 @@ void JunkPage::saveState() {
 }
 
 bool JunkPage::canClose() {
-    if (cleaner_) {
-        cleaner_->CancelSearch = true;
-        cleaner_->CancelDelete = true;
-    }
+    if (cleaner_) cleaner_->cancelJob();
     return true;
 }

@@ -88,8 +88,6 @@ public:
 
     // --- State
     junk::JunkResult result; // FIDLIST, GrandSz, GrandCnt and the tile counters
-    bool CancelSearch = false;
-    bool CancelDelete = false;
     JunkTreeModel* model() const { return model_; }
     TfrmDock* categories() const { return categories_; }
 
@@ -113,6 +111,8 @@ public:
     void closeCheckedApplications(); // Button1Click
     void ClearResults();
     void ResetSummaryTiles();
+    // Stops the running scan or clean, if any, at its next check.
+    void cancelJob();
 
 private:
     void buildToolbar();
@@ -125,14 +125,16 @@ private:
     void clearTotals();
     void setColumnsVisible(bool visible);
     void setScanning(bool scanning);
-    void finishScan(bool deep);
-    bool runSteps(const std::vector<junk::JunkStep>& steps, ui::BusyJob& job);
+    void finishScan(bool deep, bool cancelled);
+    // Runs the steps as the window's job; false when it was cancelled.
+    bool runSteps(const std::vector<junk::JunkStep>& steps);
     void focusChanged();
 
     ui::ShellServices& host_;
     TfrmDock* categories_;
     JunkTreeModel* model_;
     std::vector<junk::RunningBrowser> listed_; // entries of ListView1
+    ui::BusyJob* job_ = nullptr; // the scan or clean running now: its flag is the one Cancel sets
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -11,6 +11,7 @@
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/job_runner.h"
 #include "shell/ui/shell_services.h"
 #include "shell/ui/widgets.h"
 
@@ -55,7 +56,7 @@ public:
     }
     bool cancelled() override {
         job_.letEventsRun();
-        return w_.CancelSearch || job_.cancelled();
+        return job_.cancelled();
     }
 
 private:
@@ -116,15 +117,29 @@ void TVirtual_f::setScanning(bool scanning) {
     btnAnalyze2->setEnabled(!scanning);
 }
 
-bool TVirtual_f::runSteps(const std::vector<junk::JunkStep>& steps, ui::BusyJob& job) {
-    WindowObserver observer(*this, job);
-    auto end = junk::runJunkScan(
-        steps, [this](const std::string& box) { return categories_->isChecked(box); }, result, observer);
-    ProgressBar1->hide();
-    return end == junk::ScanEnd::Completed;
+void TVirtual_f::cancelJob() {
+    if (job_) job_->cancel();
 }
 
-void TVirtual_f::finishScan(bool deep) {
+bool TVirtual_f::runSteps(const std::vector<junk::JunkStep>& steps) {
+    ui::BusyJob job(host_, "Working on it...");
+    // Whatever way the job ends, Cancel no longer reaches it.
+    struct Ending {
+        ui::BusyJob*& job;
+        ~Ending() { job = nullptr; }
+    } ending{job_};
+    job_ = &job;
+    btnCancel->setEnabled(true); // after the busy window's locks
+    WindowObserver observer(*this, job);
+    auto end = ui::runJob(job, ui::JobMode::Inline, [&] {
+        return junk::runJunkScan(
+            steps, [this](const std::string& box) { return categories_->isChecked(box); }, result, observer);
+    });
+    ProgressBar1->hide();
+    return end == junk::ScanEnd::Completed && !job.cancelled();
+}
+
+void TVirtual_f::finishScan(bool deep, bool cancelled) {
     lblFold->setEnabled(!result.FIDLIST.empty());
     lblUnfold->setEnabled(!result.FIDLIST.empty());
     showTotals();
@@ -137,10 +152,9 @@ void TVirtual_f::finishScan(bool deep) {
     if (!deep) setWindowTitle(QString());
     pnlTop->show();
     setScanning(false);
-    if (CancelSearch) {
+    if (cancelled) {
         // A cancelled scan shows nothing rather than half a result.
         ClearResults();
-        CancelSearch = false;
         clearTotals();
         model_->setHeaderText("Category");
     }
@@ -151,17 +165,10 @@ void TVirtual_f::btnSearchClick() {
     PageControl1->setCurrentIndex(0);
     setScanning(true);
     clearTotals();
-    CancelSearch = false;
-    CancelDelete = false;
     ClearResults();
-    {
-        ui::BusyJob job(host_, "Working on it...");
-        btnCancel->setEnabled(true);
-        runSteps(junk::junkSteps(junk::JunkPlaces::fromEnvironment()), job);
-        if (job.cancelled()) CancelSearch = true;
-    }
-    if (!CancelSearch) updateTiles();
-    finishScan(false);
+    const bool completed = runSteps(junk::junkSteps(junk::JunkPlaces::fromEnvironment()));
+    if (completed) updateTiles();
+    finishScan(false, !completed);
 }
 
 void TVirtual_f::btnAnalyze2Click() {
@@ -181,30 +188,22 @@ void TVirtual_f::DeepScanEntiredrive1Click() {
                                "No file type is checked for the deep scan, so only the temporary folders are "
                                "searched. Check the types in Settings, \"Deep scan for file types\".");
     clearTotals();
-    CancelSearch = false;
-    CancelDelete = false;
     setScanning(true);
     ClearResults();
-    {
-        ui::BusyJob job(host_, "Working on it...");
-        btnCancel->setEnabled(true);
-        runSteps(junk::deepScanSteps(junk::JunkPlaces::fromEnvironment(), masks), job);
-        if (job.cancelled()) CancelSearch = true;
-    }
+    const bool completed = runSteps(junk::deepScanSteps(junk::JunkPlaces::fromEnvironment(), masks));
     setColumnsVisible(true);
-    finishScan(true);
+    finishScan(true, !completed);
 }
 
 void TVirtual_f::btnCancelClick() {
-    CancelSearch = true;
+    cancelJob();
     clearTotals();
     setColumnsVisible(false);
     model_->setHeaderText("Category");
 }
 
 void TVirtual_f::btnCancel2Click() {
-    CancelDelete = true;
-    CancelSearch = true;
+    cancelJob();
 }
 
 void TVirtual_f::btnDeleteClick() {
@@ -247,19 +246,27 @@ void TVirtual_f::btnDeleteClick() {
     for (const auto& b : now)
         running.insert(b.browser);
 
-    CancelDelete = false;
     junk::CleanReport report;
     {
         ui::BusyJob job(host_, "Working on it...");
+        struct Ending {
+            TVirtual_f* w;
+            ~Ending() {
+                w->job_ = nullptr;
+                w->vtJunkFiles->setEnabled(true);
+                w->btnCancel2->setEnabled(false);
+            }
+        } ending{this};
+        job_ = &job;
         btnCancel2->setEnabled(true);
         vtJunkFiles->setEnabled(false);
-        report = junk::cleanCheckedFiles(result, running, [&](std::size_t, std::size_t, const std::string&) {
-            job.letEventsRun();
-            return !CancelDelete && !job.cancelled();
+        report = ui::runJob(job, ui::JobMode::Inline, [&] {
+            return junk::cleanCheckedFiles(result, running,
+                                           [&](std::size_t, std::size_t, const std::string&) {
+                                               job.letEventsRun();
+                                               return !job.cancelled();
+                                           });
         });
-        vtJunkFiles->setEnabled(true);
-        btnCancel2->setEnabled(false);
-        CancelDelete = false;
     }
     model_->reload();
     showTotals();

@@ -3,8 +3,10 @@
 #include "shell/ui/resources.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -103,7 +105,10 @@ QPalette darkPalette() {
 }
 
 QString styleSheet(const QString& file) {
-    QFile f(resourceFile("styles/" + file));
+    const QString path = resourceFile("styles/" + file);
+    // The sheets name their pictures "styles:check-dark.svg": they are found beside them.
+    if (!path.isEmpty()) QDir::setSearchPaths("styles", {QFileInfo(path).absolutePath()});
+    QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(JunkCommandsTest, ACancelledCleanListsExactlyTheFilesStillOnDisk) {
     EXPECT_TRUE(dialogs->lastText().contains("The clean was cancelled")) << dialogs->lastText().toStdString();
     EXPECT_FALSE(w->btnCancel2->isEnabled());
 
-    // The flags the Cancel left are cleared: the next clean takes the rest and the next scan runs.
+    // The Cancel ended that job only: the next clean takes the rest and the next scan runs.
     dialogs->answer(ui::Yes);
     w->btnDelete->click();
     EXPECT_EQ(trashed(), std::size_t(count));

@@ -26,6 +26,7 @@ protected:
         // Keep every step inside the sandbox: the system's temporary and crash folders too.
         setenv("ORV_SYSTEM_TEMP", home->varTmp.c_str(), 1);
         setenv("ORV_CRASH_DIR", home->varCrash.c_str(), 1);
+        setenv("ORV_SYSTEM_LOG", home->varLog.c_str(), 1);
         start();
         page = static_cast<JunkPage*>(Main_f->page(ui::PageId::Junkfiles));
         w = page->cleaner();
@@ -38,6 +39,7 @@ protected:
     void TearDown() override {
         unsetenv("ORV_SYSTEM_TEMP");
         unsetenv("ORV_CRASH_DIR");
+        unsetenv("ORV_SYSTEM_LOG");
         MainWindowTest::TearDown();
     }
     QString cell(int row, int column, int child = -1) const {

@@ -8,6 +8,7 @@
 #include "junk/ui/junk_model.h"
 #include "junk/ui/junk_page.h"
 #include "junk/ui/virtual_form.h"
+#include "platform/type_names.h"
 #include "shell/helpers.h"
 #include "shell/ui/styles.h"
 #include "shell/ui/widgets.h"
@@ -18,9 +19,11 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -28,6 +31,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -98,6 +102,9 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
     EXPECT_EQ(w->model()->rowCount(w->model()->index(thumbs, 0)), 2);
     EXPECT_TRUE(cell(thumbs, 0, 0).endsWith("/a.png"));
     EXPECT_EQ(cell(thumbs, 2, 0), "12 KB");
+    // Type and date are made when a row shows them.
+    EXPECT_EQ(cell(thumbs, 1, 0).toStdString(), platform::shellTypeName("a.png"));
+    EXPECT_FALSE(cell(thumbs, 3, 0).isEmpty());
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
               "Group has 2 items, 20 KB can be freed");
     EXPECT_EQ(w->lblTotalSize->text(), "24 KB can be freed");
@@ -287,6 +294,35 @@ TEST_F(JunkPageTest, DeepScanWithoutTypesSaysSoAndListsNothingOfHome) {
 
 // Pictures for the README and for looking at a change: set ORV_SCREENSHOT_DIR
 // to write them; without it the test is skipped.
+TEST_F(JunkPageTest, InVerlaneDarkATickedBoxShowsItsFrameAndMark) {
+    // The box's indicator as drawn: the frame's colour and the white mark inside it.
+    auto indicatorColours = [](QCheckBox* box) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage image = box->grab(r).toImage();
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixelColor(x, y).rgb());
+        return colours;
+    };
+    ui::applyStyle("Verlane Dark");
+    QCheckBox* box = page->categories()->findChild<QCheckBox*>("cbThumb");
+    ASSERT_TRUE(box);
+    box->setChecked(true);
+    pump(20);
+    auto ticked = indicatorColours(box);
+    EXPECT_TRUE(ticked.count(QColor("#6ea8ff").rgb())) << "the frame";
+    EXPECT_TRUE(ticked.count(QColor(Qt::white).rgb())) << "the mark";
+    box->setTristate(true);
+    box->setCheckState(Qt::PartiallyChecked);
+    pump(20);
+    EXPECT_TRUE(indicatorColours(box).count(QColor(Qt::white).rgb())) << "the partly ticked mark";
+    box->setTristate(false);
+    ui::applyStyle(ui::styleNames().first());
+}
+
 TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
     QString dir = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
