@@ -92,11 +92,11 @@ protected:
         dialogs->answerPath(work());
         child<QToolButton>("btnAnalyze")->click();
         ASSERT_TRUE(Data_f->isVisible());
-        Data_f->btnAdd->click();
-        Data_f->cbMinSz->setChecked(false);
-        Data_f->cbMaxSz->setChecked(true);
-        Data_f->edMax->setValue(10);
-        Data_f->btnStart->click();
+        dataPart<QToolButton>("btnAdd")->click();
+        dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+        dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
+        dataPart<QSpinBox>("edMax")->setValue(10);
+        dataPart<QPushButton>("btnStart")->click();
     }
 
     QString cell(int row, int column) const { return clones()->index(row, column).data().toString(); }
@@ -157,6 +157,9 @@ protected:
         return qobject_cast<QStandardItemModel*>(child<QTreeView>("ListView1")->model());
     }
 
+    // A part of the scan dialog, by its object name.
+    template <class T> T* dataPart(const char* name) const { return orvtest::byName<T>(Data_f, name); }
+
     TData_f* Data_f = nullptr;
     TNavigator_f* Navigator_f = nullptr;
     DuplicatesPage* Duplicates_p = nullptr;
@@ -167,7 +170,7 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     scan();
     ASSERT_EQ(clones()->rowCount(), 7);
     EXPECT_EQ(Data_f->windowTitle(), "Options");
-    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
+    EXPECT_EQ(dataPart<ui::RadioGroup>("rgFileContent")->itemIndex(), 1);
     EXPECT_TRUE(child<QWidget>("pnlDuplicates")->isVisible());
     EXPECT_TRUE(child<QTableView>("lvClones")->isVisible());
     EXPECT_EQ(Navigator_f->statusText(), "List all duplicate files. Click here");
@@ -198,7 +201,7 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
               "(" + size(4210) + " in 4 files.)");
     EXPECT_EQ(page->typeEntries().size(), 2);
     // The chosen folder is kept for the next run.
-    EXPECT_EQ(Data_f->cbPath->itemText(0), work());
+    EXPECT_EQ(dataPart<QComboBox>("cbPath")->itemText(0), work());
 }
 
 TEST_F(DuplicatesPageTest, MarksTotalsWarningAndHighlight) {
@@ -387,27 +390,27 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
 TEST_F(DuplicatesPageTest, ScanDialogRules) {
     child<QToolButton>("btnAnalyze")->click();
     // No folder: the message, and the dialog stays open.
-    Data_f->btnStart->click();
+    dataPart<QPushButton>("btnStart")->click();
     EXPECT_EQ(dialogs->lastText(), "Please specify a location to continue");
     EXPECT_TRUE(Data_f->isVisible());
     dialogs->answer(ui::No);
-    Data_f->cbSub->click(); // unchecking asks nothing
-    Data_f->cbSub->click(); // checking asks; No leaves it unchecked
+    dataPart<QCheckBox>("cbSub")->click(); // unchecking asks nothing
+    dataPart<QCheckBox>("cbSub")->click(); // checking asks; No leaves it unchecked
     EXPECT_EQ(dialogs->lastText(),
               "On large drives selecting scanning all directories may significantly increase scan time.");
-    EXPECT_FALSE(Data_f->cbSub->isChecked());
-    EXPECT_FALSE(Data_f->jvDepth->isEnabled());
-    Data_f->btnDelete->click();
+    EXPECT_FALSE(dataPart<QCheckBox>("cbSub")->isChecked());
+    EXPECT_FALSE(dataPart<QSpinBox>("jvDepth")->isEnabled());
+    dataPart<QPushButton>("btnDelete")->click();
     EXPECT_EQ(dialogs->lastText(), "Select and item in the list fist");
-    Data_f->rgFileContent->setItemIndex(0);
-    EXPECT_TRUE(Data_f->cbCompare->isEnabled());
-    Data_f->btnCancel->click();
+    dataPart<ui::RadioGroup>("rgFileContent")->setItemIndex(0);
+    EXPECT_TRUE(dataPart<QComboBox>("cbCompare")->isEnabled());
+    dataPart<QPushButton>("btnCancel")->click();
     EXPECT_FALSE(Data_f->isVisible());
     EXPECT_EQ(clones()->rowCount(), 0);
     // Shown again, the content choice is back to "Ignore contents of files".
     child<QToolButton>("btnAnalyze")->click();
-    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
-    Data_f->btnCancel->click();
+    EXPECT_EQ(dataPart<ui::RadioGroup>("rgFileContent")->itemIndex(), 1);
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 // With no limit ticked the 1 MB minimum still applies: the dialog says so, and a
@@ -417,14 +420,14 @@ TEST_F(DuplicatesPageTest, AScanThatFindsNothingSaysUnderWhichLimits) {
     QLabel* hint = Data_f->findChild<QLabel*>("lblMinApplies");
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->isVisibleTo(Data_f)); // "Minimum size" is ticked
-    Data_f->cbMinSz->setChecked(false);
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
     EXPECT_TRUE(hint->isVisibleTo(Data_f));
-    Data_f->cbDateTo->setChecked(true);
+    dataPart<QCheckBox>("cbDateTo")->setChecked(true);
     EXPECT_FALSE(hint->isVisibleTo(Data_f));
-    Data_f->cbDateTo->setChecked(false);
+    dataPart<QCheckBox>("cbDateTo")->setChecked(false);
     dialogs->answerPath(work());
-    Data_f->btnAdd->click();
-    Data_f->btnStart->click(); // the fixture's copies are all below 1 MB
+    dataPart<QToolButton>("btnAdd")->click();
+    dataPart<QPushButton>("btnStart")->click(); // the fixture's copies are all below 1 MB
     EXPECT_EQ(clones()->rowCount(), 0);
     EXPECT_EQ(child<QLabel>("tbInfoText")->text(),
               "No duplicate files were found (files of 1 MB or more, subfolders 3 levels deep; same name, "
@@ -436,8 +439,8 @@ TEST_F(DuplicatesPageTest, ScanDialogCaptionsAreNotCut) {
     child<QToolButton>("btnAnalyze")->click();
     for (const char* style : {"System", "Verlane Light", "Verlane Dark"}) {
         ui::applyStyle(style);
-        for (int tab = 0; tab < Data_f->pages->count(); ++tab) {
-            Data_f->pages->setCurrentIndex(tab);
+        for (int tab = 0; tab < dataPart<QTabWidget>("pages")->count(); ++tab) {
+            dataPart<QTabWidget>("pages")->setCurrentIndex(tab);
             pump(20);
             for (QCheckBox* box : Data_f->findChildren<QCheckBox*>()) {
                 if (!box->isVisible()) continue;
@@ -450,11 +453,11 @@ TEST_F(DuplicatesPageTest, ScanDialogCaptionsAreNotCut) {
                     << style << ": " << label->text().toStdString();
             }
         }
-        QTabBar* tabs = Data_f->pages->tabBar();
+        QTabBar* tabs = dataPart<QTabWidget>("pages")->tabBar();
         EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << style;
     }
     ui::applyStyle("System");
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 // At a laptop's size every column of the list is on screen and the status bar's
@@ -484,9 +487,9 @@ TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTw
     EXPECT_TRUE(dialogs->calls().empty());
     EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
     ASSERT_TRUE(Data_f->isVisible());
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
     EXPECT_TRUE(Data_f->isVisible());
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
     EXPECT_FALSE(Data_f->isVisible());
 }
 
@@ -497,15 +500,15 @@ TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
         sandbox.writeFile(extra, std::string(3000, 'p'));
     child<QToolButton>("btnAnalyze")->click();
     dialogs->answerPath(work());
-    Data_f->btnAdd->click();
+    dataPart<QToolButton>("btnAdd")->click();
     dialogs->answerPath(work() + "/skip");
-    Data_f->addFolder->click();
-    Data_f->cbMinSz->setChecked(false);
-    Data_f->cbDateFrom->setChecked(true);
-    Data_f->cbDateTo->setChecked(true);
-    Data_f->cbMasks->setCurrentText("*.jpg;*.none");
-    Data_f->jvDepth->setValue(1);
-    Data_f->btnStart->click();
+    dataPart<QPushButton>("addFolder")->click();
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbDateFrom")->setChecked(true);
+    dataPart<QCheckBox>("cbDateTo")->setChecked(true);
+    dataPart<QComboBox>("cbMasks")->setCurrentText("*.jpg;*.none");
+    dataPart<QSpinBox>("jvDepth")->setValue(1);
+    dataPart<QPushButton>("btnStart")->click();
 
     const duplicates::DuplicateScanSettings& s = page->Search1;
     EXPECT_EQ(s.masks, (std::vector<std::string>{"*.jpg", "*.none"}));
@@ -529,15 +532,15 @@ TEST_F(DuplicatesPageTest, CopiesWithAnyNameGroupByContents) {
     sandbox.writeFile("e/greeting.txt", "hello");
     child<QToolButton>("btnAnalyze")->click();
     dialogs->answerPath(work());
-    Data_f->btnAdd->click();
-    Data_f->cbMinSz->setChecked(false);
-    Data_f->cbMaxSz->setChecked(true);
-    Data_f->edMax->setValue(10);
-    Data_f->cbAnyName->setChecked(true);
-    EXPECT_FALSE(Data_f->cbSameName->isChecked());
-    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 0);
-    EXPECT_FALSE(Data_f->rgFileContent->isEnabled());
-    Data_f->btnStart->click();
+    dataPart<QToolButton>("btnAdd")->click();
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
+    dataPart<QSpinBox>("edMax")->setValue(10);
+    dataPart<QCheckBox>("cbAnyName")->setChecked(true);
+    EXPECT_FALSE(dataPart<QCheckBox>("cbSameName")->isChecked());
+    EXPECT_EQ(dataPart<ui::RadioGroup>("rgFileContent")->itemIndex(), 0);
+    EXPECT_FALSE(dataPart<ui::RadioGroup>("rgFileContent")->isEnabled());
+    dataPart<QPushButton>("btnStart")->click();
     std::vector<std::pair<QString, QString>> rows;
     for (int r = 0; r < clones()->rowCount(); ++r)
         rows.emplace_back(cell(r, CloneListModel::Grouping),
@@ -548,10 +551,10 @@ TEST_F(DuplicatesPageTest, CopiesWithAnyNameGroupByContents) {
         {"Group 2", "b/photo.jpg"},  {"Group 2", "c/photo.jpg"},  {"Group 2", "e/holiday.jpg"}};
     EXPECT_EQ(rows, expected);
     child<QToolButton>("btnAnalyze")->click();
-    EXPECT_FALSE(Data_f->cbAnyName->isChecked());
-    EXPECT_TRUE(Data_f->cbSameName->isChecked());
-    EXPECT_TRUE(Data_f->rgFileContent->isEnabled());
-    Data_f->btnCancel->click();
+    EXPECT_FALSE(dataPart<QCheckBox>("cbAnyName")->isChecked());
+    EXPECT_TRUE(dataPart<QCheckBox>("cbSameName")->isChecked());
+    EXPECT_TRUE(dataPart<ui::RadioGroup>("rgFileContent")->isEnabled());
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpenCommands) {
@@ -636,8 +639,8 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     dialogs->answerPath(work() + "/gone");
     child<QToolButton>("btnAnalyze")->click();
     Data_f->ClearAllClick();
-    Data_f->btnAdd->click();
-    Data_f->btnStart->click();
+    dataPart<QToolButton>("btnAdd")->click();
+    dataPart<QPushButton>("btnStart")->click();
     EXPECT_EQ(dialogs->lastText(),
               "This folder does not exist: " + work() + "/gone. The current list is kept.");
     EXPECT_EQ(clones()->rowCount(), 7);
@@ -770,20 +773,20 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
     child<QToolButton>("btnAnalyze")->click();
-    Data_f->cbMinSz->setChecked(false);
-    Data_f->cbMaxSz->setChecked(false);
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbMaxSz")->setChecked(false);
     for (const char* style : {"System", "Verlane Light", "Verlane Dark"}) {
         ui::applyStyle(style);
-        Data_f->pages->setCurrentIndex(0);
+        dataPart<QTabWidget>("pages")->setCurrentIndex(0);
         pump(100);
         QString name = dir + "/duplicates-dialog-" + QString(style).split(' ').last();
         EXPECT_TRUE(Data_f->grab().save(name + ".png"));
-        Data_f->pages->setCurrentIndex(1);
+        dataPart<QTabWidget>("pages")->setCurrentIndex(1);
         pump(100);
         EXPECT_TRUE(Data_f->grab().save(name + "-criteria.png"));
     }
     ui::applyStyle("System");
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 } // namespace
