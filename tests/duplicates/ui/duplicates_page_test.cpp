@@ -81,7 +81,7 @@ protected:
         byName<QCheckBox>(Main_f, "cbLoadLists")->setChecked(false);
         byName<ui::ColorBox>(Main_f, "cbColor1")->selectColor(QColor(200, 230, 255));
         byName<ui::ColorBox>(Main_f, "cbColor2")->selectColor(QColor(255, 240, 200));
-        Main_f->pageActions[TMain_f::Duplicates]->trigger();
+        Main_f->showPage(ui::PageId(TMain_f::Duplicates));
         page = Duplicates_p;
     }
 
@@ -176,7 +176,7 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     EXPECT_EQ(Navigator_f->statusText(), "List all duplicate files. Click here");
     EXPECT_FALSE(child<QToolButton>("btnDupScanCancel")->isEnabled());
     EXPECT_TRUE(child<QToolButton>("btnAnalyze")->isEnabled());
-    EXPECT_TRUE(Main_f->tbInfo->isVisible());
+    EXPECT_TRUE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
     // Rows: path, type, display size, date, "Group n"; background by group colour.
     const char* expectedGroups[] = {"Group 0", "Group 0", "Group 0", "Group 1",
                                     "Group 1", "Group 2", "Group 2"};
@@ -207,26 +207,27 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
 TEST_F(DuplicatesPageTest, MarksTotalsWarningAndHighlight) {
     scan();
     click(0);
-    EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
+    EXPECT_EQ(Main_f->infoText(), "1 files are marked for deletion. Total size " + size(3000));
     click(3, Qt::ControlModifier);
     click(5, Qt::ControlModifier);
-    EXPECT_EQ(Main_f->tbInfoText->text(), "3 files are marked for deletion. Total size " + size(5105));
+    EXPECT_EQ(Main_f->infoText(), "3 files are marked for deletion. Total size " + size(5105));
     EXPECT_TRUE(clones()->index(3, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(clones()->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     // The whole of group 2 marked: the warning icon in its Grouping cells and the label.
     click(6, Qt::ControlModifier);
-    EXPECT_TRUE(Main_f->lblWarning->isVisible());
-    EXPECT_EQ(Main_f->lblWarning->text(), "This duplicate group has all files marked for deletion");
+    EXPECT_TRUE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
+    EXPECT_EQ(byName<QLabel>(Main_f, "lblWarning")->text(),
+              "This duplicate group has all files marked for deletion");
     EXPECT_FALSE(
         clones()->index(6, CloneListModel::Grouping).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_TRUE(clones()->index(3, CloneListModel::Grouping).data(Qt::DecorationRole).isNull());
     click(6, Qt::ControlModifier);
-    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     // A plain click starts a new total; strike-out when chosen in the options.
     byName<ui::RadioGroup>(Main_f, "rgHighlight")->setItemIndex(1);
     click(1);
-    EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
+    EXPECT_EQ(Main_f->infoText(), "1 files are marked for deletion. Total size " + size(3000));
     QFont f = clones()->index(1, 0).data(Qt::FontRole).value<QFont>();
     EXPECT_TRUE(f.strikeOut());
     EXPECT_FALSE(f.bold());
@@ -255,8 +256,8 @@ TEST_F(DuplicatesPageTest, SelectWalksMarkTheRowsTheirRulesName) {
         EXPECT_EQ(markedRows(), c.marked) << c.name;
     }
     item(child<QMenu>("popSelect"), "Select All duplicates in each group")->trigger();
-    EXPECT_EQ(Main_f->statusPanels[2]->text(), "4 duplicates selected");
-    EXPECT_EQ(Main_f->tbInfoText->text(), "4 files are marked for deletion. Total size " + size(8105));
+    EXPECT_EQ(Main_f->statusText(2), "4 duplicates selected");
+    EXPECT_EQ(Main_f->infoText(), "4 files are marked for deletion. Total size " + size(8105));
     // The full list's menu offers the first marked row's type.
     emit child<QTableView>("lvClones")->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(item(child<QMenu>("popClones"), "Select all duplicates of type: " + photoType)->isVisible());
@@ -312,9 +313,9 @@ TEST_F(DuplicatesPageTest, NavigatorEntryShowsGroupsWithFootersAndStatusNodeBrin
     EXPECT_EQ(g->item(1, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     // Checking both files of a group shows the warning.
     g->item(0, 0)->child(0, 0)->setCheckState(Qt::Checked);
-    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     g->item(0, 0)->child(1, 0)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(Main_f->lblWarning->isVisible());
+    EXPECT_TRUE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     EXPECT_FALSE(g->item(0, 0)->child(1, 4)->icon().isNull());
     // With multiple groups allowed, a second name adds its group; the first again adds nothing.
     child<QAction>("Addgroups1")->setChecked(true);
@@ -481,8 +482,8 @@ TEST_F(DuplicatesPageTest, ColumnsAndCountsFitALaptopScreen) {
 
 TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
     byName<QCheckBox>(Main_f, "cbLoadLists")->setChecked(true);
-    Main_f->pageActions[TMain_f::Shredder]->trigger();
-    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::Shredder));
+    Main_f->showPage(ui::PageId(TMain_f::Duplicates));
     // No list was ever saved: nothing to report, the scan dialog is offered.
     EXPECT_TRUE(dialogs->calls().empty());
     EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
@@ -610,10 +611,10 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     // Counts follow the marks: a navigator visit clears them, and every text goes.
     click(0);
     click(1, Qt::ControlModifier);
-    EXPECT_EQ(Main_f->statusPanels[2]->text(), "2 duplicates selected");
+    EXPECT_EQ(Main_f->statusText(2), "2 duplicates selected");
     Navigator_f->entryClicked(0);
-    EXPECT_EQ(Main_f->statusPanels[2]->text(), "");
-    EXPECT_EQ(Main_f->tbInfoText->text(), "");
+    EXPECT_EQ(Main_f->statusText(2), "");
+    EXPECT_EQ(Main_f->infoText(), "");
     Navigator_f->statusNodeClicked();
 
     // A state icon press toggles that row alone.
@@ -708,9 +709,9 @@ TEST_F(DuplicatesPageTest, NavigatorDocksFloatsOnTopDocksBackAndHidesFromTheMenu
     dock->close();
     EXPECT_TRUE(dock->isVisible());
     // It goes and comes back with its page.
-    Main_f->pageActions[TMain_f::About]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::About));
     EXPECT_FALSE(dock->isVisible());
-    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::Duplicates));
     EXPECT_TRUE(dock->isVisible());
     // Docked back (a double click on its window title), with the width it was given while floating.
     dock->resize(340, 500);
