@@ -23,6 +23,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON \
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 echo "test.sh: release build and tests after $((SECONDS - start)) s"
+bash scripts/windows-leg.sh
 if ! command -v clang++ >/dev/null; then
   echo "test.sh: clang is missing, no fuzz targets"
 elif [[ "${ORV_SANITIZE_TESTS:-1}" == 1 ]]; then
