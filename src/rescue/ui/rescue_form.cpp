@@ -109,22 +109,22 @@ TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent,
     lvBackup->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvBackup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvBackup->setContextMenuPolicy(Qt::CustomContextMenu);
-    SortGrid1 = new QTableWidget(splitter);
-    SortGrid1->setObjectName("SortGrid1");
-    SortGrid1->setColumnCount(3);
-    SortGrid1->setHorizontalHeaderLabels({"Name", "Size", "Date modified"});
-    SortGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SortGrid1->setSortingEnabled(true);
-    SortGrid1->verticalHeader()->hide();
-    SortGrid1->setTextElideMode(Qt::ElideMiddle);
-    SortGrid1->setWordWrap(false);
-    SortGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    SortGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SortGrid1->hide();
+    contentsGrid = new QTableWidget(splitter);
+    contentsGrid->setObjectName("SortGrid1");
+    contentsGrid->setColumnCount(3);
+    contentsGrid->setHorizontalHeaderLabels({"Name", "Size", "Date modified"});
+    contentsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contentsGrid->setSortingEnabled(true);
+    contentsGrid->verticalHeader()->hide();
+    contentsGrid->setTextElideMode(Qt::ElideMiddle);
+    contentsGrid->setWordWrap(false);
+    contentsGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    contentsGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    contentsGrid->hide();
     layout->addWidget(splitter, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    layout->addWidget(StatusBar1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName("StatusBar1");
+    layout->addWidget(statusBar);
 
     auto* pop = new QMenu(this);
     pop->setObjectName("popBackup");
@@ -161,7 +161,7 @@ void TRescue_f::showEvent(QShowEvent* event) {
 
 void TRescue_f::refresh() {
     lvBackup->clear();
-    StatusBar1->clearMessage();
+    statusBar->clearMessage();
     // Oldest first by time, not by the date text in the name.
     for (const auto& backup : rescue::listBackups(folder())) {
         auto* item = new QTreeWidgetItem(lvBackup);
@@ -192,7 +192,7 @@ void TRescue_f::rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) 
     if (current) current->setCheckState(0, Qt::Checked);
     btnRestore->setEnabled(current && !job_.running());
     btnExplore->setEnabled(current != nullptr);
-    if (current && btnExplore->isChecked() && SortGrid1->isVisible()) ShowBackupContents(pathOf(current));
+    if (current && btnExplore->isChecked() && contentsGrid->isVisible()) ShowBackupContents(pathOf(current));
 }
 
 void TRescue_f::updateButtons() {
@@ -367,44 +367,44 @@ void TRescue_f::ShowRestoreFailures(const QString& backup, const rescue::Restore
 
 void TRescue_f::btnExploreClick() {
     if (!btnExplore->isChecked()) {
-        SortGrid1->setRowCount(0);
-        SortGrid1->hide();
+        contentsGrid->setRowCount(0);
+        contentsGrid->hide();
         return;
     }
     if (!lvBackup->currentItem()) return;
     ShowBackupContents(pathOf(lvBackup->currentItem()));
-    SortGrid1->show();
+    contentsGrid->show();
     splitter->setSizes({width() / 2, width() / 2});
 }
 
 void TRescue_f::ShowBackupContents(const QString& path) {
-    SortGrid1->setSortingEnabled(false);
-    SortGrid1->setRowCount(0);
+    contentsGrid->setSortingEnabled(false);
+    contentsGrid->setRowCount(0);
     zip::ZipMaster zip;
     zip.setZipFileName(path.toStdString());
     ui::WaitCursor wait;
     const auto& entries = zip.entries();
-    SortGrid1->setRowCount(static_cast<int>(entries.size()));
+    contentsGrid->setRowCount(static_cast<int>(entries.size()));
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const auto& e = entries[static_cast<std::size_t>(i)];
         auto* name = new QTableWidgetItem(q(e.FileName));
         name->setToolTip(name->text());
-        SortGrid1->setItem(i, 0, name);
-        SortGrid1->setItem(i, 1,
-                           new QTableWidgetItem(QString("%1 KB").arg((e.UncompressedSize + 1023) / 1024)));
+        contentsGrid->setItem(i, 0, name);
+        contentsGrid->setItem(i, 1,
+                              new QTableWidgetItem(QString("%1 KB").arg((e.UncompressedSize + 1023) / 1024)));
         auto when = platform::fromDosDateTime(e.DateTime);
-        SortGrid1->setItem(
+        contentsGrid->setItem(
             i, 2,
             new QTableWidgetItem(when ? q(platform::formatDate(*when) + "  " +
                                           platform::formatTime(*when, platform::DateStyle::Short))
                                       : QString()));
     }
-    SortGrid1->setSortingEnabled(true);
-    if (!entries.empty()) SortGrid1->selectRow(0);
+    contentsGrid->setSortingEnabled(true);
+    if (!entries.empty()) contentsGrid->selectRow(0);
     // Size and date keep their room; a long name gives way (cut in the middle,
     // whole in its tooltip), so every column and its caption stay in view.
-    SortGrid1->resizeColumnToContents(1);
-    SortGrid1->resizeColumnToContents(2);
-    SortGrid1->resizeRowsToContents();
-    StatusBar1->showMessage(QString("Folder contains %1 files.").arg(entries.size()));
+    contentsGrid->resizeColumnToContents(1);
+    contentsGrid->resizeColumnToContents(2);
+    contentsGrid->resizeRowsToContents();
+    statusBar->showMessage(QString("Folder contains %1 files.").arg(entries.size()));
 }

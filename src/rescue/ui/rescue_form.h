@@ -38,9 +38,9 @@ public:
     QToolButton* btnHelp; // ToolButton2
     QToolButton* btnExit; // ToolButton1
     QTreeWidget* lvBackup;
-    QTableWidget* SortGrid1;
+    QTableWidget* contentsGrid;
     QSplitter* splitter;
-    QStatusBar* StatusBar1;
+    QStatusBar* statusBar;
     // The Messages window used for the list of entries that did not come back.
     TMsgform* failures();
 

@@ -126,9 +126,9 @@ void ShredderPage::buildWidgets() {
     btnShred = toolButton("btnShred", "Shred", QStyle::SP_TrashIcon, toolbar);
     btnCancel = toolButton("btnCancel", "Cancel", QStyle::SP_BrowserStop, toolbar);
     btnDelete = toolButton("btnDelete", "Clear", QStyle::SP_DialogResetButton, toolbar);
-    ToolButton3 = toolButton("ToolButton3", "Help", QStyle::SP_DialogHelpButton, toolbar);
-    ToolButton3->setIcon(ui::helpIcon());
-    for (QToolButton* b : {btnToggle, btnAddShred, btnSettings, btnShred, btnCancel, btnDelete, ToolButton3})
+    helpButton = toolButton("ToolButton3", "Help", QStyle::SP_DialogHelpButton, toolbar);
+    helpButton->setIcon(ui::helpIcon());
+    for (QToolButton* b : {btnToggle, btnAddShred, btnSettings, btnShred, btnCancel, btnDelete, helpButton})
         t->addWidget(b);
     t->addStretch();
     v->addWidget(toolbar);
@@ -137,14 +137,14 @@ void ShredderPage::buildWidgets() {
     pnlSettings->setObjectName("pnlSettings");
     auto* s = new QHBoxLayout(pnlSettings);
     s->setContentsMargins(4, 2, 4, 2);
-    SpinEdit1 = new QSpinBox(pnlSettings);
-    SpinEdit1->setObjectName("SpinEdit1");
-    SpinEdit1->setRange(shredder::kMinRounds, shredder::kMaxRounds);
-    SpinEdit1->setValue(shredder::kDefaultRounds);
+    roundsBox = new QSpinBox(pnlSettings);
+    roundsBox->setObjectName("SpinEdit1");
+    roundsBox->setRange(shredder::kMinRounds, shredder::kMaxRounds);
+    roundsBox->setValue(shredder::kDefaultRounds);
     btnCloseSettings = new QPushButton("Close", pnlSettings);
     btnCloseSettings->setObjectName("btnCloseSettings");
     s->addWidget(new QLabel("Shredder setting: Shred files - ", pnlSettings));
-    s->addWidget(SpinEdit1);
+    s->addWidget(roundsBox);
     s->addWidget(new QLabel("times", pnlSettings));
     s->addStretch();
     s->addWidget(btnCloseSettings);
@@ -183,17 +183,17 @@ void ShredderPage::buildWidgets() {
     connect(btnShred, &QToolButton::clicked, this, [this] { btnShredClick(); });
     connect(btnCancel, &QToolButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnDelete, &QToolButton::clicked, this, [this] { btnDeleteClick(); });
-    connect(ToolButton3, &QToolButton::clicked, this, [] { ui::showHelp(kHelpContext); });
-    connect(SpinEdit1, &QSpinBox::valueChanged, this,
+    connect(helpButton, &QToolButton::clicked, this, [] { ui::showHelp(kHelpContext); });
+    connect(roundsBox, &QSpinBox::valueChanged, this,
             [this](int value) { this->host().storedSettings().shredPasses = value; });
 }
 
 void ShredderPage::restoreState() {
-    SpinEdit1->setValue(host().storedSettings().shredPasses);
+    roundsBox->setValue(host().storedSettings().shredPasses);
 }
 
 void ShredderPage::saveState() {
-    host().storedSettings().shredPasses = SpinEdit1->value();
+    host().storedSettings().shredPasses = roundsBox->value();
 }
 
 bool ShredderPage::canClose() {
@@ -294,7 +294,7 @@ void ShredderPage::btnCancelClick() {
 
 void ShredderPage::btnShredClick() {
     if (job_.running()) return;
-    const int rounds = SpinEdit1->value();
+    const int rounds = roundsBox->value();
     const auto rows = checkedRows();
     if (rows.isEmpty()) {
         host().dialogs().inform(host().window(), "Information",

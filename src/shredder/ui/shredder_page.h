@@ -37,9 +37,9 @@ public:
     QToolButton* btnShred;
     QToolButton* btnCancel;
     QToolButton* btnDelete;
-    QToolButton* ToolButton3; // Help
+    QToolButton* helpButton; // Help
     QWidget* pnlSettings;
-    QSpinBox* SpinEdit1;           // rounds, two passes each
+    QSpinBox* roundsBox;           // rounds, two passes each
     QPushButton* btnCloseSettings; // "Close" of the settings panel
     QTreeWidget* lvShredder;
     QProgressBar* pbShred; // the run's progress, by file and within the file

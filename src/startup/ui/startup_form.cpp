@@ -116,9 +116,9 @@ TfrmMain::TfrmMain(ui::ShellServices& host, QWidget* parent) : ui::ToolPage(host
     });
 
     ExpForm = new TExpForm(this);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    pollTimer = new QTimer(this);
+    pollTimer->setInterval(100);
+    connect(pollTimer, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
 
     setLight(0);
     pgStartup->setCurrentIndex(0);
@@ -575,12 +575,12 @@ bool TfrmMain::lidOpen() const {
     return pnlLid->x() > pnlHid->x() + pnlHid->width();
 }
 bool TfrmMain::lidMoving() const {
-    return Timer1->isActive();
+    return pollTimer->isActive();
 }
 
 void TfrmMain::startLid(bool opening) {
     Opening = opening;
-    Timer1->start();
+    pollTimer->start();
 }
 
 void TfrmMain::playSound(const char* name) {
@@ -605,7 +605,7 @@ void TfrmMain::Timer1Timer() {
         } else {
             pnlLid->move(lid.x() + kLidStep, lid.y());
             if (pnlLid->x() > hid.x() + hid.width()) {
-                Timer1->stop();
+                pollTimer->stop();
                 playSound("lid-stop.wav");
             }
         }
@@ -624,6 +624,6 @@ void TfrmMain::Timer1Timer() {
             pnlLid->setLineWidth(0);
             playSound("lid-stop.wav");
         }
-        Timer1->stop();
+        pollTimer->stop();
     }
 }

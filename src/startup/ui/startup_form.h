@@ -143,7 +143,7 @@ private:
     std::vector<startup::StartupEntry> entries_;
     startup::StartupSettings settings_;
     TExpForm* ExpForm;
-    QTimer* Timer1;
+    QTimer* pollTimer;
     bool Opening = false;
     int lidStep_ = 0; // bevel steps taken in the current direction
     bool lidCovering_ = true;

@@ -76,16 +76,16 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
 
     // Left: where the files come from.
     auto* left = new QVBoxLayout;
-    DriveComboBox1 = new QComboBox(this);
-    DriveComboBox1->setObjectName("DriveComboBox1");
-    DriveComboBox1->addItems(driveRoots());
+    driveBox = new QComboBox(this);
+    driveBox->setObjectName("DriveComboBox1");
+    driveBox->addItems(driveRoots());
     lblCurrentPath = new QLabel(this);
     lblCurrentPath->setObjectName("lblCurrentPath");
     lblCurrentPath->setTextFormat(Qt::PlainText);
     lblCurrentPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    DirectoryListBox1 = new QListWidget(this);
-    DirectoryListBox1->setObjectName("DirectoryListBox1");
-    DirectoryListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    folderList = new QListWidget(this);
+    folderList->setObjectName("DirectoryListBox1");
+    folderList->setContextMenuPolicy(Qt::ActionsContextMenu);
     btnSelectAll = new QToolButton(this);
     btnSelectAll->setObjectName("btnSelectAll");
     btnSelectAll->setText("Select all files");
@@ -104,19 +104,19 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     btnApplyFilter = button(this, "Apply filter", "btnApplyFilter");
     filterRow->addWidget(edtFilter, 1);
     filterRow->addWidget(btnApplyFilter);
-    FileListBox1 = new QListWidget(this);
-    FileListBox1->setObjectName("FileListBox1");
-    FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FileListBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    FileListBox1->addAction("Add files(s) >>", this, &TAddForm::btnAddFilesClick);
-    FileListBox1->addAction("Add directory >>", this, &TAddForm::btnAddDirClick);
-    DirectoryListBox1->addAction("Add directory >>", this, &TAddForm::btnAddDirClick);
-    left->addWidget(DriveComboBox1);
+    fileList = new QListWidget(this);
+    fileList->setObjectName("FileListBox1");
+    fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    fileList->addAction("Add files(s) >>", this, &TAddForm::btnAddFilesClick);
+    fileList->addAction("Add directory >>", this, &TAddForm::btnAddDirClick);
+    folderList->addAction("Add directory >>", this, &TAddForm::btnAddDirClick);
+    left->addWidget(driveBox);
     left->addWidget(lblCurrentPath);
-    left->addWidget(DirectoryListBox1, 1);
+    left->addWidget(folderList, 1);
     left->addWidget(btnSelectAll);
     left->addLayout(filterRow);
-    left->addWidget(FileListBox1, 1);
+    left->addWidget(fileList, 1);
     layout->addLayout(left, 2);
 
     // Middle: what to do.
@@ -163,25 +163,25 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     lblCurrentFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long paths must not widen
     pB1 = new QProgressBar(progressPage);
     pB1->setObjectName("pB1");
-    ListView1 = new QTreeWidget(progressPage);
-    ListView1->setObjectName("ListView1");
-    ListView1->setRootIsDecorated(false);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setHeaderLabels({"File name", "Action Taken", "File #", "Size (Bytes)", "Completed (%)"});
+    progressList = new QTreeWidget(progressPage);
+    progressList->setObjectName("ListView1");
+    progressList->setRootIsDecorated(false);
+    progressList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    progressList->setHeaderLabels({"File name", "Action Taken", "File #", "Size (Bytes)", "Completed (%)"});
     for (auto [column, width] : {std::pair{0, 300}, {1, 100}, {3, 100}, {4, 100}})
-        ListView1->setColumnWidth(column, width);
-    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListView1->addAction("Remove file(s) <<", this, [this] { qDeleteAll(ListView1->selectedItems()); });
-    ListView1->addAction("Clear all", this, [this] { ListView1->clear(); });
-    PB2 = new QProgressBar(progressPage);
-    PB2->setObjectName("PB2");
+        progressList->setColumnWidth(column, width);
+    progressList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    progressList->addAction("Remove file(s) <<", this, [this] { qDeleteAll(progressList->selectedItems()); });
+    progressList->addAction("Clear all", this, [this] { progressList->clear(); });
+    fileProgress = new QProgressBar(progressPage);
+    fileProgress->setObjectName("PB2");
     btnCancelRun = button(progressPage, "Cancel", "btnCancelRun");
     right->addWidget(lblCurrentFile);
     right->addWidget(new QLabel("Progress...", progressPage));
     right->addWidget(pB1);
-    right->addWidget(ListView1, 1);
+    right->addWidget(progressList, 1);
     right->addWidget(new QLabel("Total progress", progressPage));
-    right->addWidget(PB2);
+    right->addWidget(fileProgress);
     right->addWidget(btnCancelRun, 0, Qt::AlignRight);
     pages->addWidget(SelectedList);
     pages->addWidget(progressPage);
@@ -198,8 +198,8 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
         group->addAction(a);
     }
 
-    connect(DriveComboBox1, &QComboBox::textActivated, this, &TAddForm::setFolder);
-    connect(DirectoryListBox1, &QListWidget::itemActivated, this,
+    connect(driveBox, &QComboBox::textActivated, this, &TAddForm::setFolder);
+    connect(folderList, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { setFolder(item->data(Qt::UserRole).toString()); });
     connect(btnSelectAll, &QToolButton::clicked, this, &TAddForm::selectAllFiles);
     connect(btnApplyFilter, &QPushButton::clicked, this, &TAddForm::btnApplyFilterClick);
@@ -224,32 +224,31 @@ void TAddForm::setFolder(const QString& folder) {
     if (!dir.exists()) return;
     folder_ = QDir::cleanPath(dir.absolutePath());
     lblCurrentPath->setText(folder_);
-    for (int i = DriveComboBox1->count() - 1; i >= 0; --i)
-        if (withSlash(folder_).startsWith(withSlash(DriveComboBox1->itemText(i)))) {
-            DriveComboBox1->setCurrentIndex(i);
+    for (int i = driveBox->count() - 1; i >= 0; --i)
+        if (withSlash(folder_).startsWith(withSlash(driveBox->itemText(i)))) {
+            driveBox->setCurrentIndex(i);
             break;
         }
-    DirectoryListBox1->clear();
+    folderList->clear();
     if (!dir.isRoot()) {
-        auto* up = new QListWidgetItem("..", DirectoryListBox1);
+        auto* up = new QListWidgetItem("..", folderList);
         up->setData(Qt::UserRole, QFileInfo(folder_).absolutePath());
     }
     const QFileIconProvider icons;
     for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        auto* item =
-            new QListWidgetItem(icons.icon(QFileIconProvider::Folder), sub.fileName(), DirectoryListBox1);
+        auto* item = new QListWidgetItem(icons.icon(QFileIconProvider::Folder), sub.fileName(), folderList);
         item->setData(Qt::UserRole, sub.absoluteFilePath());
     }
     fillFiles();
 }
 
 void TAddForm::fillFiles() {
-    FileListBox1->clear();
+    fileList->clear();
     const QFileIconProvider icons;
     const std::string mask = mask_.toStdString();
     for (const QFileInfo& file : QDir(folder_).entryInfoList(QDir::Files, QDir::Name))
         if (zip::matchesMask(file.fileName().toStdString(), mask))
-            new QListWidgetItem(icons.icon(file), file.fileName(), FileListBox1);
+            new QListWidgetItem(icons.icon(file), file.fileName(), fileList);
 }
 
 QStringList TAddForm::queue() const {
@@ -264,7 +263,7 @@ void TAddForm::enqueue(const QString& item) {
 }
 
 void TAddForm::btnAddFilesClick() {
-    for (QListWidgetItem* file : FileListBox1->selectedItems()) {
+    for (QListWidgetItem* file : fileList->selectedItems()) {
         enqueue(withSlash(folder_) + file->text());
         file->setSelected(false);
     }
@@ -272,7 +271,7 @@ void TAddForm::btnAddFilesClick() {
 }
 
 void TAddForm::btnAddDirClick() {
-    if (DirectoryListBox1->count() == 0) return;
+    if (folderList->count() == 0) return;
     enqueue(withSlash(folder_) + "*.*");
     SelectedList->scrollToBottom();
 }
@@ -288,7 +287,7 @@ void TAddForm::btnApplyFilterClick() {
 }
 
 void TAddForm::selectAllFiles() {
-    FileListBox1->selectAll();
+    fileList->selectAll();
 }
 
 void TAddForm::setZipAction(int tag) {
@@ -323,10 +322,10 @@ void TAddForm::done(int result) {
 }
 
 void TAddForm::reset() {
-    ListView1->clear();
+    progressList->clear();
     SelectedList->clear();
     pB1->setValue(0);
-    PB2->setValue(0);
+    fileProgress->setValue(0);
     setWorking(false);
     pages->setCurrentWidget(SelectedList);
     setWindowTitle("Add files");
@@ -363,13 +362,14 @@ void TAddForm::progress(const zip::ProgressDetails& d) {
     using zip::ProgressType;
     if (d.kind == ProgressType::NewFile) {
         lblCurrentFile->setText(QString::fromStdString(d.itemName));
-        auto* row = new QTreeWidgetItem(ListView1, {QString::fromStdString(d.itemName), "Add",
-                                                    QString("%1 of %2").arg(d.itemNumber).arg(d.totalCount),
-                                                    QString::number(d.itemSize), "0"});
-        ListView1->scrollToItem(row);
+        auto* row =
+            new QTreeWidgetItem(progressList, {QString::fromStdString(d.itemName), "Add",
+                                               QString("%1 of %2").arg(d.itemNumber).arg(d.totalCount),
+                                               QString::number(d.itemSize), "0"});
+        progressList->scrollToItem(row);
     }
     if (d.kind == ProgressType::ProgressUpdate || d.kind == ProgressType::NewFile) {
-        if (QTreeWidgetItem* last = ListView1->topLevelItem(ListView1->topLevelItemCount() - 1))
+        if (QTreeWidgetItem* last = progressList->topLevelItem(progressList->topLevelItemCount() - 1))
             last->setText(4, QString::number(d.itemPercent()));
     }
     // A bar repaints at once when its value changes: drawn at most every 80 ms, and at the end.
@@ -378,7 +378,7 @@ void TAddForm::progress(const zip::ProgressDetails& d) {
     if (!end && barsDrawn_.isValid() && barsDrawn_.elapsed() < 80) return;
     barsDrawn_.start();
     pB1->setValue(d.itemPercent());
-    PB2->setValue(d.totalPercent());
+    fileProgress->setValue(d.totalPercent());
 }
 
 void TAddForm::btnStartClick() {

@@ -60,10 +60,10 @@ public:
     const QString& outcome() const { return outcome_; }
     TSpan_f* spanDialog() const { return span_; }
 
-    QComboBox* DriveComboBox1;
+    QComboBox* driveBox;
     QLabel* lblCurrentPath;
-    QListWidget* DirectoryListBox1;
-    QListWidget* FileListBox1;
+    QListWidget* folderList;
+    QListWidget* fileList;
     QToolButton* btnSelectAll;
     QLineEdit* edtFilter;
     QPushButton* btnApplyFilter;
@@ -83,8 +83,8 @@ public:
     QListWidget* SelectedList;
     QLabel* lblCurrentFile;
     QProgressBar* pB1;
-    QTreeWidget* ListView1;
-    QProgressBar* PB2;
+    QTreeWidget* progressList;
+    QProgressBar* fileProgress;
     QPushButton* btnCancelRun; // "Cancel": stops the running add
 
 protected:

@@ -26,13 +26,13 @@ QString qs(const std::string& s) {
 } // namespace
 
 void ZipManagerPage::setupChangeCommands() {
-    SortGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(SortGrid1, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+    contentsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(contentsGrid, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool open = !zipArchive_.zipFileName().empty() && !host().busy();
-        QMenu menu(SortGrid1);
+        QMenu menu(contentsGrid);
         menu.addAction("View", this,
                        [this] {
-                           const QModelIndex at = SortGrid1->currentIndex();
+                           const QModelIndex at = contentsGrid->currentIndex();
                            if (!btnView->isChecked())
                                btnView->setChecked(true); // which shows the current row
                            else if (at.isValid())
@@ -49,7 +49,7 @@ void ZipManagerPage::setupChangeCommands() {
         QMenu* exports = menu.addMenu("Export file list...");
         exports->setEnabled(open);
         addExportItems(exports);
-        menu.exec(SortGrid1->viewport()->mapToGlobal(at));
+        menu.exec(contentsGrid->viewport()->mapToGlobal(at));
     });
 }
 
@@ -67,9 +67,9 @@ void ZipManagerPage::archiveChanged() {
     zip::Error error = zipArchive_.reload();
     if (error) platform::debugLog("archiveChanged", error.message);
     contents_->setEntries(error ? std::vector<zip::ZipEntry>{} : zipArchive_.entries());
-    QHeaderView* header = SortGrid1->horizontalHeader();
+    QHeaderView* header = contentsGrid->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
-    SortGrid1->resizeColumnsToContents(); // new names may be longer than any shown before
+    contentsGrid->resizeColumnsToContents(); // new names may be longer than any shown before
     showCurrentArchive();
     if (error) return;
     const std::string& name = zipArchive_.zipFileName();

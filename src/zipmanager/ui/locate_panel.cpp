@@ -36,10 +36,10 @@ LocatePanel::LocatePanel(::ui::ShellServices& host, QTreeWidget* tree, QWidget* 
     top->addStretch();
     top->addWidget(lblClose);
     layout->addLayout(top);
-    SearchBox1 = new QLineEdit(this);
-    SearchBox1->setObjectName("SearchBox1");
-    SearchBox1->setPlaceholderText("Locate...");
-    layout->addWidget(SearchBox1);
+    searchBox = new QLineEdit(this);
+    searchBox->setObjectName("SearchBox1");
+    searchBox->setPlaceholderText("Locate...");
+    layout->addWidget(searchBox);
     auto* buttons = new QGridLayout;
     btnDown = new QPushButton("Search down", this);
     btnDown->setObjectName("btnDown");
@@ -64,7 +64,7 @@ LocatePanel::LocatePanel(::ui::ShellServices& host, QTreeWidget* tree, QWidget* 
     optionsLayout->addWidget(rbCloseActive);
     layout->addWidget(options);
 
-    connect(SearchBox1, &QLineEdit::returnPressed, this, &LocatePanel::SearchBox1InvokeSearch);
+    connect(searchBox, &QLineEdit::returnPressed, this, &LocatePanel::SearchBox1InvokeSearch);
     connect(btnDown, &QPushButton::clicked, this, &LocatePanel::btnDownClick);
     connect(btnUP, &QPushButton::clicked, this, &LocatePanel::btnUPClick);
     connect(btnRestart, &QPushButton::clicked, this, &LocatePanel::btnRestartClick);
@@ -91,13 +91,13 @@ void LocatePanel::btnUPClick() {
 }
 
 void LocatePanel::btnRestartClick() {
-    if (SearchBox1->text().isEmpty()) return;
+    if (searchBox->text().isEmpty()) return;
     if (!locate(Range::All, false))
         host_.dialogs().inform(host_.window(), "Locate", "Nothing found that matches search criteria.");
 }
 
 bool LocatePanel::locate(Range range, bool askToRestart) {
-    const QString text = SearchBox1->text();
+    const QString text = searchBox->text();
     if (text.isEmpty()) return false;
     const LocateRule rule(text.toStdString(), cbWord->isChecked());
     QList<QTreeWidgetItem*> nodes;

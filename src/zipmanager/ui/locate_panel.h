@@ -35,7 +35,7 @@ public:
     void btnRestartClick();
 
     QCheckBox* cbWord;
-    QLineEdit* SearchBox1;
+    QLineEdit* searchBox;
     QPushButton* btnDown;
     QPushButton* btnUP;
     QPushButton* btnRestart;

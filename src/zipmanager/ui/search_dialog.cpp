@@ -77,10 +77,10 @@ TSearch_f::TSearch_f(::ui::ShellServices& host, QWidget* parent) : QDialog(paren
     layout->addLayout(buttons);
     statusBar = new QStatusBar(this);
     statusBar->setSizeGripEnabled(false);
-    StatusBar1 = new QLabel(statusBar);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setTextFormat(Qt::PlainText);
-    statusBar->addWidget(StatusBar1, 1);
+    statusPanel = new QLabel(statusBar);
+    statusPanel->setObjectName("StatusBar1");
+    statusPanel->setTextFormat(Qt::PlainText);
+    statusBar->addWidget(statusPanel, 1);
     layout->addWidget(statusBar);
     resize(520, 460);
 
@@ -124,11 +124,11 @@ QString TSearch_f::folder() const {
 }
 
 void TSearch_f::setStatus(const QString& text) {
-    StatusBar1->setText(text);
+    statusPanel->setText(text);
 }
 
 QString TSearch_f::status() const {
-    return StatusBar1->text();
+    return statusPanel->text();
 }
 
 void TSearch_f::setSearching(bool searching) {

@@ -49,7 +49,7 @@ public:
     QPushButton* btnStop;
     QPushButton* btnHelp;
     QStatusBar* statusBar;
-    QLabel* StatusBar1; // its one panel
+    QLabel* statusPanel; // its one panel
 
 private:
     void setSearching(bool searching);

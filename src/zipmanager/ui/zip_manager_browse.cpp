@@ -38,7 +38,7 @@ void ZipManagerPage::setupBrowse(QSplitter* contents, QHBoxLayout* bar) {
 void ZipManagerPage::setFlatMode(bool flat) {
     if (btnFlat->isChecked() != flat) btnFlat->setChecked(flat); // comes back here through toggled
     const bool haveArchive = !zipArchive_.zipFileName().empty();
-    SortGrid1->setVisible(flat && haveArchive);
+    contentsGrid->setVisible(flat && haveArchive);
     zBrowse->setVisible(!flat);
     if (flat) return;
     const BrowseLocation& at = zBrowse->location();

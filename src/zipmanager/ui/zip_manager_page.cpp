@@ -87,17 +87,17 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
     contents_ = new ZipContentsModel(this);
     auto* right = new QSplitter(Qt::Vertical, split);
     right->setObjectName("PreviewSplitter");
-    SortGrid1 = new QTableView(right);
-    SortGrid1->setObjectName("SortGrid1");
-    SortGrid1->setModel(contents_);
-    SortGrid1->setSortingEnabled(true);
-    SortGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SortGrid1->verticalHeader()->hide();
-    SortGrid1->verticalHeader()->setDefaultSectionSize(20);
-    SortGrid1->horizontalHeader()->setSortIndicatorShown(true);
-    SortGrid1->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
-    SortGrid1->setWordWrap(false);
-    SortGrid1->hide(); // until the first archive is opened
+    contentsGrid = new QTableView(right);
+    contentsGrid->setObjectName("SortGrid1");
+    contentsGrid->setModel(contents_);
+    contentsGrid->setSortingEnabled(true);
+    contentsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    contentsGrid->verticalHeader()->hide();
+    contentsGrid->verticalHeader()->setDefaultSectionSize(20);
+    contentsGrid->horizontalHeader()->setSortIndicatorShown(true);
+    contentsGrid->sortByColumn(ZipContentsModel::Name, Qt::AscendingOrder);
+    contentsGrid->setWordWrap(false);
+    contentsGrid->hide(); // until the first archive is opened
     pgPreview = new QTabWidget(right);
     pgPreview->setObjectName("pgPreview");
     pnlPreview = new PreviewPane;
@@ -182,9 +182,9 @@ ZipManagerPage::ZipManagerPage(::ui::ShellServices& host, QWidget* parent) : Too
             [this](bool flat) { pgZipFiles->setCurrentWidget(flat ? lvCab : tvCab); });
     connect(btnView, &QPushButton::toggled, this, [this](bool down) {
         pgPreview->setVisible(down);
-        if (down && SortGrid1->currentIndex().isValid()) previewRow(SortGrid1->currentIndex().row());
+        if (down && contentsGrid->currentIndex().isValid()) previewRow(contentsGrid->currentIndex().row());
     });
-    connect(SortGrid1, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    connect(contentsGrid, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (btnView->isChecked()) previewRow(i.row());
     });
     connect(btnExtract, &QPushButton::clicked, this, &ZipManagerPage::btnExtractClick);
@@ -537,10 +537,10 @@ bool ZipManagerPage::openArchive(const QString& path) {
         return false;
     }
     // Sort again by the column the header shows.
-    QHeaderView* header = SortGrid1->horizontalHeader();
+    QHeaderView* header = contentsGrid->horizontalHeader();
     contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
-    SortGrid1->setVisible(btnFlat->isChecked());
-    SortGrid1->resizeColumnsToContents();
+    contentsGrid->setVisible(btnFlat->isChecked());
+    contentsGrid->resizeColumnsToContents();
     if (!btnFlat->isChecked()) browseTo(BrowseLocation::archive(zipArchive_.zipFileName()));
     return true;
 }
@@ -574,7 +574,7 @@ std::vector<int> ZipManagerPage::selectedEntries() const {
         return entriesOf(zipArchive_.entries(), at, zBrowse->selectedItems());
     }
     std::vector<int> out;
-    for (const QModelIndex& row : SortGrid1->selectionModel()->selectedRows()) {
+    for (const QModelIndex& row : contentsGrid->selectionModel()->selectedRows()) {
         int entry = row.data(ZipContentsModel::EntryIndexRole).toInt();
         if (entry >= 0) out.push_back(entry);
     }
@@ -691,7 +691,7 @@ void ZipManagerPage::SeachZipClick() {
 
 void ZipManagerPage::Find1Click() {
     pnlFind->setVisible(!pnlFind->isVisible());
-    if (pnlFind->isVisible()) pnlFind->SearchBox1->setFocus();
+    if (pnlFind->isVisible()) pnlFind->searchBox->setFocus();
 }
 
 std::vector<int> ZipManagerPage::gridOrder() const {

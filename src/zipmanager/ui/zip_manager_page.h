@@ -125,7 +125,7 @@ public:
     QPushButton* btnFlatList;
     QPushButton* btnExtract;
     QPushButton* btnTest;
-    QTableView* SortGrid1;
+    QTableView* contentsGrid;
     QPushButton* btnView;
     QPushButton* btnOpen;
     QTabWidget* pgPreview; // one tab, holding the preview pane

@@ -196,10 +196,10 @@ TZipSearch_f::TZipSearch_f(::ui::ShellServices& host, QWidget* parent)
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
-    StatusBar1 = new QLabel(this);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setTextFormat(Qt::PlainText);
-    layout->addWidget(StatusBar1);
+    statusPanel = new QLabel(this);
+    statusPanel->setObjectName("StatusBar1");
+    statusPanel->setTextFormat(Qt::PlainText);
+    layout->addWidget(statusPanel);
     auto* bottom = new QHBoxLayout;
     btnHelp = new QPushButton("Help", this);
     btnHelp->setObjectName("btnHelp");
@@ -307,7 +307,7 @@ void TZipSearch_f::btnSearchClick() {
     if (!outcome.unreadable.empty())
         status += QString(" %1 archives could not be read.").arg(outcome.unreadable.size());
     if (outcome.cancelled) status += " Search cancelled.";
-    StatusBar1->setText(status);
+    statusPanel->setText(status);
     CancelSearch = false;
     searching_ = false;
     btnSearch->setEnabled(true);
@@ -339,14 +339,14 @@ void TZipSearch_f::closeEvent(QCloseEvent* event) {
     }
     // The next opening starts clean: no rows and no count of an old search.
     lvSearch->clear();
-    StatusBar1->clear();
+    statusPanel->clear();
     QDialog::closeEvent(event);
 }
 
 void TZipSearch_f::reject() {
     if (searching_ || host_.busy()) return; // Escape during a search
     lvSearch->clear();
-    StatusBar1->clear();
+    statusPanel->clear();
     QDialog::reject();
 }
 

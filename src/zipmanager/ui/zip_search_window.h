@@ -54,7 +54,7 @@ public:
     QRadioButton* rbEntire;
     QRadioButton* rbAllPlaces;
     QTreeWidget* lvSearch;
-    QLabel* StatusBar1;
+    QLabel* statusPanel;
     QPushButton* btnClose;
     QPushButton* btnHelp;
 

@@ -65,26 +65,26 @@ TEST_F(RescueFormTest, ListsBackupsByTimeAndShowsTheirContents) {
     EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_TRUE(form.btnRestore->isEnabled());
     form.btnExplore->click();
-    ASSERT_TRUE(form.SortGrid1->isVisible());
-    EXPECT_EQ(form.SortGrid1->rowCount(), 2);
-    EXPECT_EQ(form.StatusBar1->currentMessage(), "Folder contains 2 files.");
+    ASSERT_TRUE(form.contentsGrid->isVisible());
+    EXPECT_EQ(form.contentsGrid->rowCount(), 2);
+    EXPECT_EQ(form.statusBar->currentMessage(), "Folder contains 2 files.");
     QStringList sizes;
     for (int r = 0; r < 2; ++r)
-        sizes << form.SortGrid1->item(r, 1)->text();
+        sizes << form.contentsGrid->item(r, 1)->text();
     sizes.sort();
     EXPECT_EQ(sizes, (QStringList{"1 KB", "3 KB"}));
     // Long stored paths give way: every column and its caption stay in view.
-    QHeaderView* header = form.SortGrid1->horizontalHeader();
+    QHeaderView* header = form.contentsGrid->horizontalHeader();
     for (int c = 0; c < 3; ++c)
         EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
-                  form.SortGrid1->viewport()->width())
+                  form.contentsGrid->viewport()->width())
             << c;
     // The highlight moves, and the check mark with it.
     form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(1));
     EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(form.SortGrid1->rowCount(), 1);
+    EXPECT_EQ(form.contentsGrid->rowCount(), 1);
     form.btnExplore->click();
-    EXPECT_FALSE(form.SortGrid1->isVisible());
+    EXPECT_FALSE(form.contentsGrid->isVisible());
 }
 
 TEST_F(RescueFormTest, RestoreBringsFilesBackAndRemovesOnlyThatBackup) {

@@ -139,10 +139,10 @@ TEST_F(ShredderPageTest, SettingsPanelShowsTheRoundsKeptFromTheLastRun) {
     EXPECT_FALSE(page->pnlSettings->isVisible());
     page->btnSettings->click();
     EXPECT_TRUE(page->pnlSettings->isVisible());
-    EXPECT_EQ(page->SpinEdit1->value(), 2);
-    EXPECT_EQ(page->SpinEdit1->minimum(), 1);
-    EXPECT_EQ(page->SpinEdit1->maximum(), 10);
-    page->SpinEdit1->setValue(5);
+    EXPECT_EQ(page->roundsBox->value(), 2);
+    EXPECT_EQ(page->roundsBox->minimum(), 1);
+    EXPECT_EQ(page->roundsBox->maximum(), 10);
+    page->roundsBox->setValue(5);
     page->btnCloseSettings->click();
     EXPECT_FALSE(page->pnlSettings->isVisible());
     EXPECT_FALSE(page->btnSettings->isChecked());
@@ -151,7 +151,7 @@ TEST_F(ShredderPageTest, SettingsPanelShowsTheRoundsKeptFromTheLastRun) {
     destroyWindows();
     start();
     page = static_cast<ShredderPage*>(Main_f->page(ui::PageId::Shredder));
-    EXPECT_EQ(page->SpinEdit1->value(), 5);
+    EXPECT_EQ(page->roundsBox->value(), 5);
 }
 
 TEST_F(ShredderPageTest, ShredDestroysTheCheckedFilesAndTheirRowsGo) {

@@ -106,13 +106,13 @@ protected:
     }
     void selectNames(const QStringList& names) {
         ZipContentsModel* m = page->contentsModel();
-        page->SortGrid1->clearSelection();
+        page->contentsGrid->clearSelection();
         for (int r = 0; r < m->rowCount(); ++r) {
             const QString full = m->index(r, ZipContentsModel::Path).data().toString().trimmed() +
                                  m->index(r, ZipContentsModel::Name).data().toString();
             if (names.contains(full) || (names.contains("footer") && full == "Zip Summary"))
-                page->SortGrid1->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select |
-                                                                              QItemSelectionModel::Rows);
+                page->contentsGrid->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select |
+                                                                                 QItemSelectionModel::Rows);
         }
     }
     QTreeWidgetItem* flatRow(const QString& archive) const {
@@ -144,7 +144,7 @@ TEST_F(ArchiveChangesTest, AddWithEncryptionStoresAnEncryptedEntryThatExtractsWi
         form->setFolder(path("new"));
         form->edtFilter->setText("*.txt");
         form->btnApplyFilterClick();
-        ASSERT_EQ(form->FileListBox1->count(), 1);
+        ASSERT_EQ(form->fileList->count(), 1);
         form->selectAllFiles();
         form->btnAddFilesClick();
         form->btnAddFilesClick(); // nothing selected any more: still one entry
@@ -254,10 +254,10 @@ TEST_F(ArchiveChangesTest, TheTotalBarReadsDoneOnlyWhenTheAddIsDone) {
             sandbox.writeFile(std::string("new/") + name, noise(3000));
         int highest = 0;
         addThroughWindow([&](TAddForm* form) {
-            auto bar = QObject::connect(form->PB2, &QProgressBar::valueChanged, form,
+            auto bar = QObject::connect(form->fileProgress, &QProgressBar::valueChanged, form,
                                         [&](int v) { highest = std::max(highest, v); });
             auto rows =
-                QObject::connect(form->ListView1->model(), &QAbstractItemModel::rowsInserted, form, [&] {
+                QObject::connect(form->progressList->model(), &QAbstractItemModel::rowsInserted, form, [&] {
                     if (cancel) form->btnCancelRun->click();
                 });
             form->setFolder(path("new"));
@@ -270,7 +270,7 @@ TEST_F(ArchiveChangesTest, TheTotalBarReadsDoneOnlyWhenTheAddIsDone) {
         EXPECT_EQ(page->addForm()->outcome().contains("cancelled"), cancel)
             << page->addForm()->outcome().toStdString();
         EXPECT_EQ(highest == 100, !cancel) << cancel << " " << highest;
-        EXPECT_EQ(page->addForm()->PB2->value(), 0); // the next add starts from nothing
+        EXPECT_EQ(page->addForm()->fileProgress->value(), 0); // the next add starts from nothing
         fs::remove_all(sandbox.work() / "new");
     }
 }
@@ -297,8 +297,8 @@ TEST_F(ArchiveChangesTest, AddQueueKeepsOneOfEachAndQueuesTheFolderShown) {
     sandbox.writeFile("new/inner/y.txt", "y");
     TAddForm* form = page->addForm();
     form->setFolder(path("new"));
-    ASSERT_EQ(form->DirectoryListBox1->count(), 2); // ".." and inner
-    form->DirectoryListBox1->setCurrentRow(1);      // another folder than the one shown
+    ASSERT_EQ(form->folderList->count(), 2); // ".." and inner
+    form->folderList->setCurrentRow(1);      // another folder than the one shown
     form->btnAddDirClick();
     form->btnAddDirClick();
     form->selectAllFiles();
@@ -857,12 +857,12 @@ TEST_F(ArchiveChangesTest, Screenshot) {
         form->show();
         form->pages->setCurrentIndex(1);
         form->lblCurrentFile->setText(path("new/report.txt"));
-        new QTreeWidgetItem(form->ListView1, {path("new/report.txt"), "Add", "1 of 2", "1", "100"});
+        new QTreeWidgetItem(form->progressList, {path("new/report.txt"), "Add", "1 of 2", "1", "100"});
         form->pB1->setValue(100);
-        form->PB2->setValue(50);
+        form->fileProgress->setValue(50);
         pump(120);
         EXPECT_TRUE(form->grab().save(dir + "/zip-taddform-progress" + suffix));
-        form->ListView1->clear();
+        form->progressList->clear();
         form->hide();
         page->btnFlatList->setChecked(false);
         page->tvCab->expandAll();

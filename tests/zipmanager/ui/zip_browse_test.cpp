@@ -57,7 +57,7 @@ TEST_F(ZipBrowseTest, WalksFromTheComputerIntoAnArchiveAndBackWithoutTakingFolde
     sandbox.writeFile("tree/fake.zip/inside.txt", "a folder, not an archive");
     page->btnFlat->setChecked(false);
     EXPECT_TRUE(view()->isVisible());
-    EXPECT_FALSE(page->SortGrid1->isVisible());
+    EXPECT_FALSE(page->contentsGrid->isVisible());
     EXPECT_EQ(view()->cbPath->currentText(), "Computer");
     EXPECT_TRUE(shown().contains("/"));
     EXPECT_TRUE(shown().contains(QDir::homePath()));
@@ -92,7 +92,7 @@ TEST_F(ZipBrowseTest, WalksFromTheComputerIntoAnArchiveAndBackWithoutTakingFolde
 
     // The flat grid and the browse view show the same archive.
     page->btnFlat->setChecked(true);
-    EXPECT_TRUE(page->SortGrid1->isVisible());
+    EXPECT_TRUE(page->contentsGrid->isVisible());
     EXPECT_FALSE(view()->isVisible());
 
     // A damaged archive is told and the view stays where it was.

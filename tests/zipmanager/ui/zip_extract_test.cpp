@@ -103,7 +103,7 @@ TEST_F(ZipExtractRunTest, AddDrawsItsBarsAtASteadyPaceNotPerFile) {
         form->setFolder(QString::fromStdString((sandbox.work() / "new").string()));
         form->selectAllFiles();
         form->btnAddFilesClick();
-        for (QWidget* w : std::initializer_list<QWidget*>{form->pB1, form->PB2})
+        for (QWidget* w : std::initializer_list<QWidget*>{form->pB1, form->fileProgress})
             w->installEventFilter(&counter);
         QElapsedTimer clock;
         clock.start();

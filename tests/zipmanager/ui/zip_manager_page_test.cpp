@@ -85,7 +85,7 @@ TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
     analyze();
     QTreeWidgetItem* one = page->tvCab->topLevelItem(0)->child(0)->child(0);
     page->tvCab->itemClicked(one, 0);
-    EXPECT_TRUE(page->SortGrid1->isVisible());
+    EXPECT_TRUE(page->contentsGrid->isVisible());
     EXPECT_EQ(QString::fromStdString(page->zipArchive().zipFileName()), tree() + "/one.zip");
     ZipContentsModel* m = page->contentsModel();
     ASSERT_EQ(m->rowCount(), 3);
@@ -93,13 +93,13 @@ TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
     EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
     EXPECT_EQ(m->index(2, 0).data(ZipContentsModel::EntryIndexRole).toInt(), -1);
     // Sorted by the header's column (Name) as soon as it opens.
-    EXPECT_EQ(page->SortGrid1->horizontalHeader()->sortIndicatorSection(), 0);
+    EXPECT_EQ(page->contentsGrid->horizontalHeader()->sortIndicatorSection(), 0);
     EXPECT_EQ(m->index(1, 0).data().toString(), "b.txt");
     EXPECT_EQ(m->index(1, ZipContentsModel::Path).data().toString(), " docs/");
     EXPECT_EQ(m->index(0, ZipContentsModel::Original).data().toString(), "3 KB");
 
     // Original size descending: by number, the footer stays last, rows keep their entry.
-    page->SortGrid1->sortByColumn(ZipContentsModel::Original, Qt::AscendingOrder);
+    page->contentsGrid->sortByColumn(ZipContentsModel::Original, Qt::AscendingOrder);
     EXPECT_EQ(m->index(0, 0).data().toString(), "b.txt");
     EXPECT_EQ(m->index(0, 0).data(ZipContentsModel::EntryIndexRole).toInt(), 1);
     EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
@@ -160,7 +160,7 @@ TEST_F(ZipManagerPageTest, TheAnalyzeDialogChoosesItsFolderFromTheDriveAndFolder
     EXPECT_EQ(dialog->folder(), tree());
     dialog->btnSearch->click();
     EXPECT_EQ(page->lvCab->topLevelItemCount(), 3); // the subfolder's archives too
-    EXPECT_EQ(dialog->StatusBar1->parentWidget(), dialog->statusBar);
+    EXPECT_EQ(dialog->statusPanel->parentWidget(), dialog->statusBar);
     EXPECT_TRUE(dialog->status().startsWith("Completed")) << dialog->status().toStdString();
 
     dialog->btnHelp->click();

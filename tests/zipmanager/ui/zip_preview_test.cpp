@@ -136,13 +136,13 @@ TEST_F(ZipPreviewTest, TheGridMenuViewsTestsAndExtracts) {
             menu->close();
             if (chosen) chosen->trigger();
         });
-        emit page->SortGrid1->customContextMenuRequested(QPoint(5, 5));
+        emit page->contentsGrid->customContextMenuRequested(QPoint(5, 5));
         return seen;
     };
     page->btnView->setChecked(false);
     auto* m = page->contentsModel();
     for (int r = 0; r < m->rowCount(); ++r)
-        if (m->index(r, 0).data().toString() == "n.txt") page->SortGrid1->setCurrentIndex(m->index(r, 0));
+        if (m->index(r, 0).data().toString() == "n.txt") page->contentsGrid->setCurrentIndex(m->index(r, 0));
     const QStringList items = gridMenu("View");
     EXPECT_EQ(items.mid(0, 3), (QStringList{"View", "Test zip file", "Extract..."}));
     EXPECT_TRUE(page->btnView->isChecked());
@@ -169,12 +169,12 @@ TEST_F(ZipPreviewTest, TheGridMenuViewsTestsAndExtracts) {
 
 // After a change the grid's columns fit the names it shows now.
 TEST_F(ZipPreviewTest, ColumnsAreFittedAgainAfterAChange) {
-    const int before = page->SortGrid1->columnWidth(0);
+    const int before = page->contentsGrid->columnWidth(0);
     sandbox.writeFile("long/" + std::string(120, 'n') + ".txt", "x");
     page->zipArchive().fSpecArgs = {(sandbox.work() / "long" / (std::string(120, 'n') + ".txt")).string()};
     ASSERT_FALSE(page->zipArchive().Add());
     page->archiveChanged();
-    EXPECT_GT(page->SortGrid1->columnWidth(0), before + 200);
+    EXPECT_GT(page->contentsGrid->columnWidth(0), before + 200);
 }
 
 // An entry shown stays only while its archive is the one shown, unchanged.

@@ -118,8 +118,8 @@ TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead)
         window->cbWord->setChecked(c.wholeWord);
         window->btnSearch->click();
         EXPECT_EQ(rows(window), c.expected) << c.text;
-        EXPECT_TRUE(window->StatusBar1->text().endsWith("in 2 archives. 1 archives could not be read."))
-            << window->StatusBar1->text().toStdString();
+        EXPECT_TRUE(window->statusPanel->text().endsWith("in 2 archives. 1 archives could not be read."))
+            << window->statusPanel->text().toStdString();
         EXPECT_EQ(window->windowTitle(), "Search");
     }
     EXPECT_TRUE(window->lvSearch->isVisible());
@@ -163,7 +163,7 @@ TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
     window->rbSelection->setChecked(true);
     window->btnSearch->click();
     EXPECT_EQ(archivesFound(), QStringList{path("tree/sub/two.zip")});
-    EXPECT_TRUE(window->StatusBar1->text().endsWith("in 1 archives. 1 archives could not be read."));
+    EXPECT_TRUE(window->statusPanel->text().endsWith("in 1 archives. 1 archives could not be read."));
 
     window->rbEntire->setChecked(true);
     window->btnSearch->click();
@@ -199,8 +199,8 @@ TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
     EXPECT_LT(found, 3000);
     for (int i = 0; i < found; ++i)
         EXPECT_EQ(window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile), path("big/big.zip"));
-    EXPECT_TRUE(window->StatusBar1->text().endsWith("Search cancelled."))
-        << window->StatusBar1->text().toStdString();
+    EXPECT_TRUE(window->statusPanel->text().endsWith("Search cancelled."))
+        << window->statusPanel->text().toStdString();
     EXPECT_FALSE(window->CancelSearch); // the next search starts afresh
     EXPECT_TRUE(window->btnSearch->isEnabled());
     EXPECT_FALSE(window->btnCancel->isEnabled());
@@ -210,7 +210,7 @@ TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
     window->close();
     window = openSearch();
     EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
-    EXPECT_EQ(window->StatusBar1->text(), "");
+    EXPECT_EQ(window->statusPanel->text(), "");
 }
 
 TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
@@ -223,9 +223,9 @@ TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
         return page->tvCab->currentItem() ? page->tvCab->currentItem()->text(0) : QString();
     };
     auto locateEnter = [&](const QString& text) {
-        panel->SearchBox1->setText(text);
+        panel->searchBox->setText(text);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel->SearchBox1, &press);
+        QCoreApplication::sendEvent(panel->searchBox, &press);
     };
 
     // Make active opens the archive found.
@@ -242,7 +242,7 @@ TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
 
     // Down and up walk the tree from the selected node.
     panel->cbWord->setChecked(false);
-    panel->SearchBox1->setText(".zip");
+    panel->searchBox->setText(".zip");
     panel->btnDown->click();
     EXPECT_EQ(current(), "bad.zip");
     panel->btnDown->click();
@@ -313,7 +313,7 @@ TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrit
 
     // Both reports list the entries in the grid's order, whichever column it is sorted by.
     for (Qt::SortOrder sort : {Qt::DescendingOrder, Qt::AscendingOrder}) {
-        page->SortGrid1->sortByColumn(ZipContentsModel::Name, sort);
+        page->contentsGrid->sortByColumn(ZipContentsModel::Name, sort);
         QStringList names;
         for (int r = 0; r + 1 < page->contentsModel()->rowCount(); ++r)
             names << page->contentsModel()->index(r, ZipContentsModel::Name).data().toString();
@@ -383,7 +383,7 @@ TEST_F(ZipSearchTest, Screenshots) {
     Main_f->resize(1280, 760);
     page->btnFlatList->setChecked(false);
     page->btnLocate->click();
-    page->pnlFind->SearchBox1->setText("two");
+    page->pnlFind->searchBox->setText("two");
     page->pnlFind->btnRestart->click();
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
