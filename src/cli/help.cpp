@@ -150,7 +150,6 @@ std::string manPage(const std::string& version) {
         s << ".SS " << roff(c.name + " " + c.synopsis) << "\n" << roff(c.summary) << ".\n";
         paragraphs(s, c.details);
     }
-    s << ".SH SEE ALSO\n.BR verlane (1)\n";
     return s.str();
 }
 
