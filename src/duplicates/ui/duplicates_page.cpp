@@ -25,9 +25,11 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -425,6 +427,26 @@ void DuplicatesPage::btnSearchClick() {
     // Modal for the user, but the caller does not wait: the scan starts when
     // Start closes the dialog, and nothing else is held up meanwhile.
     if (!data_->isVisible()) data_->open();
+}
+
+void DuplicatesPage::openOnFolder(const QString& folder) {
+    std::error_code ec;
+    const std::string bytes = QFile::encodeName(folder).toStdString();
+    if (!std::filesystem::is_directory(bytes, ec)) {
+        host().dialogs().inform(host().window(), "Duplicate files",
+                                "\"" + folder + "\" is no folder: the duplicate finder searches folders.",
+                                ui::Icon::Warning);
+        return;
+    }
+    host().showPage(ui::PageId::Duplicates);
+    // This folder alone, and last in the history (the dialog adds the last one when it opens).
+    int known = data_->cbPath->findText(folder, Qt::MatchExactly);
+    if (known >= 0) data_->cbPath->removeItem(known);
+    data_->cbPath->addItem(folder);
+    data_->cbPath->setCurrentIndex(data_->cbPath->count() - 1);
+    data_->lbPaths->clear();
+    data_->lbPaths->addItem(folder);
+    btnSearchClick();
 }
 
 void DuplicatesPage::scanDialogFinished(int result) {
