@@ -20,6 +20,7 @@ start=$SECONDS
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+bash scripts/check-package.sh build
 echo "test.sh: release build and tests after $((SECONDS - start)) s"
 if ! command -v clang++ >/dev/null; then
   echo "test.sh: clang is missing, no fuzz targets"

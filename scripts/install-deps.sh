@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           shared-mime-info xdg-utils fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev
-             xvfb xauth trash-cli p7zip-full zip unzip jdupes bfs ripgrep python3 findutils grep bleachbit)
+             xvfb xauth trash-cli p7zip-full zip unzip jdupes bfs ripgrep python3 findutils grep bleachbit
+             desktop-file-utils appstream dpkg-dev file man-db)
 fi
 missing=()
 for p in "${packages[@]}"; do
