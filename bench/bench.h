@@ -38,6 +38,12 @@ void printComparison(double ours, const std::string& peer, double theirs, const 
 // Where the figure lines go (stdout unless a command keeps stdout for its results).
 void setFigureStream(std::FILE* stream);
 
+// The few system calls the commands need, one file per system (system_posix.cpp, system_win32.cpp).
+// Replaces the trailing XXXXXX of pattern and makes that folder; false when it cannot be made.
+bool makeTempFolder(std::string& pattern);
+void setEnv(const char* name, const std::string& value);
+void unsetEnv(const char* name);
+
 } // namespace bench
 
 #define ORV_BENCH_CONCAT2(a, b) a##b

@@ -106,7 +106,7 @@ int runDuplicates(const bench::Args& args) {
     }
     // The work files go to a private folder, not the user's data folder.
     std::string work = (std::filesystem::temp_directory_path() / "orv-bench-dups-XXXXXX").string();
-    if (!mkdtemp(work.data())) return 1;
+    if (!bench::makeTempFolder(work)) return 1;
 
     std::string dirs;
     for (const auto& f : settings.folders)

@@ -31,10 +31,10 @@ std::vector<std::string> makeTree(const fs::path& root, int files) {
 int run(const bench::Args& args) {
     int files = args.empty() ? 3000 : std::atoi(args[0].c_str());
     std::string pattern = (fs::temp_directory_path() / "orv-bench-fileops-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
+    if (!bench::makeTempFolder(pattern)) return 1;
     fs::path base = pattern;
     std::string oldData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    bench::setEnv("XDG_DATA_HOME", (base / "data").string());
 
     std::printf("trash %d files (%d named Thumbs.db)\n", files, (files + 2) / 3);
     std::vector<std::string> ours = makeTree(base / "ours", files);
@@ -63,9 +63,9 @@ int run(const bench::Args& args) {
                            bench::timeShell("rm -rf " + bench::shellQuote((base / "tree-peer").string())));
 
     if (oldData.empty())
-        unsetenv("XDG_DATA_HOME");
+        bench::unsetEnv("XDG_DATA_HOME");
     else
-        setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+        bench::setEnv("XDG_DATA_HOME", oldData);
     std::error_code ec;
     fs::remove_all(base, ec);
     return 0;

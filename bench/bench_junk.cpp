@@ -93,7 +93,7 @@ std::vector<std::string> deepScanTypes() {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty()) masks.push_back(line);
         }
-        std::fprintf(stderr, "deep-scan types from %s\n", file.c_str());
+        std::fprintf(stderr, "deep-scan types from %s\n", file.string().c_str());
         return masks;
     }
     return {};

@@ -22,7 +22,7 @@ struct Scratch {
     Scratch() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-bench-rescue-XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
+        if (bench::makeTempFolder(pattern)) path = pattern;
     }
     ~Scratch() {
         std::error_code ignored;

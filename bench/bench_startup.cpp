@@ -133,12 +133,12 @@ int timing(const bench::Args& args) {
     fs::path root = fs::temp_directory_path() / ("orv-bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(root / "config/autostart");
     fs::create_directories(root / "common");
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("ORV_REGISTRY_DIR", (root / "registry").c_str(), 1);
-    setenv("ORV_DATA_ROOT", (root / "data").c_str(), 1);
-    setenv("ORV_COMMON_AUTOSTART", (root / "common").c_str(), 1);
-    setenv("ORV_SYSTEM_UNIT_DIRS", (root / "units").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    bench::setEnv("XDG_CONFIG_HOME", (root / "config").string());
+    bench::setEnv("ORV_REGISTRY_DIR", (root / "registry").string());
+    bench::setEnv("ORV_DATA_ROOT", (root / "data").string());
+    bench::setEnv("ORV_COMMON_AUTOSTART", (root / "common").string());
+    bench::setEnv("ORV_SYSTEM_UNIT_DIRS", (root / "units").string());
+    bench::setEnv("XDG_RUNTIME_DIR", (root / "run").string());
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
     auto key = platform::RegistryKey::create(platform::RegistryHive::CurrentUser,

@@ -115,7 +115,7 @@ int windowZipExtract(const std::string& archive, const std::string& dir) {
     mainWindow->registerPage(ui::PageId::ZipManager, new zipmanager::ui::ZipManagerPage(*mainWindow));
     mainWindow->startPages();
     mainWindow->show();
-    mainWindow->pageActions[TMain_f::ZipManager]->trigger();
+    mainWindow->showPage(ui::PageId(TMain_f::ZipManager));
     auto* page = mainWindow->findChild<zipmanager::ui::ZipManagerPage*>("ZipManagerPage");
     if (!page || !page->openArchive(QString::fromStdString(fs::absolute(archive).string()))) {
         std::fprintf(stderr, "orv-bench window zip-extract: the page could not open %s\n", archive.c_str());

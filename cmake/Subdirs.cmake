@@ -1,9 +1,13 @@
 # orv_add_subdirectories(ORDER a b c): adds the listed subfolders first (in
 # that order, when they exist), then every other subfolder with a CMakeLists.txt
-# in alphabetical order.
+# in alphabetical order. Folders listed after QT_ONLY are left out of a build without Qt.
 function(orv_add_subdirectories)
-  cmake_parse_arguments(ARG "" "" "ORDER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ORDER;QT_ONLY" ${ARGN})
   set(done "")
+  if(NOT ORV_WITH_QT)
+    list(APPEND done ${ARG_QT_ONLY})
+    list(REMOVE_ITEM ARG_ORDER ${ARG_QT_ONLY})
+  endif()
   foreach(d IN LISTS ARG_ORDER)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
       add_subdirectory(${d})
@@ -20,6 +24,13 @@ function(orv_add_subdirectories)
     endif()
   endforeach()
 endfunction()
+
+# orv_add_ui(): adds the folder's ui/ subfolder (its windows) when the build has Qt.
+macro(orv_add_ui)
+  if(ORV_WITH_QT AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/ui/CMakeLists.txt)
+    add_subdirectory(ui)
+  endif()
+endmacro()
 
 # orv_library(name SOURCES... [LINK libs...] [PRIVATE_LINK libs...]): a static
 # library of the suite for the folder it is declared in. LINK names what its

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the suite needs. "--test" adds the test tools.
+# Installs the Debian packages the suite needs. "--test" adds the test tools;
+# "--windows" installs only what the Windows cross build and its run under Wine need.
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config
           qt6-base-dev qt6-pdf-dev qt6-svg-dev libgl-dev zlib1g-dev libssl-dev
           shared-mime-info xdg-utils fonts-dejavu-core)
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--windows" ]]; then
+  packages=(g++-mingw-w64-x86-64-posix wine libz-mingw-w64-dev googletest)
+elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev
              xvfb xauth trash-cli p7zip-full zip unzip jdupes bfs ripgrep python3 findutils grep bleachbit
              desktop-file-utils appstream dpkg-dev file man-db)

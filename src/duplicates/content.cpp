@@ -1,7 +1,6 @@
 #include "duplicates/content.h"
 
-#include <openssl/evp.h>
-
+#include "platform/crypto.h"
 #include "platform/file.h"
 
 #include <algorithm>
@@ -44,38 +43,31 @@ private:
 
 } // namespace
 
-ContentReader::ContentReader() : bufferA_(kBlock), bufferB_(kBlock) {
-    // An explicit fetch, once: EVP_md5() makes each digest look the method up again.
-    if (EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr))
-        method_ = std::shared_ptr<void>(md, [](void* m) { EVP_MD_free(static_cast<EVP_MD*>(m)); });
-}
+ContentReader::ContentReader() : bufferA_(kBlock), bufferB_(kBlock) {}
 
 std::optional<PartialMd5> ContentReader::startMd5(const std::string& path, std::uint64_t size) {
     RegularFile file(path);
     if (!file.isOpen()) return std::nullopt;
-    const EVP_MD* method = method_ ? static_cast<const EVP_MD*>(method_.get()) : EVP_md5();
-    std::shared_ptr<EVP_MD_CTX> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), method, nullptr) != 1) return std::nullopt;
+    auto md5 = std::make_shared<platform::crypto::Md5>();
+    if (!md5->valid()) return std::nullopt;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstBlock));
     long long n = want ? file.fill(bufferA_.data(), want) : 0;
-    if (n < 0 || EVP_DigestUpdate(ctx.get(), bufferA_.data(), static_cast<std::size_t>(n)) != 1)
-        return std::nullopt;
+    if (n < 0 || !md5->update(bufferA_.data(), static_cast<std::size_t>(n))) return std::nullopt;
     bytesRead_ += static_cast<std::uint64_t>(n);
     PartialMd5 partial;
     partial.complete = static_cast<std::size_t>(n) < kFirstBlock || size == kFirstBlock;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    unsigned int length = 0;
-    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx.get()) != 1 ||
-        EVP_DigestFinal_ex(copy.get(), partial.firstBlock.data(), &length) != 1)
-        return std::nullopt;
-    partial.state = std::static_pointer_cast<void>(ctx);
+    auto copy = md5->copy();
+    auto first = copy ? copy->finish() : std::nullopt;
+    if (!first) return std::nullopt;
+    partial.firstBlock = *first;
+    partial.state = std::static_pointer_cast<void>(md5);
     return partial;
 }
 
 std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, std::uint64_t size,
                                                   PartialMd5& partial, const CancelCheck& cancelled) {
     if (partial.complete) return partial.firstBlock;
-    auto* ctx = static_cast<EVP_MD_CTX*>(partial.state.get());
+    auto* ctx = static_cast<platform::crypto::Md5*>(partial.state.get());
     RegularFile file(path);
     if (!ctx || !file.isOpen() || !file.skip(kFirstBlock)) return std::nullopt;
     for (std::uint64_t done = kFirstBlock, block = 1; done < size; ++block) {
@@ -83,17 +75,15 @@ std::optional<Md5Digest> ContentReader::finishMd5(const std::string& path, std::
         long long n = file.fill(bufferA_.data(), want);
         if (n < 0) return std::nullopt;
         bytesRead_ += static_cast<std::uint64_t>(n);
-        if (n > 0 && EVP_DigestUpdate(ctx, bufferA_.data(), static_cast<std::size_t>(n)) != 1)
-            return std::nullopt;
+        if (n > 0 && !ctx->update(bufferA_.data(), static_cast<std::size_t>(n))) return std::nullopt;
         if (static_cast<std::size_t>(n) < want) break; // shrank since the walk
         done += want;
         if (block % kBlocksPerCancelCheck == 0 && cancelled && cancelled()) return std::nullopt;
     }
-    Md5Digest digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size()) return std::nullopt;
+    auto digest = ctx->finish();
     partial.state.reset();
-    return digest;
+    if (!digest) return std::nullopt;
+    return Md5Digest(*digest);
 }
 
 std::optional<Md5Digest> ContentReader::md5(const std::string& path, std::uint64_t size,

@@ -27,12 +27,11 @@ enum class ContentResult {
 struct PartialMd5 {
     Md5Digest firstBlock{};      // MD5 of the first block (of the whole file when complete)
     bool complete = false;       // the first block was the whole file
-    std::shared_ptr<void> state; // the running digest (an EVP_MD_CTX)
+    std::shared_ptr<void> state; // the running digest (a platform::crypto::Md5)
 };
 
-// Streams files in large blocks; one per scan, so the buffers are made and the
-// MD5 method fetched once. Each call takes the size the walk saw: reading stops
-// there, which spares every file a last read that would only find its end (a file
+// Streams files in large blocks; one per scan, so the buffers are made once. Each call takes the size the
+// walk saw: reading stops there, which spares every file a last read that would only find its end (a file
 // that changed size since the walk is left out when the records are made).
 class ContentReader {
 public:
@@ -62,7 +61,6 @@ public:
     std::uint64_t bytesRead() const { return bytesRead_; }
 
 private:
-    std::shared_ptr<void> method_; // the fetched MD5 (an EVP_MD)
     std::vector<unsigned char> bufferA_, bufferB_;
     std::vector<std::vector<unsigned char>> buffers_; // one per file read side by side
     std::uint64_t bytesRead_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace findfile {
 
@@ -25,18 +26,13 @@ bool nameMatches(const FileMask& mask, const std::string& name) {
 
 TFindFile::TFindFile() = default;
 
-TFindFile::~TFindFile() {
-    destroying_ = true;
-    Abort();
-    if (worker_.joinable()) worker_.join();
-}
+TFindFile::~TFindFile() = default;
 
-void TFindFile::Execute() {
+void TFindFile::Execute(const std::atomic<bool>* cancel) {
     if (busy_) return;
-    if (worker_.joinable()) // an earlier threaded search whose end notice has not arrived yet
-        worker_.join();
     busy_ = true;
     aborted_ = false;
+    cancel_ = cancel;
     lastError_.clear();
     missingFolders_.clear();
     activeCriteria_ = std::make_unique<TSearchCriteria>();
@@ -44,53 +40,6 @@ void TFindFile::Execute() {
     subfolderOffAttrs_ = activeCriteria_->Attributes.OffAttributes & kSubfolderAttrMask;
     needsDetails_ = activeCriteria_->NeedsDetails();
     DoSearchBegin();
-    if (!Threaded) {
-        try {
-            runSearch();
-        } catch (...) {
-            finish();
-            throw;
-        }
-        finish();
-        return;
-    }
-    try {
-        std::weak_ptr<int> alive = life_;
-        worker_ = std::thread([this, alive] {
-            runGuarded();
-            if (PostFinish)
-                PostFinish([this, alive] {
-                    if (alive.lock()) finishThreaded();
-                });
-        });
-    } catch (...) {
-        finish();
-        throw;
-    }
-}
-
-void TFindFile::Abort() {
-    if (busy_) aborted_ = true;
-}
-
-void TFindFile::WaitFor() {
-    finishThreaded();
-}
-
-void TFindFile::finishThreaded() {
-    if (!worker_.joinable()) return;
-    worker_.join();
-    finish();
-}
-
-void TFindFile::finish() {
-    activeCriteria_.reset();
-    activeTarget_ = nullptr;
-    busy_ = false;
-    DoSearchFinish();
-}
-
-void TFindFile::runGuarded() {
     try {
         runSearch();
     } catch (const std::exception& e) {
@@ -98,6 +47,24 @@ void TFindFile::runGuarded() {
     } catch (...) {
         lastError_ = "Unknown error while searching";
     }
+    finish();
+}
+
+void TFindFile::Abort() {
+    if (busy_) aborted_ = true;
+}
+
+bool TFindFile::stopping() const {
+    return aborted_.load() || (cancel_ && cancel_->load());
+}
+
+void TFindFile::finish() {
+    if (stopping()) aborted_ = true;
+    cancel_ = nullptr;
+    activeCriteria_.reset();
+    activeTarget_ = nullptr;
+    busy_ = false;
+    DoSearchFinish();
 }
 
 // A folder's entries whose names match: tested (and read) on any core, then
@@ -148,7 +115,7 @@ void TFindFile::runSearch() {
     WorkPool pool(std::max(1u, std::thread::hardware_concurrency()) - 1);
     pool_ = &pool;
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
-    for (std::size_t i = 0; i < targets.Count() && !aborted_; ++i) {
+    for (std::size_t i = 0; i < targets.Count() && !stopping(); ++i) {
         level_ = 0;
         activeTarget_ = &targets.Items(i);
         activeMasks_.clear();
@@ -169,7 +136,7 @@ void TFindFile::runSearch() {
 
 void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirHandle, bool opened,
                              const std::string& folder) {
-    if (aborted_) return;
+    if (stopping()) return;
     const int level = ++level_;
     const TFolderIgnore ignore = DoFolderChange(folder);
     const TTargetPath& target = *activeTarget_;
@@ -186,7 +153,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
     if (reportHere && level >= target.MinLevel) {
         auto& candidates = here->candidates; // in report order: mask by mask, then as listed
         for (const FileMask& mask : activeMasks_)
-            for (std::size_t i = 0; i < items.size() && !aborted_; ++i)
+            for (std::size_t i = 0; i < items.size() && !stopping(); ++i)
                 if (nameMatches(mask, items[i].name)) candidates.push_back(i);
         if (!candidates.empty()) {
             // A content search whose other tests need only kinds and names reads every
@@ -214,7 +181,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
             PendingFolder* p = here.get(); // outlives the job: it is dropped only once the job is done
             const std::size_t count = toTest.size();
             here->job = pool_->post(count, [this, p, reads, toTest = std::move(toTest)](std::size_t k) {
-                if (aborted_) return;
+                if (stopping()) return;
                 const std::size_t i = toTest[k];
                 const std::string& name = p->items[i].name;
                 auto& d = p->details[i];
@@ -235,7 +202,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
 
     const bool enter = ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustThis;
     if (target.Recursive && enter && opened && (target.MaxLevel == 0 || level < target.MaxLevel)) {
-        for (std::size_t i = 0; i < items.size() && !aborted_; ++i) {
+        for (std::size_t i = 0; i < items.size() && !stopping(); ++i) {
             platform::FileKind kind = items[i].kind;
             if (kind == platform::FileKind::Unknown ||
                 (kind == platform::FileKind::Directory && subfolderOffAttrs_)) {
@@ -263,19 +230,19 @@ void TFindFile::reportReady(bool all) {
         PendingFolder& p = *pending_.front();
         if (p.job && !pool_->done(*p.job)) {
             const bool tooMany = pending_.size() > kMaxPendingFolders || pendingFiles_ > kMaxPendingFiles;
-            if (!all && !aborted_ && !tooMany) return;
+            if (!all && !stopping() && !tooMany) return;
             pool_->finish(*p.job);
         }
         std::shared_ptr<PendingFolder> done = std::move(pending_.front());
         pending_.pop_front();
         pendingFiles_ -= done->candidates.size();
-        if (!aborted_) reportFolder(*done);
+        if (!stopping()) reportFolder(*done);
     }
 }
 
 void TFindFile::reportFolder(PendingFolder& p) {
     for (std::size_t i : p.candidates) {
-        if (aborted_) break;
+        if (stopping()) break;
         if (!p.passes[i]) continue;
         if (!p.listed.empty() && p.listed[i]) { // found: now its size and times
             std::error_code ec;
@@ -297,23 +264,23 @@ void TFindFile::DoSearchBegin() {
 }
 
 void TFindFile::DoSearchFinish() {
-    if (OnSearchFinish && !destroying_) OnSearchFinish(*this);
+    if (OnSearchFinish) OnSearchFinish(*this);
 }
 
 TFolderIgnore TFindFile::DoFolderChange(const std::string& folder) {
     TFolderIgnore ignore = TFolderIgnore::fiNone;
-    if (!aborted_ && OnFolderChange) OnFolderChange(*this, folder, ignore);
-    return aborted_ ? TFolderIgnore::fiNone : ignore;
+    if (!stopping() && OnFolderChange) OnFolderChange(*this, folder, ignore);
+    return stopping() ? TFolderIgnore::fiNone : ignore;
 }
 
 void TFindFile::DoFileMatch(const TFileDetails& file) {
-    if (aborted_ || !OnFileMatch) return;
+    if (stopping() || !OnFileMatch) return;
     OnFileMatch(*this, file);
 }
 
 bool TFindFile::IsAcceptable(const std::string& folder, const std::string& name,
                              const platform::FileDetails& d) {
-    return !aborted_ && activeCriteria_->MatchesButContent(folder, name, d);
+    return !stopping() && activeCriteria_->MatchesButContent(folder, name, d);
 }
 
 } // namespace findfile

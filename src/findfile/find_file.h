@@ -1,10 +1,9 @@
 #pragma once
 // TFindFile walks the folders of its criteria and reports every entry that
-// passes them. It runs on the calling thread, or (Threaded) on a worker thread of
-// its own; either way OnSearchBegin and OnSearchFinish come on the thread that
-// called Execute, while OnFolderChange and OnFileMatch come on the thread that
-// walks, so a threaded owner must pass them over to its own thread itself.
-// Destroying a busy engine aborts the search and waits for its worker.
+// passes them. It runs on the thread that calls Execute and returns when the
+// search is over; a window that wants to stay responsive runs it on a worker
+// and passes OnFolderChange and OnFileMatch over to its own thread itself.
+// The search stops early on Abort() or on the cancel token given to Execute.
 #include "findfile/find_criteria.h"
 
 #include <atomic>
@@ -12,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace platform {
 class FolderReader;
@@ -30,9 +28,6 @@ enum class TFolderIgnore {
     fiThisAndSubfolders, // skip both
 };
 
-// Kept for callers that set it; the standard thread cannot change its priority portably.
-enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-
 // What OnFileMatch reports. Times are local date-time values (days since 1899-12-30).
 struct TFileDetails {
     std::string Location; // the folder, ending in the separator
@@ -48,8 +43,6 @@ public:
     using FolderChangeEvent =
         std::function<void(TFindFile& sender, const std::string& folder, TFolderIgnore& ignore)>;
     using FileMatchEvent = std::function<void(TFindFile& sender, const TFileDetails& file)>;
-    // Runs a callable later on the thread that called Execute (a window's event queue).
-    using PostToOwner = std::function<void(std::function<void()>)>;
 
     TFindFile();
     virtual ~TFindFile();
@@ -57,20 +50,16 @@ public:
     TFindFile& operator=(const TFindFile&) = delete;
 
     TSearchCriteria Criteria;
-    bool Threaded = false;
-    TThreadPriority ThreadPriority = TThreadPriority::tpNormal;
     SearchEvent OnSearchBegin;
     SearchEvent OnSearchFinish;
     FolderChangeEvent OnFolderChange;
     FileMatchEvent OnFileMatch;
-    // Threaded mode: how the worker's end notice reaches the owner's thread.
-    // Without it the owner calls WaitFor() to finish the search.
-    PostToOwner PostFinish;
-
-    void Execute();
+    // Searches, and returns once OnSearchFinish has run. A failure that stops the
+    // search early is kept in LastError(). cancel, when given, is read at the same
+    // points as Abort().
+    void Execute(const std::atomic<bool>* cancel = nullptr);
+    // Any thread may call it during a search.
     void Abort();
-    // Threaded mode: waits for the worker and finishes the search on this thread.
-    void WaitFor();
 
     bool Busy() const { return busy_; }
     bool Aborted() const { return aborted_; }
@@ -91,7 +80,7 @@ protected:
 
 private:
     void runSearch();
-    void runGuarded();
+    bool stopping() const;
     struct PendingFolder;
     void searchFolder(const std::shared_ptr<platform::FolderReader>& dir, bool opened,
                       const std::string& folder);
@@ -99,7 +88,6 @@ private:
     void reportReady(bool all);
     void reportFolder(PendingFolder& folder);
     void finish();
-    void finishThreaded();
 
     std::unique_ptr<TSearchCriteria> activeCriteria_;
     WorkPool* pool_ = nullptr; // reads contents during a search
@@ -110,12 +98,10 @@ private:
     std::uint32_t subfolderOffAttrs_ = 0;
     bool needsDetails_ = true; // the criteria test more than kinds and names
     std::atomic<bool> busy_{false}, aborted_{false};
+    const std::atomic<bool>* cancel_ = nullptr;
     std::atomic<int> level_{0};
-    bool destroying_ = false;
     std::string lastError_;
     std::vector<std::string> missingFolders_;
-    std::thread worker_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0); // posted end notices check it is still alive
 };
 
 } // namespace findfile

@@ -139,24 +139,15 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
     StatusBar->setSizeGripEnabled(false);
     column->addWidget(StatusBar);
 
+    // These two run on the worker in threaded mode.
     findfile::TFindFile& f = *FindFile;
-    f.OnSearchBegin = [this](findfile::TFindFile&) { FindFileSearchBegin(); };
-    f.OnSearchFinish = [this](findfile::TFindFile&) { FindFileSearchFinish(); };
-    // These two run on the worker in threaded mode: they use the engine they are
-    // given, never FindFile, which is already null while the window waits for the worker.
-    f.OnFolderChange = [this](findfile::TFindFile& sender, const std::string& folder,
-                              findfile::TFolderIgnore&) { noteFolder(sender, folder); };
-    f.OnFileMatch = [this](findfile::TFindFile& sender, const findfile::TFileDetails& file) {
-        noteMatch(sender, file);
+    f.OnFolderChange = [this](findfile::TFindFile&, const std::string& folder, findfile::TFolderIgnore&) {
+        noteFolder(folder);
     };
-    // The worker's end notice runs here, on the window's thread; dropped if the window is gone.
-    f.PostFinish = [this](std::function<void()> fn) { ui::postToUi(this, std::move(fn)); };
+    f.OnFileMatch = [this](findfile::TFindFile&, const findfile::TFileDetails& file) { noteMatch(file); };
 }
 
-TFindMain::~TFindMain() {
-    // The engine aborts and waits for its worker before the fields it writes to go away.
-    FindFile.reset();
-}
+TFindMain::~TFindMain() = default;
 
 QString TFindMain::statusText() const {
     return StatusBar->currentMessage();
@@ -172,7 +163,6 @@ void TFindMain::showMessage(const QString& text) {
 
 void TFindMain::buildCriteria() {
     findfile::TSearchCriteria& c = FindFile->Criteria;
-    FindFile->Threaded = Threaded->isChecked();
     c.Files.SetFileName(FileName->text().toStdString());
     c.Files.SetLocation(Location->text().toStdString());
     c.Files.SetSubfolders(Subfolders->isChecked());
@@ -214,13 +204,23 @@ void TFindMain::buildCriteria() {
 }
 
 void TFindMain::FindButtonClick() {
-    if (FindFile->Busy()) return;
+    if (search_.running()) return;
     buildCriteria();
-    FindFile->Execute();
+    // Threaded: the engine walks on a worker while this window keeps painting and
+    // adds what it found in batches; otherwise the engine lets events run itself.
+    threaded_ = Threaded->isChecked();
+    ui::Job job;
+    {
+        ui::JobSlot::Running running(search_, job);
+        FindFileSearchBegin();
+        ui::runJob(job, threaded_ ? ui::JobMode::Worker : ui::JobMode::Inline,
+                   [&] { FindFile->Execute(&job.cancelFlag()); });
+    }
+    FindFileSearchFinish();
 }
 
 void TFindMain::StopButtonClick() {
-    FindFile->Abort();
+    search_.cancel();
     setStatusText("Cancelling search, please wait...");
 }
 
@@ -271,21 +271,21 @@ void TFindMain::FindFileSearchFinish() {
 }
 
 // Called on the walking thread in threaded mode, on this one otherwise.
-void TFindMain::noteFolder(findfile::TFindFile& sender, const std::string& folder) {
+void TFindMain::noteFolder(const std::string& folder) {
     {
         std::lock_guard lock(pendingLock_);
         ++pendingFolders_;
         pendingFolder_ = folder;
     }
-    sender.Threaded ? scheduleDrain() : pumpEvents();
+    threaded_ ? scheduleDrain() : pumpEvents();
 }
 
-void TFindMain::noteMatch(findfile::TFindFile& sender, const findfile::TFileDetails& file) {
+void TFindMain::noteMatch(const findfile::TFileDetails& file) {
     {
         std::lock_guard lock(pendingLock_);
         pending_.push_back(file);
     }
-    sender.Threaded ? scheduleDrain() : pumpEvents();
+    threaded_ ? scheduleDrain() : pumpEvents();
 }
 
 // One queued drain at a time: while the window is busy, notices pile up into one batch.
@@ -316,7 +316,7 @@ bool TFindMain::drainSlice() {
         folder.swap(pendingFolder_);
     }
     Folders += folders;
-    if (!folder.empty() && FindFile->Busy()) setStatusText(QString::fromStdString(folder));
+    if (!folder.empty() && search_.running()) setStatusText(QString::fromStdString(folder));
     const std::size_t end = std::min(backlog_.size(), backlogDone_ + kSlice);
     model_->append(backlog_.begin() + static_cast<std::ptrdiff_t>(backlogDone_),
                    backlog_.begin() + static_cast<std::ptrdiff_t>(end));
@@ -344,7 +344,7 @@ void TFindMain::ProgressImageTimerTimer() {
 }
 
 void TFindMain::FoundFilesColumnClick(int column) {
-    if (FindFile->Busy()) {
+    if (search_.running()) {
         showMessage("Cannot sort the list while a search is in progress.");
         return;
     }
@@ -387,6 +387,6 @@ void TFindMain::PopupMenuPopup() {
 }
 
 void TFindMain::closeEvent(QCloseEvent* event) {
-    FindFile->Abort(); // FormCloseQuery: closing goes on
+    search_.cancel(); // FormCloseQuery: closing goes on
     event->accept();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The Find files window: criteria pages, Find/Stop, and the list of found
 // entries. A plain QWidget, so it works on its own and embedded borderless in
-// the main window's "Find files" page. It owns one search engine; in threaded
-// mode the engine's folder and match notices are queued to this window's
-// thread and added to the list in batches, so the window stays responsive.
+// the main window's "Find files" page. It owns one search engine and runs it as
+// a job whose cancel flag Stop sets; in threaded mode the job runs on a worker,
+// and the engine's folder and match notices are queued to this window's thread
+// and added to the list in batches, so the window stays responsive.
 #include "findfile/find_file.h"
 #include "shell/ui/job_runner.h"
 
@@ -66,8 +67,8 @@ private:
     void buildCriteria();
     void FindFileSearchBegin();
     void FindFileSearchFinish();
-    void noteFolder(findfile::TFindFile& sender, const std::string& folder);
-    void noteMatch(findfile::TFindFile& sender, const findfile::TFileDetails& file);
+    void noteFolder(const std::string& folder);
+    void noteMatch(const findfile::TFileDetails& file);
     void scheduleDrain();
     void drainPending();
     bool drainSlice();
@@ -79,6 +80,8 @@ private:
     void withSelectedFile(bool (platform::Desktop::*action)(const std::string&), const char* failure);
 
     std::unique_ptr<findfile::TFindFile> FindFile;
+    ui::JobSlot search_;    // the running search, which Stop and closing cancel
+    bool threaded_ = false; // the running search walks on a worker
     FoundFilesModel* model_ = nullptr;
 
     QTabWidget* pgCriteria = nullptr;

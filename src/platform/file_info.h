@@ -73,7 +73,12 @@ std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, st
 // The attribute bits only an entry's details tell; a folder listing's kind and
 // name tell all the others (listedAttributes), which spares a search that tests
 // none of these bits a stat of every entry.
+#ifdef _WIN32
+// Windows keeps every bit but the kind's in the entry itself.
+constexpr std::uint32_t kAttributesFromDetails = ~(attr::Directory | attr::ReparsePoint | attr::Device);
+#else
 constexpr std::uint32_t kAttributesFromDetails = attr::ReadOnly | attr::SparseFile | attr::Normal;
+#endif
 std::uint32_t listedAttributes(FileKind kind, std::string_view name);
 
 // One entry of a folder listing.

@@ -2,17 +2,37 @@
 
 namespace platform {
 
+namespace {
+#ifdef _WIN32
+// Windows takes both; it writes the backslash.
+constexpr char kSeparator = '\\';
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr char kSeparator = '/';
+constexpr const char* kSeparators = "/";
+#endif
+
+bool isSeparator(char c) {
+    return c == '/' || c == kSeparator;
+}
+
+// The root a trailing separator belongs to: "/" here, "C:\" or "\\" on Windows.
+bool isRoot(std::string_view path) {
+    return path.size() == 1 || (kSeparator == '\\' && path.size() == 3 && path[1] == ':');
+}
+} // namespace
+
 char separator() {
-    return '/';
+    return kSeparator;
 }
 
 std::string fileNamePart(std::string_view path) {
-    auto pos = path.find_last_of('/');
+    auto pos = path.find_last_of(kSeparators);
     return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
 std::string folderPart(std::string_view path) {
-    auto pos = path.find_last_of('/');
+    auto pos = path.find_last_of(kSeparators);
     return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
 }
 
@@ -25,22 +45,22 @@ std::string extensionPart(std::string_view path) {
 std::string joinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     std::string out(folder);
-    if (out.back() != '/') out += '/';
-    while (!name.empty() && name.front() == '/')
+    if (!isSeparator(out.back())) out += kSeparator;
+    while (!name.empty() && isSeparator(name.front()))
         name.remove_prefix(1);
     out += name;
     return out;
 }
 
 std::string withoutTrailingSeparator(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && isSeparator(path.back()) && !isRoot(path))
         path.remove_suffix(1);
     return std::string(path);
 }
 
 std::string withTrailingSeparator(std::string_view path) {
     std::string out = withoutTrailingSeparator(path);
-    if (out.empty() || out.back() != '/') out += '/';
+    if (out.empty() || !isSeparator(out.back())) out += kSeparator;
     return out;
 }
 

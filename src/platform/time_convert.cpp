@@ -34,7 +34,11 @@ LocalTime toLocalTime(FileTime t) {
     auto secs = std::chrono::floor<std::chrono::seconds>(t);
     std::time_t tt = std::chrono::system_clock::to_time_t(secs);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &tt);
+#else
     localtime_r(&tt, &tm);
+#endif
     LocalTime out;
     out.year = tm.tm_year + 1900;
     out.month = tm.tm_mon + 1;

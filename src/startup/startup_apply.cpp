@@ -550,7 +550,8 @@ ChangeResult applyEntryChange(StartupEntry& e) {
 }
 
 ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& settings,
-                         const ApplyProgress& progress) {
+                         const ApplyProgress& progress, const std::atomic<bool>* cancel) {
+    auto cancelled = [cancel] { return cancel && cancel->load(); };
     ApplyReport report;
     report.newlyPacked = countNewlyPacked(entries);
     // A tested entry that is no longer packed loses its record.
@@ -566,8 +567,12 @@ ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& se
     for (StartupEntry& e : entries) {
         if (!e.pending()) continue;
         if (progress) progress(e);
-        report.results.push_back(applyEntryChange(e));
+        if (cancelled())
+            report.results.push_back({e.caption, false, "Not changed: Apply was cancelled"});
+        else
+            report.results.push_back(applyEntryChange(e));
     }
+    if (cancelled()) return report;
 
     // Identical copies of an entry that stays are merged into it, after a backup.
     for (std::size_t i = 0; i < entries.size(); ++i) {

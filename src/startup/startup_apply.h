@@ -7,6 +7,7 @@
 #include "startup/startup_entry.h"
 #include "startup/startup_settings.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,10 +39,12 @@ int countMarkedForRemoval(const std::vector<StartupEntry>& entries);
 // Applies every pending change in list order, then merges the flagged
 // duplicates whose command equals the entry that stays (after a backup).
 // Each change is reported, whatever went wrong with another. progress is
-// called before each change (a window lets its events run there).
+// called before each change (a window lets its events run there). Once cancel
+// is set no further change starts: each change not made is reported as not
+// made, and no copies are merged.
 using ApplyProgress = std::function<void(const StartupEntry& entry)>;
 ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& settings,
-                         const ApplyProgress& progress = {});
+                         const ApplyProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
 // Applies one entry's change (its state against its loaded state).
 ChangeResult applyEntryChange(StartupEntry& entry);

@@ -14,9 +14,9 @@ using SuiteTest = orvtest::AppTest;
 TEST_F(SuiteTest, FindFilesPageHoldsTheFindWindowThatSearches) {
     TMain_f* w = start();
     sandbox.writeFile("docs/letter.txt", "hello");
-    w->pageActions[TMain_f::FindFiles]->trigger();
-    w->pageActions[TMain_f::About]->trigger();
-    w->pageActions[TMain_f::FindFiles]->trigger();
+    w->showPage(ui::PageId(TMain_f::FindFiles));
+    w->showPage(ui::PageId(TMain_f::About));
+    w->showPage(ui::PageId(TMain_f::FindFiles));
     auto finders = w->findChildren<TFindMain*>();
     ASSERT_EQ(finders.size(), 1);
     TFindMain* find = finders.front();
@@ -34,12 +34,12 @@ TEST_F(SuiteTest, FindFilesPageHoldsTheFindWindowThatSearches) {
 // page, and every button of the page shown is inside the window.
 TEST_F(SuiteTest, EveryPageFitsALaptopScreen) {
     TMain_f* w = start();
-    for (int page = 0; page < int(w->pageActions.size()); ++page) {
-        if (!w->pageActions[page]) continue;
-        w->pageActions[page]->trigger();
+    for (int page = 0; page < TMain_f::PageCount; ++page) {
+        if (!w->pageAction(page)) continue;
+        w->showPage(ui::PageId(page));
         w->resize(1280, 720);
         pump(30);
-        const QString name = w->pageActions[page]->text();
+        const QString name = w->pageAction(page)->text();
         EXPECT_LE(w->minimumSizeHint().width(), 1280) << name.toStdString();
         EXPECT_LE(w->minimumSizeHint().height(), 720) << name.toStdString();
         EXPECT_LE(w->width(), 1280) << name.toStdString();

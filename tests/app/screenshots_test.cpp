@@ -27,7 +27,7 @@ TEST_F(ScreenshotTest, ScreenshotsOfEveryPageAndStyle) {
         for (int page = 0; page < TMain_f::PageCount; ++page) {
             if (style != ui::styleNames().first() && page != TMain_f::Options && page != TMain_f::About)
                 continue;
-            w->pageActions[page]->trigger();
+            w->showPage(ui::PageId(page));
             pump(50);
             ASSERT_TRUE(w->grab().save(QString("%1/%2-%3.png").arg(dir, names[page], suffix)));
         }

@@ -103,7 +103,7 @@ TEST_F(ListFilesTest, EveryPathComesBackByteForByte) {
             all.push_back({path, "4", "t", "d", 0, 1, id / 2, id + 1, ""});
             ++id;
         }
-        allNodes.push_back({std::string(fs::path(name).filename()), all[all.size() - 2].FileName, "1 KB", 0,
+        allNodes.push_back({fs::path(name).filename().string(), all[all.size() - 2].FileName, "1 KB", 0,
                             "(1 KB in 2 files.)"});
     }
     const fs::path list = sandbox.work() / "out" / "LIST.CLN";

@@ -332,11 +332,11 @@ TEST_F(FindFileTest, FolderIgnoreAnswersAndSymlinkLoops) {
     EXPECT_EQ(folders, (Names{"@1", "a/@2", "a/deep/@3", "b/@2"}));
 }
 
-TEST_F(FindFileTest, ThreadedSearchFinishesOnTheOwnerAndAbortsWhenAsked) {
+// Run on another thread, the search stops at the cancel token set from this one.
+TEST_F(FindFileTest, ASearchOnAnotherThreadStopsOnItsCancelToken) {
     for (int i = 0; i < 20; ++i)
         write("d" + std::to_string(i) + "/f.txt");
     TFindFile f;
-    f.Threaded = true;
     f.Criteria.Files.SetFileName("*.txt");
     f.Criteria.Files.SetLocation(root());
     std::mutex m;
@@ -349,48 +349,36 @@ TEST_F(FindFileTest, ThreadedSearchFinishesOnTheOwnerAndAbortsWhenAsked) {
         cv.notify_all();
         cv.wait(lock, [&] { return release; }); // hold the walk in the first folder
     };
-    const auto owner = std::this_thread::get_id();
-    std::thread::id finishedOn;
-    f.OnSearchFinish = [&](TFindFile&) { finishedOn = std::this_thread::get_id(); };
+    bool finished = false;
+    f.OnSearchFinish = [&](TFindFile&) { finished = true; };
     std::vector<std::string> found = {};
     f.OnFileMatch = [&](TFindFile&, const TFileDetails&) { found.push_back("x"); };
-    f.Execute();
-    EXPECT_TRUE(f.Busy());
-    f.Execute(); // ignored while busy
+    std::atomic<bool> cancel{false};
+    std::thread worker([&] { f.Execute(&cancel); });
     {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return folders > 0; });
     }
-    f.Abort();
+    EXPECT_TRUE(f.Busy());
+    f.Execute(); // ignored while busy
+    cancel = true;
     {
         std::lock_guard lock(m);
         release = true;
     }
     cv.notify_all();
-    f.WaitFor();
+    worker.join();
+    EXPECT_TRUE(finished);
     EXPECT_FALSE(f.Busy());
     EXPECT_TRUE(f.Aborted());
     EXPECT_EQ(folders, 1);
     EXPECT_TRUE(found.empty());
-    EXPECT_EQ(finishedOn, owner);
 
-    // A busy engine destroyed mid-search stops and waits, and reports no finish.
-    auto g = std::make_unique<TFindFile>();
-    g->Threaded = true;
-    g->Criteria.Files.SetLocation(root());
-    bool finished = false;
-    g->OnSearchFinish = [&](TFindFile&) { finished = true; };
-    std::function<void()> posted;
-    g->PostFinish = [&](std::function<void()> fn) {
-        std::lock_guard lock(m);
-        posted = std::move(fn);
-    };
-    g->Execute();
-    g.reset();
-    EXPECT_FALSE(finished);
-    std::lock_guard lock(m);
-    if (posted) posted(); // a late end notice of a destroyed engine does nothing
-    EXPECT_FALSE(finished);
+    // The next search starts afresh: the token of the last one is not kept.
+    f.OnFolderChange = nullptr;
+    f.Execute();
+    EXPECT_FALSE(f.Aborted());
+    EXPECT_EQ(found.size(), 20u);
 }
 
 // Reference for an any-case ASCII phrase: the whole file lowered and searched at once.

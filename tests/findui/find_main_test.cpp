@@ -16,8 +16,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -177,17 +179,25 @@ TEST_F(FindMainTest, BuildsCriteriaFromTheControls) {
     EXPECT_TRUE(child<QWidget>("ModifiedBeforeTime")->isEnabled());
 }
 
-TEST_F(FindMainTest, ClosingOrDestroyingDuringAThreadedSearchIsSafe) {
-    for (int i = 0; i < 200; ++i)
+// The walk is held in its first folder until the window was closed: closing cancels the search's job.
+TEST_F(FindMainTest, ClosingDuringAThreadedSearchStopsIt) {
+    for (int i = 0; i < 20; ++i)
         sandbox.writeFile("d" + std::to_string(i) + "/e/f.txt", "x");
-    auto other = std::make_unique<TFindMain>();
-    other->findChild<QLineEdit*>("Location")->setText(QString::fromStdString(sandbox.work().string()));
-    other->findChild<QPushButton*>("FindButton")->click();
-    other.reset(); // waits for the worker; its queued notices go with the window
-
-    child<QPushButton>("FindButton")->click();
-    window.close(); // asks the search to stop; the end notice still comes
+    auto shown = window.engine().OnFolderChange;
+    std::atomic<bool> closed{false};
+    window.engine().OnFolderChange = [&](findfile::TFindFile& f, const std::string& folder,
+                                         findfile::TFolderIgnore& ignore) {
+        while (!closed)
+            std::this_thread::yield();
+        shown(f, folder, ignore);
+    };
+    QTimer::singleShot(0, &window, [&] {
+        window.close();
+        closed = true;
+    });
     findAndWait();
+    EXPECT_TRUE(window.statusText().startsWith("Search cancelled - ")) << window.statusText().toStdString();
+    EXPECT_EQ(window.results().rowCount(), 0);
     EXPECT_TRUE(child<QPushButton>("FindButton")->isEnabled());
 }
 

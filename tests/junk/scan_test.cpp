@@ -8,6 +8,7 @@
 #include "junk/scan.h"
 #include "platform/fakes.h"
 #include "platform/type_names.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST_F(ScanFixture, TemporaryFilesAreOnlyOldRegularFilesOfTheUserOutsideSessionF
 TEST_F(ScanFixture, WithoutATemporaryFolderTheTempStepsAreSkipped) {
     auto stray = JunkHome::put(fs::current_path() / "orv-stray-test.tmp", "x");
     JunkHome::age(stray);
-    setenv("TMPDIR", (sandbox.root() / "no-tmp").c_str(), 1); // the sandbox puts it back
+    orvtest::setEnvironment("TMPDIR", (sandbox.root() / "no-tmp").string()); // the sandbox puts it back
     h.places = junk::JunkPlaces::fromEnvironment();
     EXPECT_EQ(h.places.temp, "") << "never the current folder";
     h.places.varTmp = (sandbox.root() / "no-such").string();
@@ -465,7 +466,7 @@ TEST_F(ScanFixture, DeepScanListsOldOwnFilesByTypeAndNeverTheTrashTheSuitesDataO
     auto bak = JunkHome::put(h.home / "docs/letter.bak", "b");
     auto fresh = JunkHome::put(h.home / "docs/today.bak", "b");
     auto trashed = JunkHome::put(h.data / "Trash/files/old.bak", "t");
-    setenv("ORV_DATA_ROOT", (h.home / "verlane-data").c_str(), 1); // the sandbox puts it back
+    orvtest::setEnvironment("ORV_DATA_ROOT", (h.home / "verlane-data").string()); // the sandbox puts it back
     auto ours = JunkHome::put(h.home / "verlane-data/ORV10/Temp/work.bak", "w");
     auto tmp = JunkHome::put(h.temp / "x.tmp", "t");
     auto program = JunkHome::put(h.home / ".pyenv/versions/3/test/data.bak", "p");

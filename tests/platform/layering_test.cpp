@@ -1,4 +1,4 @@
-// Engines stay portable: system headers only in the POSIX backend, Qt only in windows.
+// Engines stay portable: system headers only in their backend, Qt only in windows.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +24,8 @@ TEST(Layering, SystemHeadersOnlyInTheBackendAndQtOnlyInWindows) {
     ASSERT_TRUE(fs::is_directory(src));
     const std::regex system(R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|sys/[^>]*)>)");
     const std::regex qt(R"(^\s*#\s*include\s*<Q)");
+    const std::regex windows(R"(^\s*#\s*include\s*<(windows|winternl|winioctl|bcrypt|shellapi|shlobj|tlhelp32)\.h>)");
+    const std::regex openssl(R"(^\s*#\s*include\s*<openssl/)");
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         std::string ext = entry.path().extension().string();
@@ -35,6 +37,14 @@ TEST(Layering, SystemHeadersOnlyInTheBackendAndQtOnlyInWindows) {
         for (int number = 1; std::getline(in, line); ++number) {
             if (rel.rfind("platform/posix/", 0) != 0) {
                 EXPECT_FALSE(std::regex_search(line, system))
+                    << "src/" << rel << ":" << number << ": " << line;
+            }
+            if (rel.rfind("platform/win32/", 0) != 0) {
+                EXPECT_FALSE(std::regex_search(line, windows))
+                    << "src/" << rel << ":" << number << ": " << line;
+            }
+            if (rel.rfind("platform/posix/", 0) != 0) {
+                EXPECT_FALSE(std::regex_search(line, openssl))
                     << "src/" << rel << ":" << number << ": " << line;
             }
             if (!mayUseQt(rel)) {

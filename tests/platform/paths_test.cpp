@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <cstdlib>
 
@@ -48,11 +49,11 @@ TEST_F(KnownFolders, KnownFoldersFollowTheEnvironment) {
     EXPECT_EQ(knownFolder(KnownFolder::SystemDrive), "/");
 
     // Without ORV_DATA_ROOT the data root is the XDG data folder; a relative XDG value is ignored.
-    unsetenv("ORV_DATA_ROOT");
+    orvtest::unsetEnvironment("ORV_DATA_ROOT");
     EXPECT_EQ(knownFolder(KnownFolder::DataRoot), sandbox.home() / ".local/share");
-    setenv("XDG_DATA_HOME", "relative/path", 1);
+    orvtest::setEnvironment("XDG_DATA_HOME", "relative/path");
     EXPECT_EQ(knownFolder(KnownFolder::DataRoot), sandbox.home() / ".local/share");
-    unsetenv("ORV_REGISTRY_DIR");
+    orvtest::unsetEnvironment("ORV_REGISTRY_DIR");
     EXPECT_EQ(knownFolder(KnownFolder::RegistryStore), sandbox.home() / ".config/verlane");
 }
 

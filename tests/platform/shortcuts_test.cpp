@@ -1,6 +1,7 @@
 #include "platform/shortcuts.h"
 
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -154,9 +155,9 @@ protected:
         sandbox.writeFile("bin/myapp", "#!/bin/sh\n");
         fs::permissions(bin / "myapp", fs::perms::owner_all);
         sandbox.writeFile("bin/notexec", "data");
-        setenv("PATH", (bin.string() + "::relative/bin").c_str(), 1);
+        orvtest::setEnvironment("PATH", bin.string() + "::relative/bin");
     }
-    void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+    void TearDown() override { orvtest::setEnvironment("PATH", savedPath_); }
     std::string at(const std::string& name) { return (sandbox.work() / name).string(); }
 
 private:

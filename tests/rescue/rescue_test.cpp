@@ -20,7 +20,9 @@ protected:
     }
     // An archive holding the named files (written by us), then the files deleted.
     std::string backupOf(const std::vector<fs::path>& files) {
-        std::vector<std::string> paths(files.begin(), files.end());
+        std::vector<std::string> paths;
+        for (const auto& f : files)
+            paths.push_back(f.string());
         auto result = writeNewArchive(paths, (folder() / "b.rsc").string(), TargetMode::Rescue);
         EXPECT_TRUE(result.ok) << result.error;
         for (const auto& f : files)

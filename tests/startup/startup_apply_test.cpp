@@ -197,6 +197,35 @@ TEST_F(Apply, IdenticalDuplicatesAreMergedAfterABackup) {
     EXPECT_EQ(runValue("-", "Same"), "same.exe");
 }
 
+// Cancelled after the first change: the rest stay where they were, each reported as not made, and no copy is
+// merged.
+TEST_F(Apply, ACancelledApplyStopsBetweenChangesAndSaysWhatItDidNotDo) {
+    setValue(kRun, "One", "one.exe");
+    setValue(kRun, "Two", "two.exe");
+    setValue(kRun, "Same", "same.exe");
+    setValue(std::string(kRun) + "-", "Same", "same.exe");
+    auto entries = list();
+    change(entry(entries, "One", EntryType::UserRun), startup::StateDisabled);
+    change(entry(entries, "Two", EntryType::UserRun), startup::StateDisabled);
+    std::atomic<bool> cancel{false};
+    int started = 0;
+    startup::StartupSettings s = settings();
+    auto report = startup::applyChanges(
+        entries, s, [&](const StartupEntry&) { cancel = ++started == 2; }, &cancel);
+    ASSERT_EQ(report.results.size(), 2u);
+    EXPECT_TRUE(report.results[0].ok);
+    EXPECT_FALSE(report.results[1].ok);
+    EXPECT_NE(report.results[1].message.find("cancelled"), std::string::npos);
+    EXPECT_EQ(report.failures(), 1);
+    const std::string done = report.results[0].caption, notDone = report.results[1].caption;
+    ASSERT_NE(done, notDone);
+    EXPECT_TRUE(runValue("-", done));
+    EXPECT_FALSE(runValue("", done));
+    EXPECT_TRUE(runValue("", notDone));
+    EXPECT_FALSE(runValue("-", notDone));
+    EXPECT_EQ(runValue("-", "Same"), "same.exe");
+}
+
 TEST_F(Apply, MessagesCountTheirItems) {
     EXPECT_EQ(startup::packedInformation(1).rfind(
                   "1 startup item has been \"packed\" for removal.\r\n\r\nAfter", 0),

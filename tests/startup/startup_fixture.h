@@ -7,6 +7,7 @@
 #include "startup/startup_list.h"
 #include "startup/startup_places.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,15 +29,15 @@ public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
-            setenv(name, value, 1);
+            orvtest::setEnvironment(name, value);
         else
-            unsetenv(name);
+            orvtest::unsetEnvironment(name);
     }
     ~ScopedEnv() {
         if (old_)
-            setenv(name_, old_->c_str(), 1);
+            orvtest::setEnvironment(name_, *old_);
         else
-            unsetenv(name_);
+            orvtest::unsetEnvironment(name_);
     }
 
 private:

@@ -1,30 +1,29 @@
 #include "support/sandbox.h"
 
-#include <array>
-#include <cstdio>
+#include "support/system.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace orvtest {
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kVariables[] = {
-    "HOME",          "XDG_DATA_HOME",    "XDG_CONFIG_HOME",      "XDG_CACHE_HOME",       "XDG_RUNTIME_DIR",
-    "ORV_DATA_ROOT", "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "ORV_SYSTEM_UNIT_DIRS", "TMPDIR"};
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                  "XDG_RUNTIME_DIR", "ORV_DATA_ROOT", "ORV_REGISTRY_DIR",
+                                  "ORV_COMMON_AUTOSTART", "ORV_SYSTEM_UNIT_DIRS", "TMPDIR",
+                                  // What the Windows backend reads for the same folders.
+                                  "USERPROFILE", "APPDATA", "LOCALAPPDATA", "TEMP", "TMP"};
 }
 
 Sandbox::Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "orv-sandbox-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create sandbox");
-    root_ = pattern;
+    root_ = makeUniqueFolder(fs::temp_directory_path(), "orv-sandbox-");
     for (const char* name : kVariables) {
         const char* old = std::getenv(name);
         saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    const std::map<std::string, fs::path> values = {
+    std::map<std::string, fs::path> values = {
         {"HOME", home()},
         {"XDG_DATA_HOME", home() / ".local/share"},
         {"XDG_CONFIG_HOME", home() / ".config"},
@@ -36,9 +35,10 @@ Sandbox::Sandbox() {
         {"ORV_SYSTEM_UNIT_DIRS", root_ / "etc/systemd/user"},
         {"TMPDIR", root_ / "tmp"},
     };
+    values.merge(systemFolderVariables(home(), root_ / "tmp"));
     for (const auto& [name, value] : values) {
         fs::create_directories(value);
-        setenv(name.c_str(), value.c_str(), 1);
+        setEnvironment(name, value.string());
     }
     fs::permissions(root_ / "run", fs::perms::owner_all);
     fs::create_directories(work());
@@ -47,9 +47,9 @@ Sandbox::Sandbox() {
 Sandbox::~Sandbox() {
     for (const auto& [name, value] : saved_) {
         if (value)
-            setenv(name.c_str(), value->c_str(), 1);
+            setEnvironment(name, *value);
         else
-            unsetenv(name.c_str());
+            unsetEnvironment(name);
     }
     std::error_code ec;
     // Tests may leave read-only folders behind; make them removable first.
@@ -76,20 +76,11 @@ std::string readFile(const fs::path& path) {
 }
 
 bool haveTool(const std::string& name) {
-    return runCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
+    return runCommand(findToolCommand(name)) == 0;
 }
 
 int runCommand(const std::string& command, std::string* output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::array<char, 4096> buffer{};
-    std::string text;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), n);
-    int status = pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runShell(command, output);
 }
 
 } // namespace orvtest

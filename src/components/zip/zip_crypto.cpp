@@ -1,10 +1,9 @@
 #include "components/zip/zip_crypto.h"
 
+#include "platform/crypto.h"
+
+#include <algorithm>
 #include <cstring>
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <vector>
 #include <zlib.h>
 
@@ -23,7 +22,9 @@ PkwareCipher::PkwareCipher(const std::string& password) : k0_(305419896), k1_(59
 }
 
 PkwareCipher::~PkwareCipher() {
-    OPENSSL_cleanse(&k0_, sizeof k0_ * 3);
+    platform::crypto::secureZero(&k0_, sizeof k0_);
+    platform::crypto::secureZero(&k1_, sizeof k1_);
+    platform::crypto::secureZero(&k2_, sizeof k2_);
 }
 
 void PkwareCipher::update(unsigned char c) {
@@ -51,18 +52,12 @@ void PkwareCipher::decrypt(unsigned char* data, std::size_t n) {
 }
 
 struct AesCipher::State {
-    EVP_CIPHER_CTX* cipher = nullptr;
-    EVP_MAC* mac = nullptr;
-    EVP_MAC_CTX* macCtx = nullptr;
+    platform::crypto::AesEcb cipher;
+    platform::crypto::HmacSha1 mac;
     unsigned char counter[16] = {};
     unsigned char stream[16 * 4096];
     std::size_t streamPos = sizeof stream; // bytes of `stream` used
-    ~State() {
-        EVP_CIPHER_CTX_free(cipher);
-        EVP_MAC_CTX_free(macCtx);
-        EVP_MAC_free(mac);
-        OPENSSL_cleanse(stream, sizeof stream);
-    }
+    ~State() { platform::crypto::secureZero(stream, sizeof stream); }
 };
 
 AesCipher::AesCipher() : state_(std::make_unique<State>()) {}
@@ -73,25 +68,15 @@ bool AesCipher::init(const std::string& password, const unsigned char* salt, int
     if (strength < 1 || strength > 3) return false;
     int keyLength = 8 + 8 * strength; // 16, 24, 32
     unsigned char keys[2 * 32 + 2];
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt, saltLength(strength),
-                               1000, 2 * keyLength + 2, keys) != 1)
+    if (!platform::crypto::pbkdf2Sha1(password, salt, static_cast<std::size_t>(saltLength(strength)), 1000,
+                                      keys, static_cast<std::size_t>(2 * keyLength + 2)))
         return false;
-    const EVP_CIPHER* type = strength == 1   ? EVP_aes_128_ecb()
-                             : strength == 2 ? EVP_aes_192_ecb()
-                                             : EVP_aes_256_ecb();
     auto& s = *state_;
-    s.cipher = EVP_CIPHER_CTX_new();
-    s.mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    s.macCtx = s.mac ? EVP_MAC_CTX_new(s.mac) : nullptr;
-    char digest[] = "SHA1";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                           OSSL_PARAM_construct_end()};
-    bool ok = s.cipher && s.macCtx && EVP_EncryptInit_ex(s.cipher, type, nullptr, keys, nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_padding(s.cipher, 0) == 1 &&
-              EVP_MAC_init(s.macCtx, keys + keyLength, static_cast<std::size_t>(keyLength), params) == 1;
+    const auto length = static_cast<std::size_t>(keyLength);
+    bool ok = s.cipher.init(keys, length) && s.mac.init(keys + keyLength, length);
     verifier[0] = keys[2 * keyLength];
     verifier[1] = keys[2 * keyLength + 1];
-    OPENSSL_cleanse(keys, sizeof keys);
+    platform::crypto::secureZero(keys, sizeof keys);
     return ok;
 }
 
@@ -105,8 +90,7 @@ void AesCipher::crypt(unsigned char* data, std::size_t n) {
                 }
                 std::memcpy(s.stream + 16 * b, s.counter, 16);
             }
-            int outLength = 0;
-            EVP_EncryptUpdate(s.cipher, s.stream, &outLength, s.stream, static_cast<int>(sizeof s.stream));
+            s.cipher.encrypt(s.stream, sizeof s.stream);
             s.streamPos = 0;
         }
         std::size_t piece = std::min(n, sizeof s.stream - s.streamPos);
@@ -120,23 +104,24 @@ void AesCipher::crypt(unsigned char* data, std::size_t n) {
 
 void AesCipher::encrypt(unsigned char* data, std::size_t n) {
     crypt(data, n);
-    EVP_MAC_update(state_->macCtx, data, n);
+    state_->mac.update(data, n);
 }
 
 void AesCipher::decrypt(unsigned char* data, std::size_t n) {
-    EVP_MAC_update(state_->macCtx, data, n);
+    state_->mac.update(data, n);
     crypt(data, n);
 }
 
 void AesCipher::finalMac(unsigned char mac[10]) {
-    unsigned char full[EVP_MAX_MD_SIZE];
-    std::size_t length = 0;
-    EVP_MAC_final(state_->macCtx, full, &length, sizeof full);
-    std::memcpy(mac, full, 10);
+    auto full = state_->mac.finish();
+    if (full)
+        std::memcpy(mac, full->data(), 10);
+    else
+        std::memset(mac, 0, 10); // matches no stored code: the entry is reported damaged
 }
 
 bool randomBytes(unsigned char* out, std::size_t n) {
-    return RAND_bytes(out, static_cast<int>(n)) == 1;
+    return platform::crypto::randomBytes(out, n);
 }
 
 } // namespace zip

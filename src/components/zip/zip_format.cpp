@@ -1,8 +1,8 @@
 #include "components/zip/zip_internal.h"
+#include "platform/crypto.h"
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <openssl/crypto.h>
 #include <zlib.h>
 
 namespace zip {
@@ -690,7 +690,7 @@ void SecretString::assign(const std::string& v) {
 }
 
 void SecretString::wipe() {
-    if (!value.empty()) OPENSSL_cleanse(value.data(), value.size());
+    if (!value.empty()) platform::crypto::secureZero(value.data(), value.size());
     value.clear();
 }
 

@@ -3,9 +3,9 @@
 #include "components/crc/crc32.h"
 #include "components/zip/zip_crypto.h"
 #include "components/zip/zip_ops.h"
+#include "platform/crypto.h"
 
 #include <algorithm>
-#include <openssl/crypto.h>
 #include <zlib.h>
 
 namespace zip {
@@ -235,7 +235,7 @@ Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const
         unsigned char stored[10], computed[10];
         if (!source->readRaw(stored, 10)) return damagedEntry(name, "its authentication code is missing");
         source->aes->finalMac(computed);
-        if (CRYPTO_memcmp(stored, computed, 10) != 0)
+        if (!platform::crypto::constantTimeEqual(stored, computed, 10))
             return {ErrorCode::BadData,
                     "The entry " + quotedName(name) + " failed its authentication check (damaged data)."};
         if (raw.aesVersion == 2) return {}; // AE-2 leaves the CRC out on purpose

@@ -22,17 +22,6 @@ public:
     // foldersList is the Duplicates page's FoldersList; the window changes it in place.
     TFolders_f(ui::ShellServices& host, std::vector<std::string>& foldersList, QWidget* parent = nullptr);
 
-    QLabel* lblHeading;
-    QLabel* lblText;
-    QToolButton* btnSelectAll;
-    QToolButton* btnClearAll;
-    QToolButton* btnExplore;
-    QToolButton* btnDelete;
-    QToolButton* btnExit; // ToolButton1
-    QTreeWidget* tvFolders;
-    // Also lists the noted folders that are not empty, each with what keeps it from being empty.
-    QCheckBox* cbShowNotEmpty;
-
     // Rebuilds the tree from FoldersList (done on every show).
     void fill();
     void btnSelectAllClick();
@@ -44,6 +33,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Tests find these by their objectName.
+    QLabel* lblHeading;
+    QLabel* lblText;
+    QToolButton* btnSelectAll;
+    QToolButton* btnClearAll;
+    QToolButton* btnExplore;
+    QToolButton* btnDelete;
+    QToolButton* btnExit; // ToolButton1
+    QTreeWidget* tvFolders;
+    // Also lists the noted folders that are not empty, each with what keeps it from being empty.
+    QCheckBox* cbShowNotEmpty;
     ui::ShellServices& host_;
     std::vector<std::string>& foldersList_;
 };

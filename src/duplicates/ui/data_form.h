@@ -31,6 +31,21 @@ public:
     // The duplicate search's settings that Start writes (the Duplicates page's Search1).
     void setSearchSettings(duplicates::DuplicateScanSettings* search) { search_ = search; }
 
+    void btnAddClick();
+    void ClearAllClick();
+    void btnDeleteClick();
+    void addFolderClick();
+    void RemoveFolderClick();
+    void btnStartClick();
+    void cbSubClick();
+    // The criteria the comparison reads while the scan runs.
+    void copyCriteria(duplicates::DuplicateScanSettings& settings) const;
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    // Tests find these by their objectName (the design's names).
     QComboBox* cbPath;
     QToolButton* btnAdd;
     QListWidget* lbPaths;
@@ -67,20 +82,6 @@ public:
     QPushButton* btnStart;
     QPushButton* btnCancel;
 
-    void btnAddClick();
-    void ClearAllClick();
-    void btnDeleteClick();
-    void addFolderClick();
-    void RemoveFolderClick();
-    void btnStartClick();
-    void cbSubClick();
-    // The criteria the comparison reads while the scan runs.
-    void copyCriteria(duplicates::DuplicateScanSettings& settings) const;
-
-protected:
-    void showEvent(QShowEvent*) override;
-
-private:
     void build();
     void addSelectedPath(const QString& path);
     void restoreStored();

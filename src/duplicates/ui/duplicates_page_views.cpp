@@ -10,6 +10,7 @@
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/job_runner.h"
 #include "shell/ui/widgets.h"
 
 #include <QApplication>
@@ -430,7 +431,15 @@ void DuplicatesPage::btnApplyClick() {
         f.to = toFileTime(dtDateTo->dateTime());
     }
     ActiveFilters = true;
-    duplicates::FilterOutcome out = duplicates::ApplyResultFilter(FIDListB, f);
+    duplicates::FilterOutcome out;
+    // A list of many thousands takes longer than a repaint may wait.
+    if (FIDListB.size() < 20000) {
+        out = duplicates::ApplyResultFilter(FIDListB, f);
+    } else {
+        ui::BusyJob job(host(), "Working on it...");
+        out =
+            ui::runJob(job, ui::JobMode::Worker, [&] { return duplicates::ApplyResultFilter(FIDListB, f); });
+    }
     FFilterList = std::move(out.copies);
     clones->setRows(&FFilterList, true, &FIDListB);
     markedChanged();

@@ -4,6 +4,7 @@
 #include "platform/posix/tree_ops.h"
 #include "platform/walker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cwctype>
@@ -11,11 +12,36 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// Kernel file systems with nothing a person stores (magic numbers from linux/magic.h).
+constexpr unsigned long kPseudoMagics[] = {
+    0x9fa0,     // proc
+    0x62656572, // sysfs
+    0x1cd1,     // devpts
+    0x27e0eb,   // cgroup
+    0x63677270, // cgroup2
+    0x64626720, // debugfs
+    0x74726163, // tracefs
+    0x73636673, // securityfs
+    0x6165676c, // pstore
+    0xcafe4a11, // bpf
+    0x62656570, // configfs
+    0x65735543, // fusectl
+    0x19800202, // mqueue
+    0x42494e4d, // binfmt_misc
+    0x958458f6, // hugetlbfs
+    0x0187,     // autofs
+    0xde5e81e4, // efivarfs
+    0xf97cff8c, // selinuxfs
+    0x6e736673, // nsfs
+};
+
 
 std::error_code lastError() {
     return std::error_code(errno, std::generic_category());
@@ -61,6 +87,13 @@ locale_t utf8Locale() {
 }
 
 } // namespace
+
+bool isPseudoFileSystem(int fd) {
+    struct statfs sfs {};
+    if (fstatfs(fd, &sfs) != 0) return false;
+    auto magic = static_cast<unsigned long>(sfs.f_type) & 0xffffffffUL;
+    return std::find(std::begin(kPseudoMagics), std::end(kPseudoMagics), magic) != std::end(kPseudoMagics);
+}
 
 FolderReader::~FolderReader() {
     close();

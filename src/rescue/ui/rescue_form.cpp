@@ -10,6 +10,7 @@
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/job_runner.h"
 #include "shell/ui/msg_form.h"
 #include "shell/ui/resources.h"
 
@@ -138,14 +139,12 @@ TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent,
     connect(btnRestore, &QToolButton::clicked, this, &TRescue_f::btnRestoreClick);
     connect(btnClearAll, &QToolButton::clicked, this, &TRescue_f::btnClearAllClick);
     connect(btnDelete, &QToolButton::clicked, this, &TRescue_f::btnDeleteClick);
-    connect(btnCancel, &QToolButton::clicked, this, [this] {
-        if (job_) job_->cancel();
-    });
+    connect(btnCancel, &QToolButton::clicked, this, [this] { job_.cancel(); });
     connect(btnExplore, &QToolButton::clicked, this, &TRescue_f::btnExploreClick);
     connect(btnHelp, &QToolButton::clicked, this, [this] { ui::showHelp(70, this); });
     connect(btnExit, &QToolButton::clicked, this, &QWidget::close);
     connect(lvBackup, &QTreeWidget::currentItemChanged, this, &TRescue_f::rowChanged);
-    setRunning(nullptr);
+    updateButtons();
 }
 
 TRescue_f::~TRescue_f() = default;
@@ -191,17 +190,17 @@ QList<QTreeWidgetItem*> TRescue_f::checkedRows() const {
 void TRescue_f::rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
     if (previous) previous->setCheckState(0, Qt::Unchecked);
     if (current) current->setCheckState(0, Qt::Checked);
-    btnRestore->setEnabled(current && !job_);
+    btnRestore->setEnabled(current && !job_.running());
     btnExplore->setEnabled(current != nullptr);
     if (current && btnExplore->isChecked() && SortGrid1->isVisible()) ShowBackupContents(pathOf(current));
 }
 
-void TRescue_f::setRunning(ui::BusyJob* job) {
-    job_ = job;
-    btnCancel->setEnabled(job != nullptr);
+void TRescue_f::updateButtons() {
+    const bool running = job_.running();
+    btnCancel->setEnabled(running);
     for (QToolButton* b : {btnSelectAll, btnClearAll, btnDelete})
-        b->setEnabled(job == nullptr);
-    btnRestore->setEnabled(!job && lvBackup->currentItem());
+        b->setEnabled(!running);
+    btnRestore->setEnabled(!running && lvBackup->currentItem());
 }
 
 void TRescue_f::btnSelectAllClick() {
@@ -244,11 +243,14 @@ void TRescue_f::btnDeleteClick() {
 void TRescue_f::restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result,
                           const std::vector<int>* only) {
     ui::BusyJob job(host_, "Restoring...");
-    setRunning(&job);
+    ui::JobSlot::Running running(job_, job, [this] { updateButtons(); });
     RestoreQuestions questions(job, this);
-    result = only ? rescue::restoreEntries(backup.toStdString(), root.toStdString(), *only, questions, false)
-                  : rescue::restoreBackup(backup.toStdString(), root.toStdString(), questions, false);
-    setRunning(nullptr);
+    // Inline: a file in the way is a question to the person, asked from the observer.
+    result = ui::runJob(job, ui::JobMode::Inline, [&] {
+        return only
+                   ? rescue::restoreEntries(backup.toStdString(), root.toStdString(), *only, questions, false)
+                   : rescue::restoreBackup(backup.toStdString(), root.toStdString(), questions, false);
+    });
 }
 
 void TRescue_f::offerOtherFolder(const QString& backup, rescue::RestoreResult& result) {
@@ -276,7 +278,7 @@ void TRescue_f::offerOtherFolder(const QString& backup, rescue::RestoreResult& r
 }
 
 void TRescue_f::btnRestoreClick() {
-    if (job_) return;
+    if (job_.running()) return;
     if (checkedRows().size() >= 2) {
         host_.dialogs().inform(this, "Information",
                                "Please select a single backup file at a time to restore.");

@@ -2,6 +2,7 @@
 // The Rescue Center (TRescue_f): the backups in the Rescue folder, read afresh
 // each time the window shows, their contents, restore, delete and clear. A
 // backup is deleted after a restore only when every one of its entries is back.
+#include "shell/ui/busy_job.h"
 #include "shell/ui/shell_services.h"
 
 #include <QWidget>
@@ -20,10 +21,6 @@ class TMsgform;
 
 namespace rescue {
 struct RestoreResult;
-}
-
-namespace ui {
-class BusyJob;
 }
 
 class TRescue_f : public QWidget {
@@ -66,7 +63,7 @@ private:
     QString pathOf(QTreeWidgetItem* item) const;
     QList<QTreeWidgetItem*> checkedRows() const;
     void rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
-    void setRunning(ui::BusyJob* job);
+    void updateButtons();
     // Restores the backup below root (only the entries numbered in `only`, when given).
     void restoreTo(const QString& backup, const QString& root, rescue::RestoreResult& result,
                    const std::vector<int>* only = nullptr);
@@ -74,6 +71,6 @@ private:
     void offerOtherFolder(const QString& backup, rescue::RestoreResult& result);
 
     ui::ShellServices& host_;
-    ui::BusyJob* job_ = nullptr;
+    ui::JobSlot job_; // the running restore, which Cancel stops
     std::unique_ptr<TMsgform> failures_;
 };

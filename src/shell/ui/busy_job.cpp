@@ -28,6 +28,17 @@ void BusyJob::setText(const QString& text) {
     host_.setBusyText(text);
 }
 
+JobSlot::Running::Running(JobSlot& slot, Job& job, std::function<void()> changed)
+    : slot_(slot), previous_(slot.job_), changed_(std::move(changed)) {
+    slot_.job_ = &job;
+    if (changed_) changed_();
+}
+
+JobSlot::Running::~Running() {
+    slot_.job_ = previous_;
+    if (changed_) changed_();
+}
+
 WaitCursor::WaitCursor() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QWidget;
 
@@ -37,16 +38,14 @@ private:
     QElapsedTimer last_;
 };
 
-// The long operation itself (see the top of this file).
-class BusyJob {
+// A long operation's cancel flag and event pacing, and nothing the person sees:
+// for a window that shows its own progress and Stop button (the file finder).
+// BusyJob adds the busy window.
+class Job {
 public:
-    BusyJob(ShellServices& host, const QString& text);
-    ~BusyJob();
-    BusyJob(const BusyJob&) = delete;
-    BusyJob& operator=(const BusyJob&) = delete;
-
-    ShellServices& host() const { return host_; }
-    void setText(const QString& text);
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
 
     // Any thread may cancel and ask; the engine checks at its own fixed points.
     void cancel() { cancelled_.store(true); }
@@ -59,9 +58,53 @@ public:
     void setEventInterval(int milliseconds) { events_ = EventThrottle(milliseconds); }
 
 private:
-    ShellServices& host_;
     std::atomic<bool> cancelled_{false};
     EventThrottle events_{5};
+};
+
+// The long operation itself (see the top of this file).
+class BusyJob : public Job {
+public:
+    BusyJob(ShellServices& host, const QString& text);
+    ~BusyJob();
+
+    ShellServices& host() const { return host_; }
+    void setText(const QString& text);
+
+private:
+    ShellServices& host_;
+};
+
+// Where a window keeps its running job for its own Cancel button. A Running
+// object fills the slot for its lifetime and empties it on every way out
+// (exceptions too), so the button never reaches a job that has ended.
+//
+//     ui::BusyJob job(host(), "Restoring...");
+//     ui::JobSlot::Running running(slot_, job, [this] { updateButtons(); });
+class JobSlot {
+public:
+    class Running {
+    public:
+        // changed runs now and again when the job ends (enabling the window's buttons).
+        Running(JobSlot& slot, Job& job, std::function<void()> changed = {});
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        JobSlot& slot_;
+        Job* previous_;
+        std::function<void()> changed_;
+    };
+
+    bool running() const { return job_ != nullptr; }
+    // Cancels the running job; nothing when none runs.
+    void cancel() {
+        if (job_) job_->cancel();
+    }
+
+private:
+    Job* job_ = nullptr;
 };
 
 // Registers a widget with the busy locks: Disable and Enable act on its enabled

@@ -6,7 +6,7 @@
 //   - on a worker (JobMode::Worker): the engine runs on its own thread, runJob
 //     waits in a local event loop, and the observer hands each UI change to
 //     job's thread with postToUi / QueuedCall (never touching widgets itself).
-// Both ways the BusyJob shows the busy window and owns the cancel flag.
+// Both ways the job owns the cancel flag; a BusyJob also shows the busy window.
 #include "shell/ui/busy_job.h"
 
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ void runOnWorker(const std::function<void()>& work);
 
 // Runs work (the engine call) in the chosen mode and returns what it returns.
 // An exception thrown by the work comes out here, on the calling thread.
-template <class Work> auto runJob(BusyJob& job, JobMode mode, Work&& work) -> std::invoke_result_t<Work&> {
+template <class Work> auto runJob(Job& job, JobMode mode, Work&& work) -> std::invoke_result_t<Work&> {
     using R = std::invoke_result_t<Work&>;
     (void)job; // the observer holds the job; this keeps the busy window's lifetime visible to the caller
     if (mode == JobMode::Inline) return work();

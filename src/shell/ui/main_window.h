@@ -62,35 +62,6 @@ public:
     explicit TMain_f(QWidget* parent = nullptr);
     ~TMain_f() override;
 
-    // The controls below are public for tests and screenshots only; pages reach
-    // the window through ShellServices.
-    // --- Regions
-    QWidget* pnlTop;
-    ui::ActivityIndicator* iACtive;
-    QLabel* lblTitle;
-    ui::ClickLabel* splitViewImage;
-    QFrame* tbInfo;
-    QLabel* tbInfoText;
-    QLabel* lblWarning;
-    QFrame* svMain;
-    QWidget* btnCategories;
-    std::array<QToolButton*, PageCount> categoryButtons{}; // by page index
-    QStackedWidget* pnlHidden;                             // JvPageList1
-    QWidget* pgFilters;
-    QWidget* pgZipPlaces;
-    ui::ClickLabel* lblPanel8;
-    QTabWidget* pgMain;
-    ui::ClickLabel* lblWebLink; // About page
-    std::array<QLabel*, 3> statusPanels{};
-
-    // --- Actions and menu
-    std::array<QAction*, PageCount> pageActions{}; // actCleaner ... actFindFiles, by Tag
-    QAction* Compact1;
-    QAction* Collapseonly1;
-    QAction* CollapseExpand1;
-    std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
-    QTimer* styleTimer;
-
     // --- Split view
     CloseStyle closeStyle() const { return closeStyle_; }
     void setCloseStyle(CloseStyle style);
@@ -133,9 +104,13 @@ public:
 
     // The busy window the host shows for BusyJob (created by src/app).
     void setBusyWindow(TWork_f* window) { busyWindow_ = window; }
+    // The busy window shows (the activity indicator turns, the status panels clear) or hides.
+    void busyWindowShown(bool shown);
     TWork_f* busyWindow() const { return busyWindow_; }
     // The text of the main window's page title for a sender's Tag.
     static QString titleForTag(int tag);
+    // The action that opens the page of that Tag (its category button's action).
+    QAction* pageAction(int tag) const;
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -158,7 +133,33 @@ private:
     bool FormCloseQuery();
     void RestoreDefaultCursor();
 
-    // --- Controls only this window uses
+    // --- Controls (tests find them by object name)
+    QWidget* pnlTop;
+    ui::ActivityIndicator* iACtive;
+    QLabel* lblTitle;
+    ui::ClickLabel* splitViewImage;
+    QFrame* tbInfo;
+    QLabel* tbInfoText;
+    QLabel* lblWarning;
+    QFrame* svMain;
+    QWidget* btnCategories;
+    std::array<QToolButton*, PageCount> categoryButtons{}; // by page index
+    QStackedWidget* pnlHidden;                             // JvPageList1
+    QWidget* pgFilters;
+    QWidget* pgZipPlaces;
+    ui::ClickLabel* lblPanel8;
+    QTabWidget* pgMain;
+    ui::ClickLabel* lblWebLink; // About page
+    std::array<QLabel*, 3> statusPanels{};
+
+    // --- Actions and menu
+    std::array<QAction*, PageCount> pageActions{}; // actCleaner ... actFindFiles, by Tag
+    QAction* Compact1;
+    QAction* Collapseonly1;
+    QAction* CollapseExpand1;
+    std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
+    QTimer* styleTimer;
+
     QLabel* lblOperatingSystem;
     QLabel* lblCpu;
     QLabel* lblComputerName;
@@ -177,7 +178,7 @@ private:
     // properties of controls other tools own pass through unchanged (storedSettings()).
     shell::MainWindowSettings stored;
 
-    // Building, by area (main_window_layout.cpp, main_window_options.cpp).
+    // Building, by area (main_window_layout.cpp).
     void buildTopPanel();
     void buildInfoBar();
     void buildSplitView();

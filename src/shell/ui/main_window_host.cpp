@@ -42,6 +42,10 @@ ui::ToolPage* TMain_f::page(ui::PageId id) const {
     return pages_[int(id)];
 }
 
+QAction* TMain_f::pageAction(int tag) const {
+    return tag >= 0 && tag < PageCount ? pageActions[tag] : nullptr;
+}
+
 void TMain_f::showPage(ui::PageId id) {
     pageActions[int(id)]->trigger();
 }
@@ -116,6 +120,16 @@ void TMain_f::setBusyText(const QString& text) {
 void TMain_f::endBusy(ui::BusyJob& job) {
     jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), &job), jobs_.end());
     if (jobs_.empty() && busyWindow_ && busyWindow_->isVisible()) busyWindow_->close();
+}
+
+void TMain_f::busyWindowShown(bool shown) {
+    if (!shown) {
+        iACtive->stop();
+        return;
+    }
+    iACtive->start();
+    for (QLabel* panel : statusPanels)
+        panel->clear();
 }
 
 bool TMain_f::busy() const {

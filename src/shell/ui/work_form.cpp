@@ -88,10 +88,8 @@ void TWork_f::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     centreOnMain();
     if (main_) {
-        main_->iACtive->start();
+        main_->busyWindowShown(true);
         main_->busyLocks().lock();
-        for (QLabel* panel : main_->statusPanels)
-            panel->clear();
     }
     iActive->start();
     progressBar->setValue(0);
@@ -110,7 +108,7 @@ void TWork_f::hideEvent(QHideEvent* e) {
     progressBar->hide();
     iActive->stop();
     if (main_) {
-        main_->iACtive->stop();
+        main_->busyWindowShown(false);
         main_->busyLocks().unlock();
     }
     for (auto& f : onClosed)

@@ -197,16 +197,16 @@ void ShredderPage::saveState() {
 }
 
 bool ShredderPage::canClose() {
-    if (job_) job_->cancel();
+    job_.cancel();
     return true;
 }
 
 void ShredderPage::updateButtons() {
     const bool rows = lvShredder->topLevelItemCount() > 0;
     // A run owns its rows: nothing may take them away meanwhile.
-    btnToggle->setEnabled(rows && !job_);
-    btnShred->setEnabled(rows && !job_);
-    btnDelete->setEnabled(rows && !job_);
+    btnToggle->setEnabled(rows && !job_.running());
+    btnShred->setEnabled(rows && !job_.running());
+    btnDelete->setEnabled(rows && !job_.running());
     lvShredder->setVisible(rows);
 }
 
@@ -289,11 +289,11 @@ void ShredderPage::removeRow(QTreeWidgetItem* row) {
 
 void ShredderPage::btnCancelClick() {
     // Only a running shred is stopped: a press while idle must not stop the next run.
-    if (job_) job_->cancel();
+    job_.cancel();
 }
 
 void ShredderPage::btnShredClick() {
-    if (job_) return;
+    if (job_.running()) return;
     const int rounds = SpinEdit1->value();
     const auto rows = checkedRows();
     if (rows.isEmpty()) {
@@ -388,20 +388,15 @@ int ShredderPage::run(std::vector<Planned> planned, QStringList& failures, QStri
     int shredded = 0;
     if (planned.empty()) return shredded;
     ui::BusyJob job(host(), "Working on it...");
-    job_ = &job;
     // The page is usable again on every way out, exceptions included.
-    struct Restore {
-        ShredderPage* page;
-        ~Restore() {
-            page->host().setStatusText(0, QString());
-            page->pbShred->hide();
-            page->lvShredder->setEnabled(true);
-            page->job_ = nullptr;
-            page->updateButtons();
+    ui::JobSlot::Running running(job_, job, [this] {
+        if (!job_.running()) {
+            host().setStatusText(0, QString());
+            pbShred->hide();
         }
-    } restore{this};
-    updateButtons();
-    lvShredder->setEnabled(false);
+        lvShredder->setEnabled(!job_.running());
+        updateButtons();
+    });
     pbShred->setValue(0);
     pbShred->show();
     const int count = static_cast<int>(planned.size());

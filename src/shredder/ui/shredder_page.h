@@ -5,6 +5,7 @@
 // refuses what must not be touched (links, devices, files in use or replaced
 // since they were added), asks about files with other names, and says where
 // overwriting cannot reach the old contents.
+#include "shell/ui/busy_job.h"
 #include "shell/ui/tool_page.h"
 #include "shredder/shredder.h"
 
@@ -52,7 +53,7 @@ public:
     void btnDeleteClick();
     // Adds files as the open dialog's choice would.
     void addFiles(const QStringList& paths);
-    bool running() const { return job_ != nullptr; }
+    bool running() const { return job_.running(); }
 
     // The look before shredding; tests replace it to stand for storage they cannot make.
     std::function<shredder::FileCheck(const platform::ItemIdentity&, shredder::CaveatCache*)> checkFile =
@@ -85,7 +86,7 @@ private:
     int run(std::vector<Planned> planned, QStringList& failures, QStringList& notes);
     void showProgress(int fileIndex, int fileCount, std::uint64_t done, std::uint64_t total);
 
-    ui::BusyJob* job_ = nullptr; // the running shred, while one runs
+    ui::JobSlot job_; // the running shred, which Cancel stops
     // What each row's file was when it was added: only that file is ever shredded.
     std::unordered_map<const QTreeWidgetItem*, std::shared_ptr<const platform::ItemIdentity>> items_;
 };

@@ -4,6 +4,7 @@
 #include "platform/failure.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/job_runner.h"
 #include "shell/ui/resources.h"
 #include "startup/startup_add.h"
 #include "startup/startup_list.h"
@@ -446,8 +447,9 @@ bool TfrmMain::applyPending(bool warnings, startup::ApplyReport* out) {
     int r = startup::countMarkedForRemoval(entries_);
     if (r > 0) {
         QApplication::beep();
-        if (ui::dialogs().ask(this, "Startup Manager Warning", boxText(startup::permanentRemovalWarning(r)),
-                              ui::Yes | ui::No, ui::Icon::Warning) != ui::Yes)
+        if (host().dialogs().ask(this, "Startup Manager Warning",
+                                 boxText(startup::permanentRemovalWarning(r)), ui::Yes | ui::No,
+                                 ui::Icon::Warning) != ui::Yes)
             return false;
     }
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
@@ -455,13 +457,16 @@ bool TfrmMain::applyPending(bool warnings, startup::ApplyReport* out) {
     {
         // Each change is written to disk before the next; the window keeps painting meanwhile.
         ui::BusyJob job(host(), "Applying changes...");
-        report = startup::applyChanges(entries_, settings_,
-                                       [&job](const startup::StartupEntry&) { job.letEventsRun(); });
+        report = ui::runJob(job, ui::JobMode::Inline, [&] {
+            return startup::applyChanges(
+                entries_, settings_, [&job](const startup::StartupEntry&) { job.letEventsRun(); },
+                &job.cancelFlag());
+        });
     }
     reportResults(report, !warnings);
     if (warnings && report.newlyPacked > 0) {
         QApplication::beep();
-        ui::dialogs().inform(this, kCaption, boxText(startup::packedInformation(report.newlyPacked)));
+        host().dialogs().inform(this, kCaption, boxText(startup::packedInformation(report.newlyPacked)));
     }
     if (out) *out = std::move(report);
     return true;
@@ -475,7 +480,7 @@ void TfrmMain::reportResults(const startup::ApplyReport& report, bool) {
         if (!r.ok) text += "\n" + fromStd(r.caption) + ": " + fromStd(r.message);
     for (const auto& r : report.results)
         platform::debugLog("Startup Manager apply", r.caption + ": " + r.message);
-    ui::dialogs().inform(this, kCaption, text, ui::Icon::Warning);
+    host().dialogs().inform(this, kCaption, text, ui::Icon::Warning);
 }
 
 void TfrmMain::fillRestoreMenu() {
@@ -494,7 +499,7 @@ void TfrmMain::fillRestoreMenu() {
 void TfrmMain::restoreRemovedItem(const QString& section) {
     std::string message;
     if (!startup::restoreRemovedRecord(section.toStdString(), message))
-        ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+        host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
     ListStartupItems(true);
 }
 
@@ -523,7 +528,7 @@ void TfrmMain::acAddExecute() {
         startup::NewEntry entry{dialog->name(), exec.value_or(""), dialog->comment(), dialog->icon()};
         std::string message = "The command line has a quote that is not closed.", path;
         if (!exec || !startup::addEntry(entry, message, &path)) {
-            ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+            host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
             return;
         }
         listAndSelect(path);
@@ -543,7 +548,7 @@ void TfrmMain::acEditExecute() {
         std::string message;
         if (!startup::editEntry(edited, dialog->name(), dialog->execValue().value_or(""), dialog->comment(),
                                 message)) {
-            ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+            host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
             return;
         }
         // A system entry's edit is a new user file; a user entry keeps its file.
@@ -560,7 +565,7 @@ void TfrmMain::acUndoEditExecute() {
     std::string message;
     startup::StartupEntry edited = *e;
     if (!startup::revertEdit(edited, message)) {
-        ui::dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+        host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
         return;
     }
     ListStartupItems(true);

@@ -166,7 +166,7 @@ void TfrmMain::btnSaveClick(int tag) {
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
     if (startup::profileExists(settings_, name.toStdString())) {
         QApplication::beep();
-        if (ui::dialogs().ask(
+        if (host().dialogs().ask(
                 this, kCaption,
                 QString("The profile %1 already exists. Do you want to overwrite it?").arg(name),
                 ui::Yes | ui::No) != ui::Yes)
@@ -174,7 +174,7 @@ void TfrmMain::btnSaveClick(int tag) {
     }
     startup::saveProfile(settings_, name.toStdString(), tag, entries_);
     std::string error;
-    if (!settings_.save(&error)) ui::dialogs().inform(this, kCaption, fromStd(error), ui::Icon::Error);
+    if (!settings_.save(&error)) host().dialogs().inform(this, kCaption, fromStd(error), ui::Icon::Error);
     fillProfiles(name);
 }
 
@@ -221,14 +221,14 @@ void TfrmMain::btnDelProfClick() {
     QListWidgetItem* item = lbProfs->currentItem();
     if (!item) return;
     QString name = item->text();
-    if (ui::dialogs().ask(this, kCaption, QString("Delete profile \"%1\"?").arg(name), ui::Yes | ui::No) !=
+    if (host().dialogs().ask(this, kCaption, QString("Delete profile \"%1\"?").arg(name), ui::Yes | ui::No) !=
         ui::Yes)
         return;
     int row = lbProfs->row(item);
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
     startup::deleteProfile(settings_, name.toStdString());
     std::string error;
-    if (!settings_.save(&error)) ui::dialogs().inform(this, kCaption, fromStd(error), ui::Icon::Error);
+    if (!settings_.save(&error)) host().dialogs().inform(this, kCaption, fromStd(error), ui::Icon::Error);
     fillProfiles();
     if (lbProfs->count() > 0) lbProfs->setCurrentRow(std::min(row, lbProfs->count() - 1));
     showProfile();
@@ -241,7 +241,7 @@ void TfrmMain::btnRestoreClick(int tag) {
     auto outcome = startup::restoreProfile(settings_, name.toStdString(), entries_);
     if (outcome != startup::RestoreOutcome::Restored) {
         QApplication::beep();
-        ui::dialogs().inform(
+        host().dialogs().inform(
             this, kCaption, QString("The profile \"%1\" %2.").arg(name, startup::restoreFailureText(outcome)),
             ui::Icon::Error);
         return;
@@ -260,17 +260,17 @@ void TfrmMain::btnRestoreClick(int tag) {
     const char* what = tag == 1 ? "log off" : "restart";
     // After a failure the user decides whether the session still ends.
     if (report.failures() > 0 &&
-        ui::dialogs().ask(this, kCaption,
-                          QString("%1 change(s) could not be made. Do you still want to %2?")
-                              .arg(report.failures())
-                              .arg(what),
-                          ui::Yes | ui::No) != ui::Yes)
+        host().dialogs().ask(this, kCaption,
+                             QString("%1 change(s) could not be made. Do you still want to %2?")
+                                 .arg(report.failures())
+                                 .arg(what),
+                             ui::Yes | ui::No) != ui::Yes)
         return;
     bool asked = tag == 1 ? platform::sessionControl().logOff() : platform::sessionControl().restart();
     if (!asked)
-        ui::dialogs().inform(this, kCaption,
-                             QString("The session manager did not accept the request to %1.").arg(what),
-                             ui::Icon::Warning);
+        host().dialogs().inform(this, kCaption,
+                                QString("The session manager did not accept the request to %1.").arg(what),
+                                ui::Icon::Warning);
 }
 
 void TfrmMain::LoadFormPlacement() {

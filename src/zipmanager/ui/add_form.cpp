@@ -3,6 +3,7 @@
 #include "components/zip/zip_master.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/job_runner.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/shell_services.h"
 #include "zipmanager/ui/archive_observer.h"
@@ -207,9 +208,7 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     connect(btnAddDir, &QPushButton::clicked, this, &TAddForm::btnAddDirClick);
     connect(btnStart, &QPushButton::clicked, this, &TAddForm::btnStartClick);
     connect(btnClose, &QPushButton::clicked, this, &TAddForm::reject);
-    connect(btnCancelRun, &QPushButton::clicked, this, [this] {
-        if (running_) running_->cancel();
-    });
+    connect(btnCancelRun, &QPushButton::clicked, this, [this] { running_.cancel(); });
     connect(cbSpan, &QCheckBox::toggled, span_, &TSpan_f::setSpanning);
     connect(btnSpanOptions, &QPushButton::clicked, span_, &TSpan_f::exec);
     connect(btnAction, &QPushButton::clicked, this,
@@ -310,7 +309,7 @@ void TAddForm::showEvent(QShowEvent* event) {
 }
 
 void TAddForm::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (running_.running()) {
         event->ignore(); // the add stops through "Cancel" first
         return;
     }
@@ -318,7 +317,7 @@ void TAddForm::closeEvent(QCloseEvent* event) {
 }
 
 void TAddForm::done(int result) {
-    if (running_) return;
+    if (running_.running()) return;
     reset();
     QDialog::done(result);
 }
@@ -430,13 +429,15 @@ void TAddForm::btnStartClick() {
     QStringList messages;
     {
         ::ui::BusyJob job(host_, "Beginning Add to " + archive);
-        running_ = &job;
+        ::ui::JobSlot::Running running(running_, job);
         ArchiveObserver observer(job, this, archive_);
         observer.onProgress = [this](const zip::ProgressDetails& d) { progress(d); };
         archive_.setObserver(&observer);
-        error = archive_.Add();
-        archive_.setObserver(nullptr);
-        running_ = nullptr;
+        struct Detach {
+            zip::ZipMaster& archive;
+            ~Detach() { archive.setObserver(nullptr); }
+        } detach{archive_};
+        error = ::ui::runJob(job, ::ui::JobMode::Inline, [&] { return archive_.Add(); });
         messages = observer.messages();
     }
     archive_.clearPassword();

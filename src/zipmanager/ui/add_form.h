@@ -5,6 +5,8 @@
 // with per-file progress. Encryption asks for the password twice and never runs
 // on an empty or mistyped one. The outcome is told with the component's own
 // messages; a failed or cancelled add never reads as a success.
+#include "shell/ui/busy_job.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -107,7 +109,7 @@ private:
     QString mask_ = "*.*";
     int zipAction_ = 1;
     QString outcome_;
-    ::ui::BusyJob* running_ = nullptr;
+    ::ui::JobSlot running_; // the running add, which Cancel stops
     QElapsedTimer barsDrawn_;
 };
 

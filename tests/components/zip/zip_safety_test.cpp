@@ -108,7 +108,7 @@ protected:
         z.fSpecArgs.clear();
     }
     void write(const std::string& bytes) {
-        std::FILE* f = std::fopen(archive.c_str(), "wb");
+        std::FILE* f = std::fopen(archive.string().c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }

@@ -53,7 +53,7 @@ TEST_F(ZipSelectTest, DeleteRemovesExactlyWhatWasNamed) {
     for (const Case& c : {Case{{"a.txt"}, Mode::ExactNames, {"a.txt"}}, Case{{"?.txt"}, Mode::ExactNames, {}},
                           Case{{"b/A.txt"}, Mode::ExactNames, {"b/A.txt"}},
                           Case{{"?.txt"}, Mode::Masks, {"a.txt", "A.TXT", "b.txt"}}}) {
-        std::FILE* f = std::fopen(archive.c_str(), "wb");
+        std::FILE* f = std::fopen(archive.string().c_str(), "wb");
         std::fwrite(original.data(), 1, original.size(), f);
         std::fclose(f);
         ASSERT_FALSE(z.reload());

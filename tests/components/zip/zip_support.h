@@ -60,7 +60,7 @@ inline std::string quote(const std::string& s) {
 inline int python(const std::string& script, const fs::path& arg, std::string* output = nullptr) {
     fs::path file = fs::path(arg).parent_path() / "script.py";
     {
-        std::FILE* f = std::fopen(file.c_str(), "w");
+        std::FILE* f = std::fopen(file.string().c_str(), "w");
         std::fputs(script.c_str(), f);
         std::fclose(f);
     }

@@ -26,8 +26,8 @@ protected:
     QString shown(const std::string& rel) { return QString::fromStdString(dir(rel)); }
     QStringList nodes(TFolders_f& form) {
         QStringList out;
-        for (int i = 0; i < form.tvFolders->topLevelItemCount(); ++i)
-            out << form.tvFolders->topLevelItem(i)->text(0);
+        for (int i = 0; i < orvtest::byName<QTreeWidget>(&form, "tvFolders")->topLevelItemCount(); ++i)
+            out << orvtest::byName<QTreeWidget>(&form, "tvFolders")->topLevelItem(i)->text(0);
         return out;
     }
 };
@@ -41,14 +41,14 @@ TEST_F(FoldersFormTest, ListsOnlyFoldersThatHoldNothingButFolders) {
     form.show();
     EXPECT_EQ(form.windowTitle(), "List of Empty Folders");
     EXPECT_EQ(nodes(form), QStringList{shown("empty")});
-    EXPECT_TRUE(form.btnDelete->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QToolButton>(&form, "btnDelete")->isEnabled());
 
     std::vector<std::string> none{dir("full")};
     TFolders_f emptyForm(*Main_f, none);
     emptyForm.show();
-    EXPECT_EQ(emptyForm.tvFolders->topLevelItemCount(), 0);
-    EXPECT_FALSE(emptyForm.btnDelete->isEnabled());
-    EXPECT_FALSE(emptyForm.btnSelectAll->isEnabled());
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&emptyForm, "tvFolders")->topLevelItemCount(), 0);
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&emptyForm, "btnDelete")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&emptyForm, "btnSelectAll")->isEnabled());
 }
 
 TEST_F(FoldersFormTest, ShowsWhyTheOtherFoldersAreNotEmptyAndNeverSelectsThem) {
@@ -61,29 +61,30 @@ TEST_F(FoldersFormTest, ShowsWhyTheOtherFoldersAreNotEmptyAndNeverSelectsThem) {
     TFolders_f form(*Main_f, list);
     form.show();
     EXPECT_EQ(nodes(form), QStringList{shown("empty")});
-    form.cbShowNotEmpty->setChecked(true);
+    orvtest::byName<QCheckBox>(&form, "cbShowNotEmpty")->setChecked(true);
     EXPECT_EQ(nodes(form), (QStringList{shown("empty"), shown("keep"), shown("pkg"), shown("pipe")}));
     const struct {
         int row;
         const char* blocker;
     } cases[] = {{1, "keep/.gitkeep"}, {2, "pkg/inner/__init__.py"}, {3, "pipe/fifo"}};
     for (const auto& c : cases) {
-        auto* node = form.tvFolders->topLevelItem(c.row);
+        auto* node = orvtest::byName<QTreeWidget>(&form, "tvFolders")->topLevelItem(c.row);
         ASSERT_EQ(node->childCount(), 1) << c.blocker;
         EXPECT_TRUE(node->child(0)->text(0).endsWith(c.blocker)) << node->child(0)->text(0).toStdString();
     }
-    form.btnSelectAll->click();
-    EXPECT_EQ(form.tvFolders->topLevelItem(0)->checkState(0), Qt::Checked);
+    orvtest::byName<QToolButton>(&form, "btnSelectAll")->click();
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&form, "tvFolders")->topLevelItem(0)->checkState(0), Qt::Checked);
     for (int row : {1, 2, 3})
-        EXPECT_NE(form.tvFolders->topLevelItem(row)->checkState(0), Qt::Checked);
+        EXPECT_NE(orvtest::byName<QTreeWidget>(&form, "tvFolders")->topLevelItem(row)->checkState(0),
+                  Qt::Checked);
     dialogs->answer(ui::No);
-    form.btnDelete->click();
+    orvtest::byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(sandbox.work() / "empty"));
     EXPECT_TRUE(fs::exists(sandbox.work() / "keep/.gitkeep"));
     EXPECT_EQ(list, (std::vector<std::string>{dir("keep"), dir("gone"), dir("pkg"), dir("pipe")}));
-    form.cbShowNotEmpty->setChecked(false);
+    orvtest::byName<QCheckBox>(&form, "cbShowNotEmpty")->setChecked(false);
     EXPECT_TRUE(nodes(form).isEmpty());
-    EXPECT_FALSE(form.btnDelete->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&form, "btnDelete")->isEnabled());
 }
 
 TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
@@ -94,21 +95,21 @@ TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
     TFolders_f form(*Main_f, list);
     form.show();
     ASSERT_EQ(nodes(form).size(), 3);
-    form.btnSelectAll->click();
-    form.tvFolders->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-    form.btnClearAll->click();
+    orvtest::byName<QToolButton>(&form, "btnSelectAll")->click();
+    orvtest::byName<QTreeWidget>(&form, "tvFolders")->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    orvtest::byName<QToolButton>(&form, "btnClearAll")->click();
     EXPECT_EQ(nodes(form), QStringList{shown("c")});
     EXPECT_EQ(list.size(), 3) << "Clear only changes the tree";
 
     form.fill();
-    form.btnSelectAll->click();
+    orvtest::byName<QToolButton>(&form, "btnSelectAll")->click();
     sandbox.writeFile("b/arrived.txt", ""); // filled after the window opened
     dialogs->answer(ui::Cancel);
-    form.btnDelete->click();
+    orvtest::byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_TRUE(fs::exists(sandbox.work() / "a"));
 
     dialogs->answer(ui::No); // permanently
-    form.btnDelete->click();
+    orvtest::byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(sandbox.work() / "a"));
     EXPECT_FALSE(fs::exists(sandbox.work() / "c"));
     EXPECT_TRUE(fs::exists(sandbox.work() / "b/arrived.txt"));
@@ -118,9 +119,9 @@ TEST_F(FoldersFormTest, DeleteRetestsAndKeepsWhatFailedOnTheList) {
 
     fs::remove(sandbox.work() / "b/arrived.txt");
     form.fill();
-    form.btnSelectAll->click();
+    orvtest::byName<QToolButton>(&form, "btnSelectAll")->click();
     dialogs->answer(ui::Yes); // to the Recycle Bin, as one item
-    form.btnDelete->click();
+    orvtest::byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(fs::is_directory(sandbox.home() / ".local/share/Trash/files/b"));
 }
@@ -133,9 +134,9 @@ TEST_F(FoldersFormTest, AFolderWhoseNameIsNoTextIsDeletedByItsBytes) {
     TFolders_f form(*Main_f, list);
     form.show();
     ASSERT_EQ(nodes(form).size(), 1);
-    form.btnSelectAll->click();
+    orvtest::byName<QToolButton>(&form, "btnSelectAll")->click();
     dialogs->answer(ui::No);
-    form.btnDelete->click();
+    orvtest::byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(sandbox.work() / odd));
     EXPECT_TRUE(list.empty());
 }

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
         ASSERT_TRUE(rescueForm.grab().save(QString("%1/rescue-center-%2.png").arg(dir, suffix)));
         TFolders_f foldersForm(*Main_f, empties);
         foldersForm.show();
-        foldersForm.cbShowNotEmpty->setChecked(true);
+        orvtest::byName<QCheckBox>(&foldersForm, "cbShowNotEmpty")->setChecked(true);
         pump(100);
         ASSERT_TRUE(foldersForm.grab().save(QString("%1/empty-folders-%2.png").arg(dir, suffix)));
     }

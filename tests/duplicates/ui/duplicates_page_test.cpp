@@ -81,7 +81,7 @@ protected:
         byName<QCheckBox>(Main_f, "cbLoadLists")->setChecked(false);
         byName<ui::ColorBox>(Main_f, "cbColor1")->selectColor(QColor(200, 230, 255));
         byName<ui::ColorBox>(Main_f, "cbColor2")->selectColor(QColor(255, 240, 200));
-        Main_f->pageActions[TMain_f::Duplicates]->trigger();
+        Main_f->showPage(ui::PageId(TMain_f::Duplicates));
         page = Duplicates_p;
     }
 
@@ -92,11 +92,11 @@ protected:
         dialogs->answerPath(work());
         child<QToolButton>("btnAnalyze")->click();
         ASSERT_TRUE(Data_f->isVisible());
-        Data_f->btnAdd->click();
-        Data_f->cbMinSz->setChecked(false);
-        Data_f->cbMaxSz->setChecked(true);
-        Data_f->edMax->setValue(10);
-        Data_f->btnStart->click();
+        dataPart<QToolButton>("btnAdd")->click();
+        dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+        dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
+        dataPart<QSpinBox>("edMax")->setValue(10);
+        dataPart<QPushButton>("btnStart")->click();
     }
 
     QString cell(int row, int column) const { return clones()->index(row, column).data().toString(); }
@@ -157,6 +157,9 @@ protected:
         return qobject_cast<QStandardItemModel*>(child<QTreeView>("ListView1")->model());
     }
 
+    // A part of the scan dialog, by its object name.
+    template <class T> T* dataPart(const char* name) const { return orvtest::byName<T>(Data_f, name); }
+
     TData_f* Data_f = nullptr;
     TNavigator_f* Navigator_f = nullptr;
     DuplicatesPage* Duplicates_p = nullptr;
@@ -167,13 +170,13 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     scan();
     ASSERT_EQ(clones()->rowCount(), 7);
     EXPECT_EQ(Data_f->windowTitle(), "Options");
-    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
+    EXPECT_EQ(dataPart<ui::RadioGroup>("rgFileContent")->itemIndex(), 1);
     EXPECT_TRUE(child<QWidget>("pnlDuplicates")->isVisible());
     EXPECT_TRUE(child<QTableView>("lvClones")->isVisible());
     EXPECT_EQ(Navigator_f->statusText(), "List all duplicate files. Click here");
     EXPECT_FALSE(child<QToolButton>("btnDupScanCancel")->isEnabled());
     EXPECT_TRUE(child<QToolButton>("btnAnalyze")->isEnabled());
-    EXPECT_TRUE(Main_f->tbInfo->isVisible());
+    EXPECT_TRUE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
     // Rows: path, type, display size, date, "Group n"; background by group colour.
     const char* expectedGroups[] = {"Group 0", "Group 0", "Group 0", "Group 1",
                                     "Group 1", "Group 2", "Group 2"};
@@ -198,32 +201,33 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
               "(" + size(4210) + " in 4 files.)");
     EXPECT_EQ(page->typeEntries().size(), 2);
     // The chosen folder is kept for the next run.
-    EXPECT_EQ(Data_f->cbPath->itemText(0), work());
+    EXPECT_EQ(dataPart<QComboBox>("cbPath")->itemText(0), work());
 }
 
 TEST_F(DuplicatesPageTest, MarksTotalsWarningAndHighlight) {
     scan();
     click(0);
-    EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
+    EXPECT_EQ(Main_f->infoText(), "1 files are marked for deletion. Total size " + size(3000));
     click(3, Qt::ControlModifier);
     click(5, Qt::ControlModifier);
-    EXPECT_EQ(Main_f->tbInfoText->text(), "3 files are marked for deletion. Total size " + size(5105));
+    EXPECT_EQ(Main_f->infoText(), "3 files are marked for deletion. Total size " + size(5105));
     EXPECT_TRUE(clones()->index(3, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(clones()->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     // The whole of group 2 marked: the warning icon in its Grouping cells and the label.
     click(6, Qt::ControlModifier);
-    EXPECT_TRUE(Main_f->lblWarning->isVisible());
-    EXPECT_EQ(Main_f->lblWarning->text(), "This duplicate group has all files marked for deletion");
+    EXPECT_TRUE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
+    EXPECT_EQ(byName<QLabel>(Main_f, "lblWarning")->text(),
+              "This duplicate group has all files marked for deletion");
     EXPECT_FALSE(
         clones()->index(6, CloneListModel::Grouping).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_TRUE(clones()->index(3, CloneListModel::Grouping).data(Qt::DecorationRole).isNull());
     click(6, Qt::ControlModifier);
-    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     // A plain click starts a new total; strike-out when chosen in the options.
     byName<ui::RadioGroup>(Main_f, "rgHighlight")->setItemIndex(1);
     click(1);
-    EXPECT_EQ(Main_f->tbInfoText->text(), "1 files are marked for deletion. Total size " + size(3000));
+    EXPECT_EQ(Main_f->infoText(), "1 files are marked for deletion. Total size " + size(3000));
     QFont f = clones()->index(1, 0).data(Qt::FontRole).value<QFont>();
     EXPECT_TRUE(f.strikeOut());
     EXPECT_FALSE(f.bold());
@@ -252,8 +256,8 @@ TEST_F(DuplicatesPageTest, SelectWalksMarkTheRowsTheirRulesName) {
         EXPECT_EQ(markedRows(), c.marked) << c.name;
     }
     item(child<QMenu>("popSelect"), "Select All duplicates in each group")->trigger();
-    EXPECT_EQ(Main_f->statusPanels[2]->text(), "4 duplicates selected");
-    EXPECT_EQ(Main_f->tbInfoText->text(), "4 files are marked for deletion. Total size " + size(8105));
+    EXPECT_EQ(Main_f->statusText(2), "4 duplicates selected");
+    EXPECT_EQ(Main_f->infoText(), "4 files are marked for deletion. Total size " + size(8105));
     // The full list's menu offers the first marked row's type.
     emit child<QTableView>("lvClones")->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(item(child<QMenu>("popClones"), "Select all duplicates of type: " + photoType)->isVisible());
@@ -309,9 +313,9 @@ TEST_F(DuplicatesPageTest, NavigatorEntryShowsGroupsWithFootersAndStatusNodeBrin
     EXPECT_EQ(g->item(1, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     // Checking both files of a group shows the warning.
     g->item(0, 0)->child(0, 0)->setCheckState(Qt::Checked);
-    EXPECT_FALSE(Main_f->lblWarning->isVisible());
+    EXPECT_FALSE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     g->item(0, 0)->child(1, 0)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(Main_f->lblWarning->isVisible());
+    EXPECT_TRUE(byName<QLabel>(Main_f, "lblWarning")->isVisible());
     EXPECT_FALSE(g->item(0, 0)->child(1, 4)->icon().isNull());
     // With multiple groups allowed, a second name adds its group; the first again adds nothing.
     child<QAction>("Addgroups1")->setChecked(true);
@@ -387,27 +391,27 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
 TEST_F(DuplicatesPageTest, ScanDialogRules) {
     child<QToolButton>("btnAnalyze")->click();
     // No folder: the message, and the dialog stays open.
-    Data_f->btnStart->click();
+    dataPart<QPushButton>("btnStart")->click();
     EXPECT_EQ(dialogs->lastText(), "Please specify a location to continue");
     EXPECT_TRUE(Data_f->isVisible());
     dialogs->answer(ui::No);
-    Data_f->cbSub->click(); // unchecking asks nothing
-    Data_f->cbSub->click(); // checking asks; No leaves it unchecked
+    dataPart<QCheckBox>("cbSub")->click(); // unchecking asks nothing
+    dataPart<QCheckBox>("cbSub")->click(); // checking asks; No leaves it unchecked
     EXPECT_EQ(dialogs->lastText(),
               "On large drives selecting scanning all directories may significantly increase scan time.");
-    EXPECT_FALSE(Data_f->cbSub->isChecked());
-    EXPECT_FALSE(Data_f->jvDepth->isEnabled());
-    Data_f->btnDelete->click();
+    EXPECT_FALSE(dataPart<QCheckBox>("cbSub")->isChecked());
+    EXPECT_FALSE(dataPart<QSpinBox>("jvDepth")->isEnabled());
+    dataPart<QPushButton>("btnDelete")->click();
     EXPECT_EQ(dialogs->lastText(), "Select and item in the list fist");
-    Data_f->rgFileContent->setItemIndex(0);
-    EXPECT_TRUE(Data_f->cbCompare->isEnabled());
-    Data_f->btnCancel->click();
+    dataPart<ui::RadioGroup>("rgFileContent")->setItemIndex(0);
+    EXPECT_TRUE(dataPart<QComboBox>("cbCompare")->isEnabled());
+    dataPart<QPushButton>("btnCancel")->click();
     EXPECT_FALSE(Data_f->isVisible());
     EXPECT_EQ(clones()->rowCount(), 0);
     // Shown again, the content choice is back to "Ignore contents of files".
     child<QToolButton>("btnAnalyze")->click();
-    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 1);
-    Data_f->btnCancel->click();
+    EXPECT_EQ(dataPart<ui::RadioGroup>("rgFileContent")->itemIndex(), 1);
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 // With no limit ticked the 1 MB minimum still applies: the dialog says so, and a
@@ -417,14 +421,14 @@ TEST_F(DuplicatesPageTest, AScanThatFindsNothingSaysUnderWhichLimits) {
     QLabel* hint = Data_f->findChild<QLabel*>("lblMinApplies");
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->isVisibleTo(Data_f)); // "Minimum size" is ticked
-    Data_f->cbMinSz->setChecked(false);
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
     EXPECT_TRUE(hint->isVisibleTo(Data_f));
-    Data_f->cbDateTo->setChecked(true);
+    dataPart<QCheckBox>("cbDateTo")->setChecked(true);
     EXPECT_FALSE(hint->isVisibleTo(Data_f));
-    Data_f->cbDateTo->setChecked(false);
+    dataPart<QCheckBox>("cbDateTo")->setChecked(false);
     dialogs->answerPath(work());
-    Data_f->btnAdd->click();
-    Data_f->btnStart->click(); // the fixture's copies are all below 1 MB
+    dataPart<QToolButton>("btnAdd")->click();
+    dataPart<QPushButton>("btnStart")->click(); // the fixture's copies are all below 1 MB
     EXPECT_EQ(clones()->rowCount(), 0);
     EXPECT_EQ(child<QLabel>("tbInfoText")->text(),
               "No duplicate files were found (files of 1 MB or more, subfolders 3 levels deep; same name, "
@@ -436,8 +440,8 @@ TEST_F(DuplicatesPageTest, ScanDialogCaptionsAreNotCut) {
     child<QToolButton>("btnAnalyze")->click();
     for (const char* style : {"System", "Verlane Light", "Verlane Dark"}) {
         ui::applyStyle(style);
-        for (int tab = 0; tab < Data_f->pages->count(); ++tab) {
-            Data_f->pages->setCurrentIndex(tab);
+        for (int tab = 0; tab < dataPart<QTabWidget>("pages")->count(); ++tab) {
+            dataPart<QTabWidget>("pages")->setCurrentIndex(tab);
             pump(20);
             for (QCheckBox* box : Data_f->findChildren<QCheckBox*>()) {
                 if (!box->isVisible()) continue;
@@ -450,11 +454,11 @@ TEST_F(DuplicatesPageTest, ScanDialogCaptionsAreNotCut) {
                     << style << ": " << label->text().toStdString();
             }
         }
-        QTabBar* tabs = Data_f->pages->tabBar();
+        QTabBar* tabs = dataPart<QTabWidget>("pages")->tabBar();
         EXPECT_GE(tabs->width(), tabs->sizeHint().width()) << style;
     }
     ui::applyStyle("System");
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 // At a laptop's size every column of the list is on screen and the status bar's
@@ -478,15 +482,15 @@ TEST_F(DuplicatesPageTest, ColumnsAndCountsFitALaptopScreen) {
 
 TEST_F(DuplicatesPageTest, EnteringThePageWithoutASavedListOffersTheScanDialogTwice) {
     byName<QCheckBox>(Main_f, "cbLoadLists")->setChecked(true);
-    Main_f->pageActions[TMain_f::Shredder]->trigger();
-    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::Shredder));
+    Main_f->showPage(ui::PageId(TMain_f::Duplicates));
     // No list was ever saved: nothing to report, the scan dialog is offered.
     EXPECT_TRUE(dialogs->calls().empty());
     EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
     ASSERT_TRUE(Data_f->isVisible());
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
     EXPECT_TRUE(Data_f->isVisible());
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
     EXPECT_FALSE(Data_f->isVisible());
 }
 
@@ -497,15 +501,15 @@ TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
         sandbox.writeFile(extra, std::string(3000, 'p'));
     child<QToolButton>("btnAnalyze")->click();
     dialogs->answerPath(work());
-    Data_f->btnAdd->click();
+    dataPart<QToolButton>("btnAdd")->click();
     dialogs->answerPath(work() + "/skip");
-    Data_f->addFolder->click();
-    Data_f->cbMinSz->setChecked(false);
-    Data_f->cbDateFrom->setChecked(true);
-    Data_f->cbDateTo->setChecked(true);
-    Data_f->cbMasks->setCurrentText("*.jpg;*.none");
-    Data_f->jvDepth->setValue(1);
-    Data_f->btnStart->click();
+    dataPart<QPushButton>("addFolder")->click();
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbDateFrom")->setChecked(true);
+    dataPart<QCheckBox>("cbDateTo")->setChecked(true);
+    dataPart<QComboBox>("cbMasks")->setCurrentText("*.jpg;*.none");
+    dataPart<QSpinBox>("jvDepth")->setValue(1);
+    dataPart<QPushButton>("btnStart")->click();
 
     const duplicates::DuplicateScanSettings& s = page->Search1;
     EXPECT_EQ(s.masks, (std::vector<std::string>{"*.jpg", "*.none"}));
@@ -529,15 +533,15 @@ TEST_F(DuplicatesPageTest, CopiesWithAnyNameGroupByContents) {
     sandbox.writeFile("e/greeting.txt", "hello");
     child<QToolButton>("btnAnalyze")->click();
     dialogs->answerPath(work());
-    Data_f->btnAdd->click();
-    Data_f->cbMinSz->setChecked(false);
-    Data_f->cbMaxSz->setChecked(true);
-    Data_f->edMax->setValue(10);
-    Data_f->cbAnyName->setChecked(true);
-    EXPECT_FALSE(Data_f->cbSameName->isChecked());
-    EXPECT_EQ(Data_f->rgFileContent->itemIndex(), 0);
-    EXPECT_FALSE(Data_f->rgFileContent->isEnabled());
-    Data_f->btnStart->click();
+    dataPart<QToolButton>("btnAdd")->click();
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
+    dataPart<QSpinBox>("edMax")->setValue(10);
+    dataPart<QCheckBox>("cbAnyName")->setChecked(true);
+    EXPECT_FALSE(dataPart<QCheckBox>("cbSameName")->isChecked());
+    EXPECT_EQ(dataPart<ui::RadioGroup>("rgFileContent")->itemIndex(), 0);
+    EXPECT_FALSE(dataPart<ui::RadioGroup>("rgFileContent")->isEnabled());
+    dataPart<QPushButton>("btnStart")->click();
     std::vector<std::pair<QString, QString>> rows;
     for (int r = 0; r < clones()->rowCount(); ++r)
         rows.emplace_back(cell(r, CloneListModel::Grouping),
@@ -548,10 +552,10 @@ TEST_F(DuplicatesPageTest, CopiesWithAnyNameGroupByContents) {
         {"Group 2", "b/photo.jpg"},  {"Group 2", "c/photo.jpg"},  {"Group 2", "e/holiday.jpg"}};
     EXPECT_EQ(rows, expected);
     child<QToolButton>("btnAnalyze")->click();
-    EXPECT_FALSE(Data_f->cbAnyName->isChecked());
-    EXPECT_TRUE(Data_f->cbSameName->isChecked());
-    EXPECT_TRUE(Data_f->rgFileContent->isEnabled());
-    Data_f->btnCancel->click();
+    EXPECT_FALSE(dataPart<QCheckBox>("cbAnyName")->isChecked());
+    EXPECT_TRUE(dataPart<QCheckBox>("cbSameName")->isChecked());
+    EXPECT_TRUE(dataPart<ui::RadioGroup>("rgFileContent")->isEnabled());
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpenCommands) {
@@ -607,10 +611,10 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     // Counts follow the marks: a navigator visit clears them, and every text goes.
     click(0);
     click(1, Qt::ControlModifier);
-    EXPECT_EQ(Main_f->statusPanels[2]->text(), "2 duplicates selected");
+    EXPECT_EQ(Main_f->statusText(2), "2 duplicates selected");
     Navigator_f->entryClicked(0);
-    EXPECT_EQ(Main_f->statusPanels[2]->text(), "");
-    EXPECT_EQ(Main_f->tbInfoText->text(), "");
+    EXPECT_EQ(Main_f->statusText(2), "");
+    EXPECT_EQ(Main_f->infoText(), "");
     Navigator_f->statusNodeClicked();
 
     // A state icon press toggles that row alone.
@@ -636,8 +640,8 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     dialogs->answerPath(work() + "/gone");
     child<QToolButton>("btnAnalyze")->click();
     Data_f->ClearAllClick();
-    Data_f->btnAdd->click();
-    Data_f->btnStart->click();
+    dataPart<QToolButton>("btnAdd")->click();
+    dataPart<QPushButton>("btnStart")->click();
     EXPECT_EQ(dialogs->lastText(),
               "This folder does not exist: " + work() + "/gone. The current list is kept.");
     EXPECT_EQ(clones()->rowCount(), 7);
@@ -705,9 +709,9 @@ TEST_F(DuplicatesPageTest, NavigatorDocksFloatsOnTopDocksBackAndHidesFromTheMenu
     dock->close();
     EXPECT_TRUE(dock->isVisible());
     // It goes and comes back with its page.
-    Main_f->pageActions[TMain_f::About]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::About));
     EXPECT_FALSE(dock->isVisible());
-    Main_f->pageActions[TMain_f::Duplicates]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::Duplicates));
     EXPECT_TRUE(dock->isVisible());
     // Docked back (a double click on its window title), with the width it was given while floating.
     dock->resize(340, 500);
@@ -770,20 +774,20 @@ TEST_F(DuplicatesPageTest, Screenshot) {
     pump(100);
     ASSERT_TRUE(Main_f->grab().save(dir + "/duplicates-groups.png"));
     child<QToolButton>("btnAnalyze")->click();
-    Data_f->cbMinSz->setChecked(false);
-    Data_f->cbMaxSz->setChecked(false);
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbMaxSz")->setChecked(false);
     for (const char* style : {"System", "Verlane Light", "Verlane Dark"}) {
         ui::applyStyle(style);
-        Data_f->pages->setCurrentIndex(0);
+        dataPart<QTabWidget>("pages")->setCurrentIndex(0);
         pump(100);
         QString name = dir + "/duplicates-dialog-" + QString(style).split(' ').last();
         EXPECT_TRUE(Data_f->grab().save(name + ".png"));
-        Data_f->pages->setCurrentIndex(1);
+        dataPart<QTabWidget>("pages")->setCurrentIndex(1);
         pump(100);
         EXPECT_TRUE(Data_f->grab().save(name + "-criteria.png"));
     }
     ui::applyStyle("System");
-    Data_f->btnCancel->click();
+    dataPart<QPushButton>("btnCancel")->click();
 }
 
 } // namespace

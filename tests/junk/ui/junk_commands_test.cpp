@@ -401,9 +401,9 @@ TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseT
     EXPECT_EQ(thumbRow(), -1);
 
     // It goes and comes back with its page.
-    Main_f->pageActions[TMain_f::About]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::About));
     EXPECT_FALSE(dock->isVisible());
-    Main_f->pageActions[TMain_f::Junkfiles]->trigger();
+    Main_f->showPage(ui::PageId(TMain_f::Junkfiles));
     EXPECT_TRUE(dock->isVisible());
     EXPECT_TRUE(dock->isFloating());
 

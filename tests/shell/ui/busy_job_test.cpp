@@ -120,3 +120,27 @@ TEST_F(MainWindowTest, AQueuedCallRunsOnceForManyRequests) {
 }
 
 } // namespace
+
+namespace {
+
+// A window's Cancel button reaches its job only while the job runs, whichever way the job ends.
+TEST(JobSlotTest, TheSlotHoldsTheJobOnlyWhileItRuns) {
+    ui::JobSlot slot;
+    std::vector<bool> seen; // running, as the window's buttons saw it
+    ui::Job job;
+    try {
+        ui::JobSlot::Running running(slot, job, [&] { seen.push_back(slot.running()); });
+        slot.cancel();
+        EXPECT_TRUE(job.cancelled());
+        ui::runJob(job, ui::JobMode::Worker, [] { throw std::runtime_error("disk full"); });
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(slot.running());
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    ui::Job next;
+    slot.cancel(); // a press while idle must not reach the next job
+    ui::JobSlot::Running running(slot, next);
+    EXPECT_FALSE(next.cancelled());
+}
+
+} // namespace

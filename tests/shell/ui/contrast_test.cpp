@@ -22,6 +22,7 @@
 #include <map>
 
 namespace {
+using orvtest::byName;
 using orvtest::MainWindowTest;
 
 double luminance(QRgb c) {
@@ -84,9 +85,9 @@ TEST_F(MainWindowTest, EveryPageIsReadableInEachStyle) {
     for (const QString& style : ui::styleNames()) {
         ASSERT_TRUE(ui::applyStyle(style));
         for (int page = 0; page < TMain_f::PageCount; ++page) {
-            w->pageActions[page]->trigger();
+            w->showPage(ui::PageId(page));
             QCoreApplication::processEvents();
-            for (QWidget* control : mainControls(w->pgMain->currentWidget()))
+            for (QWidget* control : mainControls(byName<QTabWidget>(w, "pgMain")->currentWidget()))
                 EXPECT_GE(shownContrast(control), 3.0)
                     << style.toStdString() << ", page " << page << ": " << describe(control).toStdString();
         }
@@ -102,7 +103,7 @@ TEST_F(MainWindowTest, EveryPageIsReadableInEachStyle) {
 // Marks without text: a radio button's dot, an empty check box, spin-box arrows.
 TEST_F(MainWindowTest, MarksStandOutInEachStyle) {
     TMain_f* w = start();
-    QWidget* page = w->pgMain->currentWidget();
+    QWidget* page = byName<QTabWidget>(w, "pgMain")->currentWidget();
     auto* radio = new QRadioButton(page);
     radio->setChecked(true);
     auto* check = new QCheckBox(page);
@@ -135,7 +136,7 @@ TEST_F(MainWindowTest, MarksStandOutInEachStyle) {
 // A disabled button must not look like one that can be pressed.
 TEST_F(MainWindowTest, DisabledButtonsLookDisabledInEachStyle) {
     TMain_f* w = start();
-    auto* button = new QPushButton("Stop", w->pgMain->currentWidget());
+    auto* button = new QPushButton("Stop", byName<QTabWidget>(w, "pgMain")->currentWidget());
     button->show();
     for (const QString& style : ui::styleNames()) {
         ASSERT_TRUE(ui::applyStyle(style));

@@ -42,7 +42,18 @@ void click(QWidget* w) {
 
 // What a user sees as the current page: its title and which button is down.
 int shownPage(TMain_f* w) {
-    return w->pgMain->currentIndex();
+    return byName<QTabWidget>(w, "pgMain")->currentIndex();
+}
+
+// The menu's items that open a page, in menu order.
+QList<QAction*> popupPageItems(TMain_f* w) {
+    const QStringList captions{"Cleaner and Optimizer", "Zip file Manager", "Duplicate files finder",
+                               "Startup Manager",       "File Shredder",    "Settings"};
+    QList<QAction*> items;
+    for (QAction* a : byName<QMenu>(w, "PopupMenu1")->actions())
+        if (captions.contains(a->text())) items << a;
+    EXPECT_EQ(items.size(), captions.size());
+    return items;
 }
 
 void chooseStyle(TMain_f* w, int index) {
@@ -54,11 +65,11 @@ TEST_F(MainWindowTest, EightPagesWithTheirTitlesAndButtonsInOrderStartingOnJunkf
     TMain_f* w = start();
     EXPECT_EQ(w->windowTitle(), "Verlane for Windows 10 -Brastel Technologies Inc.");
     EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
-    EXPECT_EQ(w->lblTitle->text(), "Cleaner and optimizer");
-    EXPECT_FALSE(w->pgMain->tabBar()->isVisible());
+    EXPECT_EQ(byName<QLabel>(w, "lblTitle")->text(), "Cleaner and optimizer");
+    EXPECT_FALSE(byName<QTabWidget>(w, "pgMain")->tabBar()->isVisible());
 
     QStringList order;
-    QLayout* buttons = w->btnCategories->layout();
+    QLayout* buttons = byName<QWidget>(w, "btnCategories")->layout();
     for (int i = 0; i < buttons->count(); ++i)
         order << static_cast<QToolButton*>(buttons->itemAt(i)->widget())->text();
     EXPECT_EQ(order, QStringList({"Cleaner and Optimizer", "Zip file Manager", "Duplicate files Manager",
@@ -72,14 +83,14 @@ TEST_F(MainWindowTest, EightPagesWithTheirTitlesAndButtonsInOrderStartingOnJunkf
                             "Cleaner and optimizer",
                             "Startup manager",
                             "Search for files"};
-    ASSERT_EQ(w->pgMain->count(), 8);
+    ASSERT_EQ(byName<QTabWidget>(w, "pgMain")->count(), 8);
     for (int page = 0; page < TMain_f::PageCount; ++page) {
-        click(w->categoryButtons[page]);
+        click(byName<QToolButton>(w, QString("btnCategory%1").arg(page)));
         EXPECT_EQ(shownPage(w), page);
-        EXPECT_EQ(w->lblTitle->text(), titles[page]);
-        EXPECT_TRUE(w->categoryButtons[page]->isChecked());
+        EXPECT_EQ(byName<QLabel>(w, "lblTitle")->text(), titles[page]);
+        EXPECT_TRUE(byName<QToolButton>(w, QString("btnCategory%1").arg(page))->isChecked());
         // The side panel shows the archive places on the Zip Manager page only (no duplicate list yet).
-        EXPECT_EQ(w->pnlHidden->isVisible(), page == TMain_f::ZipManager) << page;
+        EXPECT_EQ(byName<QStackedWidget>(w, "pnlHidden")->isVisible(), page == TMain_f::ZipManager) << page;
     }
     EXPECT_EQ(TMain_f::titleForTag(42), "Verlane for Windows");
 }
@@ -88,44 +99,45 @@ TEST_F(MainWindowTest, PageItemsOfTheMenuWorkOnlyWhileTheSplitViewIsClosed) {
     TMain_f* w = start();
     auto pageItemsEnabled = [w] {
         int n = 0;
-        for (QAction* a : w->popupPageItems)
+        for (QAction* a : popupPageItems(w))
             n += a->isEnabled();
         return n;
     };
     ASSERT_TRUE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 0);
-    EXPECT_FALSE(w->lblPanel8->text().isEmpty());
+    EXPECT_FALSE(byName<ui::ClickLabel>(w, "lblPanel8")->text().isEmpty());
 
-    click(w->splitViewImage);
+    click(byName<ui::ClickLabel>(w, "Image1"));
     EXPECT_FALSE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 6);
-    EXPECT_TRUE(w->Compact1->isChecked()); // close style compact: icons stay visible
-    EXPECT_TRUE(w->svMain->isVisible());
-    EXPECT_TRUE(w->lblPanel8->text().isEmpty());
-    w->popupPageItems[1]->trigger(); // "Zip file Manager"
+    EXPECT_TRUE(byName<QAction>(w, "Compact1")->isChecked()); // close style compact: icons stay visible
+    EXPECT_TRUE(byName<QFrame>(w, "svMain")->isVisible());
+    EXPECT_TRUE(byName<ui::ClickLabel>(w, "lblPanel8")->text().isEmpty());
+    popupPageItems(w).at(1)->trigger(); // "Zip file Manager"
     EXPECT_EQ(shownPage(w), TMain_f::ZipManager);
-    EXPECT_FALSE(w->pnlHidden->isVisible());
+    EXPECT_FALSE(byName<QStackedWidget>(w, "pnlHidden")->isVisible());
 
-    w->Collapseonly1->trigger();
-    EXPECT_FALSE(w->svMain->isVisible());
-    EXPECT_TRUE(w->Collapseonly1->isChecked());
-    EXPECT_FALSE(w->Compact1->isChecked());
+    byName<QAction>(w, "Collapseonly1")->trigger();
+    EXPECT_FALSE(byName<QFrame>(w, "svMain")->isVisible());
+    EXPECT_TRUE(byName<QAction>(w, "Collapseonly1")->isChecked());
+    EXPECT_FALSE(byName<QAction>(w, "Compact1")->isChecked());
 
-    click(w->splitViewImage);
+    click(byName<ui::ClickLabel>(w, "Image1"));
     EXPECT_TRUE(w->splitViewOpen());
     EXPECT_EQ(pageItemsEnabled(), 0);
-    EXPECT_TRUE(w->pnlHidden->isVisible()); // on the Zip Manager page the places come back
+    EXPECT_TRUE(
+        byName<QStackedWidget>(w, "pnlHidden")->isVisible()); // on the Zip Manager page the places come back
 
     // Collapse and expand view hides everything but the page, and its second use brings it back.
-    w->CollapseExpand1->trigger();
-    EXPECT_FALSE(w->pnlTop->isVisible());
-    EXPECT_FALSE(w->svMain->isVisible());
-    EXPECT_EQ(w->CollapseExpand1->text(), "&Restore all views");
+    byName<QAction>(w, "CollapseandExpand1")->trigger();
+    EXPECT_FALSE(byName<QWidget>(w, "pnlTop")->isVisible());
+    EXPECT_FALSE(byName<QFrame>(w, "svMain")->isVisible());
+    EXPECT_EQ(byName<QAction>(w, "CollapseandExpand1")->text(), "&Restore all views");
     EXPECT_EQ(pageItemsEnabled(), 6);
-    w->CollapseExpand1->trigger();
-    EXPECT_TRUE(w->pnlTop->isVisible());
+    byName<QAction>(w, "CollapseandExpand1")->trigger();
+    EXPECT_TRUE(byName<QWidget>(w, "pnlTop")->isVisible());
     EXPECT_TRUE(w->splitViewOpen());
-    EXPECT_EQ(w->CollapseExpand1->text(), "Col&lapse and expand view");
+    EXPECT_EQ(byName<QAction>(w, "CollapseandExpand1")->text(), "Col&lapse and expand view");
     EXPECT_EQ(pageItemsEnabled(), 0);
 }
 
@@ -144,7 +156,7 @@ TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited)
     w->show();
     for (int round = 0; round < 3; ++round)
         for (int page : {TMain_f::StartUP, TMain_f::FindFiles, TMain_f::Junkfiles, TMain_f::About})
-            w->pageActions[page]->trigger();
+            w->showPage(ui::PageId(page));
     EXPECT_EQ(startUpMade, 1);
     EXPECT_EQ(findMade, 1);
     EXPECT_EQ(junkMade, 1);
@@ -155,18 +167,18 @@ TEST_F(MainWindowTest, EachToolWindowIsEmbeddedOnceHoweverOftenItsPageIsVisited)
     }
     EXPECT_EQ(startUp->parentWidget(), w->findChild<QWidget*>("pnlStartForm"));
     EXPECT_FALSE(startUp->isWindow()); // borderless inside its page
-    w->pageActions[TMain_f::StartUP]->trigger();
+    w->showPage(ui::PageId(TMain_f::StartUP));
     EXPECT_TRUE(startUp->isVisible());
 }
 
 TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoiceCancels) {
     TMain_f* w = start();
-    w->pageActions[TMain_f::Options]->trigger();
+    w->showPage(ui::PageId(TMain_f::Options));
     chooseStyle(w, 2);
-    EXPECT_TRUE(w->styleTimer->isActive());
-    EXPECT_EQ(w->styleTimer->interval(), 1000);
+    EXPECT_TRUE(byName<QTimer>(w, "Timer1")->isActive());
+    EXPECT_EQ(byName<QTimer>(w, "Timer1")->interval(), 1000);
     chooseStyle(w, 1); // within the interval: the pending change is dropped
-    EXPECT_FALSE(w->styleTimer->isActive());
+    EXPECT_FALSE(byName<QTimer>(w, "Timer1")->isActive());
     pump(1300);
     EXPECT_EQ(ui::currentStyleName(), "System");
     EXPECT_EQ(shownPage(w), TMain_f::Options);
@@ -187,7 +199,7 @@ TEST_F(MainWindowTest, ChoosingAStyleAppliesItAfterTheTimerAndAQuickSecondChoice
 TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
     {
         TMain_f* w = start();
-        EXPECT_FALSE(w->styleTimer->isActive()); // no stored style: Junkfiles at once
+        EXPECT_FALSE(byName<QTimer>(w, "Timer1")->isActive()); // no stored style: Junkfiles at once
         EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
         // Defaults of a first start.
         EXPECT_EQ(byName<QComboBox>(w, "cbxVCLStyles")->currentText(),
@@ -227,7 +239,7 @@ TEST_F(MainWindowTest, AStoredStyleIsAppliedAtStartAndSettingsSurviveARestart) {
     EXPECT_FALSE(options.deleteBackup());
     byName<QSpinBox>(w, "spBackUpLife")->setValue(7);
     EXPECT_EQ(options.backupLifeDays(), 7);
-    EXPECT_TRUE(w->styleTimer->isActive()); // the stored style waits for the timer
+    EXPECT_TRUE(byName<QTimer>(w, "Timer1")->isActive()); // the stored style waits for the timer
     ASSERT_TRUE(waitFor([] { return ui::currentStyleName() == "Verlane Light"; }));
     EXPECT_EQ(shownPage(w), TMain_f::Junkfiles);
     ui::applyStyle("System");
@@ -288,27 +300,27 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
     ui::lockWhileBusy(w->busyLocks(), "cancel", cancel, Kind::Enable);
     ui::lockWhileBusy(w->busyLocks(), "flat", flat);
     ui::lockWhileBusy(w->busyLocks(), "flat.down", flat, Kind::KeepDownState);
-    w->statusPanels[0]->setText("Directory: /home");
+    w->setStatusText(0, "Directory: /home");
 
     Work_f->showWith("Scanning...");
     EXPECT_TRUE(Work_f->isVisible());
     EXPECT_EQ(Work_f->size(), QSize(158, 53));
     EXPECT_TRUE(w->busy());
-    EXPECT_TRUE(w->iACtive->animating());
-    for (QToolButton* b : w->categoryButtons)
+    EXPECT_TRUE(byName<ui::ActivityIndicator>(w, "iACtive")->animating());
+    for (QToolButton* b : byName<QWidget>(w, "btnCategories")->findChildren<QToolButton*>())
         EXPECT_FALSE(b->isEnabled());
     EXPECT_FALSE(analyze->isEnabled());
     EXPECT_TRUE(cancel->isEnabled());
     EXPECT_FALSE(flat->isEnabled());
-    EXPECT_TRUE(w->statusPanels[0]->text().isEmpty());
+    EXPECT_TRUE(w->statusText(0).isEmpty());
     EXPECT_TRUE(QApplication::overrideCursor());
     flat->setChecked(false); // the scan switched views meanwhile
 
     Work_f->close();
     EXPECT_EQ(Work_f->messageLabel->text(), "Working on it...");
     EXPECT_FALSE(w->busy());
-    EXPECT_FALSE(w->iACtive->animating());
-    for (QToolButton* b : w->categoryButtons)
+    EXPECT_FALSE(byName<ui::ActivityIndicator>(w, "iACtive")->animating());
+    for (QToolButton* b : byName<QWidget>(w, "btnCategories")->findChildren<QToolButton*>())
         EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(analyze->isEnabled());
     EXPECT_FALSE(alreadyOff->isEnabled());
@@ -320,7 +332,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
 
 TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     TMain_f* w = start();
-    w->pageActions[TMain_f::Options]->trigger();
+    w->showPage(ui::PageId(TMain_f::Options));
     click(byName<QPushButton>(w, "bthHelpOptions"));
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_TRUE(opened()[0].isLocalFile());
@@ -329,13 +341,13 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
     for (int context : {10, 30, 40, 60, 70, 0})
         EXPECT_FALSE(ui::resourceFile("help/" + ui::helpPageFor(context)).isEmpty()) << context;
 
-    w->pageActions[TMain_f::About]->trigger();
+    w->showPage(ui::PageId(TMain_f::About));
     auto* version = w->findChild<QLabel*>("lblVersion");
     ASSERT_NE(version, nullptr);
     EXPECT_TRUE(version->isVisible());
     EXPECT_TRUE(version->text().startsWith("Version 1")) << version->text().toStdString();
-    click(w->lblWebLink);
-    click(w->lblPanel8);
+    click(byName<ui::ClickLabel>(w, "lblWebLink"));
+    click(byName<ui::ClickLabel>(w, "lblPanel8"));
     ASSERT_EQ(opened().size(), 3u);
     EXPECT_EQ(opened()[1], QUrl(ui::webAddress()));
     EXPECT_EQ(opened()[2], QUrl(ui::webAddress()));
@@ -347,17 +359,18 @@ TEST_F(MainWindowTest, HelpWebLinksAndTheInfoBar) {
         std::optional<ui::SidePanel> sidePanel() const override { return ui::SidePanel::Filters; }
     };
     w->registerPage(ui::PageId::Shredder, new Page(*w));
-    w->pnlHidden->hide();
+    byName<QStackedWidget>(w, "pnlHidden")->hide();
     w->closeSplitView();
-    w->pageActions[TMain_f::Shredder]->trigger();
-    EXPECT_EQ(w->tbInfoText->text(), "3 files are marked for deletion. Total size 2 KB");
-    EXPECT_FALSE(w->pnlHidden->isVisible());
+    w->showPage(ui::PageId(TMain_f::Shredder));
+    EXPECT_EQ(w->infoText(), "3 files are marked for deletion. Total size 2 KB");
+    EXPECT_FALSE(byName<QStackedWidget>(w, "pnlHidden")->isVisible());
     w->openSplitView();
-    EXPECT_TRUE(w->pnlHidden->isVisible());
-    EXPECT_TRUE(w->pgFilters->isVisible());
-    w->pageActions[TMain_f::About]->trigger();
-    EXPECT_TRUE(w->tbInfoText->text().isEmpty());
-    EXPECT_EQ(w->lblWarning->text(), "This duplicate group has all files marked for deletion");
+    EXPECT_TRUE(byName<QStackedWidget>(w, "pnlHidden")->isVisible());
+    EXPECT_TRUE(byName<QWidget>(w, "pgFilters")->isVisible());
+    w->showPage(ui::PageId(TMain_f::About));
+    EXPECT_TRUE(w->infoText().isEmpty());
+    EXPECT_EQ(byName<QLabel>(w, "lblWarning")->text(),
+              "This duplicate group has all files marked for deletion");
 }
 
 TEST_F(MainWindowTest, TheDeepScanListComesFromTheDataFolders) {

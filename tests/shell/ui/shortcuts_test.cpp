@@ -9,13 +9,14 @@
 #include <QTreeWidget>
 
 namespace {
+using orvtest::byName;
 using orvtest::MainWindowTest;
 
 TEST_F(MainWindowTest, ViewShortCutsActOnlyOverTheTopPanelAndTheInfoBar) {
     TMain_f* w = start();
     QApplication::setActiveWindow(w);
-    auto* list = new QTreeWidget(w->pgMain->currentWidget());
-    auto* edit = new QLineEdit(w->pgMain->currentWidget());
+    auto* list = new QTreeWidget(byName<QTabWidget>(w, "pgMain")->currentWidget());
+    auto* edit = new QLineEdit(byName<QTabWidget>(w, "pgMain")->currentWidget());
     list->show();
     edit->show();
     ASSERT_TRUE(w->splitViewOpen());
@@ -24,7 +25,8 @@ TEST_F(MainWindowTest, ViewShortCutsActOnlyOverTheTopPanelAndTheInfoBar) {
         for (Qt::Key key : {Qt::Key_C, Qt::Key_L, Qt::Key_E}) {
             QTest::keyClick(target, key, Qt::ControlModifier);
             EXPECT_TRUE(w->splitViewOpen()) << target->metaObject()->className() << " " << key;
-            EXPECT_TRUE(w->pnlTop->isVisible()) << target->metaObject()->className() << " " << key;
+            EXPECT_TRUE(byName<QWidget>(w, "pnlTop")->isVisible())
+                << target->metaObject()->className() << " " << key;
         }
     }
     // Over the info bar they still work.
@@ -33,7 +35,7 @@ TEST_F(MainWindowTest, ViewShortCutsActOnlyOverTheTopPanelAndTheInfoBar) {
     infoBar->setFocusPolicy(Qt::StrongFocus);
     infoBar->setFocus();
     QTest::keyClick(infoBar, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_FALSE(w->pnlTop->isVisible());
+    EXPECT_FALSE(byName<QWidget>(w, "pnlTop")->isVisible());
     EXPECT_FALSE(w->splitViewOpen());
 }
 

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         start();
-        Main_f->pageActions[TMain_f::Shredder]->trigger();
+        Main_f->showPage(ui::PageId(TMain_f::Shredder));
         page = static_cast<ShredderPage*>(Main_f->page(ui::PageId::Shredder));
         ASSERT_NE(page, nullptr);
     }

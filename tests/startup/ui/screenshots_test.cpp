@@ -77,7 +77,7 @@ TEST_F(StartupScreenshots, ListAndDetailsInEveryStyle) {
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
-        Main_f->pageActions[TMain_f::StartUP]->trigger();
+        Main_f->showPage(ui::PageId(TMain_f::StartUP));
         auto items = form->lvProgs->findItems("syncthing", Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         form->lvProgs->setCurrentItem(items[0]);

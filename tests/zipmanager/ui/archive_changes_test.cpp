@@ -720,14 +720,14 @@ TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
 TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing) {
     makeZip("elsewhere/new.zip", {{"g.txt", "g"}, {"h.txt", "h"}});
     auto shows = [&](const QString& file, int files) {
-        EXPECT_TRUE(Main_f->tbInfo->isVisible());
+        EXPECT_TRUE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
         EXPECT_TRUE(
             Main_f->infoText().endsWith(QFileInfo(file).fileName() + QString(" (%1 files)").arg(files)))
             << Main_f->infoText().toStdString();
         EXPECT_EQ(Main_f->statusText(0), file);
         EXPECT_EQ(Main_f->statusText(1), QString("Files: %1").arg(files));
     };
-    EXPECT_FALSE(Main_f->tbInfo->isVisible());
+    EXPECT_FALSE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
     EXPECT_FALSE(page->btnExtract->isEnabled());
 
     page->btnFlatList->setChecked(false);
@@ -741,9 +741,9 @@ TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing)
     EXPECT_TRUE(page->btnExtract->isEnabled());
 
     // Another page takes the info bar; coming back brings the archive's name again.
-    Main_f->pageActions[TMain_f::About]->trigger();
-    Main_f->pageActions[TMain_f::ZipManager]->trigger();
-    EXPECT_TRUE(Main_f->tbInfo->isVisible());
+    Main_f->showPage(ui::PageId(TMain_f::About));
+    Main_f->showPage(ui::PageId(TMain_f::ZipManager));
+    EXPECT_TRUE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
     EXPECT_TRUE(Main_f->infoText().endsWith("two.zip (1 files)")) << Main_f->infoText().toStdString();
 
     // An archive from outside the list, not added: neither list highlights two.zip any more.
@@ -776,7 +776,7 @@ TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing)
     // Removing the archive open from the list leaves no archive to name.
     page->RemoveFromList1Click();
     EXPECT_TRUE(page->zipArchive().zipFileName().empty());
-    EXPECT_FALSE(Main_f->tbInfo->isVisible());
+    EXPECT_FALSE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
     EXPECT_TRUE(Main_f->infoText().isEmpty());
     EXPECT_TRUE(Main_f->statusText(0).isEmpty());
     EXPECT_TRUE(Main_f->statusText(1).isEmpty());

@@ -29,7 +29,7 @@ protected:
     // Starts the windows and shows the page (callers wrap it in ASSERT_NO_FATAL_FAILURE).
     void showPage() {
         start();
-        Main_f->pageActions[TMain_f::ZipManager]->trigger();
+        Main_f->showPage(ui::PageId(TMain_f::ZipManager));
         page = Main_f->findChild<zipmanager::ui::ZipManagerPage*>("ZipManagerPage");
         ASSERT_NE(page, nullptr);
     }

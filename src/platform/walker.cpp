@@ -1,7 +1,7 @@
 #include "platform/walker.h"
-#include "platform/posix/fd_calls.h"
 
 #include "platform/folder_reader.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <sys/vfs.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,28 +19,12 @@ namespace platform {
 
 namespace {
 
-// Kernel file systems with nothing a person stores (magic numbers from linux/magic.h).
-constexpr unsigned long kPseudoMagics[] = {
-    0x9fa0,     // proc
-    0x62656572, // sysfs
-    0x1cd1,     // devpts
-    0x27e0eb,   // cgroup
-    0x63677270, // cgroup2
-    0x64626720, // debugfs
-    0x74726163, // tracefs
-    0x73636673, // securityfs
-    0x6165676c, // pstore
-    0xcafe4a11, // bpf
-    0x62656570, // configfs
-    0x65735543, // fusectl
-    0x19800202, // mqueue
-    0x42494e4d, // binfmt_misc
-    0x958458f6, // hugetlbfs
-    0x0187,     // autofs
-    0xde5e81e4, // efivarfs
-    0xf97cff8c, // selinuxfs
-    0x6e736673, // nsfs
-};
+// The separators a path may hold: the system's own and "/".
+const std::string kSeparators = std::string("/") + separator();
+
+bool isSeparatorChar(char c) {
+    return c == '/' || c == separator();
+}
 
 // Takes an opened sub-folder off a walker's hands, to be walked on another thread.
 class Handoff {
@@ -67,7 +50,7 @@ public:
                       [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
 
         const std::size_t base = path.size();
-        const bool atRoot = base == 1 && path[0] == '/';
+        const bool atRoot = base > 0 && isSeparatorChar(path[base - 1]);
         std::vector<std::size_t> descend;
         for (std::size_t i = 0; go && i < items.size(); ++i) {
             if (handoff_ && handoff_->stopped()) return false;
@@ -75,7 +58,7 @@ public:
             setPath(base, atRoot, item.name);
             WalkEntry entry;
             entry.path = &path;
-            entry.nameOffset = atRoot ? 1 : base + 1;
+            entry.nameOffset = atRoot ? base : base + 1;
             entry.depth = depth;
             entry.kind = item.kind;
             entry.folder = &folder;
@@ -121,7 +104,7 @@ public:
             WalkEntry leave;
             leave.visit = WalkVisit::Leave;
             leave.path = &path;
-            leave.nameOffset = path.find_last_of('/') + 1;
+            leave.nameOffset = path.find_last_of(kSeparators) + 1;
             leave.depth = depth - 1;
             leave.kind = FileKind::Directory;
             go = callback_(leave) != WalkAction::Stop;
@@ -134,7 +117,7 @@ public:
 private:
     void setPath(std::size_t base, bool atRoot, const std::string& name) {
         path.resize(base);
-        if (!atRoot) path += '/';
+        if (!atRoot) path += separator();
         path += name;
     }
 
@@ -142,7 +125,7 @@ private:
         WalkEntry entry;
         entry.visit = WalkVisit::Error;
         entry.path = &path;
-        entry.nameOffset = path.find_last_of('/') + 1;
+        entry.nameOffset = path.find_last_of(kSeparators) + 1;
         entry.depth = depth;
         entry.kind = FileKind::Directory;
         entry.error = error;
@@ -260,13 +243,6 @@ std::optional<FileDetails> WalkEntry::readDetails(std::error_code& error, bool c
     return folder->details(std::string(name()), error, creationTime);
 }
 
-bool isPseudoFileSystem(int fd) {
-    struct statfs sfs {};
-    if (fstatfs(fd, &sfs) != 0) return false;
-    auto magic = static_cast<unsigned long>(sfs.f_type) & 0xffffffffUL;
-    return std::find(std::begin(kPseudoMagics), std::end(kPseudoMagics), magic) != std::end(kPseudoMagics);
-}
-
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
                 std::error_code* rootError) {
     FolderReader folder;
@@ -277,8 +253,7 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
     }
     Walker walker(options, callback);
     walker.path = root;
-    while (walker.path.size() > 1 && walker.path.back() == '/')
-        walker.path.pop_back();
+    walker.path = withoutTrailingSeparator(walker.path);
     return walker.walkFolder(folder, 1) ? WalkResult::Completed : WalkResult::Stopped;
 }
 
@@ -293,8 +268,7 @@ WalkResult walkInParallel(const std::string& root, const WalkOptions& options, u
         return WalkResult::RootError;
     }
     std::string path = root;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    path = withoutTrailingSeparator(path);
     WalkOptions shared = options;
     shared.sorted = false;
     shared.postOrder = false;

@@ -1,0 +1,147 @@
+#include "platform/atomic_file.h"
+#include "platform/win32/nt_calls.h"
+
+#include <algorithm>
+#include <random>
+
+namespace platform {
+
+using namespace win32;
+
+namespace {
+
+// Where a write to path really lands: a link is followed to its final target
+// (which may not exist yet), so the link itself stays a link.
+std::filesystem::path finalTarget(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+        std::filesystem::path link = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+    return at;
+}
+
+std::wstring randomPart() {
+    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937_64 random(std::random_device{}());
+    std::wstring s;
+    for (int i = 0; i < 8; ++i)
+        s += letters[random() % (sizeof letters / sizeof letters[0] - 1)];
+    return s;
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile() {
+    discard();
+}
+
+bool AtomicFile::open(std::error_code& error) {
+    discard();
+    final_ = finalTarget(target_);
+    std::filesystem::path folder = final_.parent_path();
+    if (folder.empty()) folder = ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temp = folder / (L"." + final_.filename().wstring() + L".tmp-" + randomPart());
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            fd_ = handleToInt(h);
+            temp_ = temp;
+            return true;
+        }
+        DWORD err = GetLastError();
+        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+            error = errorCode(err);
+            return false;
+        }
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return false;
+}
+
+bool AtomicFile::write(std::string_view data, std::error_code& error) {
+    while (!data.empty()) {
+        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        DWORD written = 0;
+        if (fd_ < 0 || !WriteFile(intToHandle(fd_), data.data(), piece, &written, nullptr)) {
+            error =
+                fd_ < 0 ? std::make_error_code(std::errc::bad_file_descriptor) : errorCode(GetLastError());
+            return false;
+        }
+        data.remove_prefix(written);
+    }
+    return true;
+}
+
+bool AtomicFile::commit(std::error_code& error) {
+    if (fd_ < 0) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    HANDLE h = intToHandle(fd_);
+    bool flushed = FlushFileBuffers(h);
+    DWORD err = flushed ? 0 : GetLastError();
+    CloseHandle(h);
+    fd_ = -1;
+    if (!flushed) {
+        error = errorCode(err);
+        discard();
+        return false;
+    }
+    DWORD attributes = GetFileAttributesW(final_.c_str());
+    bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly)
+        SetFileAttributesW(final_.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (!MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = errorCode(GetLastError());
+        if (readOnly) SetFileAttributesW(final_.c_str(), attributes);
+        discard();
+        return false;
+    }
+    if (readOnly) SetFileAttributesW(final_.c_str(), attributes);
+    temp_.clear();
+    return true;
+}
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) CloseHandle(intToHandle(fd_));
+    fd_ = -1;
+    if (!temp_.empty()) DeleteFileW(temp_.c_str());
+    temp_.clear();
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::error_code& error) {
+    AtomicFile file(path);
+    return file.open(error) && file.write(data, error) && file.commit(error);
+}
+
+bool readWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& error) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = errorCode(GetLastError());
+        return false;
+    }
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+            error = errorCode(GetLastError());
+            CloseHandle(h);
+            return false;
+        }
+        if (got == 0) break;
+        out.append(buffer, got);
+    }
+    CloseHandle(h);
+    return true;
+}
+
+} // namespace platform

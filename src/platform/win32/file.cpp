@@ -1,0 +1,715 @@
+#include "platform/file.h"
+#include "platform/win32/nt_calls.h"
+
+#include <winioctl.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace platform {
+
+using namespace win32;
+
+namespace {
+
+constexpr ULONG kFileOpen = 1, kFileCreate = 2;
+constexpr ULONG kDirectoryFile = 0x1, kNonDirectoryFile = 0x40;
+
+FileError failure(DWORD err, const std::string& what, const std::string& path) {
+    return {errorCode(err), "Cannot " + what + " " + path + ": " + reasonOf(err) + "."};
+}
+
+bool fail(FileError& error, const std::string& what, const std::string& path, DWORD err = GetLastError()) {
+    error = failure(err, what, path);
+    return false;
+}
+
+HANDLE handleOf(std::intptr_t h) {
+    return reinterpret_cast<HANDLE>(h);
+}
+
+std::intptr_t fromHandle(HANDLE h) {
+    return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(h);
+}
+
+ACCESS_MASK accessFor(OpenMode mode) {
+    return mode == OpenMode::Read || mode == OpenMode::ReadNamed
+               ? GENERIC_READ
+               : GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES;
+}
+
+// Keeps an opened handle only when it is a plain file (not a link, folder or device).
+std::intptr_t keepRegular(HANDLE h, const std::string& shown, FileError& error) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        fail(error, "open", shown);
+        CloseHandle(h);
+        return -1;
+    }
+    const char* refusal = nullptr;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        refusal = "it is a symbolic link";
+    else if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ||
+             GetFileType(h) != FILE_TYPE_DISK)
+        refusal = "it is not a regular file";
+    if (refusal) {
+        error = {std::make_error_code(std::errc::invalid_argument),
+                 "Cannot open " + shown + ": " + refusal + "."};
+        CloseHandle(h);
+        return -1;
+    }
+    return fromHandle(h);
+}
+
+std::intptr_t openRegularAt(HANDLE dir, std::string_view name, OpenMode mode, unsigned permissions,
+                            const std::string& shown, FileError& error) {
+    OpenRequest request;
+    request.access = accessFor(mode) | FILE_READ_ATTRIBUTES;
+    request.disposition = mode == OpenMode::CreateNew ? kFileCreate : kFileOpen;
+    request.options = kNonDirectoryFile;
+    request.followLink = mode == OpenMode::ReadNamed;
+    request.attributes = (permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    DWORD err = 0;
+    HANDLE h = openAt(dir, name, request, err);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (err == ERROR_ACCESS_DENIED && mode != OpenMode::CreateNew) {
+            // A folder asked for as a file answers "access denied": say what it is.
+            OpenRequest probe;
+            DWORD ignored = 0;
+            HANDLE p = openAt(dir, name, probe, ignored);
+            if (p != INVALID_HANDLE_VALUE) {
+                BY_HANDLE_FILE_INFORMATION info{};
+                bool folder = GetFileInformationByHandle(p, &info) &&
+                              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+                CloseHandle(p);
+                if (folder) {
+                    error = {std::make_error_code(std::errc::is_a_directory),
+                             "Cannot open " + shown + ": it is not a regular file."};
+                    return -1;
+                }
+            }
+        }
+        if (err == ERROR_DIRECTORY) {
+            error = {std::make_error_code(std::errc::is_a_directory),
+                     "Cannot open " + shown + ": it is not a regular file."};
+            return -1;
+        }
+        fail(error, mode == OpenMode::CreateNew ? "create" : "open", shown, err);
+        return -1;
+    }
+    return keepRegular(h, shown, error);
+}
+
+bool validName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\:") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool refuseName(FileError& error, std::string_view name, const std::string& folder) {
+    error = {std::make_error_code(std::errc::invalid_argument),
+             "Cannot use the name \"" + std::string(name) + "\" in " + folder + ": it is not a single name."};
+    return false;
+}
+
+std::string randomSuffix() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static thread_local std::mt19937_64 random(std::random_device{}());
+    std::string s;
+    for (int i = 0; i < 10; ++i)
+        s += letters[random() % (sizeof letters - 1)];
+    return s;
+}
+
+bool identityFromHandle(HANDLE h, FileIdentity& out) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    out.device = info.dwVolumeSerialNumber;
+    out.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+} // namespace
+
+int OwnedHandle::release() {
+    int rc = 0;
+    if (handle_ != -1) rc = CloseHandle(handleOf(handle_)) ? 0 : -1;
+    handle_ = -1;
+    return rc;
+}
+
+File File::open(const std::string& path, OpenMode mode, FileError& error, unsigned permissions) {
+    DWORD flags = (mode == OpenMode::ReadNamed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) |
+                  ((permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
+    HANDLE h = CreateFileW(toWide(path).c_str(), accessFor(mode) | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           mode == OpenMode::CreateNew ? CREATE_NEW : OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD err = GetLastError();
+        DWORD attributes = GetFileAttributesW(toWide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            mode != OpenMode::CreateNew) {
+            error = {std::make_error_code(std::errc::is_a_directory),
+                     "Cannot open " + path + ": it is not a regular file."};
+            return {};
+        }
+        fail(error, mode == OpenMode::CreateNew ? "create" : "open", path, err);
+        return {};
+    }
+    std::intptr_t kept = keepRegular(h, path, error);
+    return kept < 0 ? File() : File(kept, path);
+}
+
+std::optional<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                                        FileError& error) {
+    std::size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < size) {
+        OVERLAPPED at{};
+        std::uint64_t where = offset + done;
+        at.Offset = static_cast<DWORD>(where & 0xffffffffu);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(handleOf(handle_), out + done, want, &got, &at)) {
+            DWORD err = GetLastError();
+            if (err == ERROR_HANDLE_EOF) break;
+            fail(error, "read", path_, err);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+bool File::readExactAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error) {
+    auto got = readAt(offset, buffer, size, error);
+    if (!got) return false;
+    if (*got != size) {
+        error = {std::make_error_code(std::errc::io_error), "Cannot read " + path_ + ": it ends too early."};
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> File::read(void* buffer, std::size_t size, FileError& error) {
+    std::size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < size) {
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(handleOf(handle_), out + done, want, &got, nullptr)) {
+            fail(error, "read", path_);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+bool File::writeAt(std::uint64_t offset, const void* data, std::size_t size, FileError& error) {
+    std::size_t done = 0;
+    auto* in = static_cast<const char*>(data);
+    while (done < size) {
+        OVERLAPPED at{};
+        std::uint64_t where = offset + done;
+        at.Offset = static_cast<DWORD>(where & 0xffffffffu);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(handleOf(handle_), in + done, want, &put, &at)) return fail(error, "write", path_);
+        done += put;
+    }
+    return true;
+}
+
+bool File::write(const void* data, std::size_t size, FileError& error) {
+    std::size_t done = 0;
+    auto* in = static_cast<const char*>(data);
+    while (done < size) {
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD put = 0;
+        if (!WriteFile(handleOf(handle_), in + done, want, &put, nullptr)) return fail(error, "write", path_);
+        done += put;
+    }
+    return true;
+}
+
+bool File::seek(std::uint64_t offset, FileError& error) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) || fail(error, "seek in", path_);
+}
+
+bool File::truncate(std::uint64_t size, FileError& error) {
+    FILE_END_OF_FILE_INFO info;
+    info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    return SetFileInformationByHandle(handleOf(handle_), FileEndOfFileInfo, &info, sizeof info) ||
+           fail(error, "truncate", path_);
+}
+
+std::optional<std::uint64_t> File::size(FileError& error) const {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handleOf(handle_), &size)) {
+        error = failure(GetLastError(), "read the size of", path_);
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool File::status(FileStatus& out, FileError& error) const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handleOf(handle_), &info))
+        return fail(error, "read the details of", path_);
+    out.identity.device = info.dwVolumeSerialNumber;
+    out.identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    out.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    out.linkCount = info.nNumberOfLinks;
+    out.owner = 0;
+    out.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    out.lastWrite = fromFiletime(info.ftLastWriteTime);
+    return true;
+}
+
+std::optional<FileIdentity> File::identity(FileError& error) const {
+    FileIdentity id;
+    if (!identityFromHandle(handleOf(handle_), id)) {
+        error = failure(GetLastError(), "read the details of", path_);
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool File::flush(FileError& error) {
+    return FlushFileBuffers(handleOf(handle_)) || fail(error, "flush", path_);
+}
+
+std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
+    auto total = size(error);
+    if (!total) return std::nullopt;
+    std::vector<DataRange> ranges;
+    if (*total == 0) return ranges;
+    FILE_ALLOCATED_RANGE_BUFFER query;
+    query.FileOffset.QuadPart = 0;
+    query.Length.QuadPart = static_cast<LONGLONG>(*total);
+    std::vector<FILE_ALLOCATED_RANGE_BUFFER> found(64);
+    for (;;) {
+        DWORD bytes = 0;
+        BOOL ok = DeviceIoControl(handleOf(handle_), FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query,
+                                  found.data(), static_cast<DWORD>(found.size() * sizeof found[0]), &bytes,
+                                  nullptr);
+        DWORD err = ok ? ERROR_SUCCESS : GetLastError();
+        if (!ok && err != ERROR_MORE_DATA) {
+            // A file system that cannot tell: all of it is data.
+            ranges.assign(1, {0, *total});
+            return ranges;
+        }
+        std::size_t n = bytes / sizeof found[0];
+        for (std::size_t i = 0; i < n; ++i)
+            ranges.push_back({static_cast<std::uint64_t>(found[i].FileOffset.QuadPart),
+                              static_cast<std::uint64_t>(found[i].Length.QuadPart)});
+        if (ok || n == 0) break;
+        const auto& last = found[n - 1];
+        LONGLONG next = last.FileOffset.QuadPart + last.Length.QuadPart;
+        query.FileOffset.QuadPart = next;
+        query.Length.QuadPart = static_cast<LONGLONG>(*total) - next;
+        if (query.Length.QuadPart <= 0) break;
+    }
+    return ranges;
+}
+
+std::optional<std::uint64_t> File::freeSpace(FileError& error) const {
+    wchar_t finalPath[MAX_PATH * 4];
+    DWORD n = GetFinalPathNameByHandleW(handleOf(handle_), finalPath, MAX_PATH * 4, FILE_NAME_NORMALIZED);
+    ULARGE_INTEGER available;
+    if (n == 0 || n >= MAX_PATH * 4) {
+        error = failure(GetLastError(), "find the free space for", path_);
+        return std::nullopt;
+    }
+    std::wstring folder(finalPath, n);
+    folder.resize(folder.find_last_of(L"\\/") + 1);
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+        error = failure(GetLastError(), "find the free space for", path_);
+        return std::nullopt;
+    }
+    return available.QuadPart;
+}
+
+bool File::setPermissions(unsigned permissions, FileError& error) {
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(handleOf(handle_), FileBasicInfo, &info, sizeof info))
+        return fail(error, "change the attributes of", path_);
+    DWORD attributes = info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL;
+    attributes =
+        (permissions & 0200) ? attributes & ~FILE_ATTRIBUTE_READONLY : attributes | FILE_ATTRIBUTE_READONLY;
+    info.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = info.LastWriteTime.QuadPart =
+        info.ChangeTime.QuadPart = 0; // 0 keeps each time as it is
+    return SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info) ||
+           fail(error, "change the attributes of", path_);
+}
+
+bool File::setLastWrite(FileTime time, FileError& error) {
+    FILETIME t = toFiletime(time);
+    return SetFileTime(handleOf(handle_), nullptr, nullptr, &t) || fail(error, "set the time of", path_);
+}
+
+bool File::close(FileError& error) {
+    if (handle_ == -1) return true;
+    if (release() != 0) return fail(error, "close", path_);
+    return true;
+}
+
+namespace {
+
+constexpr ACCESS_MASK kFolderAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+std::intptr_t keepFolder(HANDLE h, bool refuseLink, const std::string& shown, FileError& error) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        fail(error, "open", shown);
+        CloseHandle(h);
+        return -1;
+    }
+    if (refuseLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = {std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                 "Cannot open " + shown + ": it is a symbolic link."};
+        CloseHandle(h);
+        return -1;
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = {std::make_error_code(std::errc::not_a_directory),
+                 "Cannot open " + shown + ": it is not a folder."};
+        CloseHandle(h);
+        return -1;
+    }
+    return fromHandle(h);
+}
+
+} // namespace
+
+Directory Directory::open(const std::string& path, FileError& error, bool followFinalLink) {
+    HANDLE h = CreateFileW(toWide(path).c_str(), kFolderAccess,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | (followFinalLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail(error, "open", path);
+        return {};
+    }
+    std::intptr_t kept = keepFolder(h, !followFinalLink, path, error);
+    return kept < 0 ? Directory() : Directory(kept, path);
+}
+
+std::string Directory::pathOf(std::string_view name) const {
+    if (!path_.empty() && (path_.back() == '/' || path_.back() == '\\')) return path_ + std::string(name);
+    return path_ + "/" + std::string(name);
+}
+
+Directory Directory::openFolder(std::string_view name, FileError& error) const {
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return {};
+    }
+    OpenRequest request;
+    request.access = kFolderAccess;
+    request.options = kDirectoryFile;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail(error, "open", pathOf(name), err);
+        return {};
+    }
+    std::intptr_t kept = keepFolder(h, true, pathOf(name), error);
+    return kept < 0 ? Directory() : Directory(kept, pathOf(name));
+}
+
+bool Directory::makeFolder(std::string_view name, unsigned, bool mayExist, FileError& error) const {
+    if (!validName(name)) return refuseName(error, name, path_);
+    OpenRequest request;
+    request.access = kFolderAccess;
+    request.disposition = kFileCreate;
+    request.options = kDirectoryFile;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return true;
+    }
+    if (mayExist && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
+        Directory existing = openFolder(name, error);
+        return existing.isOpen();
+    }
+    return fail(error, "create the folder", pathOf(name), err);
+}
+
+File Directory::openFile(std::string_view name, OpenMode mode, FileError& error, unsigned permissions) const {
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return {};
+    }
+    std::string shown = pathOf(name);
+    std::intptr_t h = openRegularAt(handleOf(handle_), name, mode, permissions, shown, error);
+    return h < 0 ? File() : File(h, shown);
+}
+
+File Directory::createTemporary(std::string_view prefix, std::string& name, FileError& error,
+                                unsigned permissions) const {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = std::string(prefix) + randomSuffix();
+        FileError tried;
+        File f = openFile(name, OpenMode::CreateNew, tried, permissions);
+        if (f) return f;
+        if (tried.code != std::errc::file_exists) {
+            error = tried;
+            return {};
+        }
+    }
+    error = {std::make_error_code(std::errc::file_exists),
+             "Cannot create a temporary file in " + path_ + "."};
+    return {};
+}
+
+bool Directory::makeSymlink(std::string_view target, std::string_view name, FileError& error) const {
+    if (!validName(name)) return refuseName(error, name, path_);
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    std::wstring wideTarget = toWide(target);
+    for (auto& c : wideTarget)
+        if (c == L'/') c = L'\\';
+    if (CreateSymbolicLinkW(toWide(pathOf(name)).c_str(), wideTarget.c_str(), flags)) return true;
+    return fail(error, "create the link", pathOf(name));
+}
+
+namespace {
+// The reparse data of a symbolic link or junction (as the driver kit declares it).
+struct ReparseData {
+    ULONG tag;
+    USHORT length;
+    USHORT reserved;
+    USHORT substituteOffset;
+    USHORT substituteLength;
+    USHORT printOffset;
+    USHORT printLength;
+    // a symbolic link has ULONG flags here, a junction its path buffer
+};
+} // namespace
+
+std::optional<std::string> Directory::readSymlink(std::string_view name, FileError& error) const {
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return std::nullopt;
+    }
+    OpenRequest request;
+    request.access = FILE_READ_ATTRIBUTES;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = failure(err, "read the link", pathOf(name));
+        return std::nullopt;
+    }
+    std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD bytes = 0;
+    BOOL ok = DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), &bytes, nullptr);
+    err = GetLastError();
+    CloseHandle(h);
+    if (!ok || bytes < sizeof(ReparseData)) {
+        error = failure(ok ? ERROR_NOT_A_REPARSE_POINT : err, "read the link", pathOf(name));
+        return std::nullopt;
+    }
+    ReparseData head;
+    std::memcpy(&head, buffer.data(), sizeof head);
+    std::size_t pathStart = sizeof head;
+    if (head.tag == IO_REPARSE_TAG_SYMLINK)
+        pathStart += sizeof(ULONG);
+    else if (head.tag != IO_REPARSE_TAG_MOUNT_POINT) {
+        error = {std::make_error_code(std::errc::invalid_argument),
+                 "Cannot read the link " + pathOf(name) + ": it is another kind of reparse point."};
+        return std::nullopt;
+    }
+    std::size_t offset = pathStart + (head.printLength ? head.printOffset : head.substituteOffset);
+    std::size_t length = head.printLength ? head.printLength : head.substituteLength;
+    if (offset + length > bytes) {
+        error = {std::make_error_code(std::errc::invalid_argument),
+                 "Cannot read the link " + pathOf(name) + "."};
+        return std::nullopt;
+    }
+    std::wstring target(length / sizeof(wchar_t), L'\0');
+    std::memcpy(target.data(), buffer.data() + offset, length);
+    return fromWide(target);
+}
+
+bool Directory::rename(std::string_view from, const Directory& toFolder, std::string_view to, bool replace,
+                       FileError& error) const {
+    if (!validName(from)) return refuseName(error, from, path_);
+    if (!validName(to)) return refuseName(error, to, toFolder.path_);
+    OpenRequest request;
+    request.access = DELETE | FILE_READ_ATTRIBUTES;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), from, request, err);
+    if (h == INVALID_HANDLE_VALUE) return fail(error, "rename", pathOf(from), err);
+    std::wstring wideTo = toWide(to);
+    // The native call: it names the target relative to the target folder's handle,
+    // where SetFileInformationByHandle would read the name as a path of its own.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + wideTo.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = handleOf(toFolder.handle_);
+    info->FileNameLength = static_cast<DWORD>(wideTo.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, wideTo.data(), info->FileNameLength);
+    IO_STATUS_BLOCK io{};
+    LONG status = NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    bool ok = status >= 0;
+    err = ok ? ERROR_SUCCESS : fromStatus(status);
+    CloseHandle(h);
+    if (ok) return true;
+    if (!replace && err == ERROR_ACCESS_DENIED) {
+        // Windows says "access denied" for an existing target as often as "exists".
+        OpenRequest probe;
+        DWORD ignored = 0;
+        HANDLE p = openAt(handleOf(toFolder.handle_), to, probe, ignored);
+        if (p != INVALID_HANDLE_VALUE) {
+            CloseHandle(p);
+            err = ERROR_ALREADY_EXISTS;
+        }
+    }
+    return fail(error, "rename", pathOf(from) + " to " + toFolder.pathOf(to), err);
+}
+
+namespace {
+
+// Marks an open entry for deletion; a read-only file is made writable first, as
+// unlink on POSIX does not care for the file's own write bit.
+bool deleteOpened(HANDLE h, DWORD& err) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+    err = GetLastError();
+    FILE_BASIC_INFO basic{};
+    if (err == ERROR_ACCESS_DENIED && GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (!basic.FileAttributes) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        basic.CreationTime.QuadPart = basic.LastAccessTime.QuadPart = basic.LastWriteTime.QuadPart =
+            basic.ChangeTime.QuadPart = 0;
+        if (SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) &&
+            SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition))
+            return true;
+        err = GetLastError();
+    }
+    return false;
+}
+
+} // namespace
+
+bool Directory::removeFile(std::string_view name, FileError& error) const {
+    if (!validName(name)) return refuseName(error, name, path_);
+    OpenRequest request;
+    request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) return fail(error, "delete", pathOf(name), err);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        error = {std::make_error_code(std::errc::is_a_directory),
+                 "Cannot delete " + pathOf(name) + ": it is a folder."};
+        return false;
+    }
+    bool ok = deleteOpened(h, err);
+    CloseHandle(h);
+    return ok || fail(error, "delete", pathOf(name), err);
+}
+
+bool Directory::removeFolder(std::string_view name, FileError& error) const {
+    if (!validName(name)) return refuseName(error, name, path_);
+    OpenRequest request;
+    request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    request.options = kDirectoryFile;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) return fail(error, "delete the folder", pathOf(name), err);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        CloseHandle(h);
+        error = {std::make_error_code(std::errc::not_a_directory),
+                 "Cannot delete the folder " + pathOf(name) + ": it is a symbolic link."};
+        return false;
+    }
+    bool ok = deleteOpened(h, err);
+    CloseHandle(h);
+    return ok || fail(error, "delete the folder", pathOf(name), err);
+}
+
+std::optional<FileDetails> Directory::details(std::string_view name, FileError& error) const {
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return std::nullopt;
+    }
+    OpenRequest request;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = failure(err, "read the details of", pathOf(name));
+        return std::nullopt;
+    }
+    auto d = detailsOf(h, err);
+    CloseHandle(h);
+    if (!d) error = failure(err, "read the details of", pathOf(name));
+    return d;
+}
+
+std::optional<FileIdentity> Directory::identity(FileError& error) const {
+    FileIdentity id;
+    if (!identityFromHandle(handleOf(handle_), id)) {
+        error = failure(GetLastError(), "read the details of", path_);
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool Directory::setLastWrite(std::string_view name, FileTime time, FileError& error) const {
+    if (!validName(name)) return refuseName(error, name, path_);
+    OpenRequest request;
+    request.access = FILE_WRITE_ATTRIBUTES;
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(handle_), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) return fail(error, "set the time of", pathOf(name), err);
+    FILETIME t = toFiletime(time);
+    bool ok = SetFileTime(h, nullptr, nullptr, &t);
+    err = GetLastError();
+    CloseHandle(h);
+    return ok || fail(error, "set the time of", pathOf(name), err);
+}
+
+bool Directory::flush(FileError&) const {
+    // NTFS journals its folder changes; a folder handle cannot be flushed here.
+    return true;
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path, bool followLinks, FileError& error) {
+    HANDLE h =
+        CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = failure(GetLastError(), "read the details of", path);
+        return std::nullopt;
+    }
+    FileIdentity id;
+    bool ok = identityFromHandle(h, id);
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    if (!ok) {
+        error = failure(err, "read the details of", path);
+        return std::nullopt;
+    }
+    return id;
+}
+
+} // namespace platform

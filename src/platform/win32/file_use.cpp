@@ -1,0 +1,19 @@
+#include "platform/file_use.h"
+#include "platform/win32/nt_calls.h"
+
+namespace platform {
+
+// Windows keeps no count of a file's handles a program may read; a second open
+// without sharing would fail on our own handle too, so it cannot tell here.
+OpenElsewhere openElsewhere(const File&) {
+    return OpenElsewhere::Unknown;
+}
+
+bool flushData(File& file, FileError& error) {
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(file.nativeHandle()))) return true;
+    DWORD err = GetLastError();
+    error = {win32::errorCode(err), "Cannot flush " + file.path() + ": " + win32::reasonOf(err) + "."};
+    return false;
+}
+
+} // namespace platform

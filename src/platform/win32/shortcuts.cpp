@@ -1,0 +1,79 @@
+// Shortcuts on disk: links by their reparse data, shortcut files by extension.
+#include "platform/shortcuts.h"
+#include "platform/atomic_file.h"
+#include "platform/file.h"
+#include "platform/file_info.h"
+#include "platform/paths.h"
+#include "platform/win32/nt_calls.h"
+
+#include <filesystem>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Shortcut files are a few KiB; anything far larger is not one.
+constexpr std::uint64_t kLargestShortcut = 1 << 20;
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+ShortcutInfo readLink(const std::string& path) {
+    ShortcutInfo info;
+    info.kind = ShortcutInfo::Kind::Symlink;
+    FileError error;
+    Directory folder = Directory::open(folderPart(path).empty() ? "." : folderPart(path), error, true);
+    auto target = folder ? folder.readSymlink(fileNamePart(path), error) : std::nullopt;
+    if (!target) {
+        info.status = ShortcutInfo::Status::Unreadable;
+        return info;
+    }
+    fs::path link(win32::toWide(*target));
+    if (link.is_relative()) link = fs::path(win32::toWide(path)).parent_path() / link;
+    info.target = win32::fromWide(link.wstring());
+    std::error_code ec;
+    info.status = fs::exists(link, ec) ? ShortcutInfo::Status::Loaded : ShortcutInfo::Status::Broken;
+    return info;
+}
+
+} // namespace
+
+std::string findProgram(std::string_view name) {
+    if (name.empty()) return {};
+    wchar_t found[MAX_PATH * 4];
+    DWORD n = SearchPathW(nullptr, win32::toWide(name).c_str(), L".exe", MAX_PATH * 4, found, nullptr);
+    if (n == 0 || n >= MAX_PATH * 4) return {};
+    DWORD attributes = GetFileAttributesW(found);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    return win32::fromWide({found, n});
+}
+
+ShortcutInfo readShortcut(const std::string& path) {
+    std::error_code ec;
+    auto details = fileDetails(fs::path(win32::toWide(path)), ec);
+    if (!details) return {};
+    if (details->kind == FileKind::Symlink) return readLink(path);
+    std::string ext = lowerAscii(extensionPart(path));
+    ShortcutInfo::Kind kind = ext == ".url"   ? ShortcutInfo::Kind::Url
+                              : ext == ".lnk" ? ShortcutInfo::Kind::Lnk
+                                              : ShortcutInfo::Kind::None;
+    if (kind == ShortcutInfo::Kind::None || details->kind != FileKind::Regular) return {};
+    ShortcutInfo unreadable;
+    unreadable.kind = kind;
+    unreadable.status = ShortcutInfo::Status::Unreadable;
+    std::string bytes;
+    if (details->size > kLargestShortcut || !readWholeFile(fs::path(win32::toWide(path)), bytes, ec))
+        return unreadable;
+    if (kind == ShortcutInfo::Kind::Url) return parseInternetShortcut(bytes);
+    ShortcutInfo info = parseShellLink(bytes);
+    if (info.status == ShortcutInfo::Status::Loaded && !info.target.empty() &&
+        GetFileAttributesW(win32::toWide(info.target).c_str()) == INVALID_FILE_ATTRIBUTES)
+        info.status = ShortcutInfo::Status::Broken;
+    return info;
+}
+
+} // namespace platform

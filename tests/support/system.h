@@ -1,0 +1,27 @@
+#pragma once
+// The few system services the test support needs, one file per system.
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace orvtest {
+
+// Sets or removes a variable of this process's environment.
+void setEnvironment(const std::string& name, const std::string& value);
+void unsetEnvironment(const std::string& name);
+
+// A new empty folder with an unpredictable name below parent.
+std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix);
+
+// The system's own variables for the profile and temporary folders, pointed
+// into a sandbox (none on POSIX, where the XDG variables do it).
+std::map<std::string, std::filesystem::path> systemFolderVariables(const std::filesystem::path& home,
+                                                                   const std::filesystem::path& temp);
+
+// Runs a command through the system's shell; returns its exit code and stdout.
+int runShell(const std::string& command, std::string* output);
+
+// A command that succeeds when an executable of that name can be found.
+std::string findToolCommand(const std::string& name);
+
+} // namespace orvtest

@@ -1,0 +1,60 @@
+#include "support/system.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace orvtest {
+
+void setEnvironment(const std::string& name, const std::string& value) {
+    _putenv_s(name.c_str(), value.c_str());
+}
+
+void unsetEnvironment(const std::string& name) {
+    // An empty value removes the variable.
+    _putenv_s(name.c_str(), "");
+}
+
+std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent, const std::string& prefix) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::mt19937_64 random(device());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 8; ++i)
+            name += letters[random() % (sizeof letters - 1)];
+        std::error_code ec;
+        if (std::filesystem::create_directory(parent / name, ec)) return parent / name;
+    }
+    throw std::runtime_error("cannot create a folder in " + parent.string());
+}
+
+std::map<std::string, std::filesystem::path> systemFolderVariables(const std::filesystem::path& home,
+                                                                   const std::filesystem::path& temp) {
+    return {{"USERPROFILE", home},
+            {"APPDATA", home / "AppData" / "Roaming"},
+            {"LOCALAPPDATA", home / "AppData" / "Local"},
+            {"TEMP", temp},
+            {"TMP", temp}};
+}
+
+int runShell(const std::string& command, std::string* output) {
+    FILE* pipe = _popen(command.c_str(), "rb");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer{};
+    std::string text;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        text.append(buffer.data(), n);
+    int status = _pclose(pipe);
+    if (output) *output = text;
+    return status;
+}
+
+std::string findToolCommand(const std::string& name) {
+    return "where " + name + " >NUL 2>&1";
+}
+
+} // namespace orvtest
