@@ -18,15 +18,17 @@ TEST_F(FolderArgumentTest, OpensTheScanDialogOnThatFolderAlone) {
     TData_f* data = w->findChild<TData_f*>();
     ASSERT_NE(data, nullptr);
     // A folder chosen before stays in the dialog's history, but is not searched.
-    data->cbPath->addItem(music);
+    data->findChild<QComboBox*>("cbPath")->addItem(music);
 
     Duplicates_p->openOnFolder(pictures);
     EXPECT_EQ(w->currentPage(), ui::PageId::Duplicates);
     ASSERT_TRUE(data->isVisible());
-    ASSERT_EQ(data->lbPaths->count(), 1);
-    EXPECT_EQ(data->lbPaths->item(0)->text(), pictures);
-    EXPECT_EQ(data->cbPath->currentText(), pictures);
-    EXPECT_NE(data->cbPath->findText(music), -1);
+    auto* paths = data->findChild<QListWidget*>("lbPaths");
+    auto* history = data->findChild<QComboBox*>("cbPath");
+    ASSERT_EQ(paths->count(), 1);
+    EXPECT_EQ(paths->item(0)->text(), pictures);
+    EXPECT_EQ(history->currentText(), pictures);
+    EXPECT_NE(history->findText(music), -1);
 }
 
 TEST_F(FolderArgumentTest, AFileOrAMissingNameIsNoFolder) {

@@ -29,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -439,13 +438,7 @@ void DuplicatesPage::openOnFolder(const QString& folder) {
         return;
     }
     host().showPage(ui::PageId::Duplicates);
-    // This folder alone, and last in the history (the dialog adds the last one when it opens).
-    int known = data_->cbPath->findText(folder, Qt::MatchExactly);
-    if (known >= 0) data_->cbPath->removeItem(known);
-    data_->cbPath->addItem(folder);
-    data_->cbPath->setCurrentIndex(data_->cbPath->count() - 1);
-    data_->lbPaths->clear();
-    data_->lbPaths->addItem(folder);
+    data_->searchOnly(folder);
     btnSearchClick();
 }
 
