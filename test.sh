@@ -22,6 +22,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+bash scripts/check-package.sh build
 echo "test.sh: release build and tests after $((SECONDS - start)) s"
 bash scripts/windows-leg.sh
 if ! command -v clang++ >/dev/null; then

@@ -9,7 +9,8 @@ if [[ "${1:-}" == "--windows" ]]; then
   packages=(g++-mingw-w64-x86-64-posix wine libz-mingw-w64-dev googletest)
 elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev
-             xvfb xauth trash-cli p7zip-full zip unzip jdupes bfs ripgrep python3 findutils grep bleachbit)
+             xvfb xauth trash-cli p7zip-full zip unzip jdupes bfs ripgrep python3 findutils grep bleachbit
+             desktop-file-utils appstream dpkg-dev file man-db)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -288,6 +288,16 @@ void TData_f::addSelectedPath(const QString& path) {
     lbPaths->addItem(path);
 }
 
+void TData_f::searchOnly(const QString& folder) {
+    // Last, because opening the dialog adds the history's last folder to the list.
+    int known = cbPath->findText(folder, Qt::MatchExactly);
+    if (known >= 0) cbPath->removeItem(known);
+    cbPath->addItem(folder);
+    cbPath->setCurrentIndex(cbPath->count() - 1);
+    lbPaths->clear();
+    addSelectedPath(folder);
+}
+
 void TData_f::btnAddClick() {
     auto folder = ui::dialogs().chooseFolder(this, "Selected folder", cbPath->currentText());
     if (!folder || folder->isEmpty()) return;

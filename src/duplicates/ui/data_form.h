@@ -30,6 +30,8 @@ public:
     ~TData_f() override;
     // The duplicate search's settings that Start writes (the Duplicates page's Search1).
     void setSearchSettings(duplicates::DuplicateScanSettings* search) { search_ = search; }
+    // The folders to search become this one alone; it is also the chosen and last one of the history.
+    void searchOnly(const QString& folder);
 
     void btnAddClick();
     void ClearAllClick();

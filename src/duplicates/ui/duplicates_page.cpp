@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -425,6 +426,20 @@ void DuplicatesPage::btnSearchClick() {
     // Modal for the user, but the caller does not wait: the scan starts when
     // Start closes the dialog, and nothing else is held up meanwhile.
     if (!data_->isVisible()) data_->open();
+}
+
+void DuplicatesPage::openOnFolder(const QString& folder) {
+    std::error_code ec;
+    const std::string bytes = QFile::encodeName(folder).toStdString();
+    if (!std::filesystem::is_directory(bytes, ec)) {
+        host().dialogs().inform(host().window(), "Duplicate files",
+                                "\"" + folder + "\" is no folder: the duplicate finder searches folders.",
+                                ui::Icon::Warning);
+        return;
+    }
+    host().showPage(ui::PageId::Duplicates);
+    data_->searchOnly(folder);
+    btnSearchClick();
 }
 
 void DuplicatesPage::scanDialogFinished(int result) {

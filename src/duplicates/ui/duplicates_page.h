@@ -71,6 +71,9 @@ public:
 
     // --- Commands
     void btnSearchClick(); // Analyze
+    // The page with the scan dialog open on this one folder (a folder named on
+    // the program's command line); a message when it is no folder.
+    void openOnFolder(const QString& folder);
     void ExecuteSearchForDuplicates();
     void scanDialogFinished(int result);
     void btnDupScanCancelClick();

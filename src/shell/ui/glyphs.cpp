@@ -19,9 +19,7 @@ QPen pen(const QColor& c, double w) {
 }
 } // namespace
 
-QPixmap logoPixmap(int size) {
-    QPixmap pm = canvas(size);
-    QPainter p(&pm);
+void paintLogo(QPainter& p, double size) {
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, size, size);
     g.setColorAt(0, QColor(0x3b, 0xa5, 0xf5));
@@ -36,6 +34,12 @@ QPixmap logoPixmap(int size) {
     v.lineTo(size * 0.75, size * 0.28);
     p.setBrush(Qt::NoBrush);
     p.drawPath(v);
+}
+
+QPixmap logoPixmap(int size) {
+    QPixmap pm = canvas(size);
+    QPainter p(&pm);
+    paintLogo(p, size);
     return pm;
 }
 

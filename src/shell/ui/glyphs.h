@@ -3,9 +3,13 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 namespace ui {
 
 QPixmap logoPixmap(int size);
+// The same picture on any device (an icon file, a vector drawing), size x size from the painter's origin.
+void paintLogo(QPainter& painter, double size);
 // Three bars: the image that opens and closes the split view.
 QPixmap menuGlyph(int size, const QColor& color);
 // Icons of the category buttons by page index (0 About ... 7 Find files).

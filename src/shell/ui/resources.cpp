@@ -25,7 +25,10 @@ QString webAddress() {
 }
 
 QString resourceFile(const QString& relative) {
-    QStringList roots = {QCoreApplication::applicationDirPath() + "/resources"};
+    // Beside a built program, or where an install put them (prefix/bin and
+    // prefix/share/verlane), wherever that prefix is.
+    const QString dir = QCoreApplication::applicationDirPath();
+    QStringList roots = {dir + "/resources", dir + "/../share/verlane"};
     QString source = qEnvironmentVariable("ORV_SOURCE_DIR");
     if (!source.isEmpty()) roots << source + "/resources";
     for (const QString& root : roots) {

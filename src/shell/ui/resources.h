@@ -16,7 +16,8 @@ namespace ui {
 QString webAddress();
 
 // A shipped file by its path below resources/; empty when not found. The build
-// copies resources/ beside the program; tests find it through $ORV_SOURCE_DIR.
+// copies resources/ beside the program, an install puts it in ../share/verlane;
+// tests find it through $ORV_SOURCE_DIR.
 QString resourceFile(const QString& relative);
 
 // Opens a web address or a local file outside the suite, through the platform's
