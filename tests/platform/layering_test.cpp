@@ -24,7 +24,8 @@ TEST(Layering, SystemHeadersOnlyInTheBackendAndQtOnlyInWindows) {
     ASSERT_TRUE(fs::is_directory(src));
     const std::regex system(R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|sys/[^>]*)>)");
     const std::regex qt(R"(^\s*#\s*include\s*<Q)");
-    const std::regex windows(R"(^\s*#\s*include\s*<(windows|winternl|winioctl|bcrypt|shellapi|shlobj|tlhelp32)\.h>)");
+    const std::regex windows(
+        R"(^\s*#\s*include\s*<(windows|winternl|winioctl|bcrypt|shellapi|shlobj|tlhelp32)\.h>)");
     const std::regex openssl(R"(^\s*#\s*include\s*<openssl/)");
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {

@@ -31,7 +31,8 @@ public:
     AesCipher& operator=(const AesCipher&) = delete;
 
     static int saltLength(int strength) { return 4 + 4 * strength; } // 8, 12, 16
-    // Derives the keys; `verifier` receives the two password-check bytes. False when the crypto library fails.
+    // Derives the keys; `verifier` receives the two password-check bytes. False when the crypto library
+    // fails.
     bool init(const std::string& password, const unsigned char* salt, int strength,
               unsigned char verifier[2]);
     void encrypt(unsigned char* data, std::size_t n); // encrypt, then authenticate

@@ -42,7 +42,6 @@ constexpr unsigned long kPseudoMagics[] = {
     0x6e736673, // nsfs
 };
 
-
 std::error_code lastError() {
     return std::error_code(errno, std::generic_category());
 }

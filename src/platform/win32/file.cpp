@@ -563,7 +563,8 @@ bool Directory::rename(std::string_view from, const Directory& toFolder, std::st
     info->FileNameLength = static_cast<DWORD>(wideTo.size() * sizeof(wchar_t));
     std::memcpy(info->FileName, wideTo.data(), info->FileNameLength);
     IO_STATUS_BLOCK io{};
-    LONG status = NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+    LONG status =
+        NtSetInformationFile(h, &io, info, static_cast<ULONG>(buffer.size()), FileRenameInformation);
     bool ok = status >= 0;
     err = ok ? ERROR_SUCCESS : fromStatus(status);
     CloseHandle(h);
