@@ -80,7 +80,7 @@ int runJunkWindow(const bench::Args& args) {
     mainWindow->startPages();
     mainWindow->resize(1280, 720);
     mainWindow->show();
-    mainWindow->pageActions[TMain_f::Junkfiles]->trigger();
+    mainWindow->pageAction(TMain_f::Junkfiles)->trigger();
     QApplication::processEvents();
     auto* page = static_cast<JunkPage*>(mainWindow->page(ui::PageId::Junkfiles));
     TVirtual_f* w = page ? page->cleaner() : nullptr;
