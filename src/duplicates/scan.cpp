@@ -77,8 +77,7 @@ bool hiddenAndSystem(std::uint32_t attributes) {
 class WorkFile {
 public:
     explicit WorkFile(const fs::path& path) : path_(path), file_(path) {
-        std::error_code ec;
-        ok_ = !path.empty() && file_.open(ec);
+        ok_ = !path.empty() && file_.open();
     }
     platform::LongTexts* longTexts() { return &longTexts_; }
     void append(const unsigned char* record, std::size_t size) {
@@ -91,17 +90,16 @@ public:
         std::error_code ec;
         fs::path companion = ListFilePaths::longTextsOf(path_);
         if (ok_ && !longTexts_.empty())
-            ok_ = platform::writeFileAtomically(companion, longTexts_.serialize(), ec);
+            ok_ = platform::writeFileAtomically(companion, longTexts_.serialize()).ok();
         else if (ok_)
             fs::remove(companion, ec);
-        if (ok_) file_.commit(ec);
+        if (ok_) (void)file_.commit();
         ok_ = false;
     }
 
 private:
     void flush() {
-        std::error_code ec;
-        if (ok_ && !file_.write(buffer_, ec)) ok_ = false;
+        if (ok_ && !file_.write(buffer_)) ok_ = false;
         buffer_.clear();
     }
     fs::path path_;
@@ -373,8 +371,7 @@ private:
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
             // The folder as it is now, so that an action later reaches the very files listed.
-            platform::FileError rootError;
-            auto recorded = platform::recordRoot(root, true, rootError);
+            auto recorded = platform::recordRoot(root, true);
             rootIndex = static_cast<std::uint32_t>(roots_.size());
             roots_.push_back(recorded ? std::make_shared<const platform::ScanRoot>(std::move(*recorded))
                                       : nullptr);
@@ -660,9 +657,8 @@ private:
         std::vector<std::optional<platform::FileDetails>> now(pairs_.size());
         bool complete = onEveryCore(pairs_.size(), [&](std::size_t i) {
             const Found& f = found_[pairs_[i]];
-            std::error_code ec;
-            auto d = platform::fileDetails(f.path, ec);
-            if (d && d->kind == platform::FileKind::Regular && d->size == f.size) now[i] = d;
+            auto d = platform::fileDetails(f.path);
+            if (d && d->kind == platform::FileKind::Regular && d->size == f.size) now[i] = *d;
         });
         if (!complete) return false;
         std::vector<std::pair<std::uint32_t, platform::FileDetails>> alive;
