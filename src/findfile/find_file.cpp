@@ -145,7 +145,7 @@ void TFindFile::runSearch() {
     } reset{*this};
     // The candidates' stats and reads run on every core while this thread lists
     // the next folders.
-    WorkPool pool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    WorkPool pool(platform::threadCount() - 1);
     pool_ = &pool;
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
     for (std::size_t i = 0; i < targets.Count() && !aborted_; ++i) {

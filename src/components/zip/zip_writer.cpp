@@ -3,6 +3,7 @@
 #include "components/zip/zip_crypto.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "platform/time_convert.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <zlib.h>
 
 namespace zip {
@@ -484,27 +484,12 @@ public:
         : plan_(plan), settings_(settings), cancel_(cancel), ready_(plan.size()), finished_(plan.size()) {
         for (std::size_t i = 0; i < plan.size(); ++i)
             if (preparable(plan[i])) order_.push_back(i);
-        unsigned workers = settings.workers ? settings.workers : std::thread::hardware_concurrency();
-        workers = std::clamp(workers, 1u, 16u);
-        const auto helpers = std::min<std::size_t>(workers - 1, order_.size());
-        try {
-            for (std::size_t t = 0; t < helpers; ++t)
-                threads_.emplace_back([this] { help(); });
-        } catch (const std::system_error&) {
-            // No more threads: those there are and the writer do the work.
-        }
+        const unsigned workers = std::clamp(platform::threadCount(settings.workers), 1u, 16u);
+        helpers_.start(static_cast<unsigned>(std::min<std::size_t>(workers - 1, order_.size())),
+                       [this](unsigned) { help(); });
     }
     Preparer(const Preparer&) = delete;
     Preparer& operator=(const Preparer&) = delete;
-    ~Preparer() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        for (auto& t : threads_)
-            t.join();
-    }
 
     // Plan item i compressed, or null when the writer streams it itself (a big
     // file, or one that grew). The caller takes the result once.
@@ -533,7 +518,11 @@ private:
         const std::size_t i = order_[claimed_++];
         ahead_ += plan_[i].add->details.size;
         lock.unlock();
-        prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
+        try {
+            prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
+        } catch (...) {
+            ready_[i] = Prepared{}; // the writer streams it itself and meets the fault there
+        }
         lock.lock();
         finished_[i] = 1;
         changed_.notify_all();
@@ -559,7 +548,14 @@ private:
     bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::thread> threads_;
+    // Last: its threads are stopped and joined before the members they use go.
+    platform::HelperThreads helpers_{[this] {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }};
 };
 
 // Compresses (and encrypts) one file into out; falls back to storing when

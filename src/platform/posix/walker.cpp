@@ -2,6 +2,7 @@
 #include "platform/posix/fd_calls.h"
 
 #include "platform/folder_reader.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <sys/vfs.h>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -281,7 +281,7 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
 WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
                           const ParallelWalkCallback& callback, Failure* rootError,
                           const std::function<bool()>& whileWaiting) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = threadCount(threads);
     FolderReader folder;
     if (Status opened = folder.open(root, options.followRootLink); !opened) {
         if (rootError) *rootError = opened.failure();
@@ -298,17 +298,10 @@ WalkResult walkInParallel(const std::string& root, const WalkOptions& options, u
     std::vector<WalkCallback> callbacks;
     for (unsigned t = 0; t < threads; ++t)
         callbacks.emplace_back([&callback, t](const WalkEntry& e) { return callback(e, t); });
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back([&, t] { folders.work(shared, callbacks[t]); });
-        } catch (const std::system_error&) { // no more threads: go on with those there are
-            break;
-        }
-    }
+    HelperThreads helpers([&] { folders.stop(); });
+    helpers.start(threads - 1, [&](unsigned t) { folders.work(shared, callbacks[t]); });
     folders.work(shared, callbacks[0], &whileWaiting);
-    for (auto& h : helpers)
-        h.join();
+    helpers.join();
     if (auto error = folders.error()) std::rethrow_exception(error);
     return folders.stopped() ? WalkResult::Stopped : WalkResult::Completed;
 }
