@@ -43,11 +43,10 @@ int runEmptyFolders(const bench::Args& args) {
         return 2;
     }
     bench::setFigureStream(stderr); // stdout holds the list
-    std::error_code error;
-    auto details = platform::fileDetails(dir, error, true);
+    auto details = platform::fileDetails(dir, true);
     if (!details || details->kind != platform::FileKind::Directory) {
         std::fprintf(stderr, "%s is no folder%s\n", dir.c_str(),
-                     error ? (": " + error.message()).c_str() : "");
+                     !details ? (": " + details.failure().code.message()).c_str() : "");
         return 1;
     }
     std::vector<std::string> found;

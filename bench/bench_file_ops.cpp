@@ -54,11 +54,9 @@ int run(const bench::Args& args) {
     std::printf("delete a tree of %d files for good\n", files);
     makeTree(base / "tree-ours", files);
     makeTree(base / "tree-peer", files);
-    platform::FileOpFailure failure;
-    bool ok = true;
-    oursTime =
-        bench::timeIt([&] { ok = platform::deletePermanently((base / "tree-ours").string(), failure); });
-    bench::printFigure("ours", oursTime, ok ? "" : failure.reason);
+    platform::Status ok;
+    oursTime = bench::timeIt([&] { ok = platform::deletePermanently((base / "tree-ours").string()); });
+    bench::printFigure("ours", oursTime, ok ? "" : ok.failure().message);
     bench::printComparison(oursTime, "rm -rf",
                            bench::timeShell("rm -rf " + bench::shellQuote((base / "tree-peer").string())));
 

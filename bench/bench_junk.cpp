@@ -85,10 +85,10 @@ std::vector<std::string> deepScanTypes() {
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) candidates.push_back(exe.parent_path().parent_path().parent_path() / "resources/files.include");
     for (const fs::path& file : candidates) {
-        std::string text;
-        if (!platform::readWholeFile(file, text, ec)) continue;
+        auto text = platform::readWholeFile(file);
+        if (!text) continue;
         std::vector<std::string> masks;
-        std::istringstream in(text);
+        std::istringstream in(*text);
         for (std::string line; std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty()) masks.push_back(line);
@@ -174,7 +174,7 @@ std::size_t cleanAll(junk::JunkResult& result, const std::set<junk::Browser>& ru
     std::set<std::string> cleaned(report.removedPaths.begin(), report.removedPaths.end());
     std::map<std::string, std::string> kept;
     for (const auto& failure : report.failures)
-        kept.emplace(failure.path, failure.reason);
+        kept.emplace(failure.path, failure.message);
     for (const auto& category : result.FIDLIST) {
         bool heldBack = category.browser != junk::Browser::None && running.count(category.browser);
         for (const auto& record : category.Details) {

@@ -28,23 +28,23 @@ std::string rate(std::uint64_t bytes, double seconds) {
 
 // A file of size bytes beside path, written and flushed before any timing.
 std::string makeSameSizedCopy(const std::string& path, std::uint64_t size) {
-    platform::FileError error;
     const fs::path p(path);
-    auto folder =
-        platform::Directory::open(p.parent_path().empty() ? "." : p.parent_path().string(), error, true);
+    auto folder = platform::Directory::open(p.parent_path().empty() ? "." : p.parent_path().string(), true);
+    if (!folder) return {};
     std::string name;
-    platform::File copy = folder.createTemporary(".orv-bench-shred-", name, error);
-    if (!copy) return {};
+    auto made = folder->createTemporary(".orv-bench-shred-", name);
+    if (!made) return {};
+    platform::File& copy = *made;
     std::vector<char> block(1 << 20);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(i * 131 + 7);
     for (std::uint64_t offset = 0; offset < size;) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset));
-        if (!copy.writeAt(offset, block.data(), count, error)) return {};
+        if (!copy.writeAt(offset, block.data(), count)) return {};
         offset += count;
     }
-    copy.flush(error);
-    return folder.pathOf(name);
+    (void)copy.flush();
+    return folder->pathOf(name);
 }
 
 int run(const bench::Args& args) {

@@ -35,7 +35,7 @@ int listArchives(const std::string& dir) {
     platform::WalkOptions options;
     options.details = false;
     options.sorted = true;
-    std::error_code rootError;
+    platform::Failure rootError;
     auto walked = platform::walk(
         dir, options,
         [&](const platform::WalkEntry& e) {
@@ -47,7 +47,7 @@ int listArchives(const std::string& dir) {
         &rootError);
     if (walked == platform::WalkResult::RootError) {
         std::fprintf(stderr, "orv-bench zip list: cannot read %s: %s\n", dir.c_str(),
-                     rootError.message().c_str());
+                     rootError.code.message().c_str());
         return 1;
     }
     std::string lines;

@@ -29,9 +29,10 @@ std::vector<std::string> deepScanTypes() {
     if (!root.empty()) candidates.push_back((root / "ORV10/System/files.include").string());
     candidates.push_back(shippedFile("files.include"));
     for (const std::string& file : candidates) {
-        std::string text;
-        std::error_code ec;
-        if (file.empty() || !platform::readWholeFile(file, text, ec)) continue;
+        if (file.empty()) continue;
+        auto read = platform::readWholeFile(file);
+        if (!read) continue;
+        const std::string& text = *read;
         std::vector<std::string> masks;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
@@ -69,7 +70,7 @@ void cleanAll(junk::JunkResult& result, const std::set<junk::Browser>& running, 
     std::set<std::string> cleaned(report.removedPaths.begin(), report.removedPaths.end());
     std::map<std::string, std::string> why;
     for (const auto& failure : report.failures)
-        why.emplace(failure.path, failure.reason);
+        why.emplace(failure.path, failure.message);
     for (const auto& category : result.FIDLIST) {
         bool heldBack = category.browser != junk::Browser::None && running.count(category.browser);
         for (const auto& record : category.Details)

@@ -108,10 +108,10 @@ int emptyFoldersCommand(const Args& args) {
     if (p.words.size() != 1) return usageError(name, "one folder is needed");
     if (p.has("--permanent") && !p.has("--delete")) return usageError(name, "--permanent goes with --delete");
     const std::string& dir = p.words[0];
-    std::error_code error;
-    auto details = platform::fileDetails(dir, error, true);
+    auto details = platform::fileDetails(dir, true);
     if (!details || details->kind != platform::FileKind::Directory) {
-        say("verlane-cli empty-folders: " + dir + " is no folder" + (error ? ": " + error.message() : ""));
+        say("verlane-cli empty-folders: " + dir + " is no folder" +
+            (details ? "" : ": " + details.failure().code.message()));
         return Failed;
     }
     std::vector<std::string> found = disposal::findEmptyFolders(dir);

@@ -67,16 +67,18 @@ struct Candidate {
 // The member's record: the scan's, or (a loaded list) the file as it is now.
 std::optional<ItemIdentity> itemOf(const Member& m, std::string& why) {
     if (m.scanned) return m.scanned;
-    platform::FileError error;
-    auto item = platform::recordNamedItem(m.path, error);
-    if (!item) why = "it cannot be examined: " + error.message;
-    return item;
+    auto item = platform::recordNamedItem(m.path);
+    if (!item) {
+        why = "it cannot be examined: " + item.failure().message;
+        return std::nullopt;
+    }
+    return std::move(*item);
 }
 
 // Empty when the item can still be reached and is still the one recorded.
 std::string stillThere(const ItemIdentity& item) {
-    platform::FileOpFailure failure;
-    return VerifiedItem::open(item, failure) ? std::string() : failure.reason;
+    auto verified = VerifiedItem::open(item);
+    return verified ? std::string() : verified.failure().message;
 }
 
 class Disposer {
@@ -185,18 +187,17 @@ private:
                     continue;
                 }
             }
-            platform::FileOpFailure failure;
-            auto verified = VerifiedItem::open(c.item, failure);
+            auto verified = VerifiedItem::open(c.item);
             if (!verified) {
-                c.report->reason = failure.reason;
+                c.report->reason = verified.failure().message;
                 continue;
             }
-            bool gone = toTrash ? verified->trash(failure) : verified->remove(failure);
+            platform::Status gone = toTrash ? verified->trash() : verified->remove();
             if (gone) {
                 c.report->outcome = FileOutcome::Removed;
             } else {
                 c.report->outcome = FileOutcome::Failed;
-                c.report->reason = failure.reason;
+                c.report->reason = gone.failure().message;
             }
         }
     }

@@ -20,8 +20,7 @@ struct Place {
 };
 
 std::uint64_t mountOf(const std::string& folder, bool followLink = false) {
-    platform::FileError error;
-    auto root = platform::recordRoot(folder, followLink, error);
+    auto root = platform::recordRoot(folder, followLink);
     return root ? root->mount : 0;
 }
 
@@ -46,9 +45,8 @@ struct EmptyWalk {
     // True when the open folder dir (at path, relative below the top) is empty.
     bool walk(platform::FolderReader& dir, const std::string& path, const std::string& relative) {
         std::vector<platform::FolderItem> items;
-        std::error_code error;
-        if (!dir.readAll(items, error)) {
-            block(path + " (cannot be read: " + error.message() + ")");
+        if (platform::Status read = dir.readAll(items); !read) {
+            block(path + " (cannot be read: " + read.failure().code.message() + ")");
             return false;
         }
         bool empty = true;
@@ -56,9 +54,9 @@ struct EmptyWalk {
         for (const auto& item : items) {
             std::string full = platform::joinPath(path, item.name);
             std::string rel = relative.empty() ? item.name : relative + "/" + item.name;
-            error.clear();
-            auto details = dir.details(item.name, error, false);
+            auto details = dir.details(item.name, false);
             if (!details) {
+                const std::error_code error = details.failure().code;
                 if (error == std::errc::no_such_file_or_directory) continue; // gone meanwhile
                 empty = false;
                 block(full + " (cannot be examined: " + error.message() + ")");
@@ -70,10 +68,11 @@ struct EmptyWalk {
                 block(full + " (another file system is mounted there)");
             } else {
                 platform::FolderReader child;
-                if (!child.openChild(dir, item.name, full, error)) {
+                platform::Status opened = child.openChild(dir, item.name, full);
+                if (!opened || !child.isOpen()) {
                     empty = false;
-                    block(full + " (cannot be opened" + (error ? ": " + error.message() : std::string()) +
-                          ")");
+                    block(full + " (cannot be opened" +
+                          (!opened ? ": " + opened.failure().code.message() : std::string()) + ")");
                 } else if (walk(child, full, rel)) {
                     if (subfolders) subfolders->push_back(rel);
                     emptyChildren.push_back(full);
@@ -93,14 +92,13 @@ struct EmptyWalk {
 // Opens folder and walks it; nullopt when it is no folder. A listed folder is no
 // link and no mount point; a folder to look in (the user named it) may be either.
 std::optional<bool> walkFolder(const std::string& path, EmptyWalk& walk, bool listed) {
-    std::error_code error;
-    auto details = platform::fileDetails(path, error, !listed);
+    auto details = platform::fileDetails(path, !listed);
     if (!details || details->kind != platform::FileKind::Directory) return std::nullopt;
     walk.top = {details->device, mountOf(path, !listed)};
     std::string parent = platform::withoutTrailingSeparator(platform::folderPart(path));
     if (parent.empty()) parent = ".";
     if (listed && parent != path) {
-        auto up = platform::fileDetails(parent, error, true);
+        auto up = platform::fileDetails(parent, true);
         // A file system mounted here is no empty folder, whatever it holds.
         if (!up || !samePlace(walk.top, {up->device, mountOf(parent, true)})) {
             walk.block(path + " (a file system is mounted there)");
@@ -108,8 +106,8 @@ std::optional<bool> walkFolder(const std::string& path, EmptyWalk& walk, bool li
         }
     }
     platform::FolderReader dir;
-    if (!dir.open(path, error)) {
-        walk.block(path + " (cannot be read: " + error.message() + ")");
+    if (platform::Status opened = dir.open(path); !opened) {
+        walk.block(path + " (cannot be read: " + opened.failure().code.message() + ")");
         return false;
     }
     return walk.walk(dir, path, {});
@@ -148,10 +146,9 @@ std::vector<std::string> findEmptyFolders(const std::string& folder) {
 FolderDeletion deleteEmptyFolder(const std::string& folder, bool toRecycleBin) {
     FolderDeletion result{folder, false, {}};
     std::string path = platform::withoutTrailingSeparator(folder);
-    platform::FileError error;
-    auto item = platform::recordNamedItem(path, error);
+    auto item = platform::recordNamedItem(path);
     if (!item || item->kind != platform::FileKind::Directory) {
-        result.reason = item ? "it is no longer a folder" : error.message;
+        result.reason = item ? "it is no longer a folder" : item.failure().message;
         return result;
     }
     std::vector<std::string> subfolders;
@@ -164,36 +161,41 @@ FolderDeletion deleteEmptyFolder(const std::string& folder, bool toRecycleBin) {
                                      (walk.blockers.empty() ? std::string() : ": " + walk.blockers.front());
         return result;
     }
-    platform::FileOpFailure failure;
-    auto reason = [&] { return failure.path == path ? failure.reason : failure.path + " " + failure.reason; };
+    auto reason = [&](const platform::Failure& failure) {
+        return failure.path == path ? failure.message : failure.path + " " + failure.message;
+    };
+    auto act = [](const platform::ItemIdentity& one, bool trash) {
+        auto verified = platform::VerifiedItem::open(one, platform::Match::SameFile);
+        if (!verified) return platform::Status(verified.failure());
+        return trash ? verified->trash() : verified->remove();
+    };
     if (toRecycleBin) {
-        auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::SameFile);
-        result.deleted = verified && verified->trash(failure);
-        if (!result.deleted) result.reason = reason();
+        platform::Status trashed = act(*item, true);
+        result.deleted = trashed.ok();
+        if (!trashed) result.reason = reason(trashed.failure());
         return result;
     }
     // Deepest first, and only empty folders: something that appeared meanwhile stops the removal.
-    auto root = platform::recordRoot(path, false, error);
+    auto root = platform::recordRoot(path, false);
     if (!root) {
-        result.reason = error.message;
+        result.reason = root.failure().message;
         return result;
     }
     auto shared = std::make_shared<const platform::ScanRoot>(std::move(*root));
     for (const auto& sub : subfolders) {
-        auto inner = platform::recordItem(shared, platform::joinPath(path, sub), error);
+        auto inner = platform::recordItem(shared, platform::joinPath(path, sub));
         if (!inner) {
-            result.reason = error.message;
+            result.reason = inner.failure().message;
             return result;
         }
-        auto verified = platform::VerifiedItem::open(*inner, failure, platform::Match::SameFile);
-        if (!verified || !verified->remove(failure)) {
-            result.reason = reason();
+        if (platform::Status removed = act(*inner, false); !removed) {
+            result.reason = reason(removed.failure());
             return result;
         }
     }
-    auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::SameFile);
-    result.deleted = verified && verified->remove(failure);
-    if (!result.deleted) result.reason = reason();
+    platform::Status removed = act(*item, false);
+    result.deleted = removed.ok();
+    if (!removed) result.reason = reason(removed.failure());
     return result;
 }
 

@@ -20,20 +20,15 @@ constexpr int kBlocksPerCancelCheck = 32; // about every 8 MiB
 class RegularFile {
 public:
     explicit RegularFile(const std::string& path) {
-        platform::FileError ignored;
-        file_ = platform::File::open(path, platform::OpenMode::Read, ignored);
+        if (auto opened = platform::File::open(path, platform::OpenMode::Read)) file_ = std::move(*opened);
     }
 
     bool isOpen() const { return file_.isOpen(); }
-    bool skip(std::uint64_t offset) {
-        platform::FileError ignored;
-        return file_.seek(offset, ignored);
-    }
+    bool skip(std::uint64_t offset) { return file_.seek(offset).ok(); }
 
     // Fills buf as far as the file goes; returns the count, or -1 on a read error.
     long long fill(unsigned char* buf, std::size_t size) {
-        platform::FileError ignored;
-        auto got = file_.read(buf, size, ignored);
+        auto got = file_.read(buf, size);
         return got ? static_cast<long long>(*got) : -1;
     }
 

@@ -16,8 +16,7 @@ namespace {
 
 // Records are acted on later (deleted, moved), so only a regular file still at its path counts.
 bool stillThere(const std::string& path) {
-    std::error_code ec;
-    auto d = platform::fileDetails(path, ec);
+    auto d = platform::fileDetails(path);
     return d && d->kind == platform::FileKind::Regular;
 }
 
@@ -39,9 +38,12 @@ struct RecordFileWriter {
         : file(path), companion(ListFilePaths::longTextsOf(path)),
           companionPath(ListFilePaths::longTextsOf(path)), bytes(std::move(records)),
           longBytes(longTexts.serialize()), hasCompanion(!longTexts.empty()) {}
-    bool write(std::error_code& ec) {
-        return file.open(ec) && file.write(bytes, ec) &&
-               (!hasCompanion || (companion.open(ec) && companion.write(longBytes, ec)));
+    platform::Status write() {
+        platform::Status done = file.open();
+        if (done) done = file.write(bytes);
+        if (done && hasCompanion) done = companion.open();
+        if (done && hasCompanion) done = companion.write(longBytes);
+        return done;
     }
     platform::AtomicFile file, companion;
     fs::path companionPath;
@@ -55,9 +57,9 @@ std::optional<platform::LongTexts> readLongTexts(const fs::path& recordFile) {
     fs::path path = ListFilePaths::longTextsOf(recordFile);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return platform::LongTexts();
-    std::string bytes;
-    if (!platform::readWholeFile(path, bytes, ec)) return std::nullopt;
-    return platform::LongTexts::parse(bytes);
+    auto bytes = platform::readWholeFile(path);
+    if (!bytes) return std::nullopt;
+    return platform::LongTexts::parse(*bytes);
 }
 
 } // namespace
@@ -98,11 +100,14 @@ SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::v
     RecordFileWriter cloneFile(files.clones, std::move(cloneBytes), cloneTexts);
     RecordFileWriter nodeFile(files.nodes, std::move(nodeBytes), nodeTexts);
     // Every temporary file is complete before any replaces its old file.
-    outcome.saved = cloneFile.write(outcome.error) && nodeFile.write(outcome.error);
+    platform::Status done = cloneFile.write();
+    if (done) done = nodeFile.write();
     for (RecordFileWriter* w : {&cloneFile, &nodeFile})
-        outcome.saved = outcome.saved && (!w->hasCompanion || w->companion.commit(outcome.error));
-    outcome.saved =
-        outcome.saved && cloneFile.file.commit(outcome.error) && nodeFile.file.commit(outcome.error);
+        if (done && w->hasCompanion) done = w->companion.commit();
+    if (done) done = cloneFile.file.commit();
+    if (done) done = nodeFile.file.commit();
+    outcome.saved = done.ok();
+    if (!done) outcome.error = done.failure().code;
     if (outcome.saved) // a companion of an earlier save that this one does not need
         for (RecordFileWriter* w : {&cloneFile, &nodeFile}) {
             std::error_code ignored;
@@ -133,9 +138,10 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
         return observer ? observer->imageIndex(path, list) : -1;
     };
 
-    std::string bytes;
     auto cloneTexts = readLongTexts(clonePath);
-    if (!cloneTexts || !platform::readWholeFile(clonePath, bytes, ec)) return damaged();
+    auto cloneBytes = cloneTexts ? platform::readWholeFile(clonePath) : platform::Failure();
+    if (!cloneBytes) return damaged();
+    std::string bytes = std::move(*cloneBytes);
     const std::size_t cloneCount = bytes.size() / kCloneRecordSize;
     // An incomplete last record counts as one that cannot be read.
     outcome.clonesDropped = bytes.size() % kCloneRecordSize != 0 ? 1 : 0;
@@ -153,7 +159,9 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
     }
 
     auto nodeTexts = readLongTexts(nodePath);
-    if (!nodeTexts || !platform::readWholeFile(nodePath, bytes, ec)) return damaged();
+    auto nodeBytes = nodeTexts ? platform::readWholeFile(nodePath) : platform::Failure();
+    if (!nodeBytes) return damaged();
+    bytes = std::move(*nodeBytes);
     const std::size_t nodeCount = bytes.size() / kNodeRecordSize;
     outcome.nodesDropped = bytes.size() % kNodeRecordSize != 0 ? 1 : 0;
     std::unordered_set<std::string> seenTypes;

@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/locale_format.h"
 #include "platform/short_string.h"
+#include "platform/threads.h"
 #include "platform/time_convert.h"
 #include "platform/walker.h"
 #include "shell/data_folders.h"
@@ -23,8 +24,6 @@
 #include <numeric>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -77,8 +76,7 @@ bool hiddenAndSystem(std::uint32_t attributes) {
 class WorkFile {
 public:
     explicit WorkFile(const fs::path& path) : path_(path), file_(path) {
-        std::error_code ec;
-        ok_ = !path.empty() && file_.open(ec);
+        ok_ = !path.empty() && file_.open();
     }
     platform::LongTexts* longTexts() { return &longTexts_; }
     void append(const unsigned char* record, std::size_t size) {
@@ -91,17 +89,16 @@ public:
         std::error_code ec;
         fs::path companion = ListFilePaths::longTextsOf(path_);
         if (ok_ && !longTexts_.empty())
-            ok_ = platform::writeFileAtomically(companion, longTexts_.serialize(), ec);
+            ok_ = platform::writeFileAtomically(companion, longTexts_.serialize()).ok();
         else if (ok_)
             fs::remove(companion, ec);
-        if (ok_) file_.commit(ec);
+        if (ok_) (void)file_.commit();
         ok_ = false;
     }
 
 private:
     void flush() {
-        std::error_code ec;
-        if (ok_ && !file_.write(buffer_, ec)) ok_ = false;
+        if (ok_ && !file_.write(buffer_)) ok_ = false;
         buffer_.clear();
     }
     fs::path path_;
@@ -109,23 +106,6 @@ private:
     platform::LongTexts longTexts_;
     std::string buffer_;
     bool ok_ = false;
-};
-
-// Whatever leaves the function that started them, no worker outlives what it
-// reads: this stops and joins those still running.
-struct JoinAll {
-    std::atomic<bool>& stop;
-    std::vector<std::thread>& threads;
-    JoinAll(std::atomic<bool>& s, std::vector<std::thread>& t) : stop(s), threads(t) {}
-    JoinAll(const JoinAll&) = delete;
-    JoinAll& operator=(const JoinAll&) = delete;
-    ~JoinAll() {
-        for (auto& t : threads)
-            if (t.joinable()) {
-                stop = true;
-                t.join();
-            }
-    }
 };
 
 // Confirms classes of files that agree on everything but their contents. Each
@@ -342,8 +322,7 @@ private:
                                                         : -1;
         // The walk runs on every core; each thread keeps what it finds, and only
         // this one talks to the observer.
-        const unsigned threads = settings_.contentWorkers ? settings_.contentWorkers
-                                                          : std::max(1u, std::thread::hardware_concurrency());
+        const unsigned threads = platform::threadCount(settings_.contentWorkers);
         std::vector<std::vector<Found>> kept(threads);
         std::atomic<std::size_t> count{0};
         std::atomic<bool> stop{false};
@@ -373,8 +352,7 @@ private:
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
             // The folder as it is now, so that an action later reaches the very files listed.
-            platform::FileError rootError;
-            auto recorded = platform::recordRoot(root, true, rootError);
+            auto recorded = platform::recordRoot(root, true);
             rootIndex = static_cast<std::uint32_t>(roots_.size());
             roots_.push_back(recorded ? std::make_shared<const platform::ScanRoot>(std::move(*recorded))
                                       : nullptr);
@@ -504,8 +482,7 @@ private:
         if (classes_.empty()) return true;
         std::stable_sort(classes_.begin(), classes_.end(),
                          [](const ContentClass& a, const ContentClass& b) { return a.bytes > b.bytes; });
-        unsigned workers =
-            settings_.contentWorkers ? settings_.contentWorkers : std::thread::hardware_concurrency();
+        unsigned workers = platform::threadCount(settings_.contentWorkers);
         workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, classes_.size()));
 
         std::atomic<bool> stop{false};
@@ -531,22 +508,13 @@ private:
             --running;
             finished.notify_one();
         };
-        std::vector<std::thread> threads;
-        const JoinAll joiner{stop, threads};
-        for (auto& check : checks) {
-            {
-                std::lock_guard lock(mutex);
-                ++running;
-            }
-            try {
-                threads.emplace_back(work, std::ref(*check));
-            } catch (const std::system_error&) { // no more threads: go on with those there are
-                std::lock_guard lock(mutex);
-                --running;
-                break;
-            }
+        // Whatever leaves this function, no worker outlives what it reads.
+        platform::HelperThreads threads([&] { stop = true; });
+        {
+            std::lock_guard lock(mutex);
+            running += threads.start(workers, [&](unsigned w) { work(*checks[w - 1]); });
         }
-        if (threads.empty()) {
+        if (threads.size() == 0) {
             ++running;
             work(*checks.front());
         }
@@ -561,8 +529,7 @@ private:
             if (cancelled()) stop = true;
             done = done || stop.load();
         }
-        for (auto& t : threads)
-            t.join();
+        threads.join();
 
         if (settings_.anyName) contentClass_.assign(found_.size(), 0);
         std::uint32_t nextClass = 0;
@@ -589,45 +556,11 @@ private:
     // Calls step(i) once for every i below count, on every core. This thread takes
     // part and alone talks to the observer (progress, cancel). False when cancelled.
     bool onEveryCore(std::size_t count, const std::function<void(std::size_t)>& step) {
-        constexpr std::size_t kSlice = 64;
-        std::atomic<std::size_t> next{0}, done{0};
-        std::atomic<bool> stop{false};
-        std::exception_ptr error;
-        std::mutex errorMutex;
-        auto work = [&](bool reports) {
-            try {
-                for (std::size_t from;
-                     !stop.load(std::memory_order_relaxed) && (from = next.fetch_add(kSlice)) < count;) {
-                    const std::size_t to = std::min(count, from + kSlice);
-                    for (std::size_t i = from; i < to; ++i)
-                        step(i);
-                    done.fetch_add(to - from);
-                    if (reports) {
-                        observer_.progressed(done.load());
-                        if (cancelled()) stop = true;
-                    }
-                }
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error) error = std::current_exception();
-                stop = true;
-            }
-        };
-        std::vector<std::thread> helpers;
-        const JoinAll joiner{stop, helpers};
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned h = 1; h < cores && count > kSlice * h; ++h) {
-            try {
-                helpers.emplace_back(work, false);
-            } catch (const std::system_error&) { // no more threads: go on with those there are
-                break;
-            }
-        }
-        work(true);
-        for (auto& t : helpers)
-            t.join();
-        if (error) std::rethrow_exception(error);
-        return !stop.load() && !cancelled();
+        bool finished = platform::parallelFor(count, 0, step, [&](std::size_t done) {
+            observer_.progressed(done);
+            return !cancelled();
+        });
+        return finished && !cancelled();
     }
 
     const std::string& typeOf(const Found& f) { return types_.of(f.path); }
@@ -660,9 +593,8 @@ private:
         std::vector<std::optional<platform::FileDetails>> now(pairs_.size());
         bool complete = onEveryCore(pairs_.size(), [&](std::size_t i) {
             const Found& f = found_[pairs_[i]];
-            std::error_code ec;
-            auto d = platform::fileDetails(f.path, ec);
-            if (d && d->kind == platform::FileKind::Regular && d->size == f.size) now[i] = d;
+            auto d = platform::fileDetails(f.path);
+            if (d && d->kind == platform::FileKind::Regular && d->size == f.size) now[i] = *d;
         });
         if (!complete) return false;
         std::vector<std::pair<std::uint32_t, platform::FileDetails>> alive;

@@ -462,7 +462,7 @@ using BytePatterns = std::vector<Pattern<std::uint8_t>>;
 // Streams the file through the raw patterns and, when there are any, the folded
 // ones; head holds the first bytes, already read.
 bool scanBytes(platform::RegularFileReader& file, const BytePatterns& raw, const BytePatterns& folded,
-               bool wholeWord, const unsigned char* head, std::size_t headLen, std::error_code& error) {
+               bool wholeWord, const unsigned char* head, std::size_t headLen, platform::Failure& error) {
     thread_local std::vector<std::uint8_t> rawBuffer, foldedBuffer;
     thread_local std::vector<unsigned char> staging(kBlockSize + 8);
     StreamScan<std::uint8_t> rawScan(raw, wholeWord, rawBuffer);
@@ -470,10 +470,13 @@ bool scanBytes(platform::RegularFileReader& file, const BytePatterns& raw, const
         std::memcpy(rawScan.tail(), head, headLen);
         if (rawScan.feed(headLen, false)) return true;
         for (;;) {
-            long long n = file.read(rawScan.tail(), std::min(rawScan.room(), kBlockSize), error);
-            if (n < 0) return false;
-            if (rawScan.feed(static_cast<std::size_t>(n), n == 0)) return true;
-            if (n == 0) return false;
+            auto n = file.read(rawScan.tail(), std::min(rawScan.room(), kBlockSize));
+            if (!n) {
+                error = n.failure();
+                return false;
+            }
+            if (rawScan.feed(*n, *n == 0)) return true;
+            if (*n == 0) return false;
         }
     }
     StreamScan<std::uint8_t> foldedScan(folded, wholeWord, foldedBuffer, kBlockSize * 3 / 2 + 8);
@@ -491,17 +494,20 @@ bool scanBytes(platform::RegularFileReader& file, const BytePatterns& raw, const
         if (eof) return false;
         std::memmove(staging.data(), staging.data() + used, pending - used);
         pending -= used;
-        long long n = file.read(staging.data() + pending, kBlockSize, error);
-        if (n < 0) return false;
-        fresh = static_cast<std::size_t>(n);
+        auto n = file.read(staging.data() + pending, kBlockSize);
+        if (!n) {
+            error = n.failure();
+            return false;
+        }
+        fresh = *n;
         pending += fresh;
-        eof = n == 0;
+        eof = fresh == 0;
     }
 }
 
 bool scanUtf16(platform::RegularFileReader& file, const std::vector<Pattern<char16_t>>& patterns,
                bool wholeWord, bool bigEndian, const unsigned char* head, std::size_t headLen,
-               std::error_code& error) {
+               platform::Failure& error) {
     thread_local std::vector<char16_t> buffer;
     StreamScan<char16_t> scan(patterns, wholeWord, buffer);
     thread_local std::vector<unsigned char> block(kBlockSize + 1);
@@ -517,37 +523,40 @@ bool scanUtf16(platform::RegularFileReader& file, const std::vector<Pattern<char
         }
         std::size_t rest = have - units * 2;
         std::memmove(block.data(), block.data() + units * 2, rest);
-        long long n = file.read(block.data() + rest, kBlockSize - rest, error);
-        if (n < 0) return false;
-        if (scan.feed(units, n == 0)) return true;
-        if (n == 0) return false;
-        have = rest + static_cast<std::size_t>(n);
+        auto n = file.read(block.data() + rest, kBlockSize - rest);
+        if (!n) {
+            error = n.failure();
+            return false;
+        }
+        if (scan.feed(units, *n == 0)) return true;
+        if (*n == 0) return false;
+        have = rest + *n;
     }
 }
 
 } // namespace
 
 bool ContentSearch::matches(const std::string& path, std::error_code* errorOut) const {
-    std::error_code error;
     platform::RegularFileReader file;
-    return judge(file, file.open(path, error), error, errorOut);
+    return judge(file, file.open(path), errorOut);
 }
 
 bool ContentSearch::matchesIn(const platform::FolderReader& folder, const std::string& name,
                               std::error_code* errorOut) const {
-    std::error_code error;
     platform::RegularFileReader file;
-    return judge(file, file.openIn(folder, name, error), error, errorOut);
+    return judge(file, file.openIn(folder, name), errorOut);
 }
 
-bool ContentSearch::judge(platform::RegularFileReader& file, bool opened, std::error_code& error,
+bool ContentSearch::judge(platform::RegularFileReader& file, const platform::Status& opened,
                           std::error_code* errorOut) const {
     bool found = false;
+    platform::Failure error = opened ? platform::Failure() : opened.failure();
     if (opened) {
         thread_local std::vector<unsigned char> head(kBlockSize);
-        long long n = file.read(head.data(), kBlockSize, error);
-        if (n >= 0) {
-            const auto len = static_cast<std::size_t>(n);
+        auto n = file.read(head.data(), kBlockSize);
+        if (!n) error = n.failure();
+        if (n) {
+            const auto len = *n;
             const unsigned char* h = head.data();
             const bool wholeWord = options_ & csoWholeWord;
             const auto& p = *patterns_;
@@ -561,8 +570,8 @@ bool ContentSearch::judge(platform::RegularFileReader& file, bool opened, std::e
                 found = scanBytes(file, p.noBom, p.noBomFolded, wholeWord, h, len, error);
         }
     }
-    if (errorOut) *errorOut = error;
-    if (error) return false;
+    if (errorOut) *errorOut = error.code;
+    if (error.code) return false;
     return (options_ & csoNegate) ? !found : found;
 }
 

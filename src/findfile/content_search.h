@@ -3,6 +3,8 @@
 // at a time. The encoding comes from the byte-order mark: UTF-16 LE or BE, UTF-8,
 // or none. Every occurrence is considered (a single-pass KMP scan), so a phrase
 // that starts inside a failed partial match ("aab" in "aaab") is still found.
+#include "platform/failure.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +48,7 @@ public:
     const TStringVariants& variants() const { return variants_; }
 
 private:
-    bool judge(platform::RegularFileReader& file, bool opened, std::error_code& error,
+    bool judge(platform::RegularFileReader& file, const platform::Status& opened,
                std::error_code* errorOut) const;
 
     struct Patterns;

@@ -112,7 +112,7 @@ void TFindFile::runSearch() {
     } reset{*this};
     // The candidates' stats and reads run on every core while this thread lists
     // the next folders.
-    WorkPool pool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    WorkPool pool(platform::threadCount() - 1);
     pool_ = &pool;
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
     for (std::size_t i = 0; i < targets.Count() && !stopping(); ++i) {
@@ -122,14 +122,14 @@ void TFindFile::runSearch() {
         for (const auto& m : activeTarget_->FileMasks)
             activeMasks_.emplace_back(m);
         auto dir = std::make_shared<platform::FolderReader>();
-        std::error_code error;
-        bool opened = dir->open(activeTarget_->Folder, error);
+        platform::Status opened = dir->open(activeTarget_->Folder);
+        const std::error_code error = opened ? std::error_code() : opened.failure().code;
         if (!opened &&
             (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
             missingFolders_.push_back(activeTarget_->Folder);
             continue;
         }
-        searchFolder(dir, opened, activeTarget_->Folder);
+        searchFolder(dir, bool(opened), activeTarget_->Folder);
     }
     reportReady(true);
 }
@@ -146,8 +146,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
     here->dir = dirHandle;
     here->folder = folder;
     auto& items = here->items;
-    std::error_code error;
-    if (opened) dir.readAll(items, error); // what could be read is still searched
+    if (opened) (void)dir.readAll(items); // what could be read is still searched
 
     const bool reportHere = ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustSubfolders;
     if (reportHere && level >= target.MinLevel) {
@@ -185,10 +184,8 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
                 const std::size_t i = toTest[k];
                 const std::string& name = p->items[i].name;
                 auto& d = p->details[i];
-                if (!d) {
-                    std::error_code ec;
-                    d = p->dir->details(name, ec);
-                }
+                if (!d)
+                    if (auto now = p->dir->details(name)) d = *now;
                 p->passes[i] = d && IsAcceptable(p->folder, name, *d) &&
                                (!reads || activeCriteria_->MatchesContentIn(*p->dir, name, *d));
                 if (p->passes[i] && (p->listed.empty() || !p->listed[i]))
@@ -207,8 +204,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
             if (kind == platform::FileKind::Unknown ||
                 (kind == platform::FileKind::Directory && subfolderOffAttrs_)) {
                 // A stat of its own: the candidates' details belong to the pending job.
-                std::error_code ec;
-                const auto d = dir.details(items[i].name, ec);
+                const auto d = dir.details(items[i].name);
                 if (!d) continue;
                 kind = d->kind;
                 if (d->attributes & subfolderOffAttrs_) continue;
@@ -216,10 +212,9 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
             if (kind != platform::FileKind::Directory) continue;
             std::string sub = folder + items[i].name + '/';
             auto child = std::make_shared<platform::FolderReader>();
-            std::error_code childError;
-            bool childOpened = child->openChild(dir, items[i].name, sub, childError);
-            if (childOpened || childError) // a folder that cannot be read is entered but yields nothing
-                searchFolder(child, childOpened, sub);
+            platform::Status childOpened = child->openChild(dir, items[i].name, sub);
+            if (!childOpened || child->isOpen()) // a folder that cannot be read is entered but yields nothing
+                searchFolder(child, child->isOpen(), sub);
         }
     }
     --level_;
@@ -245,14 +240,13 @@ void TFindFile::reportFolder(PendingFolder& p) {
         if (stopping()) break;
         if (!p.passes[i]) continue;
         if (!p.listed.empty() && p.listed[i]) { // found: now its size and times
-            std::error_code ec;
-            auto d = p.dir->details(p.items[i].name, ec);
+            auto d = p.dir->details(p.items[i].name);
             p.listed[i] = 0;
             if (!d || d->kind != p.details[i]->kind) {
                 p.passes[i] = 0; // gone or replaced since it was read
                 continue;
             }
-            p.details[i] = d;
+            p.details[i] = *d;
             describe(p.found[i], p.folder, p.items[i].name, *d);
         }
         DoFileMatch(p.found[i]);

@@ -1,29 +1,15 @@
 #include "findfile/work_pool.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace findfile {
 
 WorkPool::WorkPool(unsigned helpers) {
-    try {
-        for (unsigned i = 0; i < helpers; ++i)
-            threads_.emplace_back([this] { help(); });
-    } catch (const std::system_error&) {
-        // No more threads: those there are (or the caller alone) do the work.
-    }
+    helpers_.start(helpers, [this](unsigned) { help(); });
 }
 
-WorkPool::~WorkPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    work_.notify_all();
-    for (auto& t : threads_)
-        t.join();
-}
+WorkPool::~WorkPool() = default;
 
 std::shared_ptr<WorkPool::Job> WorkPool::post(std::size_t count, std::function<void(std::size_t)> step) {
     auto job = std::make_shared<Job>(count, std::move(step));

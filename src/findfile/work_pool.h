@@ -4,6 +4,8 @@
 // for each. A job may be posted and left to run while the caller goes on (the
 // next folder's listing), then finished: the caller takes steps itself while it
 // waits. A step's exception comes back out of finish() on the calling thread.
+#include "platform/threads.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -11,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace findfile {
 
@@ -44,7 +44,14 @@ private:
     std::condition_variable work_, finished_;
     std::deque<std::shared_ptr<Job>> open_; // jobs with steps not yet taken, oldest first
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    // Last: its threads are stopped and joined before the members they use go.
+    platform::HelperThreads helpers_{[this] {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+    }};
 };
 
 class WorkPool::Job {

@@ -11,13 +11,11 @@ namespace junk {
 namespace {
 
 bool exists(const std::string& path) {
-    std::error_code ec;
-    return platform::fileDetails(path, ec).has_value();
+    return platform::fileDetails(path).ok();
 }
 
 std::int64_t currentSize(const std::string& path) {
-    std::error_code ec;
-    auto d = platform::fileDetails(path, ec);
+    auto d = platform::fileDetails(path);
     return d ? static_cast<std::int64_t>(d->allocated) : 0;
 }
 
@@ -26,13 +24,11 @@ std::int64_t currentSize(const std::string& path) {
 void removeTrashInfo(const std::string& path) {
     std::string files = platform::withoutTrailingSeparator(platform::folderPart(path));
     std::string info = platform::folderPart(files) + "info";
-    platform::FileError error;
-    auto record = platform::recordNamedItem(
-        platform::joinPath(info, platform::fileNamePart(path) + ".trashinfo"), error);
+    auto record =
+        platform::recordNamedItem(platform::joinPath(info, platform::fileNamePart(path) + ".trashinfo"));
     if (!record || record->kind != platform::FileKind::Regular) return;
-    platform::FileOpFailure failure;
-    if (auto verified = platform::VerifiedItem::open(*record, failure, platform::Match::SameFile))
-        verified->remove(failure);
+    if (auto verified = platform::VerifiedItem::open(*record, platform::Match::SameFile))
+        (void)verified->remove();
 }
 
 } // namespace
@@ -85,22 +81,22 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
         }
         const Job& job = jobs.at(path);
         // Only the very file the scan listed, reached again from the folder it was found in.
-        platform::FileOpFailure failure;
         bool recreate = job.action == CleanAction::TrashAndRecreate;
         bool sameFile = recreate || job.action == CleanAction::TrashFolder;
-        auto verified = platform::VerifiedItem::open(
-            *job.item, failure, sameFile ? platform::Match::SameFile : platform::Match::Unchanged);
-        bool gone = false;
+        auto verified = platform::VerifiedItem::open(*job.item, sameFile ? platform::Match::SameFile
+                                                                         : platform::Match::Unchanged);
+        platform::Status gone = verified ? platform::Status() : verified.failure();
         if (verified && job.action == CleanAction::EmptyFromTrash) {
-            gone = job.item->kind == platform::FileKind::Directory ? verified->removeTree(failure)
-                                                                   : verified->remove(failure);
+            gone =
+                job.item->kind == platform::FileKind::Directory ? verified->removeTree() : verified->remove();
             if (gone) removeTrashInfo(path);
         } else if (verified) {
-            gone = verified->trash(failure);
+            gone = verified->trash();
         }
         if (!gone) {
+            platform::Failure failure = gone.failure();
             if (failure.path.empty()) failure.path = path;
-            report.failures.push_back(failure);
+            report.failures.push_back(std::move(failure));
             continue;
         }
         removed.insert(path);
@@ -108,10 +104,12 @@ CleanReport cleanCheckedFiles(JunkResult& result, const std::set<Browser>& runni
         report.deletedCount += job.action == CleanAction::EmptyFromTrash;
         if (recreate) {
             // Into the folder that was verified, not by path: a swapped folder is not written into.
-            platform::FileError error;
-            if (!platform::writeFileIn(verified->folder(), verified->name(), emptyRecentList(), 0600, error))
+            platform::Status written =
+                platform::writeFileIn(verified->folder(), verified->name(), emptyRecentList(), 0600);
+            if (!written)
                 report.failures.push_back(
-                    {path, error.code, "The empty list could not be written: " + error.message});
+                    {written.failure().code,
+                     "The empty list could not be written: " + written.failure().message, path});
         }
     }
 

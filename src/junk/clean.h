@@ -22,7 +22,7 @@ struct CleanReport {
     std::int64_t removedBytes = 0;         // their sizes as the scan found them
     std::vector<std::string> removedPaths; // each file that went to the Trash, once
     std::int64_t missingCount = 0;         // checked files that no longer existed
-    std::vector<platform::FileOpFailure> failures;
+    std::vector<platform::Failure> failures; // each with the file's path
     std::vector<std::string> heldBack; // "group: description" of categories left alone
     bool stopped = false;              // progress asked to stop; the rest stay listed
 };

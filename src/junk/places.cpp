@@ -18,16 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isFolder(const std::string& path) {
-    std::error_code ec;
-    auto details = platform::fileDetails(path, ec, true);
+    auto details = platform::fileDetails(path, true);
     return details && details->kind == platform::FileKind::Directory;
 }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/Desktop" or an absolute path).
 std::string desktopFolder(const std::string& home, const std::string& config) {
-    std::string text;
-    std::error_code ec;
-    if (platform::readWholeFile(fs::path(config) / "user-dirs.dirs", text, ec)) {
+    if (auto read = platform::readWholeFile(fs::path(config) / "user-dirs.dirs")) {
+        const std::string& text = *read;
         std::size_t at = text.find("XDG_DESKTOP_DIR=\"");
         if (at != std::string::npos) {
             at += 17;
@@ -135,10 +133,9 @@ std::optional<FirefoxProfile> firefoxProfileFromIni(std::string_view text, const
 
 std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, const std::string& cacheRoot,
                                                     const std::string& home) {
-    std::string text;
-    std::error_code ec;
-    if (!platform::readWholeFile(fs::path(root) / "profiles.ini", text, ec)) return std::nullopt;
-    auto profile = firefoxProfileFromIni(text, root, cacheRoot, home);
+    auto text = platform::readWholeFile(fs::path(root) / "profiles.ini");
+    if (!text) return std::nullopt;
+    auto profile = firefoxProfileFromIni(*text, root, cacheRoot, home);
     if (!profile || !isFolder(profile->folder)) return std::nullopt;
     return profile;
 }
@@ -172,8 +169,7 @@ std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
     std::vector<ChromiumProfile> out;
     if (places.config.empty()) return out;
     auto hasPreferences = [](const std::string& folder) {
-        std::error_code ec;
-        auto prefs = platform::fileDetails(platform::joinPath(folder, "Preferences"), ec);
+        auto prefs = platform::fileDetails(platform::joinPath(folder, "Preferences"));
         return prefs && prefs->kind == platform::FileKind::Regular;
     };
     for (const std::string& browser : browsers) {
@@ -182,9 +178,9 @@ std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
             out.push_back({root, platform::joinPath(places.cache, browser)});
             continue;
         }
-        std::vector<platform::DirEntry> entries;
-        std::error_code ec;
-        if (!platform::listDirectory(root, entries, ec)) continue;
+        auto listed = platform::listDirectory(root);
+        if (!listed) continue;
+        std::vector<platform::DirEntry>& entries = *listed;
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.name < b.name; });
         for (const auto& entry : entries) {

@@ -122,18 +122,15 @@ private:
 
     // A recent-documents list without one document is what a clean leaves behind.
     static bool listsNothing(const std::string& path) {
-        std::string text;
-        std::error_code ec;
-        return platform::readWholeFile(path, text, ec) && text.find("<bookmark ") == std::string::npos;
+        auto text = platform::readWholeFile(path);
+        return text && text->find("<bookmark ") == std::string::npos;
     }
 
     void addSingleFile(const std::string& path) {
-        std::error_code ec;
-        auto d = platform::fileDetails(path, ec);
+        auto d = platform::fileDetails(path);
         if (!d || d->kind != FileKind::Regular || !passesFilter(*d)) return;
         if (step_.action == CleanAction::TrashAndRecreate && listsNothing(path)) return;
-        platform::FileError error;
-        auto item = platform::recordNamedItem(path, error);
+        auto item = platform::recordNamedItem(path);
         // Replaced between the two looks: list it on the next scan.
         if (!item || item->kind != FileKind::Regular ||
             !(item->identity == platform::FileIdentity{d->device, d->inode}))
@@ -158,8 +155,7 @@ private:
             std::string parent = lower(platform::fileNamePart(folder));
             if (parent != "log" && parent != "logs") return false;
         }
-        std::error_code ec;
-        auto live = platform::fileDetails(platform::joinPath(folder, base), ec);
+        auto live = platform::fileDetails(platform::joinPath(folder, base));
         return live && live->kind == FileKind::Regular;
     }
 
@@ -178,8 +174,7 @@ private:
             candidate = e.kind == FileKind::Regular && masks_.matches(name);
         if (!candidate) return;
         // Through the open folder, without the birth time: owner, times and size are all a step asks.
-        std::error_code ec;
-        auto d = e.readDetails(ec);
+        auto d = e.readDetails();
         if (!d || d->kind != e.kind) return;
         bool wanted = step_.kind == StepKind::BrokenShortcuts
                           ? platform::readShortcut(*e.path).status == platform::ShortcutInfo::Status::Broken
@@ -192,8 +187,7 @@ private:
         if (folder.empty()) return true;
         if (contains(step_.filter.skipFolders, folder)) return true;
         // A category folder that is a link (thumbnails -> Documents) is never entered.
-        platform::FileError error;
-        auto root = platform::recordRoot(folder, false, error);
+        auto root = platform::recordRoot(folder, false);
         if (!root) return true;
         root_ = std::make_shared<const platform::ScanRoot>(std::move(*root));
         platform::WalkOptions options;
@@ -226,30 +220,26 @@ private:
                 processes_->insert(lower(p.executableName));
         }
         if (processes_->count(lower(std::string(name)))) return true;
-        std::vector<platform::DirEntry> entries;
-        std::error_code ec;
-        if (!platform::listDirectory(folder, entries, ec)) return false;
+        auto entries = platform::listDirectory(folder);
+        if (!entries) return false;
         static const MaskSet locks({"lock", ".lock", "*.lock", "LOCK", "*.lck", "lockfile"});
-        for (const auto& entry : entries) {
+        for (const auto& entry : *entries) {
             if (entry.details.kind != FileKind::Regular || !locks.matches(entry.name)) continue;
-            platform::FileError error;
-            platform::File file =
-                platform::File::open(platform::joinPath(folder, entry.name), platform::OpenMode::Read, error);
-            if (file.isOpen() && platform::openElsewhere(file) == platform::OpenElsewhere::Yes) return true;
+            auto file =
+                platform::File::open(platform::joinPath(folder, entry.name), platform::OpenMode::Read);
+            if (file && platform::openElsewhere(*file) == platform::OpenElsewhere::Yes) return true;
         }
         return false;
     }
 
     // Each folder directly below parent as one item: what all its files take on disk.
     bool collectFolders(const std::string& parent) {
-        platform::FileError error;
-        auto root = platform::recordRoot(parent, false, error);
+        auto root = platform::recordRoot(parent, false);
         if (!root) return true;
         root_ = std::make_shared<const platform::ScanRoot>(std::move(*root));
-        std::vector<platform::DirEntry> entries;
-        std::error_code ec;
-        if (!platform::listDirectory(parent, entries, ec)) return true;
-        for (const auto& entry : entries) {
+        auto entries = platform::listDirectory(parent);
+        if (!entries) return true;
+        for (const auto& entry : *entries) {
             if (observer_.cancelled()) return false;
             const bool file =
                 entry.details.kind == FileKind::Regular || entry.details.kind == FileKind::Symlink;
@@ -258,8 +248,7 @@ private:
             if (!step_.masks.empty() && !masks_.matches(entry.name)) continue;
             std::string folder = platform::joinPath(parent, entry.name);
             if (file) {
-                std::error_code e3;
-                auto d = platform::fileDetails(folder, e3);
+                auto d = platform::fileDetails(folder);
                 platform::ItemIdentity item;
                 if (d && d->kind == entry.details.kind && platform::recordItem(root_, folder, *d, item))
                     add(*d, std::move(item));
@@ -269,8 +258,7 @@ private:
                 contains(step_.filter.skipFolders, folder))
                 continue;
             if (step_.filter.skipFoldersInUse && inUse(folder, entry.name)) continue;
-            std::error_code e2;
-            auto d = platform::fileDetails(folder, e2);
+            auto d = platform::fileDetails(folder);
             if (!d || d->kind != FileKind::Directory || (step_.filter.ownOnly && d->owner != uid_)) continue;
             std::uint64_t total = 0;
             platform::WalkOptions options;

@@ -4,15 +4,16 @@
 // renamed over the old file, and the folder is flushed too. A symlink is written
 // through to its final target; the old file's mode (and owner, where allowed)
 // is kept.
+#include "platform/failure.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace platform {
 
 // Writes data to path atomically. Keeps the old file's permissions when there was one.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::error_code& error);
+Status writeFileAtomically(const std::filesystem::path& path, std::string_view data);
 
 // For writers that stream: open() makes the temporary file; commit() flushes and
 // renames it over the target; a writer destroyed without commit() removes it.
@@ -23,10 +24,10 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool open(std::error_code& error);
+    Status open();
     const std::filesystem::path& temporaryPath() const { return temp_; }
-    bool write(std::string_view data, std::error_code& error);
-    bool commit(std::error_code& error);
+    Status write(std::string_view data);
+    Status commit();
     void discard();
 
 private:
@@ -36,7 +37,7 @@ private:
     int fd_ = -1;
 };
 
-// Reads a whole file; false with error set when it cannot be read.
-bool readWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& error);
+// Reads a whole file.
+Result<std::string> readWholeFile(const std::filesystem::path& path);
 
 } // namespace platform

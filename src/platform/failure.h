@@ -1,8 +1,9 @@
 #pragma once
 // The one error type of the engines: a code the caller can test and a message a
-// person can read (it names the file concerned). Result<T> carries either a
-// value or a Failure. A failure the user is not shown still goes to the debug
-// log (debugLog), never nowhere.
+// person can read (it names the file concerned). A failure about one item of
+// many (a file to delete, to move) also carries that item's path exactly as the
+// caller gave it. Result<T> carries either a value or a Failure. A failure the
+// user is not shown still goes to the debug log (debugLog), never nowhere.
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -16,9 +17,12 @@ namespace platform {
 struct Failure {
     std::error_code code; // errc / system codes; a default (0) code with a message is a plain failure
     std::string message;  // readable; never holds a password
+    std::string path; // the item it is about, for per-item failures (else empty); message may leave it out
 
     Failure() = default;
     Failure(std::error_code c, std::string m) : code(c), message(std::move(m)) {}
+    Failure(std::error_code c, std::string m, std::string p)
+        : code(c), message(std::move(m)), path(std::move(p)) {}
     // From errno right after a failed system call.
     static Failure fromErrno(std::string message, int error = errno) {
         return {std::error_code(error, std::generic_category()), std::move(message)};

@@ -4,29 +4,17 @@
 // link), so a name swapped for something else between a check and its use is
 // refused. A Directory handle creates, opens, links, renames and removes entries
 // relative to itself, so a folder swapped for a link cannot redirect them.
+#include "platform/failure.h"
 #include "platform/file_info.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace platform {
-
-// A failure as a value: the system's code and a sentence for people, naming the path.
-struct FileError {
-    std::error_code code;
-    std::string message;
-
-    explicit operator bool() const noexcept { return static_cast<bool>(code) || !message.empty(); }
-    void clear() {
-        code.clear();
-        message.clear();
-    }
-};
 
 // The same file seen under two names or through two handles has the same identity.
 struct FileIdentity {
@@ -93,38 +81,38 @@ public:
     File() = default;
 
     // permissions apply to a created file only (the process's umask still applies).
-    static File open(const std::string& path, OpenMode mode, FileError& error, unsigned permissions = 0666);
+    static Result<File> open(const std::string& path, OpenMode mode, unsigned permissions = 0666);
 
     bool isOpen() const { return handle_ >= 0; }
     explicit operator bool() const { return isOpen(); }
     const std::string& path() const { return path_; }
 
     // Reads up to size bytes at offset; fewer only at the end of the file.
-    std::optional<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error);
+    Result<std::size_t> readAt(std::uint64_t offset, void* buffer, std::size_t size);
     // Reads exactly size bytes at offset; a short file is an error.
-    bool readExactAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error);
+    Status readExactAt(std::uint64_t offset, void* buffer, std::size_t size);
     // Reads from the current position (for streaming), fewer only at the end.
-    std::optional<std::size_t> read(void* buffer, std::size_t size, FileError& error);
-    bool writeAt(std::uint64_t offset, const void* data, std::size_t size, FileError& error);
+    Result<std::size_t> read(void* buffer, std::size_t size);
+    Status writeAt(std::uint64_t offset, const void* data, std::size_t size);
     // Writes everything at the current position and moves past it.
-    bool write(const void* data, std::size_t size, FileError& error);
-    bool write(std::string_view data, FileError& error) { return write(data.data(), data.size(), error); }
-    bool seek(std::uint64_t offset, FileError& error);
-    bool truncate(std::uint64_t size, FileError& error);
-    std::optional<std::uint64_t> size(FileError& error) const;
-    bool status(FileStatus& out, FileError& error) const;
-    std::optional<FileIdentity> identity(FileError& error) const;
+    Status write(const void* data, std::size_t size);
+    Status write(std::string_view data) { return write(data.data(), data.size()); }
+    Status seek(std::uint64_t offset);
+    Status truncate(std::uint64_t size);
+    Result<std::uint64_t> size() const;
+    Result<FileStatus> status() const;
+    Result<FileIdentity> identity() const;
     // Pushes the data to the disk.
-    bool flush(FileError& error);
+    Status flush();
     // The stretches of the file up to its current size that hold data, in order.
     // A file system that cannot tell reports the whole file as data.
-    std::optional<std::vector<DataRange>> dataRanges(FileError& error) const;
+    Result<std::vector<DataRange>> dataRanges() const;
     // Free bytes for an unprivileged user on the file's file system.
-    std::optional<std::uint64_t> freeSpace(FileError& error) const;
-    bool setPermissions(unsigned permissions, FileError& error);
-    bool setLastWrite(FileTime time, FileError& error);
+    Result<std::uint64_t> freeSpace() const;
+    Status setPermissions(unsigned permissions);
+    Status setLastWrite(FileTime time);
     // Closes and reports a failed close (data the system could not write).
-    bool close(FileError& error);
+    Status close();
 
     // The system handle (a file descriptor here), for the platform backend only.
     std::intptr_t nativeHandle() const { return handle_; }
@@ -141,7 +129,7 @@ public:
     Directory() = default;
 
     // Opens a folder by path. followFinalLink=false refuses a path whose last part is a link.
-    static Directory open(const std::string& path, FileError& error, bool followFinalLink = false);
+    static Result<Directory> open(const std::string& path, bool followFinalLink = false);
 
     bool isOpen() const { return handle_ >= 0; }
     explicit operator bool() const { return isOpen(); }
@@ -149,26 +137,25 @@ public:
     // path() + "/" + name, for messages.
     std::string pathOf(std::string_view name) const;
 
-    Directory openFolder(std::string_view name, FileError& error) const;
+    Result<Directory> openFolder(std::string_view name) const;
     // Makes the folder; an existing folder (not a link to one) is fine when mayExist.
-    bool makeFolder(std::string_view name, unsigned permissions, bool mayExist, FileError& error) const;
-    File openFile(std::string_view name, OpenMode mode, FileError& error, unsigned permissions = 0666) const;
+    Status makeFolder(std::string_view name, unsigned permissions, bool mayExist) const;
+    Result<File> openFile(std::string_view name, OpenMode mode, unsigned permissions = 0666) const;
     // A new file under an unpredictable name starting with prefix; its name is stored in name.
-    File createTemporary(std::string_view prefix, std::string& name, FileError& error,
-                         unsigned permissions = 0600) const;
-    bool makeSymlink(std::string_view target, std::string_view name, FileError& error) const;
-    std::optional<std::string> readSymlink(std::string_view name, FileError& error) const;
+    Result<File> createTemporary(std::string_view prefix, std::string& name,
+                                 unsigned permissions = 0600) const;
+    Status makeSymlink(std::string_view target, std::string_view name) const;
+    Result<std::string> readSymlink(std::string_view name) const;
     // Renames from here to toFolder; replace=false fails when the new name exists.
-    bool rename(std::string_view from, const Directory& toFolder, std::string_view to, bool replace,
-                FileError& error) const;
-    bool removeFile(std::string_view name, FileError& error) const;
-    bool removeFolder(std::string_view name, FileError& error) const;
-    // Details of one entry, links described and not followed; nullopt when absent or unreadable.
-    std::optional<FileDetails> details(std::string_view name, FileError& error) const;
-    std::optional<FileIdentity> identity(FileError& error) const;
-    bool setLastWrite(std::string_view name, FileTime time, FileError& error) const;
+    Status rename(std::string_view from, const Directory& toFolder, std::string_view to, bool replace) const;
+    Status removeFile(std::string_view name) const;
+    Status removeFolder(std::string_view name) const;
+    // Details of one entry, links described and not followed; a failure when absent or unreadable.
+    Result<FileDetails> details(std::string_view name) const;
+    Result<FileIdentity> identity() const;
+    Status setLastWrite(std::string_view name, FileTime time) const;
     // Makes a completed rename or create durable.
-    bool flush(FileError& error) const;
+    Status flush() const;
 
     std::intptr_t nativeHandle() const { return handle_; }
 
@@ -177,6 +164,6 @@ private:
 };
 
 // Identity of the file at path (links followed when followLinks).
-std::optional<FileIdentity> identityOf(const std::string& path, bool followLinks, FileError& error);
+Result<FileIdentity> identityOf(const std::string& path, bool followLinks);
 
 } // namespace platform

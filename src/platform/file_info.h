@@ -1,6 +1,8 @@
 #pragma once
 // What the suite knows about one directory entry: its kind, the Windows-style
 // attribute bits and the three file times, read with a single stat.
+#include "platform/failure.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -63,8 +65,7 @@ struct FileDetails {
 std::uint32_t currentUserId();
 
 // Details of path itself (a symlink is described, not followed, unless followLinks).
-std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,
-                                       bool followLinks = false);
+Result<FileDetails> fileDetails(const std::filesystem::path& path, bool followLinks = false);
 
 // Attribute bits from a mode and a name, as fileDetails computes them.
 std::uint32_t attributesFor(FileKind kind, unsigned mode, std::uint64_t size, std::uint64_t blocks512,
@@ -88,8 +89,8 @@ struct DirEntry {
 };
 
 // The entries of one folder ("." and ".." left out), in the order the system gives them.
-// Entries that vanish while listing are left out. Returns false and sets error when
-// the folder itself cannot be read.
-bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& out, std::error_code& error);
+// Entries that vanish while listing are left out. A failure when the folder itself
+// cannot be read.
+Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& folder);
 
 } // namespace platform

@@ -15,20 +15,20 @@ bool isWildcard(std::string_view name) {
 
 // Adds the entries a path stands for to items; false (with failure) when a
 // wildcard's folder cannot be listed.
-bool expand(const std::string& path, const DeleteFlags& flags, std::vector<std::string>& items,
-            FileOpFailure& failure) {
+Status expand(const std::string& path, const DeleteFlags& flags, std::vector<std::string>& items) {
     if (!flags.expandWildcards || !isWildcard(fileNamePart(path))) {
         items.push_back(path);
-        return true;
+        return {};
     }
     std::string folder = folderPart(path);
-    std::vector<DirEntry> entries;
-    std::error_code error;
-    if (folder.empty() || !listDirectory(folder, entries, error)) {
-        failure = {path, error ? error : std::make_error_code(std::errc::not_a_directory),
-                   "cannot list the folder " + folder + ": " + error.message()};
-        return false;
-    }
+    if (folder.empty())
+        return Failure{std::make_error_code(std::errc::not_a_directory), "cannot list the folder " + folder,
+                       path};
+    auto listed = listDirectory(folder);
+    if (!listed)
+        return Failure{listed.failure().code,
+                       "cannot list the folder " + folder + ": " + listed.failure().code.message(), path};
+    std::vector<DirEntry>& entries = *listed;
     // A stable order makes partial failures reproducible.
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -36,7 +36,7 @@ bool expand(const std::string& path, const DeleteFlags& flags, std::vector<std::
         if (flags.filesOnly && entry.details.kind == FileKind::Directory) continue;
         items.push_back(joinPath(folder, entry.name));
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -46,14 +46,13 @@ FileOpResult shellDelete(const std::vector<std::string>& paths, const DeleteFlag
     FileOpResult result;
     if (paths.empty()) {
         result.failures.push_back(
-            {"", std::make_error_code(std::errc::invalid_argument), "no files were given to delete"});
+            {std::make_error_code(std::errc::invalid_argument), "no files were given to delete", ""});
         return result;
     }
     std::vector<std::string> items;
     items.reserve(paths.size());
     for (const std::string& path : paths) {
-        FileOpFailure failure;
-        if (!expand(path, flags, items, failure)) result.failures.push_back(std::move(failure));
+        if (Status listed = expand(path, flags, items); !listed) result.failures.push_back(listed.failure());
     }
     result.itemCount = items.size();
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -61,12 +60,11 @@ FileOpResult shellDelete(const std::vector<std::string>& paths, const DeleteFlag
             result.aborted = true;
             break;
         }
-        FileOpFailure failure;
-        bool done = flags.allowUndo ? moveToTrash(items[i], failure) : deletePermanently(items[i], failure);
+        Status done = flags.allowUndo ? moveToTrash(items[i]) : deletePermanently(items[i]);
         if (done)
             ++result.handledCount;
         else
-            result.failures.push_back(std::move(failure));
+            result.failures.push_back(done.failure());
     }
     result.succeeded = !result.aborted && result.failures.empty() && result.handledCount == result.itemCount;
     return result;

@@ -3,10 +3,11 @@
 // trash, restorable by any file manager) or for good, moving, creating folders
 // and clearing the read-only bit. Nothing here shows anything; the confirmation,
 // progress and error-dialog flags travel along for the windows that call it.
+#include "platform/failure.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -46,20 +47,14 @@ inline constexpr DeleteFlags EmptyFolderRecycle{.allowUndo = true,
                                                 .expandWildcards = true};
 } // namespace deleteFlags
 
-// Why one item failed.
-struct FileOpFailure {
-    std::string path;      // the item, or the entry inside a folder that could not go
-    std::error_code error; // the system's code
-    std::string reason;    // readable: what was tried and why it did not work
-};
-
 // What a file operation did.
 struct FileOpResult {
     bool succeeded = false;              // every item was handled and nothing was aborted
     bool aborted = false;                // the progress callback asked to stop
     std::size_t itemCount = 0;           // items after wildcards were expanded
     std::size_t handledCount = 0;        // items deleted (or trashed) completely
-    std::vector<FileOpFailure> failures; // one per item that failed, in order
+    std::vector<Failure> failures;       // one per item that failed, in order; path names the item
+                                         // or the entry inside a folder that could not go
 };
 
 // Called before each item with its index among count items. Answer false to
@@ -73,33 +68,37 @@ using FileOpProgress = std::function<bool(std::size_t index, std::size_t count, 
 FileOpResult shellDelete(const std::vector<std::string>& paths, const DeleteFlags& flags,
                          const FileOpProgress& progress = {});
 
+// Per-item work below fails with the item's path (or the entry inside a folder
+// that could not go) in Failure::path, and what was tried and why it did not
+// work in Failure::message.
+
 // Moves one file, folder or symlink (the link itself) into the trash of its
-// volume. On false the item is where it was: there is no fallback to deleting.
-bool moveToTrash(const std::string& path, FileOpFailure& failure);
+// volume. On a failure the item is where it was: there is no fallback to deleting.
+Status moveToTrash(const std::string& path);
 
 // Deletes one file, or a folder with everything in it, for good. Symlinks are
 // removed, never followed; no mounted folder (bind mounts too) is entered. The
 // root folder, the home folder and the data root, and folders holding them, are
 // refused.
-// Read-only entries are deleted too. On false, what could not be removed is
-// still there and failure names the first entry that stayed.
-bool deletePermanently(const std::string& path, FileOpFailure& failure);
+// Read-only entries are deleted too. On a failure, what could not be removed is
+// still there and the failure names the first entry that stayed.
+Status deletePermanently(const std::string& path);
 
 // Deletes everything inside a folder for good, as deletePermanently does, and
 // keeps the folder. A symlink in place of the folder is never followed: it
 // fails and nothing is deleted. left (when given) counts the entries that stayed.
-bool emptyFolder(const std::string& path, FileOpFailure& failure, std::size_t* left = nullptr);
+Status emptyFolder(const std::string& path, std::size_t* left = nullptr);
 
 // Moves (renames) a file or folder to a new path that must not exist yet.
 // Across file systems it copies (keeping times and permissions) and then deletes
 // the source; a failed copy is removed again and the source stays untouched.
-bool moveItem(const std::string& from, const std::string& to, FileOpFailure& failure);
+Status moveItem(const std::string& from, const std::string& to);
 
-// Creates the folder and every missing parent. True when it exists afterwards.
-bool createFolderTree(const std::string& path, FileOpFailure& failure);
+// Creates the folder and every missing parent. Success when it exists afterwards.
+Status createFolderTree(const std::string& path);
 
 // Clears the read-only attribute (makes the entry writable by its owner).
 // A symlink is left as it is.
-bool setNormalAttributes(const std::string& path, FileOpFailure& failure);
+Status setNormalAttributes(const std::string& path);
 
 } // namespace platform

@@ -17,6 +17,6 @@ OpenElsewhere openElsewhere(const File& file);
 
 // Pushes the file's contents to the disk, with its size but not its times
 // (cheaper than File::flush when the same bytes are overwritten again and again).
-bool flushData(File& file, FileError& error);
+Status flushData(File& file);
 
 } // namespace platform

@@ -4,13 +4,12 @@
 // through a symbolic link, and pseudo file systems are refused, as walk() does.
 // Also: opening a file for reading only when it is a regular file, and the
 // system's case mapping and letter-or-digit test of one character.
+#include "platform/failure.h"
 #include "platform/file_info.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -31,15 +30,14 @@ public:
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    // Opens a folder the user named (a symlink to a folder is followed).
-    bool open(const std::string& path, std::error_code& error);
-    // The same; followLink=false refuses a final symbolic link.
-    bool open(const std::string& path, std::error_code& error, bool followLink);
-    // Opens the sub-folder name of parent. Returns false with error clear when the
-    // folder is to be left alone: it became a link or vanished, or it is a pseudo
-    // file system (/proc, /sys ...). fullPath is only used to recognise system mounts.
-    bool openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
-                   std::error_code& error, bool enterPseudoFileSystems = false);
+    // Opens a folder the user named (a symlink to a folder is followed unless
+    // followLink is off).
+    Status open(const std::string& path, bool followLink = true);
+    // Opens the sub-folder name of parent (at fullPath). Succeeds with the reader
+    // still closed when the folder is to be left alone: it became a link or
+    // vanished, or it is a pseudo file system (/proc, /sys ...).
+    Status openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
+                     bool enterPseudoFileSystems = false);
     bool isOpen() const { return fd_ >= 0; }
     std::uint64_t device() const { return device_; } // the file system the folder is on
     // The mount the folder belongs to (a bind mount has its own id, not its own
@@ -47,16 +45,17 @@ public:
     std::uint64_t mountId() const;
     void close();
 
-    // Every entry ("." and ".." left out) in the system's order. False when reading failed.
-    bool readAll(std::vector<FolderItem>& out, std::error_code& error);
+    // Adds every entry ("." and ".." left out) in the system's order to out; what
+    // was read before a failure stays there.
+    Status readAll(std::vector<FolderItem>& out);
     // Details of one entry of this folder (symlinks described, not followed).
-    std::optional<FileDetails> details(const std::string& name, std::error_code& error,
-                                       bool withCreation = true) const;
+    Result<FileDetails> details(const std::string& name, bool withCreation = true) const;
 
 private:
     friend class RegularFileReader;
     int fd_ = -1;
     std::uint64_t device_ = 0;
+    std::string path_; // for messages
 };
 
 // A file opened for reading that is known to be a regular file: FIFOs, sockets
@@ -69,18 +68,19 @@ public:
     RegularFileReader& operator=(const RegularFileReader&) = delete;
 
     // Follows a symlink only to a regular file.
-    bool open(const std::string& path, std::error_code& error);
+    Status open(const std::string& path);
     // The same for an entry of an open folder: no path to resolve again.
-    bool openIn(const FolderReader& folder, const std::string& name, std::error_code& error);
-    // Bytes read (0 at the end), or -1 with error set. The file is read up to the
-    // size it had when it was opened, which spares small files a second read.
-    long long read(void* buffer, std::size_t size, std::error_code& error);
+    Status openIn(const FolderReader& folder, const std::string& name);
+    // Bytes read (0 at the end). The file is read up to the size it had when it
+    // was opened, which spares small files a second read.
+    Result<std::size_t> read(void* buffer, std::size_t size);
 
 private:
-    bool take(int fd, std::error_code& error);
+    Status take(int fd);
 
     int fd_ = -1;
     unsigned long long size_ = 0, offset_ = 0;
+    std::string path_; // for messages
 };
 
 // The system's lower-case mapping of one character (the character itself when it has none).

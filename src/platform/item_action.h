@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,7 @@ struct ScanRoot {
 // Opens root and records it. followLink=false refuses a root that is a symbolic
 // link (a category folder: a link there is never entered); true follows it, as a
 // folder the user picked himself.
-std::optional<ScanRoot> recordRoot(const std::string& path, bool followLink, FileError& error);
+Result<ScanRoot> recordRoot(const std::string& path, bool followLink);
 
 // How strictly an item must still match its record.
 enum class Match {
@@ -52,47 +51,45 @@ bool recordItem(const std::shared_ptr<const ScanRoot>& root, const std::string& 
                 const FileDetails& details, ItemIdentity& out);
 
 // Records an item as it is now (its details read without following a final link).
-std::optional<ItemIdentity> recordItem(const std::shared_ptr<const ScanRoot>& root, const std::string& path,
-                                       FileError& error);
+Result<ItemIdentity> recordItem(const std::shared_ptr<const ScanRoot>& root, const std::string& path);
 
 // Records an item a person named directly (added by hand, loaded from a list): its
 // folder is resolved now and becomes the root; the item itself is never followed.
-std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& error);
+Result<ItemIdentity> recordNamedItem(const std::string& path);
 // The same, with the item as it was listed earlier (asListed): an item changed
 // since then is refused by the action.
-std::optional<ItemIdentity> recordNamedItem(const std::string& path, const FileDetails& asListed,
-                                            FileError& error);
+Result<ItemIdentity> recordNamedItem(const std::string& path, const FileDetails& asListed);
 
 // An item whose folder chain was opened and checked, and which still is the item
-// recorded. Every action works through the held folder handle, by name.
+// recorded. Every action works through the held folder handle, by name. Every
+// failure carries the item's path exactly as recorded and the real reason.
 class VerifiedItem {
 public:
-    // Opens and checks; on nullopt, failure names the item and the real reason.
-    static std::optional<VerifiedItem> open(const ItemIdentity& item, FileOpFailure& failure,
-                                            Match match = Match::Unchanged);
+    // Opens and checks; a failure names the item and the real reason.
+    static Result<VerifiedItem> open(const ItemIdentity& item, Match match = Match::Unchanged);
 
     const Directory& folder() const { return folder_; }
     const std::string& name() const { return name_; }
     const ItemIdentity& item() const { return *item_; }
 
     // Into the trash of the item's own volume (restorable by any file manager).
-    bool trash(FileOpFailure& failure);
+    Status trash();
     // Deletes a file or link for good; a folder only when it is empty.
-    bool remove(FileOpFailure& failure);
+    Status remove();
     // Deletes a folder and everything in it on the same mount for good (mounted
     // folders and links inside are left alone, as deletePermanently does).
-    bool removeTree(FileOpFailure& failure);
+    Status removeTree();
     // Renames the item inside its folder; replace=false fails when newName exists.
-    bool rename(std::string_view newName, bool replace, FileOpFailure& failure);
+    Status rename(std::string_view newName, bool replace);
     // Moves the item into an open folder under newName (which must not exist);
     // across file systems a file is copied and flushed, then removed here.
-    bool moveInto(const Directory& target, std::string_view newName, FileOpFailure& failure);
+    Status moveInto(const Directory& target, std::string_view newName);
     // Opens the item (a regular file) for reading and writing; the open handle is
     // checked to be the recorded file.
-    File openForWriting(FileOpFailure& failure);
+    Result<File> openForWriting();
     // Replaces the item with a new regular file holding data (temporary beside it,
     // flushed, renamed over it): a link is replaced, never written through.
-    bool replaceWith(std::string_view data, unsigned permissions, FileOpFailure& failure);
+    Status replaceWith(std::string_view data, unsigned permissions);
 
 private:
     VerifiedItem() = default;
@@ -105,16 +102,16 @@ private:
 // Opens (and with create, makes, mode 0700 for new ones) the folders of relative
 // below an open folder, one component at a time without following links and
 // without leaving base's mount. For writing into a place that must not be redirected.
-Directory openFolderChain(const Directory& base, std::string_view relative, bool create, FileError& error);
+Result<Directory> openFolderChain(const Directory& base, std::string_view relative, bool create);
 
 // Writes data as name inside folder atomically (temporary, flush, rename over):
 // an existing link at name is replaced by the file, never written through.
-bool writeFileIn(const Directory& folder, std::string_view name, std::string_view data, unsigned permissions,
-                 FileError& error);
+Status writeFileIn(const Directory& folder, std::string_view name, std::string_view data,
+                   unsigned permissions);
 
 // Writes a file a person named (an export, a report) atomically in its real folder:
 // a link at that name is replaced by the new file, never written through, and an
 // existing file's permissions are kept (0644 for a new one, less the umask).
-bool writeNamedFile(const std::string& path, std::string_view data, FileError& error);
+Status writeNamedFile(const std::string& path, std::string_view data);
 
 } // namespace platform

@@ -3,12 +3,13 @@
 // and what that means for overwriting it in place. A shredder tells the user,
 // before it starts, when writing over a file may leave the old contents
 // somewhere it cannot reach.
+#include "platform/failure.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -33,8 +34,8 @@ struct StorageFacts {
 };
 
 // The facts for a path (a symlink itself is looked at, not its target).
-// nullopt with error when the path cannot be examined.
-std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std::error_code& error);
+// A failure when the path cannot be examined.
+Result<StorageFacts> storageFacts(const std::filesystem::path& path);
 
 // The mount points of the volumes a person would browse: file systems on a device
 // (disks, USB sticks, network shares), without "/", pseudo and system mounts.

@@ -6,15 +6,17 @@
 namespace platform::store {
 
 bool read(const std::filesystem::path& path, std::string& text) {
-    std::error_code ec;
-    if (readWholeFile(path, text, ec)) return true;
+    auto read = readWholeFile(path);
+    if (read) {
+        text = std::move(*read);
+        return true;
+    }
     text.clear();
-    return ec == std::errc::no_such_file_or_directory;
+    return read.failure().code == std::errc::no_such_file_or_directory;
 }
 
 bool write(const std::filesystem::path& path, std::string_view text) {
-    std::error_code ec;
-    return ensureFolder(path.parent_path()) && writeFileAtomically(path, text, ec);
+    return ensureFolder(path.parent_path()) && writeFileAtomically(path, text);
 }
 
 } // namespace platform::store

@@ -2,6 +2,7 @@
 
 #include "platform/folder_reader.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -43,8 +43,8 @@ public:
     // Returns false when the walk must stop.
     bool walkFolder(FolderReader& folder, int depth) {
         std::vector<FolderItem> items;
-        std::error_code readError;
-        bool go = folder.readAll(items, readError) || reportError(depth - 1, readError);
+        Status read = folder.readAll(items);
+        bool go = read || reportError(depth - 1, read.failure().code);
         if (options_.sorted)
             std::sort(items.begin(), items.end(),
                       [](const FolderItem& a, const FolderItem& b) { return a.name < b.name; });
@@ -64,15 +64,14 @@ public:
             entry.folder = &folder;
             FileDetails details;
             if (options_.details || item.kind == FileKind::Unknown) {
-                std::error_code ec;
-                if (auto d = folder.details(item.name, ec, options_.creationTime)) {
+                if (auto d = folder.details(item.name, options_.creationTime)) {
                     details = *d;
                     entry.kind = item.kind = d->kind;
                     if (options_.details) entry.details = &details;
-                } else if (ec == std::errc::no_such_file_or_directory) {
+                } else if (d.failure().code == std::errc::no_such_file_or_directory) {
                     continue; // vanished since the listing
                 } else {
-                    entry.error = ec;
+                    entry.error = d.failure().code;
                 }
             }
             WalkAction action = callback_(entry);
@@ -87,8 +86,9 @@ public:
         for (std::size_t k = 0; go && k < descend.size(); ++k) {
             setPath(base, atRoot, items[descend[k]].name);
             FolderReader child;
-            std::error_code ec;
-            if (child.openChild(folder, items[descend[k]].name, path, ec, !options_.skipPseudoFileSystems)) {
+            Status opened =
+                child.openChild(folder, items[descend[k]].name, path, !options_.skipPseudoFileSystems);
+            if (opened && child.isOpen()) {
                 if (options_.oneFileSystem && child.device() != folder.device()) continue;
                 // Unknown ids (0) on both sides are taken as the same mount: the device test above still
                 // holds.
@@ -96,8 +96,8 @@ public:
                 if (options_.oneMount && child.mountId() != mount) continue;
                 if (handoff_ && handoff_->take(child, path, depth + 1)) continue;
                 go = walkFolder(child, depth + 1);
-            } else if (ec)
-                go = reportError(depth, ec);
+            } else if (!opened)
+                go = reportError(depth, opened.failure().code);
         }
         path.resize(base);
         if (go && options_.postOrder && depth > 1) {
@@ -235,20 +235,18 @@ private:
 
 } // namespace
 
-std::optional<FileDetails> WalkEntry::readDetails(std::error_code& error, bool creationTime) const {
-    if (!folder) {
-        error = std::make_error_code(std::errc::bad_file_descriptor);
-        return std::nullopt;
-    }
-    return folder->details(std::string(name()), error, creationTime);
+Result<FileDetails> WalkEntry::readDetails(bool creationTime) const {
+    if (!folder)
+        return Failure{std::make_error_code(std::errc::bad_file_descriptor),
+                       "Cannot read the details of " + *path + ": its folder is not open."};
+    return folder->details(std::string(name()), creationTime);
 }
 
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
-                std::error_code* rootError) {
+                Failure* rootError) {
     FolderReader folder;
-    std::error_code ec;
-    if (!folder.open(root, ec, options.followRootLink)) {
-        if (rootError) *rootError = ec;
+    if (Status opened = folder.open(root, options.followRootLink); !opened) {
+        if (rootError) *rootError = opened.failure();
         return WalkResult::RootError;
     }
     Walker walker(options, callback);
@@ -258,13 +256,12 @@ WalkResult walk(const std::string& root, const WalkOptions& options, const WalkC
 }
 
 WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
-                          const ParallelWalkCallback& callback, std::error_code* rootError,
+                          const ParallelWalkCallback& callback, Failure* rootError,
                           const std::function<bool()>& whileWaiting) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = threadCount(threads);
     FolderReader folder;
-    std::error_code ec;
-    if (!folder.open(root, ec, options.followRootLink)) {
-        if (rootError) *rootError = ec;
+    if (Status opened = folder.open(root, options.followRootLink); !opened) {
+        if (rootError) *rootError = opened.failure();
         return WalkResult::RootError;
     }
     std::string path = root;
@@ -277,17 +274,10 @@ WalkResult walkInParallel(const std::string& root, const WalkOptions& options, u
     std::vector<WalkCallback> callbacks;
     for (unsigned t = 0; t < threads; ++t)
         callbacks.emplace_back([&callback, t](const WalkEntry& e) { return callback(e, t); });
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back([&, t] { folders.work(shared, callbacks[t]); });
-        } catch (const std::system_error&) { // no more threads: go on with those there are
-            break;
-        }
-    }
+    HelperThreads helpers([&] { folders.stop(); });
+    helpers.start(threads - 1, [&](unsigned t) { folders.work(shared, callbacks[t]); });
     folders.work(shared, callbacks[0], &whileWaiting);
-    for (auto& h : helpers)
-        h.join();
+    helpers.join();
     if (auto error = folders.error()) std::rethrow_exception(error);
     return folders.stopped() ? WalkResult::Stopped : WalkResult::Completed;
 }

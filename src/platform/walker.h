@@ -6,7 +6,6 @@
 #include "platform/file_info.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace platform {
@@ -40,7 +39,7 @@ struct WalkEntry {
     // Reads this entry's details now, through its open folder: cheaper than a stat
     // of the full path, for callbacks that need them for some entries only. Only
     // during the callback; links are described, not followed.
-    std::optional<FileDetails> readDetails(std::error_code& error, bool creationTime = false) const;
+    Result<FileDetails> readDetails(bool creationTime = false) const;
 
     const FolderReader* folder = nullptr; // the open folder the entry was listed from
 };
@@ -61,7 +60,7 @@ struct WalkOptions {
 enum class WalkResult {
     Completed, // every reachable entry was visited
     Stopped,   // a callback answered Stop
-    RootError, // the root could not be opened (error says why)
+    RootError, // the root could not be opened (rootError says why)
 };
 
 using WalkCallback = std::function<WalkAction(const WalkEntry&)>;
@@ -71,7 +70,7 @@ using WalkCallback = std::function<WalkAction(const WalkEntry&)>;
 // Folders are reported before their contents; a folder's subfolders are entered
 // after all its entries were reported.
 WalkResult walk(const std::string& root, const WalkOptions& options, const WalkCallback& callback,
-                std::error_code* rootError = nullptr);
+                Failure* rootError = nullptr);
 
 // The callback of a walk on several threads: thread is the index (below the
 // thread count) of the thread making the call, so that each can keep its own
@@ -86,7 +85,7 @@ using ParallelWalkCallback = std::function<WalkAction(const WalkEntry&, unsigned
 // whileWaiting every 20 ms or so, to report progress and notice a cancel: false
 // from it ends the walk.
 WalkResult walkInParallel(const std::string& root, const WalkOptions& options, unsigned threads,
-                          const ParallelWalkCallback& callback, std::error_code* rootError = nullptr,
+                          const ParallelWalkCallback& callback, Failure* rootError = nullptr,
                           const std::function<bool()>& whileWaiting = {});
 
 } // namespace platform

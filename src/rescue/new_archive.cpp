@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 namespace rescue {
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
-    std::error_code error;
-    auto details = platform::fileDetails(path, error);
+    auto details = platform::fileDetails(path);
     if (!details || details->kind != platform::FileKind::Regular) return std::nullopt;
     return FileIdentity{details->size, details->lastWrite, details->device, details->inode};
 }
@@ -109,11 +108,11 @@ std::string place(const std::string& temp, const std::string& target, TargetMode
             if (mode == TargetMode::NewOnly) break;
             continue;
         }
-        platform::FileOpFailure failure;
         // The move refuses to replace: a name taken meanwhile sends us on to the next.
-        if (platform::moveItem(temp, candidate, failure)) return candidate;
+        platform::Status moved = platform::moveItem(temp, candidate);
+        if (moved) return candidate;
         if (!existsAsAnything(candidate)) {
-            error = "The archive could not be saved as " + candidate + ": " + failure.reason + ".";
+            error = "The archive could not be saved as " + candidate + ": " + moved.failure().message + ".";
             return {};
         }
         if (mode == TargetMode::NewOnly) break;

@@ -43,11 +43,10 @@ bool hasBackupExtension(const std::string& name) {
 } // namespace
 
 std::vector<Backup> listBackups(const fs::path& folder) {
-    std::vector<platform::DirEntry> entries;
-    std::error_code error;
     std::vector<Backup> out;
-    if (!platform::listDirectory(folder, entries, error)) return out;
-    for (auto& e : entries) {
+    auto entries = platform::listDirectory(folder);
+    if (!entries) return out;
+    for (auto& e : *entries) {
         if (e.details.kind != platform::FileKind::Regular || !hasBackupExtension(e.name)) continue;
         out.push_back({e.name, folder / e.name, e.details.size, e.details.lastWrite});
     }
@@ -58,11 +57,10 @@ std::vector<Backup> listBackups(const fs::path& folder) {
 }
 
 std::uint64_t backupsSize(const fs::path& folder) {
-    std::vector<platform::DirEntry> entries;
-    std::error_code error;
     std::uint64_t total = 0;
-    if (!platform::listDirectory(folder, entries, error)) return 0;
-    for (const auto& e : entries)
+    auto entries = platform::listDirectory(folder);
+    if (!entries) return 0;
+    for (const auto& e : *entries)
         if (e.details.kind == platform::FileKind::Regular) total += e.details.size;
     return total;
 }
@@ -91,10 +89,9 @@ std::vector<ExpiryOutcome> expireBackups(const fs::path& folder, int days, platf
     for (const Backup& backup : listBackups(folder)) {
         if (*midnight - backup.lastWrite < age) continue;
         ExpiryOutcome outcome{backup.path, false, {}};
-        platform::FileOpFailure failure;
         std::error_code error;
         // Re-checked at the moment of removal: only a plain file is ever removed here.
-        auto details = platform::fileDetails(backup.path, error);
+        auto details = platform::fileDetails(backup.path);
         if (!details || details->kind != platform::FileKind::Regular)
             outcome.reason = "it is no longer a plain file";
         else if (fs::remove(backup.path, error))

@@ -64,7 +64,7 @@ private:
     RestoreObserver& observer_;
 };
 
-bool isGone(const platform::FileError& error) {
+bool isGone(const platform::Failure& error) {
     return error.code == std::errc::no_such_file_or_directory;
 }
 
@@ -85,7 +85,11 @@ std::string restoreName(const zip::ZipEntry& entry) {
 class Folders {
 public:
     explicit Folders(std::string root) : root_(std::move(root)) {
-        rootDir_ = platform::Directory::open(root_, rootError_, /*followFinalLink=*/true);
+        auto opened = platform::Directory::open(root_, /*followFinalLink=*/true);
+        if (opened)
+            rootDir_ = std::move(*opened);
+        else
+            rootError_ = opened.failure();
     }
 
     std::string pathOf(const std::string& rel) const {
@@ -94,7 +98,6 @@ public:
 
     // root/rel as an open folder; an empty handle with why (and unmounted) when it cannot be used.
     platform::Directory open(const std::string& rel, bool create, std::string& why, bool& unmounted) const {
-        platform::FileError error;
         if (!rootDir_) {
             why = "the folder " + root_ + " cannot be opened: " + rootError_.message;
             return {};
@@ -109,17 +112,18 @@ public:
             const std::string part = rel.substr(start, end - start);
             const std::string prefix = rel.substr(0, end);
             start = end + 1;
-            platform::Directory next = at->openFolder(part, error);
-            if (!next && isGone(error) && create) {
+            auto next = at->openFolder(part);
+            if (!next && isGone(next.failure()) && create) {
                 if (mountBaseOf(prefix) && baseDevice && deviceOf(*at) == baseDevice) {
                     why = "the volume of " + pathOf(rel) + " is not mounted";
                     unmounted = true;
                     return {};
                 }
-                error.clear();
-                if (at->makeFolder(part, 0777, true, error)) next = at->openFolder(part, error);
+                platform::Status made = at->makeFolder(part, 0777, true);
+                next = made ? at->openFolder(part) : made.failure();
             }
             if (!next) {
+                const platform::Failure& error = next.failure();
                 const std::string path = pathOf(prefix);
                 if (error.code == std::errc::too_many_symbolic_link_levels)
                     why = "the folder " + path + " is a symbolic link";
@@ -131,22 +135,25 @@ public:
                     why = "the folder " + path + " cannot be used: " + error.message;
                 return {};
             }
-            if (isMountBase(prefix)) baseDevice = deviceOf(next);
-            current = std::move(next);
+            if (isMountBase(prefix)) baseDevice = deviceOf(*next);
+            current = std::move(*next);
             at = &current;
         }
         if (rel.empty()) {
             // The root itself, as a handle of its own.
-            current = platform::Directory::open(root_, error, true);
-            if (!current) why = "the folder " + root_ + " cannot be opened: " + error.message;
+            auto opened = platform::Directory::open(root_, true);
+            if (!opened) {
+                why = "the folder " + root_ + " cannot be opened: " + opened.failure().message;
+                return {};
+            }
+            current = std::move(*opened);
         }
         return current;
     }
 
 private:
     static std::optional<std::uint64_t> deviceOf(const platform::Directory& dir) {
-        platform::FileError error;
-        auto id = dir.identity(error);
+        auto id = dir.identity();
         return id ? std::optional<std::uint64_t>(id->device) : std::nullopt;
     }
     static bool isMountBase(const std::string& rel) {
@@ -165,7 +172,7 @@ private:
 
     std::string root_;
     platform::Directory rootDir_;
-    platform::FileError rootError_;
+    platform::Failure rootError_;
 };
 
 // "name (2).ext", "name (3).ext" ...: the first that nothing holds in folder.
@@ -174,24 +181,23 @@ std::string freeNameBeside(const platform::Directory& folder, const std::string&
     std::string stem = name.substr(0, name.size() - ext.size());
     for (int n = 2;; ++n) {
         std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-        platform::FileError error;
-        if (!folder.details(candidate, error) && isGone(error)) return candidate;
+        auto taken = folder.details(candidate);
+        if (!taken && isGone(taken.failure())) return candidate;
     }
 }
 
 // True when the regular file name in folder holds exactly the entry's contents.
 bool sameContents(const platform::Directory& folder, const std::string& name, const zip::ZipEntry& entry) {
-    platform::FileError error;
-    auto details = folder.details(name, error);
+    auto details = folder.details(name);
     if (!details || details->kind != platform::FileKind::Regular || details->size != entry.UncompressedSize)
         return false;
-    platform::File file = folder.openFile(name, platform::OpenMode::Read, error);
+    auto file = folder.openFile(name, platform::OpenMode::Read);
     if (!file) return false;
     crc::Crc32 crc;
     std::vector<char> buffer(1 << 20);
     std::uint64_t total = 0;
     for (;;) {
-        auto got = file.read(buffer.data(), buffer.size(), error);
+        auto got = file->read(buffer.data(), buffer.size());
         if (!got) return false;
         if (*got == 0) break;
         crc.update(buffer.data(), *got);
@@ -285,16 +291,15 @@ RestoreResult restore(const std::string& archive, const std::string& root, const
             finish(i, EntryOutcome::Restored, {}, true);
             continue;
         }
-        platform::FileError error;
-        auto folderId = folder.identity(error);
+        auto folderId = folder.identity();
         if (!folderId) {
-            unusable(i, "the folder " + folder.path() + " cannot be used: " + error.message);
+            unusable(i, "the folder " + folder.path() + " cannot be used: " + folderId.failure().message);
             continue;
         }
         std::string name = platform::fileNamePart(rel);
-        auto existing = folder.details(name, error);
-        if (!existing && !isGone(error)) {
-            unusable(i, "its place cannot be examined: " + error.message);
+        auto existing = folder.details(name);
+        if (!existing && !isGone(existing.failure())) {
+            unusable(i, "its place cannot be examined: " + existing.failure().message);
             continue;
         }
         if (!existing) {
@@ -341,8 +346,8 @@ RestoreResult restore(const std::string& archive, const std::string& root, const
         std::string why;
         bool unmounted = false;
         platform::Directory folder = folders.open(folderRel, false, why, unmounted);
-        platform::FileError error;
-        auto folderId = folder ? folder.identity(error) : std::nullopt;
+        auto folderId =
+            folder ? folder.identity() : platform::Result<platform::FileIdentity>(platform::Failure());
         for (const Planned* p : byFolder[folderRel]) {
             if (observer.cancelled()) {
                 result.cancelled = true;

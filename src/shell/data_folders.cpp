@@ -68,10 +68,10 @@ fs::path settingsFile() {
 int emptyTempFolder() {
     fs::path temp = dataFolder(DataFolder::Temp);
     if (temp.empty()) return 0;
-    platform::FileOpFailure failure;
     std::size_t left = 0;
-    if (platform::emptyFolder(temp.string(), failure, &left)) return 0;
-    platform::debugLog("Emptying Temp", failure.path + " " + failure.reason);
+    platform::Status emptied = platform::emptyFolder(temp.string(), &left);
+    if (emptied) return 0;
+    platform::debugLog("Emptying Temp", emptied.failure().path + " " + emptied.failure().message);
     return left ? static_cast<int>(left) : 1;
 }
 

@@ -67,10 +67,9 @@ std::string decodeListText(const std::string& bytes) {
 }
 
 std::vector<std::string> loadStringListFile(const std::filesystem::path& file) {
-    std::string bytes;
-    std::error_code ec;
-    if (!platform::readWholeFile(file, bytes, ec)) return {};
-    std::string text = decodeListText(bytes);
+    auto bytes = platform::readWholeFile(file);
+    if (!bytes) return {};
+    std::string text = decodeListText(*bytes);
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < text.size()) {

@@ -21,11 +21,11 @@ std::string inQuotes(const std::string& path) {
 }
 
 // The system's reason alone: the sentences here name the file themselves.
-std::string errorText(const platform::FileError& error) {
+std::string errorText(const platform::Failure& error) {
     return error.code ? error.code.message() : error.message;
 }
 
-bool isGone(const platform::FileError& error) {
+bool isGone(const platform::Failure& error) {
     return error.code == std::errc::no_such_file_or_directory || error.code == std::errc::not_a_directory;
 }
 
@@ -57,9 +57,9 @@ struct Opened {
 };
 
 // A failure of the primitive as a sentence naming the file, and whether the file is simply gone.
-void refusedBy(const platform::FileOpFailure& failure, const std::string& path, ShredResult& result) {
-    result.outcome = isGone({failure.error, {}}) ? Outcome::Vanished : Outcome::Refused;
-    result.message = inQuotes(path) + " " + failure.reason + ".";
+void refusedBy(const platform::Failure& failure, const std::string& path, ShredResult& result) {
+    result.outcome = isGone(failure) ? Outcome::Vanished : Outcome::Refused;
+    result.message = inQuotes(path) + " " + failure.message + ".";
 }
 
 // Opens the recorded file for writing through its verified folder; on failure sets
@@ -73,23 +73,25 @@ std::optional<Opened> openTarget(const platform::ItemIdentity& item,
     }
     Opened opened;
     opened.owned = std::move(owned);
-    platform::FileOpFailure failure;
     // Its contents may have changed since it was added; it must still be that very file.
-    opened.item = platform::VerifiedItem::open(item, failure, platform::Match::SameFile);
-    if (!opened.item) {
-        refusedBy(failure, item.path, result);
+    auto verified = platform::VerifiedItem::open(item, platform::Match::SameFile);
+    if (!verified) {
+        refusedBy(verified.failure(), item.path, result);
         return std::nullopt;
     }
-    opened.file = opened.item->openForWriting(failure);
-    if (!opened.file) {
-        refusedBy(failure, item.path, result);
+    opened.item = std::move(*verified);
+    auto file = opened.item->openForWriting();
+    if (!file) {
+        refusedBy(file.failure(), item.path, result);
         return std::nullopt;
     }
-    platform::FileError error;
-    if (!opened.file.status(opened.status, error)) {
-        result.message = inQuotes(item.path) + " cannot be examined: " + errorText(error);
+    opened.file = std::move(*file);
+    auto status = opened.file.status();
+    if (!status) {
+        result.message = inQuotes(item.path) + " cannot be examined: " + errorText(status.failure());
         return std::nullopt;
     }
+    opened.status = *status;
     return opened;
 }
 
@@ -118,40 +120,40 @@ std::optional<Opened> openTarget(const std::string& path,
 ShredResult removeName(Opened& target, const std::string& path, ShredResult result, bool overwritten) {
     platform::VerifiedItem& item = *target.item;
     const platform::Directory& folder = item.folder();
-    platform::FileError error;
-    platform::FileOpFailure failure;
     std::string current = item.name();
     // What goes wrong here still removes the file: it is only noted in the debug log.
-    const auto note = [&] {
-        if (error) platform::debugLog("shredder", errorText(error) + " (" + path + ")");
-        if (!failure.reason.empty()) platform::debugLog("shredder", failure.reason + " (" + path + ")");
-        error.clear();
-        failure = {};
+    const auto note = [&](const platform::Status& step) {
+        if (!step) platform::debugLog("shredder", errorText(step.failure()) + " (" + path + ")");
     };
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string fresh = randomName(item.name().size());
-        if (item.rename(fresh, /*replace=*/false, failure)) {
+        platform::Status renamed = item.rename(fresh, /*replace=*/false);
+        if (renamed) {
             current = fresh;
-            folder.flush(error);
-            note();
+            note(folder.flush());
             break;
         }
-        if (failure.error != std::errc::file_exists) break; // keep the name; the removal still goes on
+        if (renamed.failure().code != std::errc::file_exists) { // keep the name; the removal still goes on
+            platform::debugLog("shredder", renamed.failure().message + " (" + path + ")");
+            break;
+        }
     }
-    note();
-    bool removed = false;
+    platform::Status removed = platform::Failure{};
     if (current == item.name()) {
-        removed = item.remove(failure);
-        if (!removed) error = {failure.error, failure.reason};
+        removed = item.remove();
     } else {
         // Only the file just renamed goes: the new name is checked to still be it.
-        auto now = folder.details(current, error);
-        if (now && platform::FileIdentity{now->device, now->inode} == item.item().identity)
-            removed = folder.removeFile(current, error);
-        else if (now)
-            error = {std::make_error_code(std::errc::operation_not_permitted), "it was replaced meanwhile"};
+        auto now = folder.details(current);
+        if (!now)
+            removed = now.failure();
+        else if (platform::FileIdentity{now->device, now->inode} == item.item().identity)
+            removed = folder.removeFile(current);
+        else
+            removed = platform::Failure{std::make_error_code(std::errc::operation_not_permitted),
+                                        "it was replaced meanwhile"};
     }
     if (!removed) {
+        const platform::Failure& error = removed.failure();
         result.outcome = Outcome::NotRemoved;
         result.message = inQuotes(path) + (overwritten ? " was overwritten but" : "") +
                          " could not be removed" +
@@ -159,8 +161,7 @@ ShredResult removeName(Opened& target, const std::string& path, ShredResult resu
                          ": " + errorText(error);
         return result;
     }
-    folder.flush(error);
-    note();
+    note(folder.flush());
     result.outcome = Outcome::Shredded;
     return result;
 }
@@ -192,12 +193,11 @@ ShredResult shredOpened(Opened& opened, const std::string& path, const ShredOpti
         return result;
     }
 
-    platform::FileError error;
     const std::uint64_t size = status.size;
-    auto ranges = opened.file.dataRanges(error);
+    auto ranges = opened.file.dataRanges();
     if (!ranges) {
-        platform::debugLog("shredder", errorText(error) + " (" + path + "): the whole file is overwritten");
-        error.clear();
+        platform::debugLog("shredder",
+                           errorText(ranges.failure()) + " (" + path + "): the whole file is overwritten");
         ranges = std::vector<platform::DataRange>{{0, size}};
     }
     const auto patterns = passPatterns(options.rounds);
@@ -220,8 +220,9 @@ ShredResult shredOpened(Opened& opened, const std::string& path, const ShredOpti
                 }
                 const std::size_t count =
                     static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), range.length - done));
-                if (!opened.file.writeAt(range.offset + done, block.data(), count, error)) {
-                    result.message = inQuotes(path) + " could not be overwritten: " + errorText(error) +
+                if (auto wrote = opened.file.writeAt(range.offset + done, block.data(), count); !wrote) {
+                    result.message = inQuotes(path) +
+                                     " could not be overwritten: " + errorText(wrote.failure()) +
                                      ". It was not removed.";
                     return result;
                 }
@@ -230,23 +231,23 @@ ShredResult shredOpened(Opened& opened, const std::string& path, const ShredOpti
                 if (observer) observer->written(result.bytesWritten, total);
             }
         }
-        if (!platform::flushData(opened.file, error)) {
-            result.message = inQuotes(path) + " could not be written to the disk: " + errorText(error) +
+        if (auto flushed = platform::flushData(opened.file); !flushed) {
+            result.message = inQuotes(path) +
+                             " could not be written to the disk: " + errorText(flushed.failure()) +
                              ". It was not removed.";
             return result;
         }
     }
     // Cut to nothing so the old length is not kept with the name either; the
     // folder's flush after the rename makes it durable.
-    if (!opened.file.truncate(0, error)) platform::debugLog("shredder", errorText(error) + " (" + path + ")");
-    error.clear();
-    opened.file.close(error);
+    if (auto cut = opened.file.truncate(0); !cut)
+        platform::debugLog("shredder", errorText(cut.failure()) + " (" + path + ")");
+    (void)opened.file.close();
     return removeName(opened, path, result, true);
 }
 
 ShredResult deleteOpened(Opened& opened, const std::string& path) {
-    platform::FileError error;
-    opened.file.close(error);
+    (void)opened.file.close();
     return removeName(opened, path, ShredResult{}, false);
 }
 
@@ -278,15 +279,15 @@ std::string refusalFor(platform::FileKind kind, const std::string& path) {
 
 std::optional<platform::ItemIdentity> recordFile(const std::string& path, std::string& why) {
     why.clear();
-    platform::FileError error;
-    auto item = platform::recordNamedItem(path, error);
+    auto item = platform::recordNamedItem(path);
     if (!item) {
-        if (!isGone(error)) why = inQuotes(path) + " cannot be examined: " + errorText(error);
+        if (!isGone(item.failure()))
+            why = inQuotes(path) + " cannot be examined: " + errorText(item.failure());
         return std::nullopt;
     }
     why = refusalFor(item->kind, path);
     if (!why.empty()) return std::nullopt;
-    return item;
+    return std::move(*item);
 }
 
 namespace {
@@ -316,8 +317,7 @@ FileCheck checkOpened(std::optional<Opened>& opened, const ShredResult& result, 
             return check;
         }
     }
-    std::error_code ec;
-    if (auto facts = platform::storageFacts(path, ec))
+    if (auto facts = platform::storageFacts(path))
         for (auto caveat : facts->caveats)
             check.caveats.push_back(platform::describeCaveat(caveat, *facts));
     if (cache) (*cache)[device] = check.caveats;

@@ -73,17 +73,18 @@ bool writeNewFile(const fs::path& folder, const std::string& name, const std::st
                   std::string& message) {
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
-    platform::FileError error;
     std::string temporary;
-    platform::File file = place.createTemporary(".verlane-new-", temporary, error, mode);
-    bool ok = file && file.write(text, error) && file.flush(error) && file.close(error) &&
-              place.rename(temporary, place, name, false, error) && place.flush(error);
-    if (!ok) {
-        platform::FileError ignored;
-        if (!temporary.empty()) place.removeFile(temporary, ignored);
-        message = "Cannot write " + (folder / name).string() + ": " + error.message;
+    auto file = place.createTemporary(".verlane-new-", temporary, mode);
+    platform::Status done = file ? file->write(text) : file.failure();
+    if (done) done = file->flush();
+    if (done) done = file->close();
+    if (done) done = place.rename(temporary, place, name, false);
+    if (done) done = place.flush();
+    if (!done) {
+        if (!temporary.empty()) (void)place.removeFile(temporary);
+        message = "Cannot write " + (folder / name).string() + ": " + done.failure().message;
     }
-    return ok;
+    return bool(done);
 }
 
 // Replaces the listed file's text, checked to be the file listed; a link there is replaced.
@@ -92,10 +93,11 @@ bool rewriteListed(const StartupEntry& e, const std::string& text, std::string& 
         message = e.path + " was not recorded when it was listed, so it is left alone.";
         return false;
     }
-    platform::FileOpFailure failure;
-    auto verified = platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile);
-    if (!verified || !verified->replaceWith(text, fileMode(e.path).value_or(kPrivateMode), failure)) {
-        message = failureText(failure);
+    auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
+    platform::Status replaced =
+        verified ? verified->replaceWith(text, fileMode(e.path).value_or(kPrivateMode)) : verified.failure();
+    if (!replaced) {
+        message = failureText(replaced.failure());
         return false;
     }
     return true;
@@ -205,11 +207,14 @@ bool revertEdit(const StartupEntry& e, std::string& message) {
     }
     std::string reverted = revertEditText(*text);
     if (e.systemCopy && readStartupFile(e.systemPath) == reverted) {
-        platform::FileOpFailure failure;
-        auto verified =
-            e.item ? platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile) : std::nullopt;
-        if (verified && verified->trash(failure)) return true;
-        message = e.item ? failureText(failure) : e.path + " was not recorded when it was listed.";
+        if (!e.item) {
+            message = e.path + " was not recorded when it was listed.";
+            return false;
+        }
+        auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
+        platform::Status trashed = verified ? verified->trash() : verified.failure();
+        if (trashed) return true;
+        message = failureText(trashed.failure());
         return false;
     }
     return rewriteListed(e, reverted, message);

@@ -182,10 +182,12 @@ std::optional<platform::VerifiedItem> listedFile(const StartupEntry& e, std::str
         message = e.path + " was not recorded when it was listed, so it is left alone.";
         return std::nullopt;
     }
-    platform::FileOpFailure failure;
-    auto verified = platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile);
-    if (!verified) message = failureText(failure);
-    return verified;
+    auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
+    if (!verified) {
+        message = failureText(verified.failure());
+        return std::nullopt;
+    }
+    return std::move(*verified);
 }
 
 // Writes text as the file at path: the listed file itself through its record,
@@ -195,18 +197,17 @@ bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& 
                 std::string& message) {
     if (path == fs::path(e.path)) {
         auto verified = listedFile(e, message);
-        platform::FileOpFailure failure;
         if (!verified) return false;
-        if (!verified->replaceWith(text, mode, failure)) {
-            message = failureText(failure);
+        if (platform::Status replaced = verified->replaceWith(text, mode); !replaced) {
+            message = failureText(replaced.failure());
             return false;
         }
     } else {
         platform::Directory folder = openPlace(path.parent_path(), true, true, message);
         if (!folder) return false;
-        platform::FileError error;
-        if (!platform::writeFileIn(folder, path.filename().string(), text, mode, error)) {
-            message = "Cannot write " + path.string() + ": " + error.message;
+        if (platform::Status written = platform::writeFileIn(folder, path.filename().string(), text, mode);
+            !written) {
+            message = "Cannot write " + path.string() + ": " + written.failure().message;
             return false;
         }
     }
@@ -224,9 +225,8 @@ bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newNa
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
     newName = freeName(folder, fs::path(e.path).filename().string());
-    platform::FileOpFailure failure;
-    if (!verified->moveInto(place, newName, failure)) {
-        message = failureText(failure);
+    if (platform::Status moved = verified->moveInto(place, newName); !moved) {
+        message = failureText(moved.failure());
         return false;
     }
     return true;
@@ -242,25 +242,24 @@ void dropEmptyCompanion(const fs::path& folder) {
 bool discard(const StartupEntry& e, std::string& message) {
     auto verified = listedFile(e, message);
     if (!verified) return false;
-    platform::FileOpFailure failure;
-    if (verified->trash(failure)) return true;
-    message = "Cannot move " + e.path + " to the Trash: " + failure.reason;
+    platform::Status trashed = verified->trash();
+    if (trashed) return true;
+    message = "Cannot move " + e.path + " to the Trash: " + trashed.failure().message;
     return false;
 }
 
 // Moves the file at path to the Trash: the listed file through its record, any other as it is now.
 bool discardFile(const StartupEntry& e, const fs::path& path, std::string& message) {
     if (path == fs::path(e.path)) return discard(e, message);
-    platform::FileError error;
-    auto item = platform::recordNamedItem(path.string(), error);
+    auto item = platform::recordNamedItem(path.string());
     if (!item) {
-        message = error.message;
+        message = item.failure().message;
         return false;
     }
-    platform::FileOpFailure failure;
-    auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::SameFile);
-    if (verified && verified->trash(failure)) return true;
-    message = "Cannot move " + path.string() + " to the Trash: " + failure.reason;
+    auto verified = platform::VerifiedItem::open(*item, platform::Match::SameFile);
+    platform::Status trashed = verified ? verified->trash() : verified.failure();
+    if (trashed) return true;
+    message = "Cannot move " + path.string() + " to the Trash: " + trashed.failure().message;
     return false;
 }
 
@@ -269,22 +268,26 @@ bool discardFile(const StartupEntry& e, const fs::path& path, std::string& messa
 bool removeFile(const StartupEntry& e, const fs::path& path, std::string& message) {
     std::optional<platform::VerifiedItem> verified;
     std::optional<platform::ItemIdentity> copy;
-    platform::FileOpFailure failure;
     if (path == fs::path(e.path)) {
         verified = listedFile(e, message);
     } else {
-        platform::FileError error;
-        copy = platform::recordNamedItem(path.string(), error);
-        if (!copy) {
-            message = error.message;
+        auto recorded = platform::recordNamedItem(path.string());
+        if (!recorded) {
+            message = recorded.failure().message;
             return false;
         }
-        verified = platform::VerifiedItem::open(*copy, failure, platform::Match::SameFile);
-        if (!verified) message = failureText(failure);
+        copy = std::move(*recorded);
+        auto opened = platform::VerifiedItem::open(*copy, platform::Match::SameFile);
+        if (!opened) {
+            message = failureText(opened.failure());
+            return false;
+        }
+        verified = std::move(*opened);
     }
     if (!verified) return false;
-    if (verified->remove(failure)) return true;
-    message = failureText(failure);
+    platform::Status removed = verified->remove();
+    if (removed) return true;
+    message = failureText(removed.failure());
     return false;
 }
 
@@ -313,20 +316,22 @@ struct Undo {
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             std::string why;
             bool ok = false;
-            platform::FileError error;
             if (it->oldText) {
                 platform::Directory folder = openPlace(it->path.parent_path(), false, true, why);
-                ok = folder && platform::writeFileIn(folder, it->path.filename().string(), *it->oldText,
-                                                     it->mode, error);
-                if (folder && !ok) why = error.message;
-            } else if (auto made = platform::recordNamedItem(it->path.string(), error)) {
-                platform::FileOpFailure failure;
-                auto verified = platform::VerifiedItem::open(*made, failure, platform::Match::SameFile);
-                ok = verified && verified->remove(failure);
-                if (!ok) why = failure.reason;
+                if (folder) {
+                    platform::Status written =
+                        platform::writeFileIn(folder, it->path.filename().string(), *it->oldText, it->mode);
+                    ok = written.ok();
+                    if (!ok) why = written.failure().message;
+                }
+            } else if (auto made = platform::recordNamedItem(it->path.string())) {
+                auto verified = platform::VerifiedItem::open(*made, platform::Match::SameFile);
+                platform::Status removed = verified ? verified->remove() : verified.failure();
+                ok = removed.ok();
+                if (!ok) why = removed.failure().message;
             } else {
                 ok = !entryExists(it->path);
-                why = error.message;
+                why = made.failure().message;
             }
             if (!ok) message += " (and " + it->path.string() + " could not be taken back: " + why + ")";
         }
@@ -466,22 +471,21 @@ ChangeResult applyUnitMask(StartupEntry& e) {
     std::string message;
     if (e.state == StateDisabled) {
         // The config folder may be a link the user set up; below it nothing is followed.
-        platform::FileError error;
-        platform::Directory config =
-            platform::Directory::open(folder.parent_path().parent_path().string(), error, true);
-        platform::Directory place =
-            config ? platform::openFolderChain(config, "systemd/user", true, error) : platform::Directory();
-        if (!place) return failed(e, "Cannot open the folder " + folder.string() + ": " + error.message);
-        if (!place.makeSymlink("/dev/null", e.name, error))
-            return failed(e, "Cannot mask the unit as " + (folder / e.name).string() + ": " + error.message);
+        auto config = platform::Directory::open(folder.parent_path().parent_path().string(), true);
+        auto place = config ? platform::openFolderChain(*config, "systemd/user", true) : config.failure();
+        if (!place)
+            return failed(e, "Cannot open the folder " + folder.string() + ": " + place.failure().message);
+        if (platform::Status made = place->makeSymlink("/dev/null", e.name); !made)
+            return failed(e, "Cannot mask the unit as " + (folder / e.name).string() + ": " +
+                                 made.failure().message);
         return done(e, "masked by " + (folder / e.name).string());
     }
     if (e.state == StateEnabled) {
         if (!e.item)
             return failed(e, "The mask " + (folder / e.name).string() + " was not recorded when listed.");
-        platform::FileOpFailure failure;
-        auto verified = platform::VerifiedItem::open(*e.item, failure, platform::Match::SameFile);
-        if (!verified || !verified->remove(failure)) return failed(e, failureText(failure));
+        auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
+        platform::Status removed = verified ? verified->remove() : verified.failure();
+        if (!removed) return failed(e, failureText(removed.failure()));
         return done(e);
     }
     return failed(e, "A unit is only masked or unmasked here.");

@@ -8,18 +8,16 @@
 namespace startup {
 
 std::optional<std::string> readStartupFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto details = platform::fileDetails(path, ec, true);
+    auto details = platform::fileDetails(path, true);
     if (!details || details->kind != platform::FileKind::Regular || details->size > kLargestStartupFile)
         return std::nullopt;
-    std::string text;
-    if (!platform::readWholeFile(path, text, ec)) return std::nullopt;
-    return text;
+    auto text = platform::readWholeFile(path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 bool entryExists(const std::filesystem::path& path) {
-    std::error_code ec;
-    return platform::fileDetails(path, ec, false).has_value();
+    return platform::fileDetails(path, false).ok();
 }
 
 std::string freeName(const std::filesystem::path& folder, const std::string& name) {
@@ -33,41 +31,43 @@ std::string freeName(const std::filesystem::path& folder, const std::string& nam
 }
 
 std::optional<unsigned> fileMode(const std::filesystem::path& path) {
-    platform::FileError error;
-    platform::File file = platform::File::open(path.string(), platform::OpenMode::ReadNamed, error);
-    platform::FileStatus status;
-    if (!file || !file.status(status, error)) return std::nullopt;
-    return status.permissions & 07777;
+    auto file = platform::File::open(path.string(), platform::OpenMode::ReadNamed);
+    if (!file) return std::nullopt;
+    auto status = file->status();
+    if (!status) return std::nullopt;
+    return status->permissions & 07777;
 }
 
 platform::Directory openPlace(const std::filesystem::path& folder, bool create, bool followLast,
                               std::string& message) {
-    platform::FileError error;
-    platform::Directory parent = platform::Directory::open(folder.parent_path().string(), error, true);
-    platform::Directory place;
+    auto parent = platform::Directory::open(folder.parent_path().string(), true);
+    platform::Result<platform::Directory> place = parent.ok() ? platform::Failure() : parent.failure();
     if (!parent && create) {
         // A new account may not have ~/.config yet: made from the nearest folder that exists.
         std::filesystem::path base = folder.parent_path();
         std::error_code ec;
         while (base.has_relative_path() && !std::filesystem::is_directory(base, ec))
             base = base.parent_path();
-        platform::Directory from = platform::Directory::open(base.string(), error, true);
-        if (from)
-            place = platform::openFolderChain(from, folder.lexically_relative(base).string(), true, error);
+        auto from = platform::Directory::open(base.string(), true);
+        place = from ? platform::openFolderChain(*from, folder.lexically_relative(base).string(), true)
+                     : from.failure();
     } else if (parent) {
         std::string name = folder.filename().string();
-        auto details = parent.details(name, error);
+        auto details = parent->details(name);
         if (followLast && details && details->kind == platform::FileKind::Symlink)
-            place = platform::Directory::open(folder.string(), error, true);
+            place = platform::Directory::open(folder.string(), true);
         else
-            place = platform::openFolderChain(parent, name, create, error);
+            place = platform::openFolderChain(*parent, name, create);
     }
-    if (!place) message = "Cannot open the folder " + folder.string() + ": " + error.message;
-    return place;
+    if (!place) {
+        message = "Cannot open the folder " + folder.string() + ": " + place.failure().message;
+        return {};
+    }
+    return std::move(*place);
 }
 
-std::string failureText(const platform::FileOpFailure& failure) {
-    return failure.path + " " + failure.reason;
+std::string failureText(const platform::Failure& failure) {
+    return failure.path + " " + failure.message;
 }
 
 } // namespace startup

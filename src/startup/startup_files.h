@@ -36,6 +36,6 @@ platform::Directory openPlace(const std::filesystem::path& folder, bool create, 
                               std::string& message);
 
 // A refusal or failure of an item action as one sentence naming the item.
-std::string failureText(const platform::FileOpFailure& failure);
+std::string failureText(const platform::Failure& failure);
 
 } // namespace startup

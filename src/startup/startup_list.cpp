@@ -26,11 +26,11 @@ bool endsWithIgnoreCase(const std::string& text, std::string_view suffix) {
 }
 
 std::vector<platform::DirEntry> sortedEntries(const fs::path& folder, std::vector<std::string>* warnings) {
-    std::vector<platform::DirEntry> entries;
-    std::error_code ec;
-    if (folder.empty() || !entryExists(folder)) return entries;
-    if (!platform::listDirectory(folder, entries, ec) && warnings)
-        warnings->push_back("Cannot read " + folder.string() + ": " + ec.message());
+    if (folder.empty() || !entryExists(folder)) return {};
+    auto listed = platform::listDirectory(folder);
+    if (!listed && warnings)
+        warnings->push_back("Cannot read " + folder.string() + ": " + listed.failure().code.message());
+    std::vector<platform::DirEntry> entries = listed ? std::move(*listed) : std::vector<platform::DirEntry>();
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return entries;
 }
@@ -45,8 +45,7 @@ StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName
     e.state = e.loadedState = state;
     e.path = (folder / fileName).string();
     e.location = folder.string();
-    platform::FileError error;
-    if (auto item = platform::recordNamedItem(e.path, error))
+    if (auto item = platform::recordNamedItem(e.path))
         e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
     std::string exact = "*" + fileName;
     if (endsWithIgnoreCase(fileName, kDesktopExtension)) {
@@ -257,8 +256,7 @@ void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warning
                     e.readOnly = !userMask && entryExists(mask); // the user's own unit file overrides it
                     if (userMask) {
                         e.state = e.loadedState = StateDisabled;
-                        platform::FileError error;
-                        if (auto item = platform::recordNamedItem(mask.string(), error))
+                        if (auto item = platform::recordNamedItem(mask.string()))
                             e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
                     }
                 }

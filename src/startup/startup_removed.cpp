@@ -57,13 +57,14 @@ std::string backupName(const std::string& backup) {
 // Reads the copy kept in folder as name: a regular file only, never through a link.
 std::optional<std::string> readCopy(const platform::Directory& folder, const std::string& name,
                                     std::string& message) {
-    platform::FileError error;
-    platform::File file = folder.openFile(name, platform::OpenMode::Read, error);
-    auto size = file ? file.size(error) : std::nullopt;
-    if (size && *size > kLargestStartupFile) error.message = "it is too large for a startup entry";
+    auto file = folder.openFile(name, platform::OpenMode::Read);
+    platform::Result<std::uint64_t> size = file ? file->size() : file.failure();
+    if (size && *size > kLargestStartupFile)
+        size = platform::Failure({}, "it is too large for a startup entry");
     std::string text(size ? static_cast<std::size_t>(*size) : 0, '\0');
-    if (!size || *size > kLargestStartupFile || !file.readExactAt(0, text.data(), text.size(), error)) {
-        message = "The copy " + folder.pathOf(name) + " cannot be read: " + error.message;
+    platform::Status read = size ? file->readExactAt(0, text.data(), text.size()) : size.failure();
+    if (!read) {
+        message = "The copy " + folder.pathOf(name) + " cannot be read: " + read.failure().message;
         return std::nullopt;
     }
     return text;
@@ -151,14 +152,14 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
     std::string name = freeName(folder, original);
-    platform::FileError error;
-    if (!platform::writeFileIn(place, name, *text, r.mode, error)) {
-        message = "Cannot write " + (folder / name).string() + ": " + error.message;
+    if (platform::Status written = platform::writeFileIn(place, name, *text, r.mode); !written) {
+        message = "Cannot write " + (folder / name).string() + ": " + written.failure().message;
         return false;
     }
     message = "Restored as " + (folder / name).string();
-    if (!copies.removeFile(copyName, error))
-        message += " (the copy " + copies.pathOf(copyName) + " could not be deleted: " + error.message + ")";
+    if (platform::Status removed = copies.removeFile(copyName); !removed)
+        message += " (the copy " + copies.pathOf(copyName) +
+                   " could not be deleted: " + removed.failure().message + ")";
     return true;
 }
 
@@ -196,9 +197,8 @@ bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sec
         std::string name = freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string());
         backup = (folder / name).string();
         // The copy is ours and private; the entry's own mode is recorded for the restore.
-        platform::FileError error;
-        if (!platform::writeFileIn(copies, name, *text, kPrivateMode, error)) {
-            message = "Cannot keep a copy in " + backup + ": " + error.message;
+        if (platform::Status written = platform::writeFileIn(copies, name, *text, kPrivateMode); !written) {
+            message = "Cannot keep a copy in " + backup + ": " + written.failure().message;
             return false;
         }
     }
@@ -222,10 +222,9 @@ bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sec
     if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
     if (!records.save(&message)) {
         if (!backup.empty()) {
-            platform::FileError ignored;
             std::string why;
             if (auto copies = openBackupFolder(false, why))
-                copies.removeFile(fs::path(backup).filename().string(), ignored);
+                (void)copies.removeFile(fs::path(backup).filename().string());
         }
         return false;
     }
@@ -240,9 +239,8 @@ void forgetRemoval(const std::string& section) {
     for (const RemovedRecord& r : removedRecords()) {
         if (r.section != section) continue;
         std::string copyName = backupName(r.backup), why;
-        platform::FileError ignored;
         if (!copyName.empty())
-            if (auto copies = openBackupFolder(false, why)) copies.removeFile(copyName, ignored);
+            if (auto copies = openBackupFolder(false, why)) (void)copies.removeFile(copyName);
     }
     records.eraseSection(section);
     records.save(&error);

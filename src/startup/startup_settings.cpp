@@ -82,16 +82,16 @@ StartupSettings StartupSettings::load(const std::filesystem::path& path, std::st
     StartupSettings settings;
     settings.path_ = path;
     settings.sections_.push_back({});
-    std::string text;
-    std::error_code ec;
-    if (!platform::readWholeFile(path, text, ec)) {
+    auto read = platform::readWholeFile(path);
+    if (!read) {
         std::error_code existsError;
         if (std::filesystem::exists(path, existsError) || existsError) {
             settings.unreadable_ = true;
-            if (error) *error = "Cannot read " + path.string() + ": " + ec.message();
+            if (error) *error = "Cannot read " + path.string() + ": " + read.failure().code.message();
         }
         return settings;
     }
+    std::string& text = *read;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.erase(0, 3);
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -134,9 +134,14 @@ bool StartupSettings::save(std::string* error) const {
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
     platform::Directory folder = openPlace(path_.parent_path(), true, true, message);
-    platform::FileError failure;
-    if (!folder || !platform::writeFileIn(folder, path_.filename().string(), text, kPrivateMode, failure)) {
-        if (error) *error = folder ? "Cannot write " + path_.string() + ": " + failure.message : message;
+    if (!folder) {
+        if (error) *error = message;
+        return false;
+    }
+    if (platform::Status written =
+            platform::writeFileIn(folder, path_.filename().string(), text, kPrivateMode);
+        !written) {
+        if (error) *error = "Cannot write " + path_.string() + ": " + written.failure().message;
         return false;
     }
     return true;

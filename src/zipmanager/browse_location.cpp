@@ -99,13 +99,13 @@ std::vector<BrowseItem> listComputer(const std::string& home, const std::vector<
 }
 
 bool listFolder(const std::string& folder, std::vector<BrowseItem>& out, std::string& error) {
-    std::vector<platform::DirEntry> entries;
-    std::error_code ec;
     out.clear();
-    if (!platform::listDirectory(folder, entries, ec)) {
-        error = folder + ": " + ec.message();
+    auto listed = platform::listDirectory(folder);
+    if (!listed) {
+        error = folder + ": " + listed.failure().code.message();
         return false;
     }
+    const std::vector<platform::DirEntry>& entries = *listed;
     out.reserve(entries.size());
     for (const platform::DirEntry& e : entries) {
         BrowseItem item;

@@ -80,11 +80,10 @@ bool endsWithNoCase(const std::string& s, std::string_view tail) {
 } // namespace
 
 platform::Result<CatalogueFile> readCatalogue(const fs::path& file) {
-    std::string bytes;
-    std::error_code error;
-    if (!platform::readWholeFile(file, bytes, error))
-        return platform::Failure(error, "Cannot read the archive list " + file.string());
-    return parseCatalogue(bytes);
+    auto bytes = platform::readWholeFile(file);
+    if (!bytes)
+        return platform::Failure(bytes.failure().code, "Cannot read the archive list " + file.string());
+    return parseCatalogue(*bytes);
 }
 
 CatalogueFile parseCatalogue(std::string_view bytes) {
@@ -142,17 +141,19 @@ platform::Result<WriteOutcome> writeCatalogue(const fs::path& file, const std::v
     std::error_code error;
     std::string old;
     if (fs::exists(file, error)) {
-        if (!platform::readWholeFile(file, old, error) ||
-            !platform::writeFileAtomically(backupFileFor(file), old, error))
-            return platform::Failure(error, "Cannot keep a backup of " + file.string());
+        auto read = platform::readWholeFile(file);
+        platform::Status kept =
+            read ? platform::writeFileAtomically(backupFileFor(file), *read) : read.failure();
+        if (!kept) return platform::Failure(kept.failure().code, "Cannot keep a backup of " + file.string());
+        old = std::move(*read);
     }
     fs::create_directories(file.parent_path(), error);
-    if (!platform::writeFileAtomically(file, bytes, error))
-        return platform::Failure(error, "Cannot write the archive list " + file.string());
+    if (platform::Status written = platform::writeFileAtomically(file, bytes); !written)
+        return platform::Failure(written.failure().code, "Cannot write the archive list " + file.string());
     // The backup stays only until the new list is known to be good: read back whole.
-    std::string written;
     if (!old.empty() || fs::exists(backupFileFor(file), error)) {
-        if (platform::readWholeFile(file, written, error) && written == bytes)
+        auto written = platform::readWholeFile(file);
+        if (written && *written == bytes)
             fs::remove(backupFileFor(file), error);
         else
             platform::debugLog("writeCatalogue", "kept " + backupFileFor(file).string() +

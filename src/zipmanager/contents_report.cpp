@@ -330,9 +330,9 @@ std::string csvReport(const ReportSource& source) {
 platform::Status writeReport(const std::filesystem::path& file, const ReportSource& source,
                              ReportFormat format) {
     const std::string text = format == ReportFormat::Html ? htmlReport(source) : csvReport(source);
-    platform::FileError error;
-    if (!platform::writeNamedFile(file.string(), text, error))
-        return platform::Failure(error.code, "Could not write " + file.string() + ": " + error.message);
+    if (platform::Status written = platform::writeNamedFile(file.string(), text); !written)
+        return platform::Failure(written.failure().code,
+                                 "Could not write " + file.string() + ": " + written.failure().message);
     return {};
 }
 

@@ -26,7 +26,7 @@ CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
     options.sorted = false; // the found archives are sorted below
     options.maxDepth = allSubfolders ? -1 : 1;
     obs.folderEntered(folder);
-    std::error_code rootError;
+    platform::Failure rootError;
     auto result = platform::walk(
         folder, options,
         [&](const platform::WalkEntry& e) {
@@ -46,7 +46,7 @@ CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
         },
         &rootError);
     if (result == platform::WalkResult::RootError) {
-        scan.rootError = "Cannot search " + folder + ": " + rootError.message();
+        scan.rootError = "Cannot search " + folder + ": " + rootError.code.message();
         return scan;
     }
 

@@ -30,12 +30,10 @@ protected:
 
     // As the duplicate scan records a file: below the work folder it searched.
     platform::ItemIdentity scanned(const fs::path& path) {
-        platform::FileError error;
-        auto root = platform::recordRoot(sandbox.work().string(), true, error);
-        EXPECT_TRUE(root) << error.message;
-        auto item =
-            platform::recordItem(std::make_shared<const platform::ScanRoot>(*root), path.string(), error);
-        EXPECT_TRUE(item) << error.message;
+        auto root = platform::recordRoot(sandbox.work().string(), true);
+        EXPECT_TRUE(root) << root.failure().message;
+        auto item = platform::recordItem(std::make_shared<const platform::ScanRoot>(*root), path.string());
+        EXPECT_TRUE(item) << item.failure().message;
         return *item;
     }
 

@@ -611,13 +611,12 @@ TEST_F(ScanTest, RecordsTheIdentityOfEachListedFile) {
         ASSERT_EQ(lstat(r.FileName.c_str(), &st), 0);
         EXPECT_EQ(item.identity, (platform::FileIdentity{st.st_dev, st.st_ino}));
         EXPECT_EQ(item.relative, "x.txt");
-        platform::FileOpFailure failure;
-        EXPECT_TRUE(platform::VerifiedItem::open(item, failure)) << failure.reason;
+        auto verified = platform::VerifiedItem::open(item);
+        EXPECT_TRUE(verified) << verified.failure().message;
     }
     fs::rename(sandbox.work() / "a", sandbox.work() / "a.old");
     fs::create_directory_symlink(sandbox.work() / "victim", sandbox.work() / "a");
-    platform::FileOpFailure failure;
-    EXPECT_FALSE(platform::VerifiedItem::open(result.items.at(result.clones[0].FileName), failure));
+    EXPECT_FALSE(platform::VerifiedItem::open(result.items.at(result.clones[0].FileName)));
 }
 
 } // namespace

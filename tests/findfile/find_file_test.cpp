@@ -473,8 +473,7 @@ TEST_F(FindFileTest, ContentMatchesCarryTheirDetailsWhateverTheCriteriaNeed) {
         Names names;
         for (const auto& [name, d] : found) {
             names.push_back(name);
-            std::error_code ec;
-            auto real = platform::fileDetails(sandbox.work() / name, ec);
+            auto real = platform::fileDetails(sandbox.work() / name);
             ASSERT_TRUE(real) << name;
             EXPECT_EQ(d.Size, real->size) << name;
             EXPECT_EQ(d.Attributes, real->attributes) << name;

@@ -29,9 +29,8 @@ struct CleanFixture : SandboxTest {
             for (const auto& path : categories[i]) {
                 junk::TJunkFileRecord r;
                 r.Caption = path;
-                platform::FileError error;
-                auto item = platform::recordNamedItem(path, error);
-                EXPECT_TRUE(item) << error.message;
+                auto item = platform::recordNamedItem(path);
+                EXPECT_TRUE(item) << item.failure().message;
                 if (item) r.item = *item;
                 r.Size = static_cast<std::int64_t>(fs::file_size(path));
                 c.Size += r.Size;
@@ -83,7 +82,7 @@ TEST_F(CleanFixture, AFileInTwoCategoriesGoesOnceAndAVanishedOneIsOnlyUnchecked)
     fs::remove(gone);
 
     auto report = junk::cleanCheckedFiles(result, {});
-    EXPECT_TRUE(report.failures.empty()) << report.failures.front().reason;
+    EXPECT_TRUE(report.failures.empty()) << report.failures.front().message;
     EXPECT_EQ(report.missingCount, 1);
     EXPECT_EQ(result.FIDLIST[0].Details.size(), 0u) << "an emptied category stays with zero files";
     ASSERT_EQ(result.FIDLIST[1].Details.size(), 1u);

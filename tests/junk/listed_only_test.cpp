@@ -123,8 +123,8 @@ TEST_F(ListedOnlyFixture, AFolderSwappedForALinkAfterTheScanIsNotCleanedThrough)
         EXPECT_EQ(report.removedCount, 0);
         ASSERT_EQ(report.failures.size(), 1u);
         EXPECT_EQ(report.failures[0].path, c.listedFile.string());
-        EXPECT_NE(report.failures[0].reason.find("is left alone"), std::string::npos)
-            << report.failures[0].reason;
+        EXPECT_NE(report.failures[0].message.find("is left alone"), std::string::npos)
+            << report.failures[0].message;
         EXPECT_TRUE(fs::exists(moved / c.listedFile.filename())) << "the junk itself is kept too";
         ASSERT_EQ(listed(), std::set<std::string>{c.listedFile.string()}) << "still listed, still checked";
         EXPECT_TRUE(result.FIDLIST[0].Details[0].checked);

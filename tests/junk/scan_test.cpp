@@ -323,7 +323,7 @@ TEST_F(ScanFixture, ApplicationCacheFoldersAreOneItemEach) {
     for (auto& f : result.FIDLIST[0].Details)
         f.checked = true;
     auto report = junk::cleanCheckedFiles(result, {});
-    EXPECT_TRUE(report.failures.empty()) << report.failures[0].reason;
+    EXPECT_TRUE(report.failures.empty()) << report.failures[0].message;
     EXPECT_EQ(report.removedCount, 2);
     EXPECT_FALSE(fs::exists(h.cache / "pip"));
     EXPECT_TRUE(fs::exists(h.data / "Trash/files/pip/http/b/c"));

@@ -36,13 +36,13 @@ TEST_F(FileDataRangesTest, HolesAreLeftOutAndEveryWrittenByteIsInARange) {
         } else {
             std::ofstream(file) << std::string(std::string(c.name) == "empty.bin" ? 0 : 5000, 'D');
         }
-        platform::FileError error;
-        platform::File f = platform::File::open(file.string(), platform::OpenMode::Read, error);
-        ASSERT_TRUE(f) << error.message;
+        auto opened = platform::File::open(file.string(), platform::OpenMode::Read);
+        ASSERT_TRUE(opened) << opened.failure().message;
+        platform::File& f = *opened;
         char first = 0;
-        ASSERT_TRUE(f.read(&first, 1, error));
-        auto ranges = f.dataRanges(error);
-        ASSERT_TRUE(ranges) << error.message;
+        ASSERT_TRUE(f.read(&first, 1));
+        auto ranges = f.dataRanges();
+        ASSERT_TRUE(ranges) << ranges.failure().message;
         std::uint64_t total = 0, end = 0;
         for (const auto& r : *ranges) {
             EXPECT_GE(r.offset, end) << c.name << ": ranges are in order and apart";
@@ -65,7 +65,7 @@ TEST_F(FileDataRangesTest, HolesAreLeftOutAndEveryWrittenByteIsInARange) {
         }
         // Reading goes on where it was.
         char second = 0;
-        auto got = f.read(&second, 1, error);
+        auto got = f.read(&second, 1);
         ASSERT_TRUE(got);
         EXPECT_EQ(*got, length > 1 ? 1u : 0u) << c.name;
     }

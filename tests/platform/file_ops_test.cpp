@@ -21,7 +21,13 @@
 namespace {
 namespace fs = std::filesystem;
 using platform::DeleteFlags;
-using platform::FileOpFailure;
+using platform::Failure;
+
+// Keeps what a file operation reported, for the checks that follow it.
+bool ran(const platform::Status& done, platform::Failure& failure) {
+    failure = done ? Failure() : done.failure();
+    return done.ok();
+}
 using platform::shellDelete;
 namespace deleteFlags = platform::deleteFlags;
 
@@ -60,7 +66,7 @@ TEST_F(FileOpsTest, EmptyListIsAnError) {
     platform::FileOpResult result = shellDelete({}, deleteFlags::Recycle);
     EXPECT_FALSE(result.succeeded);
     ASSERT_EQ(result.failures.size(), 1u);
-    EXPECT_FALSE(result.failures[0].reason.empty());
+    EXPECT_FALSE(result.failures[0].message.empty());
 }
 
 TEST_F(FileOpsTest, VanishedItemFailsButTheOthersAreDone) {
@@ -76,8 +82,8 @@ TEST_F(FileOpsTest, VanishedItemFailsButTheOthersAreDone) {
         EXPECT_FALSE(fs::exists(b));
         ASSERT_EQ(result.failures.size(), 1u);
         EXPECT_EQ(result.failures[0].path, work("vanished.txt"));
-        EXPECT_NE(result.failures[0].reason.find("No such file"), std::string::npos)
-            << result.failures[0].reason;
+        EXPECT_NE(result.failures[0].message.find("No such file"), std::string::npos)
+            << result.failures[0].message;
         fs::remove_all(trashFiles().parent_path());
     }
 }
@@ -147,14 +153,14 @@ TEST_F(FileOpsTest, PermanentDeleteNeverFollowsSymlinks) {
     fs::create_symlink(work("outside/precious.txt"), work("tree/locked/link-to-file"));
     fs::permissions(work("tree/locked"), fs::perms::owner_read | fs::perms::owner_exec);
 
-    FileOpFailure failure;
-    EXPECT_TRUE(platform::deletePermanently(work("tree"), failure)) << failure.reason;
+    Failure failure;
+    EXPECT_TRUE(ran(platform::deletePermanently(work("tree")), failure)) << failure.message;
     EXPECT_FALSE(fs::exists(work("tree")));
     EXPECT_EQ(orvtest::readFile(work("outside/precious.txt")), "keep");
 
     // A symlink named directly goes, its target stays.
     fs::create_directory_symlink(work("outside"), work("direct-link"));
-    EXPECT_TRUE(platform::deletePermanently(work("direct-link"), failure)) << failure.reason;
+    EXPECT_TRUE(ran(platform::deletePermanently(work("direct-link")), failure)) << failure.message;
     EXPECT_FALSE(fs::is_symlink(work("direct-link")));
     EXPECT_TRUE(fs::exists(work("outside/precious.txt")));
 }
@@ -173,8 +179,8 @@ TEST_F(FileOpsTest, PermanentDeleteNeverEntersABindMount) {
             mount(work("elsewhere").c_str(), work("tree/sub/mounted").c_str(), nullptr, MS_BIND, nullptr) !=
                 0)
             _exit(77);
-        FileOpFailure failure;
-        bool deleted = platform::deletePermanently(work("tree"), failure);
+        Failure failure;
+        bool deleted = ran(platform::deletePermanently(work("tree")), failure);
         bool kept = fs::exists(work("tree/sub/mounted/precious.txt"));
         bool named = failure.path == work("tree/sub/mounted");
         _exit(!deleted && kept && named && !fs::exists(work("tree/plain.txt")) ? 0 : 1);
@@ -194,9 +200,9 @@ TEST_F(FileOpsTest, PermanentDeleteRefusesHomeAndDataRoot) {
     fs::create_directories(sandbox.dataRoot());
     std::ofstream(dataFile) << "cfg";
     for (const fs::path& refused : {sandbox.home(), sandbox.dataRoot(), sandbox.dataRoot().parent_path()}) {
-        FileOpFailure failure;
-        EXPECT_FALSE(platform::deletePermanently(refused.string() + "/", failure)) << refused;
-        EXPECT_EQ(failure.error, std::errc::operation_not_permitted) << refused;
+        Failure failure;
+        EXPECT_FALSE(ran(platform::deletePermanently(refused.string() + "/"), failure)) << refused;
+        EXPECT_EQ(failure.code, std::errc::operation_not_permitted) << refused;
     }
     EXPECT_EQ(orvtest::readFile(homeFile), "mine");
     EXPECT_EQ(orvtest::readFile(dataFile), "cfg");
@@ -215,8 +221,8 @@ TEST_F(FileOpsTest, PermanentDeleteReportsWhatStayed) {
         if (fd >= 0) close(fd);
         GTEST_SKIP() << "cannot make a file immutable here (needs root and ext4-like file system)";
     }
-    FileOpFailure failure;
-    bool ok = platform::deletePermanently(work("tree"), failure);
+    Failure failure;
+    bool ok = ran(platform::deletePermanently(work("tree")), failure);
     flags &= ~FS_IMMUTABLE_FL;
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
     close(fd);
@@ -231,11 +237,11 @@ TEST_F(FileOpsTest, PermanentDeleteReportsWhatStayed) {
 TEST_F(FileOpsTest, MoveRenamesAndRefusesToReplace) {
     sandbox.writeFile("from/x.txt", "x");
     sandbox.writeFile("taken/y.txt", "y");
-    FileOpFailure failure;
-    EXPECT_FALSE(platform::moveItem(work("from"), work("taken"), failure));
-    EXPECT_EQ(failure.error, std::errc::file_exists);
+    Failure failure;
+    EXPECT_FALSE(ran(platform::moveItem(work("from"), work("taken")), failure));
+    EXPECT_EQ(failure.code, std::errc::file_exists);
     EXPECT_EQ(orvtest::readFile(work("from/x.txt")), "x");
-    EXPECT_TRUE(platform::moveItem(work("from"), work("to"), failure)) << failure.reason;
+    EXPECT_TRUE(ran(platform::moveItem(work("from"), work("to")), failure)) << failure.message;
     EXPECT_EQ(orvtest::readFile(work("to/x.txt")), "x");
     EXPECT_FALSE(fs::exists(work("from")));
 }
@@ -265,8 +271,8 @@ TEST_F(CrossDeviceMoveTest, CopiesWithTimesAndPermissionsThenDeletes) {
     const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     fs::last_write_time(work("src/doc.txt"), stamp);
 
-    FileOpFailure failure;
-    ASSERT_TRUE(platform::moveItem(work("src"), (other / "dst").string(), failure)) << failure.reason;
+    Failure failure;
+    ASSERT_TRUE(ran(platform::moveItem(work("src"), (other / "dst").string()), failure)) << failure.message;
     EXPECT_FALSE(fs::exists(work("src")));
     EXPECT_EQ(orvtest::readFile(other / "dst/doc.txt"), std::string(300000, 'd'));
     EXPECT_EQ(fs::status(other / "dst/doc.txt").permissions(), fs::perms::owner_read);
@@ -286,8 +292,8 @@ TEST_F(CrossDeviceMoveTest, FailedCopyKeepsTheSourceAndCleansUp) {
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     close(s);
 
-    FileOpFailure failure;
-    EXPECT_FALSE(platform::moveItem(work("src"), (other / "dst").string(), failure));
+    Failure failure;
+    EXPECT_FALSE(ran(platform::moveItem(work("src"), (other / "dst").string()), failure));
     EXPECT_EQ(failure.path, work("src"));
     EXPECT_EQ(orvtest::readFile(work("src/keep.txt")), "k");
     EXPECT_TRUE(fs::exists(fs::symlink_status(work("src/sock"))));
@@ -295,19 +301,19 @@ TEST_F(CrossDeviceMoveTest, FailedCopyKeepsTheSourceAndCleansUp) {
 }
 
 TEST_F(FileOpsTest, FoldersAndAttributes) {
-    FileOpFailure failure;
-    EXPECT_TRUE(platform::createFolderTree(work("a/b/c"), failure)) << failure.reason;
+    Failure failure;
+    EXPECT_TRUE(ran(platform::createFolderTree(work("a/b/c")), failure)) << failure.message;
     EXPECT_TRUE(fs::is_directory(work("a/b/c")));
     sandbox.writeFile("plain", "");
-    EXPECT_FALSE(platform::createFolderTree(work("plain/sub"), failure));
+    EXPECT_FALSE(ran(platform::createFolderTree(work("plain/sub")), failure));
     EXPECT_EQ(failure.path, work("plain/sub"));
 
     std::string file = sandbox.writeFile("ro.txt", "").string();
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     fs::create_symlink(file, work("ro-link"));
-    EXPECT_TRUE(platform::setNormalAttributes(work("ro-link"), failure));
+    EXPECT_TRUE(ran(platform::setNormalAttributes(work("ro-link")), failure));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::group_read);
-    EXPECT_TRUE(platform::setNormalAttributes(file, failure));
+    EXPECT_TRUE(ran(platform::setNormalAttributes(file), failure));
     EXPECT_EQ(fs::status(file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

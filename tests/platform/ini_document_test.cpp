@@ -79,8 +79,8 @@ TEST(IniDocument, KeysRoundTripWhateverTheyHold) {
 TEST_F(AtomicFileTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     auto path = sandbox.writeFile("f.cfg", "old contents that are longer");
     chmod(path.c_str(), 0600);
-    std::error_code ec;
-    ASSERT_TRUE(platform::writeFileAtomically(path, "new", ec)) << ec.message();
+    platform::Status written = platform::writeFileAtomically(path, "new");
+    ASSERT_TRUE(written) << written.failure().message;
     EXPECT_EQ(orvtest::readFile(path), "new");
     struct stat st {};
     stat(path.c_str(), &st);
@@ -88,15 +88,14 @@ TEST_F(AtomicFileTest, AtomicWriteReplacesWholeFileAndKeepsMode) {
     // No temporary file is left behind, also when the writer is abandoned.
     {
         platform::AtomicFile file(path);
-        ASSERT_TRUE(file.open(ec));
-        file.write("partial", ec);
+        ASSERT_TRUE(file.open());
+        (void)file.write("partial");
     }
     EXPECT_EQ(orvtest::readFile(path), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.work()), {}), 1);
     // A missing folder is an error, not a crash.
-    EXPECT_FALSE(platform::writeFileAtomically(sandbox.work() / "no/such/f", "x", ec));
-    std::string out;
-    EXPECT_FALSE(platform::readWholeFile(sandbox.work(), out, ec));
+    EXPECT_FALSE(platform::writeFileAtomically(sandbox.work() / "no/such/f", "x"));
+    EXPECT_FALSE(platform::readWholeFile(sandbox.work()));
 }
 
 TEST_F(AtomicFileTest, AtomicWriteGoesThroughSymlinksAndKeepsTheOwner) {
@@ -109,8 +108,7 @@ TEST_F(AtomicFileTest, AtomicWriteGoesThroughSymlinksAndKeepsTheOwner) {
     // Root may give the file away; the rewrite must keep it where it was.
     bool chowned = geteuid() == 0 && chown(real.c_str(), 65534, 65534) == 0;
 
-    std::error_code ec;
-    ASSERT_TRUE(platform::writeFileAtomically(sandbox.work() / "links/second", "new", ec)) << ec.message();
+    ASSERT_TRUE(platform::writeFileAtomically(sandbox.work() / "links/second", "new"));
     EXPECT_TRUE(fs::is_symlink(sandbox.work() / "links/second"));
     EXPECT_TRUE(fs::is_symlink(sandbox.work() / "links/first"));
     EXPECT_EQ(orvtest::readFile(real), "new");
@@ -125,8 +123,7 @@ TEST_F(AtomicFileTest, AtomicWriteGoesThroughSymlinksAndKeepsTheOwner) {
 
     // A dangling link gets its target made.
     fs::create_symlink("made.cfg", sandbox.work() / "links/dangling");
-    ASSERT_TRUE(platform::writeFileAtomically(sandbox.work() / "links/dangling", "fresh", ec))
-        << ec.message();
+    ASSERT_TRUE(platform::writeFileAtomically(sandbox.work() / "links/dangling", "fresh"));
     EXPECT_TRUE(fs::is_symlink(sandbox.work() / "links/dangling"));
     EXPECT_EQ(orvtest::readFile(sandbox.work() / "links/made.cfg"), "fresh");
 }

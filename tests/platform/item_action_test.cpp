@@ -15,8 +15,8 @@
 
 namespace {
 namespace fs = std::filesystem;
-using platform::FileOpFailure;
 using platform::ItemIdentity;
+using platform::Status;
 using platform::VerifiedItem;
 
 class ItemActionTest : public orvtest::SandboxTest {
@@ -28,12 +28,11 @@ public:
 
     // A scanned tree "tree" and, beside it, a victim tree with the same shape.
     ItemIdentity scan(const std::string& relative) {
-        platform::FileError error;
-        auto root = platform::recordRoot(work("tree"), false, error);
-        EXPECT_TRUE(root) << error.message;
-        auto item = platform::recordItem(std::make_shared<const platform::ScanRoot>(*root),
-                                         work("tree/" + relative), error);
-        EXPECT_TRUE(item) << error.message;
+        auto root = platform::recordRoot(work("tree"), false);
+        EXPECT_TRUE(root) << root.failure().message;
+        auto item =
+            platform::recordItem(std::make_shared<const platform::ScanRoot>(*root), work("tree/" + relative));
+        EXPECT_TRUE(item) << item.failure().message;
         return *item;
     }
 };
@@ -41,29 +40,33 @@ public:
 // What an action does to a verified item.
 struct Action {
     const char* name;
-    std::function<bool(VerifiedItem&, FileOpFailure&)> run;
+    std::function<Status(VerifiedItem&)> run;
 };
 
 const std::vector<Action>& actions() {
     static const std::vector<Action> all = {
-        {"trash", [](VerifiedItem& v, FileOpFailure& f) { return v.trash(f); }},
-        {"remove", [](VerifiedItem& v, FileOpFailure& f) { return v.remove(f); }},
-        {"rename", [](VerifiedItem& v, FileOpFailure& f) { return v.rename("renamed", false, f); }},
+        {"trash", [](VerifiedItem& v) { return v.trash(); }},
+        {"remove", [](VerifiedItem& v) { return v.remove(); }},
+        {"rename", [](VerifiedItem& v) { return v.rename("renamed", false); }},
         {"overwrite",
-         [](VerifiedItem& v, FileOpFailure& f) {
-             platform::File file = v.openForWriting(f);
-             platform::FileError e;
-             return file && file.writeAt(0, "XXXX", 4, e);
+         [](VerifiedItem& v) {
+             auto file = v.openForWriting();
+             return file ? file->writeAt(0, "XXXX", 4) : Status(file.failure());
          }},
-        {"replace", [](VerifiedItem& v, FileOpFailure& f) { return v.replaceWith("new", 0600, f); }},
+        {"replace", [](VerifiedItem& v) { return v.replaceWith("new", 0600); }},
     };
     return all;
 }
 
-bool act(const Action& action, const ItemIdentity& item, FileOpFailure& failure,
-         platform::Match match = platform::Match::Unchanged) {
-    auto verified = VerifiedItem::open(item, failure, match);
-    return verified && action.run(*verified, failure);
+Status act(const Action& action, const ItemIdentity& item,
+           platform::Match match = platform::Match::Unchanged) {
+    auto verified = VerifiedItem::open(item, match);
+    return verified ? action.run(*verified) : Status(verified.failure());
+}
+
+// The reason of a refusal, empty for success.
+std::string reasonOf(const Status& done) {
+    return done ? std::string() : done.failure().message;
 }
 
 TEST_F(ItemActionTest, EveryActionWorksOnTheUnchangedItem) {
@@ -71,8 +74,8 @@ TEST_F(ItemActionTest, EveryActionWorksOnTheUnchangedItem) {
         SCOPED_TRACE(action.name);
         sandbox.writeFile("tree/dir/x.txt", "mine");
         ItemIdentity item = scan("dir/x.txt");
-        FileOpFailure failure;
-        EXPECT_TRUE(act(action, item, failure)) << failure.reason;
+        Status done = act(action, item);
+        EXPECT_TRUE(done) << reasonOf(done);
         fs::remove_all(work("tree"));
     }
     EXPECT_EQ(orvtest::readFile(trashFiles() / "x.txt"), "mine");
@@ -123,10 +126,10 @@ TEST_F(ItemActionTest, TricksBetweenScanAndActionAreRefused) {
             sandbox.writeFile("victim/dir/x.txt", "precious");
             ItemIdentity item = scan("dir/x.txt");
             trick.play(*this);
-            FileOpFailure failure;
-            EXPECT_FALSE(act(action, item, failure));
-            EXPECT_NE(failure.reason.find(trick.reason), std::string::npos) << failure.reason;
-            EXPECT_EQ(failure.path, item.path);
+            Status done = act(action, item);
+            ASSERT_FALSE(done);
+            EXPECT_NE(done.failure().message.find(trick.reason), std::string::npos) << done.failure().message;
+            EXPECT_EQ(done.failure().path, item.path);
             EXPECT_EQ(orvtest::readFile(work("victim/dir/x.txt")), "precious");
             EXPECT_FALSE(fs::exists(work("victim/dir/renamed")));
             EXPECT_FALSE(fs::exists(trashFiles() / "x.txt"));
@@ -138,10 +141,9 @@ TEST_F(ItemActionTest, ContentsMayChangeWhenOnlyTheSameFileIsAsked) {
     sandbox.writeFile("tree/x.desktop", "[Desktop Entry]\n");
     ItemIdentity item = scan("x.desktop");
     std::ofstream(work("tree/x.desktop"), std::ios::app) << "Name=changed\n";
-    FileOpFailure failure;
-    EXPECT_FALSE(VerifiedItem::open(item, failure));
-    auto verified = VerifiedItem::open(item, failure, platform::Match::SameFile);
-    ASSERT_TRUE(verified) << failure.reason;
+    EXPECT_FALSE(VerifiedItem::open(item));
+    auto verified = VerifiedItem::open(item, platform::Match::SameFile);
+    ASSERT_TRUE(verified) << verified.failure().message;
 }
 
 // A listed link is replaced by a file of ours; its target is never written.
@@ -151,10 +153,10 @@ TEST_F(ItemActionTest, ReplacingALinkNeverWritesThroughIt) {
     fs::create_symlink(work("menu/x.desktop"), work("tree/x.desktop"));
     ItemIdentity item = scan("x.desktop");
     EXPECT_EQ(item.kind, platform::FileKind::Symlink);
-    FileOpFailure failure;
-    auto verified = VerifiedItem::open(item, failure);
-    ASSERT_TRUE(verified) << failure.reason;
-    ASSERT_TRUE(verified->replaceWith("Hidden=true\n", 0600, failure)) << failure.reason;
+    auto verified = VerifiedItem::open(item);
+    ASSERT_TRUE(verified) << verified.failure().message;
+    Status replaced = verified->replaceWith("Hidden=true\n", 0600);
+    ASSERT_TRUE(replaced) << reasonOf(replaced);
     EXPECT_FALSE(fs::is_symlink(work("tree/x.desktop")));
     EXPECT_EQ(orvtest::readFile(work("tree/x.desktop")), "Hidden=true\n");
     EXPECT_EQ(orvtest::readFile(work("menu/x.desktop")), "menu entry");
@@ -166,20 +168,18 @@ TEST_F(ItemActionTest, FolderChainIsMadeAndNeverFollowsALink) {
     sandbox.writeFile("victim/keep.txt", "precious");
     fs::create_directories(work("base/a"));
     fs::create_directory_symlink(work("victim"), work("base/a/b"));
-    platform::FileError error;
-    platform::Directory base = platform::Directory::open(work("base"), error);
-    ASSERT_TRUE(base) << error.message;
-    platform::Directory made = platform::openFolderChain(base, "x/y", true, error);
-    ASSERT_TRUE(made) << error.message;
-    EXPECT_TRUE(platform::writeFileIn(made, "f.txt", "data", 0600, error)) << error.message;
+    auto base = platform::Directory::open(work("base"));
+    ASSERT_TRUE(base) << base.failure().message;
+    auto made = platform::openFolderChain(*base, "x/y", true);
+    ASSERT_TRUE(made) << made.failure().message;
+    EXPECT_TRUE(platform::writeFileIn(*made, "f.txt", "data", 0600));
     EXPECT_EQ(orvtest::readFile(work("base/x/y/f.txt")), "data");
-    error.clear();
-    EXPECT_FALSE(platform::openFolderChain(base, "a/b", true, error));
-    EXPECT_NE(error.message.find("symbolic link"), std::string::npos) << error.message;
-    for (const char* bad : {"", "../victim", "a/./b", "/abs"}) {
-        error.clear();
-        EXPECT_FALSE(platform::openFolderChain(base, bad, true, error)) << bad;
-    }
+    auto throughLink = platform::openFolderChain(*base, "a/b", true);
+    ASSERT_FALSE(throughLink);
+    EXPECT_NE(throughLink.failure().message.find("symbolic link"), std::string::npos)
+        << throughLink.failure().message;
+    for (const char* bad : {"", "../victim", "a/./b", "/abs"})
+        EXPECT_FALSE(platform::openFolderChain(*base, bad, true)) << bad;
     EXPECT_EQ(fs::directory_iterator(work("victim"))->path().filename(), "keep.txt");
 }
 
@@ -188,18 +188,18 @@ TEST_F(ItemActionTest, NamedFileReplacesALinkAndKeepsAFilesMode) {
     sandbox.writeFile("elsewhere/target.csv", "precious");
     fs::create_directories(work("out"));
     fs::create_symlink(work("elsewhere/target.csv"), work("out/report.csv"));
-    platform::FileError error;
-    ASSERT_TRUE(platform::writeNamedFile(work("out/report.csv"), "a,b\n", error)) << error.message;
+    Status written = platform::writeNamedFile(work("out/report.csv"), "a,b\n");
+    ASSERT_TRUE(written) << reasonOf(written);
     EXPECT_FALSE(fs::is_symlink(work("out/report.csv")));
     EXPECT_EQ(orvtest::readFile(work("out/report.csv")), "a,b\n");
     EXPECT_EQ(orvtest::readFile(work("elsewhere/target.csv")), "precious");
 
     fs::permissions(work("out/report.csv"), fs::perms::owner_read | fs::perms::owner_write);
-    ASSERT_TRUE(platform::writeNamedFile(work("out/report.csv"), "c", error)) << error.message;
+    ASSERT_TRUE(platform::writeNamedFile(work("out/report.csv"), "c"));
     EXPECT_EQ(fs::status(work("out/report.csv")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directories(work("out/folder.csv"));
-    EXPECT_FALSE(platform::writeNamedFile(work("out/folder.csv"), "x", error));
+    EXPECT_FALSE(platform::writeNamedFile(work("out/folder.csv"), "x"));
     EXPECT_TRUE(fs::is_directory(work("out/folder.csv")));
 }
 
@@ -221,12 +221,11 @@ TEST_F(ItemActionTest, MountsBelowTheRootAreRefused) {
         auto refused = [&](const std::string& relative, const char* reason) {
             ItemIdentity item = scan(relative);
             for (const Action& action : {actions()[0], actions()[1]}) {
-                FileOpFailure failure;
-                if (act(action, item, failure, platform::Match::SameFile) ||
-                    failure.reason.find(reason) == std::string::npos) {
+                Status done = act(action, item, platform::Match::SameFile);
+                if (done || reasonOf(done).find(reason) == std::string::npos) {
                     ++failures;
                     std::fprintf(stderr, "%s / %s: %s\n", relative.c_str(), action.name,
-                                 failure.reason.c_str());
+                                 reasonOf(done).c_str());
                 }
             }
         };
@@ -252,11 +251,10 @@ TEST_F(ItemActionTest, ReadOnlyFolderIsTheReasonGiven) {
         if (chmod(work("tree/locked").c_str(), 0555) != 0) return 2;
         int failures = 0;
         for (const Action& action : {actions()[0], actions()[1], actions()[2]}) {
-            FileOpFailure failure;
-            if (act(action, item, failure) ||
-                failure.reason.find("its folder does not let you remove it") == std::string::npos) {
+            Status done = act(action, item);
+            if (done || reasonOf(done).find("its folder does not let you remove it") == std::string::npos) {
                 ++failures;
-                std::fprintf(stderr, "%s: %s\n", action.name, failure.reason.c_str());
+                std::fprintf(stderr, "%s: %s\n", action.name, reasonOf(done).c_str());
             }
         }
         return failures + (orvtest::readFile(work("tree/locked/x.txt")) == "mine" ? 0 : 1);

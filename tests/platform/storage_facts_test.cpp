@@ -113,24 +113,23 @@ class StorageFactsTest : public orvtest::SandboxTest {};
 
 TEST_F(StorageFactsTest, RealFileGetsTheTypeTheKernelReports) {
     const auto file = sandbox.writeFile("a.txt", "x");
-    std::error_code error;
-    const auto facts = platform::storageFacts(file, error);
-    ASSERT_TRUE(facts) << error.message();
+    const auto facts = platform::storageFacts(file);
+    ASSERT_TRUE(facts) << facts.failure().message;
     EXPECT_FALSE(facts->fileSystem.empty());
     EXPECT_FALSE(facts->mountPoint.empty());
     EXPECT_EQ(facts->caveats, platform::caveatsFor(facts->fileSystem, facts->rotational));
     // A symlink is looked at itself, and a dangling one still has a place.
     std::filesystem::create_symlink(sandbox.work() / "nowhere", sandbox.work() / "link");
-    EXPECT_TRUE(platform::storageFacts(sandbox.work() / "link", error)) << error.message();
-    EXPECT_FALSE(platform::storageFacts(sandbox.work() / "missing", error));
-    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(platform::storageFacts(sandbox.work() / "link"));
+    const auto missing = platform::storageFacts(sandbox.work() / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, std::errc::no_such_file_or_directory);
 }
 
 TEST_F(StorageFactsTest, MemoryFileSystemHasNoDevice) {
     if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
-    std::error_code error;
-    const auto facts = platform::storageFacts("/dev/shm", error);
-    ASSERT_TRUE(facts) << error.message();
+    const auto facts = platform::storageFacts("/dev/shm");
+    ASSERT_TRUE(facts) << facts.failure().message;
     EXPECT_EQ(facts->fileSystem, "tmpfs");
     EXPECT_FALSE(facts->rotational.has_value());
 }

@@ -18,7 +18,13 @@
 
 namespace {
 namespace fs = std::filesystem;
-using platform::FileOpFailure;
+using platform::Failure;
+
+// Keeps what a file operation reported, for the checks that follow it.
+bool ran(const platform::Status& done, platform::Failure& failure) {
+    failure = done ? Failure() : done.failure();
+    return done.ok();
+}
 namespace trash = platform::trash;
 
 std::string decodePath(const std::string& encoded) {
@@ -48,8 +54,8 @@ protected:
 
     trash::Trashed trashOk(const fs::path& path, const trash::Places& places = trash::defaultPlaces()) {
         trash::Trashed trashed;
-        FileOpFailure failure;
-        EXPECT_TRUE(trash::trashItem(path.string(), places, &trashed, failure)) << failure.reason;
+        Failure failure;
+        EXPECT_TRUE(ran(trash::trashItem(path.string(), places, &trashed), failure)) << failure.message;
         return trashed;
     }
 };
@@ -59,9 +65,9 @@ TEST_F(TrashTest, FileAndFolderLandInHomeTrashWithInfo) {
     sandbox.writeFile("album/disc 1/track.mp3", "la");
     fs::path folder = sandbox.work() / "album";
 
-    FileOpFailure failure;
-    ASSERT_TRUE(platform::moveToTrash(file.string(), failure)) << failure.reason;
-    ASSERT_TRUE(platform::moveToTrash(folder.string() + "/", failure)) << failure.reason;
+    Failure failure;
+    ASSERT_TRUE(ran(platform::moveToTrash(file.string()), failure)) << failure.message;
+    ASSERT_TRUE(ran(platform::moveToTrash(folder.string() + "/"), failure)) << failure.message;
 
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(folder));
@@ -84,11 +90,11 @@ TEST_F(TrashTest, NeverCreatesTrashFoldersInTheCurrentDirectory) {
     fs::path old = fs::current_path();
     fs::current_path(cwd);
     sandbox.writeFile("cwd/victim.txt", "x");
-    FileOpFailure failure;
-    bool ok = platform::moveToTrash("victim.txt", failure);
+    Failure failure;
+    bool ok = ran(platform::moveToTrash("victim.txt"), failure);
     fs::current_path(old);
 
-    ASSERT_TRUE(ok) << failure.reason;
+    ASSERT_TRUE(ok) << failure.message;
     EXPECT_TRUE(fs::is_empty(cwd));
     EXPECT_EQ(infoPath(homeTrash() / "info/victim.txt.trashinfo"), (cwd / "victim.txt").string());
 }
@@ -157,11 +163,11 @@ TEST_F(TrashTest, SymlinkIsTrashedAsItself) {
 }
 
 TEST_F(TrashTest, MissingFileFailsWithoutLeavingInfo) {
-    FileOpFailure failure;
+    Failure failure;
     std::string missing = (sandbox.work() / "gone.txt").string();
-    EXPECT_FALSE(platform::moveToTrash(missing, failure));
+    EXPECT_FALSE(ran(platform::moveToTrash(missing), failure));
     EXPECT_EQ(failure.path, missing);
-    EXPECT_EQ(failure.error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(failure.code, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fs::exists(homeTrash() / "info/gone.txt.trashinfo"));
 }
 
@@ -223,10 +229,10 @@ TEST_F(TrashTest, NoUsableTrashLeavesTheFile) {
     places.homeDeviceKnown = false;
     places.topDirOf = [&](const std::string&) { return top.string(); };
 
-    FileOpFailure failure;
-    EXPECT_FALSE(trash::trashItem(file.string(), places, nullptr, failure));
+    Failure failure;
+    EXPECT_FALSE(ran(trash::trashItem(file.string(), places, nullptr), failure));
     EXPECT_EQ(orvtest::readFile(file), "precious");
-    EXPECT_NE(failure.reason.find("no trash can take it"), std::string::npos) << failure.reason;
+    EXPECT_NE(failure.message.find("no trash can take it"), std::string::npos) << failure.message;
 }
 
 TEST_F(TrashTest, MountTopDirStopsAtTheMount) {
@@ -241,8 +247,8 @@ TEST_F(TrashTest, TrashCliListsAndRestoresOurEntries) {
     ORV_REQUIRE_TOOL("trash-list");
     ORV_REQUIRE_TOOL("trash-restore");
     fs::path file = sandbox.writeFile("odd folder/report 100% #1.txt", "quarterly");
-    FileOpFailure failure;
-    ASSERT_TRUE(platform::moveToTrash(file.string(), failure)) << failure.reason;
+    Failure failure;
+    ASSERT_TRUE(ran(platform::moveToTrash(file.string()), failure)) << failure.message;
 
     std::string listing;
     ASSERT_EQ(orvtest::runCommand("trash-list 2>&1", &listing), 0) << listing;

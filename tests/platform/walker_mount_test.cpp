@@ -56,10 +56,10 @@ TEST(WalkerMountTest, ARootThatIsALinkIsNotWalkedWhenLinksAreNotFollowed) {
     options.followRootLink = false;
     int seen = 0;
     auto count = [&](const platform::WalkEntry&) { return ++seen, platform::WalkAction::Continue; };
-    std::error_code error;
+    platform::Failure error;
     EXPECT_EQ(platform::walk((sandbox.work() / "link").string(), options, count, &error),
               platform::WalkResult::RootError);
-    EXPECT_TRUE(error);
+    EXPECT_TRUE(error.code);
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(platform::walk((sandbox.work() / "target").string(), options, count),
               platform::WalkResult::Completed);

@@ -177,12 +177,12 @@ TEST_F(WalkerTest, ParallelWalkReportsWhatTheWalkReports) {
         EXPECT_EQ(stopped, WalkResult::Stopped);
         EXPECT_LT(count.load(), 100);
     }
-    std::error_code error;
+    Failure error;
     EXPECT_EQ(walkInParallel(
                   base + "/missing", {}, 2, [](const WalkEntry&, unsigned) { return WalkAction::Continue; },
                   &error),
               WalkResult::RootError);
-    EXPECT_TRUE(error);
+    EXPECT_EQ(error.code, std::errc::no_such_file_or_directory);
 }
 
 // While another thread walks a folder, the calling thread keeps calling
@@ -246,10 +246,9 @@ TEST_F(WalkerTest, DetailsReadOnDemandMatchThoseOfTheFullPathAndLeaveLinksUnfoll
     std::size_t compared = 0;
     walk(root().string(), options, [&](const WalkEntry& e) {
         if (e.visit != WalkVisit::Entry) return WalkAction::Continue;
-        std::error_code ec, fullEc;
-        auto here = e.readDetails(ec);
-        auto full = fileDetails(*e.path, fullEc);
-        EXPECT_TRUE(here && full) << *e.path << ": " << ec.message();
+        auto here = e.readDetails();
+        auto full = fileDetails(*e.path);
+        EXPECT_TRUE(here && full) << *e.path;
         if (!here || !full) return WalkAction::Continue;
         EXPECT_EQ(here->kind, full->kind) << *e.path;
         EXPECT_EQ(here->size, full->size) << *e.path;
@@ -285,11 +284,12 @@ TEST_F(WalkerTest, UnreadableFolderIsReportedAndTheWalkGoesOn) {
 }
 
 TEST_F(WalkerTest, RootErrorsAndNonUtf8Names) {
-    std::error_code ec;
-    EXPECT_EQ(
-        walk((root() / "missing").string(), {}, [](const WalkEntry&) { return WalkAction::Continue; }, &ec),
-        WalkResult::RootError);
-    EXPECT_TRUE(ec);
+    Failure error;
+    EXPECT_EQ(walk((root() / "missing").string(), {}, [](const WalkEntry&) { return WalkAction::Continue; },
+                   &error),
+              WalkResult::RootError);
+    EXPECT_EQ(error.code, std::errc::no_such_file_or_directory);
+    EXPECT_NE(error.message.find("missing"), std::string::npos) << error.message;
     sandbox.writeFile("tree/caf\xE9.txt", "x");
     EXPECT_TRUE(names(walkAll(root())).count("caf\xE9.txt"));
 }
@@ -310,25 +310,25 @@ TEST_F(FileDetailsTest, FileDetailsAttributes) {
     fs::create_directory(folder);
     fs::permissions(file, fs::perms::owner_read);
     fs::create_symlink(file, sandbox.work() / "link");
-    std::error_code ec;
-    auto f = fileDetails(file, ec);
+    auto f = fileDetails(file);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->kind, FileKind::Regular);
     EXPECT_EQ(f->size, 5u);
     EXPECT_EQ(f->attributes, attr::Hidden | attr::ReadOnly);
-    auto d = fileDetails(folder, ec);
+    auto d = fileDetails(folder);
     EXPECT_EQ(d->attributes, attr::Directory);
-    auto l = fileDetails(sandbox.work() / "link", ec);
+    auto l = fileDetails(sandbox.work() / "link");
     EXPECT_EQ(l->kind, FileKind::Symlink);
     EXPECT_TRUE(l->attributes & attr::ReparsePoint);
-    EXPECT_EQ(fileDetails(sandbox.work() / "link", ec, true)->kind, FileKind::Regular);
-    EXPECT_FALSE(fileDetails(sandbox.work() / "none", ec));
-    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(fileDetails(sandbox.work() / "link", true)->kind, FileKind::Regular);
+    auto none = fileDetails(sandbox.work() / "none");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.failure().code, std::errc::no_such_file_or_directory);
     EXPECT_EQ(attributesFor(FileKind::Regular, 0644, 10, 8, "plain"), attr::Normal);
     EXPECT_EQ(attributesFor(FileKind::CharDevice, 0666, 0, 0, "null"), attr::Device);
     EXPECT_EQ(attributesFor(FileKind::Regular, 0644, 1 << 20, 8, "sparse"), attr::SparseFile);
 
-    std::vector<DirEntry> entries;
-    EXPECT_TRUE(listDirectory(sandbox.work(), entries, ec));
-    EXPECT_EQ(entries.size(), 3u);
+    auto entries = listDirectory(sandbox.work());
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), 3u);
 }

@@ -9,10 +9,9 @@
 namespace orvtest {
 
 inline bool openElsewhereIsKnown(const std::filesystem::path& file) {
-    platform::FileError error;
-    platform::File mine = platform::File::open(file.string(), platform::OpenMode::ReadWrite, error);
+    auto mine = platform::File::open(file.string(), platform::OpenMode::ReadWrite);
     std::ifstream other(file);
-    return mine && other.is_open() && platform::openElsewhere(mine) == platform::OpenElsewhere::Yes;
+    return mine && other.is_open() && platform::openElsewhere(*mine) == platform::OpenElsewhere::Yes;
 }
 
 } // namespace orvtest

@@ -13,10 +13,7 @@ namespace fs = std::filesystem;
 using namespace zipmanager;
 
 std::string readBytes(const fs::path& p) {
-    std::string out;
-    std::error_code error;
-    platform::readWholeFile(p, out, error);
-    return out;
+    return platform::readWholeFile(p).valueOr("");
 }
 
 class CatalogueTest : public orvtest::SandboxTest {

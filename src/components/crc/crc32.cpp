@@ -26,18 +26,17 @@ std::uint32_t crc32(std::string_view data) {
 }
 
 std::optional<std::uint32_t> crc32OfFile(const std::filesystem::path& path, std::error_code& error) {
-    platform::FileError failure;
-    platform::File file = platform::File::open(path.string(), platform::OpenMode::ReadNamed, failure);
+    auto file = platform::File::open(path.string(), platform::OpenMode::ReadNamed);
     if (!file) {
-        error = failure.code;
+        error = file.failure().code;
         return std::nullopt;
     }
     std::vector<char> buffer(256 * 1024);
     Crc32 c;
     for (;;) {
-        auto n = file.read(buffer.data(), buffer.size(), failure);
+        auto n = file->read(buffer.data(), buffer.size());
         if (!n) {
-            error = failure.code;
+            error = n.failure().code;
             return std::nullopt;
         }
         if (*n == 0) break;

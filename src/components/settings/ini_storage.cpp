@@ -70,9 +70,9 @@ IniStorage::LoadStatus IniStorage::load() {
     doc_ = platform::IniDocument();
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return LoadStatus::Missing;
-    std::string text;
-    if (!platform::readWholeFile(file_, text, ec)) return LoadStatus::Unreadable;
-    doc_ = platform::IniDocument::parse(text);
+    auto text = platform::readWholeFile(file_);
+    if (!text) return LoadStatus::Unreadable;
+    doc_ = platform::IniDocument::parse(*text);
     return LoadStatus::Loaded;
 }
 
@@ -81,7 +81,9 @@ bool IniStorage::save(std::error_code& error) {
         error = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    return platform::writeFileAtomically(file_, doc_.serialize(), error);
+    platform::Status written = platform::writeFileAtomically(file_, doc_.serialize());
+    if (!written) error = written.failure().code;
+    return bool(written);
 }
 
 std::string IniStorage::readString(const std::string& section, const std::string& key,

@@ -32,8 +32,7 @@ std::string nameKey(std::string name) {
 // error, never overwritten.
 Error readCurrent(const std::string& path, VolumeReader& in, Directory& dir, bool& exists, bool mustExist) {
     if (path.empty()) return {ErrorCode::NoArchive, "No zip archive is open."};
-    std::error_code ec;
-    exists = platform::fileDetails(path, ec, true).has_value();
+    exists = platform::fileDetails(path, true).ok();
     if (!exists)
         return mustExist ? Error{ErrorCode::NotFound, "The archive " + path + " does not exist."} : Error{};
     if (Error e = in.open(path)) return e;
@@ -72,11 +71,10 @@ public:
         if (item.empty()) return;
         std::string name = platform::fileNamePart(item);
         bool mask = name.find_first_of("*?") != std::string::npos;
-        std::error_code ec;
         if (!mask) {
-            auto details = platform::fileDetails(item, ec, true);
+            auto details = platform::fileDetails(item, true);
             if (!details) {
-                missing(item, ec);
+                missing(item, details.failure().code);
                 return;
             }
             if (details->kind == platform::FileKind::Directory) {
@@ -173,7 +171,7 @@ private:
         platform::WalkOptions options;
         options.maxDepth = (z_.addOptions & AddRecurseDirs) ? -1 : 1;
         options.sorted = true;
-        std::error_code rootError;
+        platform::Failure rootError;
         auto result = platform::walk(
             folder, options,
             [&](const platform::WalkEntry& e) {
@@ -194,7 +192,7 @@ private:
                 return platform::WalkAction::Continue;
             },
             &rootError);
-        if (result == platform::WalkResult::RootError) missing(folder, rootError);
+        if (result == platform::WalkResult::RootError) missing(folder, rootError.code);
     }
 
     const ZipMaster& z_;
@@ -206,11 +204,10 @@ private:
 // The archive's own files (every part of a split set), which an add must leave out.
 std::vector<platform::FileIdentity> archiveFiles(const std::string& path, int volumes) {
     std::vector<platform::FileIdentity> out;
-    platform::FileError ignored;
-    if (auto id = platform::identityOf(path, true, ignored)) out.push_back(*id);
+    if (auto id = platform::identityOf(path, true)) out.push_back(*id);
     // Parts of an earlier set may lie beside it even when the archive is not split now.
     for (int disk = 0; disk < std::max(volumes - 1, 99); ++disk) {
-        auto id = platform::identityOf(volumeName(path, disk, std::max(volumes, 100)), true, ignored);
+        auto id = platform::identityOf(volumeName(path, disk, std::max(volumes, 100)), true);
         if (!id) {
             if (disk >= volumes - 1) break;
             continue;
@@ -339,15 +336,13 @@ Error ZipMaster::Add() {
         // listed: a file changed or replaced since then keeps its newer data. Folders
         // last, deepest first, and only when empty.
         auto removeAdded = [&](const NewItem& added) {
-            platform::FileError error;
-            platform::FileOpFailure failure;
-            auto item = platform::recordNamedItem(added.path, added.details, error);
-            auto verified = item ? platform::VerifiedItem::open(*item, failure) : std::nullopt;
-            if (!item) failure.reason = error.message;
-            if (verified && verified->remove(failure)) return;
+            auto item = platform::recordNamedItem(added.path, added.details);
+            auto verified = item ? platform::VerifiedItem::open(*item) : item.failure();
+            platform::Status removed = verified ? verified->remove() : verified.failure();
+            if (removed) return;
             if (added.storedName.back() != '/')
-                op.message({ErrorCode::WriteFailed,
-                            "Added but could not remove " + shown(added.path) + ": " + failure.reason + "."});
+                op.message({ErrorCode::WriteFailed, "Added but could not remove " + shown(added.path) + ": " +
+                                                        removed.failure().message + "."});
         };
         std::vector<const NewItem*> folders;
         for (const NewItem* item : added) {

@@ -14,8 +14,6 @@ namespace zip {
 
 namespace {
 
-using platform::FileError;
-
 std::vector<std::string> components(std::string_view path) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -34,9 +32,9 @@ platform::Directory openBelow(const platform::Directory& root, const std::vector
     platform::Directory current;
     const platform::Directory* at = &root;
     for (std::size_t i = 0; i < count; ++i) {
-        FileError ignored;
-        current = at->openFolder(parts[i], ignored);
-        if (!current) return {};
+        auto next = at->openFolder(parts[i]);
+        if (!next) return {};
+        current = std::move(*next);
         at = &current;
     }
     return current;
@@ -47,22 +45,24 @@ class TargetTree {
 public:
     Error open(const std::string& base, bool create) {
         base_ = base;
-        FileError error;
-        root_ = platform::Directory::open(base, error, true);
-        if (!root_ && error.code == std::errc::no_such_file_or_directory && create) {
+        auto opened = platform::Directory::open(base, true);
+        if (!opened && opened.failure().code == std::errc::no_such_file_or_directory && create) {
             std::error_code ec;
             std::filesystem::create_directories(base, ec);
             if (ec)
                 return {ErrorCode::WriteFailed,
                         "Cannot create the target folder " + base + ": " + ec.message() + "."};
-            root_ = platform::Directory::open(base, error, true);
+            opened = platform::Directory::open(base, true);
         }
-        if (!root_)
+        if (!opened) {
+            const platform::Failure& error = opened.failure();
             return {error.code == std::errc::no_such_file_or_directory ? ErrorCode::NotFound
                                                                        : ErrorCode::OpenFailed,
                     error.code == std::errc::no_such_file_or_directory
                         ? "The target folder " + base + " does not exist."
                         : error.message};
+        }
+        root_ = std::move(*opened);
         return {};
     }
     const platform::Directory& root() const { return root_; }
@@ -76,10 +76,8 @@ public:
         platform::Directory current;
         const platform::Directory* at = &root_;
         for (const std::string& part : components(rel)) {
-            FileError fe;
-            if (!at->makeFolder(part, 0777, true, fe)) {
-                FileError ignored;
-                auto details = at->details(part, ignored);
+            if (platform::Status made = at->makeFolder(part, 0777, true); !made) {
+                auto details = at->details(part);
                 std::string path = shown(at->pathOf(part));
                 if (details && details->kind == platform::FileKind::Symlink)
                     error = {ErrorCode::UnsafeName, "Refused the entry " + quotedName(entry) +
@@ -89,17 +87,18 @@ public:
                     error = {ErrorCode::WriteFailed,
                              "Cannot create the folder " + path + ": a file of that name exists."};
                 else
-                    error = {ErrorCode::WriteFailed, shown(fe.message)};
+                    error = {ErrorCode::WriteFailed, shown(made.failure().message)};
                 return nullptr;
             }
-            platform::Directory next = at->openFolder(part, fe);
+            auto next = at->openFolder(part);
             if (!next) {
+                const platform::Failure& fe = next.failure();
                 error = {fe.code == std::errc::too_many_symbolic_link_levels ? ErrorCode::UnsafeName
                                                                              : ErrorCode::WriteFailed,
                          "Refused the entry " + quotedName(entry) + ": " + shown(fe.message)};
                 return nullptr;
             }
-            current = std::move(next);
+            current = std::move(*next);
             at = &current;
         }
         cached_ = std::move(current);
@@ -144,11 +143,10 @@ bool resolvesInside(const platform::Directory& root, const std::string& folderRe
         platform::Directory holder;
         if (!stack.empty()) holder = openBelow(root, stack, stack.size());
         const platform::Directory& at = stack.empty() ? root : holder;
-        FileError ignored;
-        auto details = at ? at.details(part, ignored) : std::nullopt;
+        auto details = at ? at.details(part) : platform::Result<platform::FileDetails>(platform::Failure());
         if (details && details->kind == platform::FileKind::Symlink) {
             if (++hops > 40) return false;
-            auto text = at.readSymlink(part, ignored);
+            auto text = at.readSymlink(part);
             if (!text || text->empty() || (*text)[0] == '/') return false;
             auto inner = components(*text);
             todo.insert(todo.begin(), inner.begin(), inner.end());
@@ -187,26 +185,31 @@ Error writeEntryFile(Operation& op, VolumeReader& in, const Directory& dir, cons
                      const ZipEntry& entry, const platform::Directory& folder, const std::string& name,
                      bool replace) {
     std::string temp;
-    FileError fe;
-    platform::File out = folder.createTemporary(".orvzip-", temp, fe, fileMode(entry));
-    if (!out) return {ErrorCode::WriteFailed, shown(fe.message)};
+    auto created = folder.createTemporary(".orvzip-", temp, fileMode(entry));
+    if (!created) return {ErrorCode::WriteFailed, shown(created.failure().message)};
+    platform::File& out = *created;
     struct Cleanup {
         const platform::Directory& folder;
         std::string& temp;
         ~Cleanup() {
-            FileError ignored;
-            if (!temp.empty()) folder.removeFile(temp, ignored);
+            if (!temp.empty()) (void)folder.removeFile(temp);
         }
     } cleanup{folder, temp};
-    Error e = readEntryData(op, in, dir, raw, entry.FileName,
-                            [&](const char* d, std::size_t n) { return out.write(d, n, fe); });
+    platform::Failure fe;
+    Error e = readEntryData(op, in, dir, raw, entry.FileName, [&](const char* d, std::size_t n) {
+        platform::Status wrote = out.write(d, n);
+        if (!wrote) fe = wrote.failure();
+        return bool(wrote);
+    });
     if (e.code == ErrorCode::WriteFailed) e.message = shown(fe.message);
     if (e) return e;
     std::uint32_t unix = entry.unixMode();
-    if (unix && (unix & 0200) == 0) out.setPermissions(unix & 0777, fe);
-    if (auto when = entryTime(raw)) out.setLastWrite(*when, fe);
-    fe.clear();
-    if (!out.close(fe) || !folder.rename(temp, folder, name, replace, fe)) {
+    if (unix && (unix & 0200) == 0) (void)out.setPermissions(unix & 0777);
+    if (auto when = entryTime(raw)) (void)out.setLastWrite(*when);
+    platform::Status placed = out.close();
+    if (placed) placed = folder.rename(temp, folder, name, replace);
+    if (!placed) {
+        fe = placed.failure();
         if (fe.code == std::errc::file_exists)
             return {ErrorCode::WriteFailed, "Cannot extract " + quotedName(entry.FileName) + ": " +
                                                 shown(folder.pathOf(name)) + " exists."};
@@ -231,21 +234,26 @@ Error makeLink(TargetTree& tree, const PendingLink& link, const std::string& ent
                                            quotedName(link.target) + ", outside the target folder."};
     const platform::Directory* folder = tree.folder(link.folderRel, entryName, error);
     if (!folder) return error;
-    FileError fe;
+    platform::Failure fe;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp;
         // An unpredictable name: nobody can have put anything there beforehand.
-        platform::File probe = folder->createTemporary(".orvzip-link-", temp, fe);
-        if (!probe) break;
+        auto probe = folder->createTemporary(".orvzip-link-", temp);
+        if (!probe) {
+            fe = probe.failure();
+            break;
+        }
         probe = platform::File();
-        folder->removeFile(temp, fe);
-        if (!folder->makeSymlink(link.target, temp, fe)) {
+        (void)folder->removeFile(temp);
+        if (platform::Status made = folder->makeSymlink(link.target, temp); !made) {
+            fe = made.failure();
             if (fe.code == std::errc::file_exists) continue;
             break;
         }
-        if (folder->rename(temp, *folder, link.name, true, fe)) return {};
-        FileError ignored;
-        folder->removeFile(temp, ignored);
+        platform::Status named = folder->rename(temp, *folder, link.name, true);
+        if (named) return {};
+        fe = named.failure();
+        (void)folder->removeFile(temp);
         break;
     }
     return {ErrorCode::WriteFailed, shown(fe.message)};
@@ -338,9 +346,8 @@ Error ZipMaster::Extract() {
         std::string name = platform::fileNamePart(rel);
         std::string target = tree.base() + "/" + rel;
 
-        FileError fe;
-        auto existing = folder->details(name, fe);
-        bool exists = existing.has_value();
+        auto existing = folder->details(name);
+        bool exists = existing.ok();
         if (exists && existing->kind == platform::FileKind::Directory) {
             fail({ErrorCode::WriteFailed, "Cannot extract " + quotedName(entry.FileName) + ": a folder " +
                                               shown(target) + " exists."});
@@ -461,13 +468,11 @@ Error ZipMaster::extractOneToMemory(std::size_t index, std::string& out) {
 }
 
 Error ZipMaster::ExtractEntryToFile(int index, const std::string& path, bool replace) {
-    FileError fe;
     std::string folderPath = platform::folderPart(path);
-    platform::Directory folder =
-        platform::Directory::open(folderPath.empty() ? std::string(".") : folderPath, fe, true);
-    if (!folder) return {ErrorCode::OpenFailed, shown(fe.message)};
-    Error error = ExtractEntryToFolder(index, folder, platform::fileNamePart(path), replace);
-    if (!error) folder.flush(fe);
+    auto folder = platform::Directory::open(folderPath.empty() ? std::string(".") : folderPath, true);
+    if (!folder) return {ErrorCode::OpenFailed, shown(folder.failure().message)};
+    Error error = ExtractEntryToFolder(index, *folder, platform::fileNamePart(path), replace);
+    if (!error) (void)folder->flush();
     return error;
 }
 

@@ -15,14 +15,15 @@ Error damaged(const std::string& path, const std::string& what) {
 
 // An archive part: a plain file (a link the caller named is followed), with its size.
 Error openPart(const std::string& path, platform::File& file, std::uint64_t& size) {
-    platform::FileError failure;
-    file = platform::File::open(path, platform::OpenMode::ReadNamed, failure);
-    std::optional<std::uint64_t> length;
-    if (file) length = file.size(failure);
-    if (!length)
+    auto opened = platform::File::open(path, platform::OpenMode::ReadNamed);
+    platform::Result<std::uint64_t> length = opened ? opened->size() : opened.failure();
+    if (!length) {
+        const platform::Failure& failure = length.failure();
         return {failure.code == std::errc::no_such_file_or_directory ? ErrorCode::NotFound
                                                                      : ErrorCode::OpenFailed,
                 failure.message};
+    }
+    file = std::move(*opened);
     size = *length;
     return {};
 }
@@ -90,8 +91,7 @@ bool VolumeReader::readOn(std::uint32_t& disk, std::uint64_t& offset, void* buff
             continue;
         }
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - offset));
-        platform::FileError ignored;
-        auto got = files_[disk].readAt(offset, out, piece, ignored);
+        auto got = files_[disk].readAt(offset, out, piece);
         if (!got || *got == 0) return false;
         out += *got;
         n -= *got;

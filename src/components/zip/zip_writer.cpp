@@ -3,6 +3,7 @@
 #include "components/zip/zip_crypto.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "platform/time_convert.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <zlib.h>
 
 namespace zip {
@@ -26,11 +26,12 @@ constexpr std::uint64_t kZip64Threshold = 0xffff0000; // new files this big get 
 // are made and renamed relative to it.
 platform::Directory folderOf(const std::string& target, Error& error) {
     std::string folder = platform::folderPart(target);
-    platform::FileError failure;
-    platform::Directory dir =
-        platform::Directory::open(folder.empty() ? std::string(".") : folder, failure, true);
-    if (!dir) error = {ErrorCode::WriteFailed, failure.message};
-    return dir;
+    auto dir = platform::Directory::open(folder.empty() ? std::string(".") : folder, true);
+    if (!dir) {
+        error = {ErrorCode::WriteFailed, dir.failure().message};
+        return {};
+    }
+    return std::move(*dir);
 }
 
 // Where archive bytes go: one temporary file, or the parts of a split set.
@@ -53,25 +54,23 @@ public:
     explicit FileSink(std::string target) : target_(std::move(target)) {}
     ~FileSink() override {
         file_ = platform::File();
-        platform::FileError ignored;
-        if (!temp_.empty()) folder_.removeFile(temp_, ignored);
+        if (!temp_.empty()) (void)folder_.removeFile(temp_);
     }
     bool open() {
         folder_ = folderOf(target_, error);
         if (!folder_) return false;
-        platform::FileError failure;
-        file_ =
-            folder_.createTemporary("." + platform::fileNamePart(target_) + ".tmp-", temp_, failure, 0666);
-        if (!file_) {
+        auto temp = folder_.createTemporary("." + platform::fileNamePart(target_) + ".tmp-", temp_, 0666);
+        if (!temp) {
             error = {ErrorCode::WriteFailed,
-                     "Cannot create a temporary file beside " + target_ + ": " + failure.message};
+                     "Cannot create a temporary file beside " + target_ + ": " + temp.failure().message};
             return false;
         }
+        file_ = std::move(*temp);
         // A replaced archive keeps its permissions.
         std::error_code ec;
         auto old = std::filesystem::status(target_, ec);
         if (!ec && std::filesystem::exists(old))
-            file_.setPermissions(static_cast<unsigned>(old.permissions()) & 07777, failure);
+            (void)file_.setPermissions(static_cast<unsigned>(old.permissions()) & 07777);
         buffer_.reserve(kBufferSize);
         return true;
     }
@@ -91,44 +90,43 @@ public:
         return ok;
     }
     bool patch(std::uint64_t offset, std::string_view data) {
-        platform::FileError failure;
         if (!flush()) return false;
-        if (!file_.writeAt(offset, data.data(), data.size(), failure)) return fail(failure);
-        return true;
+        return check(file_.writeAt(offset, data.data(), data.size()));
     }
     bool truncate(std::uint64_t offset) {
-        platform::FileError failure;
         if (!flush()) return false;
-        if (!file_.truncate(offset, failure) || !file_.seek(offset, failure)) return fail(failure);
+        if (!check(file_.truncate(offset)) || !check(file_.seek(offset))) return false;
         flushed_ = offset;
         return true;
     }
     // Replaces the target; with replace off, an archive that appeared meanwhile is kept and this fails.
     bool commit(bool replace) {
-        platform::FileError failure;
         if (!flush()) return false;
-        if (!file_.flush(failure) || !file_.close(failure) ||
-            !folder_.rename(temp_, folder_, platform::fileNamePart(target_), replace, failure)) {
+        platform::Status saved = file_.flush();
+        if (saved) saved = file_.close();
+        if (saved) saved = folder_.rename(temp_, folder_, platform::fileNamePart(target_), replace);
+        if (!saved) {
+            const platform::Failure& failure = saved.failure();
             error = {ErrorCode::WriteFailed, failure.code == std::errc::file_exists
                                                  ? "The archive " + target_ + " already exists."
                                                  : "Cannot save the archive: " + failure.message};
             return false;
         }
         temp_.clear();
-        folder_.flush(failure);
+        (void)folder_.flush();
         return true;
     }
     std::string temporaryPath() const { return folder_.pathOf(temp_); }
 
 private:
     bool put(const char* data, std::size_t n) {
-        platform::FileError failure;
-        if (!file_.write(data, n, failure)) return fail(failure);
+        if (!check(file_.write(data, n))) return false;
         flushed_ += n;
         return true;
     }
-    bool fail(const platform::FileError& failure) {
-        error = {ErrorCode::WriteFailed, "Cannot write the archive: " + failure.message};
+    bool check(const platform::Status& done) {
+        if (done) return true;
+        error = {ErrorCode::WriteFailed, "Cannot write the archive: " + done.failure().message};
         return false;
     }
     std::string target_;
@@ -168,10 +166,9 @@ public:
             std::size_t piece =
                 record ? data.size()
                        : static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), limit_ - pos_));
-            platform::FileError failure;
-            if (!file_.write(data.data(), piece, failure)) {
+            if (auto wrote = file_.write(data.data(), piece); !wrote) {
                 error = {ErrorCode::WriteFailed, "Cannot write part " + std::to_string(temps_.size()) +
-                                                     " of the split archive: " + failure.message};
+                                                     " of the split archive: " + wrote.failure().message};
                 return false;
             }
             pos_ += piece;
@@ -240,9 +237,12 @@ public:
 
 private:
     bool closePart() {
-        platform::FileError failure;
-        if (file_ && (!file_.flush(failure) || !file_.close(failure))) {
-            error = {ErrorCode::WriteFailed, "Cannot save a part of the split archive: " + failure.message};
+        if (!file_) return true;
+        platform::Status saved = file_.flush();
+        if (saved) saved = file_.close();
+        if (!saved) {
+            error = {ErrorCode::WriteFailed,
+                     "Cannot save a part of the split archive: " + saved.failure().message};
             return false;
         }
         return true;
@@ -251,18 +251,18 @@ private:
     bool nextVolume() {
         if (!closePart()) return false;
         if (!folder_ && !(folder_ = folderOf(target_, error))) return false;
-        platform::FileError failure;
         std::string temp;
-        file_ =
-            folder_.createTemporary("." + platform::fileNamePart(target_) + ".part-", temp, failure, 0644);
-        if (!file_) {
-            error = {ErrorCode::WriteFailed, "Cannot create a part of the split archive: " + failure.message};
+        auto part = folder_.createTemporary("." + platform::fileNamePart(target_) + ".part-", temp, 0644);
+        if (!part) {
+            error = {ErrorCode::WriteFailed,
+                     "Cannot create a part of the split archive: " + part.failure().message};
             return false;
         }
+        file_ = std::move(*part);
         temps_.push_back(folder_.pathOf(temp));
         pos_ = 0;
         std::uint64_t limit = settings_.maxVolumeSize ? settings_.maxVolumeSize : UINT64_MAX;
-        if (auto free = file_.freeSpace(failure)) {
+        if (auto free = file_.freeSpace()) {
             std::uint64_t keep =
                 settings_.keepFreeOnAllDisks + (temps_.size() == 1 ? settings_.keepFreeOnDisk1 : 0);
             limit = std::min(limit, *free > keep ? *free - keep : 0);
@@ -421,20 +421,19 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
         return;
     }
     std::string data;
-    platform::FileError failure;
-    platform::File file = platform::File::open(item.path, platform::OpenMode::ReadNamed, failure);
-    std::optional<std::uint64_t> size;
-    if (file) size = file.size(failure);
+    auto opened = platform::File::open(item.path, platform::OpenMode::ReadNamed);
+    platform::Result<std::uint64_t> size = opened ? opened->size() : opened.failure();
     if (!size) {
-        out.error = {ErrorCode::OpenFailed, failure.message};
+        out.error = {ErrorCode::OpenFailed, size.failure().message};
         return;
     }
+    platform::File& file = *opened;
     if (*size > kPreparedFileLimit) {
         out.done = false; // it grew: the writing thread streams it instead
         return;
     }
     data.resize(static_cast<std::size_t>(*size));
-    std::size_t got = file.readAt(0, data.data(), data.size(), failure).value_or(0);
+    std::size_t got = file.readAt(0, data.data(), data.size()).valueOr(0);
     data.resize(got); // a file that shrank meanwhile is stored as it is now
     out.size = data.size();
     out.crc = crc::crc32(data);
@@ -485,27 +484,12 @@ public:
         : plan_(plan), settings_(settings), cancel_(cancel), ready_(plan.size()), finished_(plan.size()) {
         for (std::size_t i = 0; i < plan.size(); ++i)
             if (preparable(plan[i])) order_.push_back(i);
-        unsigned workers = settings.workers ? settings.workers : std::thread::hardware_concurrency();
-        workers = std::clamp(workers, 1u, 16u);
-        const auto helpers = std::min<std::size_t>(workers - 1, order_.size());
-        try {
-            for (std::size_t t = 0; t < helpers; ++t)
-                threads_.emplace_back([this] { help(); });
-        } catch (const std::system_error&) {
-            // No more threads: those there are and the writer do the work.
-        }
+        const unsigned workers = std::clamp(platform::threadCount(settings.workers), 1u, 16u);
+        helpers_.start(static_cast<unsigned>(std::min<std::size_t>(workers - 1, order_.size())),
+                       [this](unsigned) { help(); });
     }
     Preparer(const Preparer&) = delete;
     Preparer& operator=(const Preparer&) = delete;
-    ~Preparer() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        for (auto& t : threads_)
-            t.join();
-    }
 
     // Plan item i compressed, or null when the writer streams it itself (a big
     // file, or one that grew). The caller takes the result once.
@@ -534,7 +518,11 @@ private:
         const std::size_t i = order_[claimed_++];
         ahead_ += plan_[i].add->details.size;
         lock.unlock();
-        prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
+        try {
+            prepare(*plan_[i].add, settings_, cancel_, ready_[i]);
+        } catch (...) {
+            ready_[i] = Prepared{}; // the writer streams it itself and meets the fault there
+        }
         lock.lock();
         finished_[i] = 1;
         changed_.notify_all();
@@ -560,7 +548,14 @@ private:
     bool stop_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<std::thread> threads_;
+    // Last: its threads are stopped and joined before the members they use go.
+    platform::HelperThreads helpers_{[this] {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }};
 };
 
 // Compresses (and encrypts) one file into out; falls back to storing when
@@ -610,11 +605,10 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
         return {};
     }
 
-    platform::FileError failure;
-    platform::File file = platform::File::open(item.path, platform::OpenMode::ReadNamed, failure);
-    std::optional<std::uint64_t> fileSize;
-    if (file) fileSize = file.size(failure);
-    if (!fileSize) return {ErrorCode::OpenFailed, failure.message};
+    auto opened = platform::File::open(item.path, platform::OpenMode::ReadNamed);
+    platform::Result<std::uint64_t> fileSize = opened ? opened->size() : opened.failure();
+    if (!fileSize) return {ErrorCode::OpenFailed, fileSize.failure().message};
+    platform::File& file = *opened;
     bool zip64 = *fileSize > kZip64Threshold;
     bool encrypt = settings.password != nullptr;
     std::uint16_t method = settings.level > 0 && *fileSize > 0 ? kMethodDeflated : kMethodStored;
@@ -662,8 +656,8 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
         std::uint64_t read = 0;
         for (bool eof = false; !eof;) {
             if (op.cancelled()) return op.cancelError();
-            auto got = file.readAt(read, input.data(), input.size(), failure);
-            if (!got) return {ErrorCode::OpenFailed, failure.message};
+            auto got = file.readAt(read, input.data(), input.size());
+            if (!got) return {ErrorCode::OpenFailed, got.failure().message};
             std::size_t n = *got;
             eof = n == 0;
             read += static_cast<std::uint64_t>(n);

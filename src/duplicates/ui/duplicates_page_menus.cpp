@@ -103,8 +103,7 @@ void DuplicatesPage::buildMenus() {
         m->addAction("Properties", this, [this, pathOf] {
             std::string p = pathOf();
             if (p.empty()) return;
-            std::error_code ec;
-            auto d = platform::fileDetails(p, ec);
+            auto d = platform::fileDetails(p);
             QString text = duplicates::view::shownPath(p);
             if (d)
                 text += "\n" +

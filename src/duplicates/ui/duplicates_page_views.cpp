@@ -145,8 +145,7 @@ void DuplicatesPage::ShowNameGroups(const std::string& name) {
         const duplicates::TCloneRecord& rec = FIDListB[i];
         const std::string& path = rec.FileName;
         if (shown.count(path) || platform::fileNamePart(path) != name) continue;
-        std::error_code ec;
-        auto details = platform::fileDetails(path, ec);
+        auto details = platform::fileDetails(path);
         if (!details || details->kind != platform::FileKind::Regular) continue;
         shown.insert(path);
         QStandardItem* g = groupItemFor(rec.GroupIndex, shownName);

@@ -290,7 +290,7 @@ void TVirtual_f::btnDeleteClick() {
     if (!report.failures.empty()) {
         lines << QString("%1 files could not be moved to the Trash:").arg(report.failures.size());
         for (std::size_t i = 0; i < report.failures.size() && i < 20; ++i)
-            lines << "  " + qs(report.failures[i].path) + ": " + qs(report.failures[i].reason);
+            lines << "  " + qs(report.failures[i].path) + ": " + qs(report.failures[i].message);
     }
     d.inform(host_.window(), "Information", lines.join("\n"));
 }

@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/posix/fd_calls.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,9 +10,6 @@
 namespace platform {
 
 namespace {
-std::error_code lastError() {
-    return std::error_code(errno, std::generic_category());
-}
 
 // Where a write to path really lands: a symlink is followed to its final
 // target (which may not exist yet), so the link itself stays a link.
@@ -43,17 +41,14 @@ AtomicFile::~AtomicFile() {
     discard();
 }
 
-bool AtomicFile::open(std::error_code& error) {
+Status AtomicFile::open() {
     discard();
     final_ = finalTarget(target_);
     std::filesystem::path folder = final_.parent_path();
     std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) /
                           ("." + final_.filename().string() + ".tmp-XXXXXX");
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error = lastError();
-        return false;
-    }
+    if (fd_ < 0) return systemFailure("create a file in", folder.empty() ? "." : folder.string());
     temp_ = pattern;
     struct stat st {};
     mode_t mode = 0644;
@@ -69,46 +64,39 @@ bool AtomicFile::open(std::error_code& error) {
         mode = 0666 & ~mask;
     }
     fchmod(fd_, mode);
-    return true;
+    return {};
 }
 
-bool AtomicFile::write(std::string_view data, std::error_code& error) {
+Status AtomicFile::write(std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd_, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = lastError();
-            return false;
+            return systemFailure("write", target_.string());
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
-    return true;
+    return {};
 }
 
-bool AtomicFile::commit(std::error_code& error) {
-    if (fd_ < 0) {
-        error = std::make_error_code(std::errc::bad_file_descriptor);
-        return false;
-    }
+Status AtomicFile::commit() {
+    if (fd_ < 0) return systemFailure("write", target_.string(), EBADF);
     if (fsync(fd_) != 0 || ::close(fd_) != 0) {
-        error = lastError();
+        Failure failed = systemFailure("write", target_.string());
         fd_ = -1;
         discard();
-        return false;
+        return failed;
     }
     fd_ = -1;
     if (rename(temp_.c_str(), final_.c_str()) != 0) {
-        error = lastError();
+        Failure failed = systemFailure("replace", final_.string());
         discard();
-        return false;
+        return failed;
     }
     temp_.clear();
     // The rename itself lives in the folder: without this a crash can bring the old file back.
-    if (!syncFolderOf(final_)) {
-        error = lastError();
-        return false;
-    }
-    return true;
+    if (!syncFolderOf(final_)) return systemFailure("write the folder of", final_.string());
+    return {};
 }
 
 void AtomicFile::discard() {
@@ -118,40 +106,38 @@ void AtomicFile::discard() {
     temp_.clear();
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::error_code& error) {
+Status writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
     AtomicFile file(path);
-    return file.open(error) && file.write(data, error) && file.commit(error);
+    Status done = file.open();
+    if (done) done = file.write(data);
+    if (done) done = file.commit();
+    return done;
 }
 
-bool readWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& error) {
+Result<std::string> readWholeFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = lastError();
-        return false;
-    }
+    if (fd < 0) return systemFailure("read", path.string());
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-                                    : std::make_error_code(std::errc::invalid_argument);
         ::close(fd);
-        return false;
+        return systemFailure("read", path.string(), S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-    out.clear();
+    std::string out;
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = lastError();
+            Failure failed = systemFailure("read", path.string());
             ::close(fd);
-            return false;
+            return failed;
         }
         if (n == 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return true;
+    return out;
 }
 
 } // namespace platform

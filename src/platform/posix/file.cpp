@@ -14,14 +14,8 @@ namespace platform {
 
 namespace {
 
-FileError failure(int err, const std::string& what, const std::string& path) {
-    return {std::error_code(err, std::generic_category()),
-            "Cannot " + what + " " + path + ": " + std::strerror(err) + "."};
-}
-
-bool fail(FileError& error, const std::string& what, const std::string& path, int err = errno) {
-    error = failure(err, what, path);
-    return false;
+Failure fail(const std::string& what, const std::string& path, int err = errno) {
+    return systemFailure(what, path, err);
 }
 
 int flagsFor(OpenMode mode) {
@@ -40,38 +34,35 @@ int flagsFor(OpenMode mode) {
 }
 
 // Opens relative to dirfd (AT_FDCWD for a path) and keeps the handle only for a plain file.
-std::intptr_t openRegular(int dirfd, const char* name, OpenMode mode, unsigned permissions,
-                          const std::string& shown, FileError& error) {
+Result<std::intptr_t> openRegular(int dirfd, const char* name, OpenMode mode, unsigned permissions,
+                                  const std::string& shown) {
     int fd = ::openat(dirfd, name, flagsFor(mode), static_cast<mode_t>(permissions));
     if (fd < 0) {
         int err = errno;
         // O_NOFOLLOW reports a final link as ELOOP: say what it is.
         if (err == ELOOP)
-            error = {std::error_code(err, std::generic_category()),
-                     "Cannot open " + shown + ": it is a symbolic link."};
-        else if (err == EISDIR)
-            error = {std::error_code(err, std::generic_category()),
-                     "Cannot open " + shown + ": it is not a regular file."};
-        else
-            fail(error, mode == OpenMode::CreateNew ? "create" : "open", shown, err);
-        return -1;
+            return Failure{std::error_code(err, std::generic_category()),
+                           "Cannot open " + shown + ": it is a symbolic link."};
+        if (err == EISDIR)
+            return Failure{std::error_code(err, std::generic_category()),
+                           "Cannot open " + shown + ": it is not a regular file."};
+        return fail(mode == OpenMode::CreateNew ? "create" : "open", shown, err);
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        fail(error, "open", shown);
+        Failure failed = fail("open", shown);
         ::close(fd);
-        return -1;
+        return failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = {std::make_error_code(std::errc::invalid_argument),
-                 "Cannot open " + shown + ": it is not a regular file."};
         ::close(fd);
-        return -1;
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       "Cannot open " + shown + ": it is not a regular file."};
     }
     // Reads and writes must block normally; O_NONBLOCK only kept a FIFO from hanging the open.
     // The flags are known, so one call clears it (F_SETFL ignores the access mode).
     ::fcntl(fd, F_SETFL, flagsFor(mode) & ~O_NONBLOCK);
-    return fd;
+    return std::intptr_t(fd);
 }
 
 bool validName(std::string_view name) {
@@ -79,10 +70,9 @@ bool validName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-bool refuseName(FileError& error, std::string_view name, const std::string& folder) {
-    error = {std::make_error_code(std::errc::invalid_argument),
-             "Cannot use the name \"" + std::string(name) + "\" inside " + folder + "."};
-    return false;
+Failure refuseName(std::string_view name, const std::string& folder) {
+    return {std::make_error_code(std::errc::invalid_argument),
+            "Cannot use the name \"" + std::string(name) + "\" inside " + folder + "."};
 }
 
 FileStatus statusFrom(const struct stat& st) {
@@ -120,6 +110,11 @@ std::string randomSuffix() {
 
 } // namespace
 
+Failure systemFailure(const std::string& what, const std::string& path, int err) {
+    return {std::error_code(err, std::generic_category()),
+            "Cannot " + what + " " + path + ": " + std::strerror(err) + "."};
+}
+
 // ---- File ----
 
 int OwnedHandle::release() {
@@ -129,9 +124,10 @@ int OwnedHandle::release() {
     return rc;
 }
 
-File File::open(const std::string& path, OpenMode mode, FileError& error, unsigned permissions) {
-    std::intptr_t fd = openRegular(AT_FDCWD, path.c_str(), mode, permissions, path, error);
-    return fd < 0 ? File() : File(fd, path);
+Result<File> File::open(const std::string& path, OpenMode mode, unsigned permissions) {
+    auto fd = openRegular(AT_FDCWD, path.c_str(), mode, permissions, path);
+    if (!fd) return fd.failure();
+    return File(*fd, path);
 }
 
 namespace {
@@ -151,42 +147,34 @@ template <class ReadCall> std::int64_t readFully(std::size_t size, ReadCall call
 }
 } // namespace
 
-std::optional<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size,
-                                        FileError& error) {
+Result<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
     auto* out = static_cast<char*>(buffer);
     int fd = static_cast<int>(handle_);
     std::int64_t got = readFully(size, [&](std::size_t done) {
         return ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
     });
-    if (got < 0) {
-        fail(error, "read", path_);
-        return std::nullopt;
-    }
+    if (got < 0) return fail("read", path_);
     return static_cast<std::size_t>(got);
 }
 
-bool File::readExactAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error) {
-    auto got = readAt(offset, buffer, size, error);
-    if (!got) return false;
-    if (*got != size) {
-        error = {std::make_error_code(std::errc::io_error), "Cannot read " + path_ + ": it ends early."};
-        return false;
-    }
-    return true;
+Status File::readExactAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    auto got = readAt(offset, buffer, size);
+    if (!got) return got.failure();
+    if (*got != size)
+        return Failure{std::make_error_code(std::errc::io_error),
+                       "Cannot read " + path_ + ": it ends early."};
+    return {};
 }
 
-std::optional<std::size_t> File::read(void* buffer, std::size_t size, FileError& error) {
+Result<std::size_t> File::read(void* buffer, std::size_t size) {
     auto* out = static_cast<char*>(buffer);
     int fd = static_cast<int>(handle_);
     std::int64_t got = readFully(size, [&](std::size_t done) { return ::read(fd, out + done, size - done); });
-    if (got < 0) {
-        fail(error, "read", path_);
-        return std::nullopt;
-    }
+    if (got < 0) return fail("read", path_);
     return static_cast<std::size_t>(got);
 }
 
-bool File::writeAt(std::uint64_t offset, const void* data, std::size_t size, FileError& error) {
+Status File::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -194,66 +182,65 @@ bool File::writeAt(std::uint64_t offset, const void* data, std::size_t size, Fil
             ::pwrite(static_cast<int>(handle_), in + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(error, "write", path_);
+            return fail("write", path_);
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
-bool File::write(const void* data, std::size_t size, FileError& error) {
+Status File::write(const void* data, std::size_t size) {
     const auto* in = static_cast<const char*>(data);
     while (size > 0) {
         ssize_t n = ::write(static_cast<int>(handle_), in, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(error, "write", path_);
+            return fail("write", path_);
         }
         in += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
-bool File::seek(std::uint64_t offset, FileError& error) {
+Status File::seek(std::uint64_t offset) {
     if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0)
-        return fail(error, "seek in", path_);
-    return true;
+        return fail("seek in", path_);
+    return {};
 }
 
-bool File::truncate(std::uint64_t size, FileError& error) {
-    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0)
-        return fail(error, "resize", path_);
-    return true;
+Status File::truncate(std::uint64_t size) {
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0) return fail("resize", path_);
+    return {};
 }
 
-std::optional<std::uint64_t> File::size(FileError& error) const {
-    FileStatus s;
-    if (!status(s, error)) return std::nullopt;
-    return s.size;
+Result<std::uint64_t> File::size() const {
+    auto s = status();
+    if (!s) return s.failure();
+    return s->size;
 }
 
-bool File::status(FileStatus& out, FileError& error) const {
+Result<FileStatus> File::status() const {
     struct stat st {};
-    if (::fstat(static_cast<int>(handle_), &st) != 0) return fail(error, "read the details of", path_);
-    out = statusFrom(st);
-    return true;
+    if (::fstat(static_cast<int>(handle_), &st) != 0) return fail("read the details of", path_);
+    return statusFrom(st);
 }
 
-std::optional<FileIdentity> File::identity(FileError& error) const {
-    FileStatus s;
-    if (!status(s, error)) return std::nullopt;
-    return s.identity;
+Result<FileIdentity> File::identity() const {
+    auto s = status();
+    if (!s) return s.failure();
+    return s->identity;
 }
 
-bool File::flush(FileError& error) {
-    if (::fsync(static_cast<int>(handle_)) != 0) return fail(error, "write", path_);
-    return true;
+Status File::flush() {
+    if (::fsync(static_cast<int>(handle_)) != 0) return fail("write", path_);
+    return {};
 }
 
-std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
-    FileStatus s;
-    if (!status(s, error)) return std::nullopt;
+Result<std::vector<DataRange>> File::dataRanges() const {
+    auto st = status();
+    if (!st) return st.failure();
+    const FileStatus& s = *st;
     const int fd = static_cast<int>(handle_);
     const auto end = static_cast<off_t>(s.size);
     // Seeking for data moves the position that read() and write() use: put it back after.
@@ -270,15 +257,11 @@ std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
         if (data < 0) {
             if (errno == ENXIO) break; // only a hole up to the end
             if (errno == EINVAL && at == 0) return std::vector<DataRange>{{0, s.size}};
-            fail(error, "read the layout of", path_);
-            return std::nullopt;
+            return fail("read the layout of", path_);
         }
         if (data >= end) break;
         off_t hole = ::lseek(fd, data, SEEK_HOLE);
-        if (hole < 0) {
-            fail(error, "read the layout of", path_);
-            return std::nullopt;
-        }
+        if (hole < 0) return fail("read the layout of", path_);
         hole = std::min(hole, end);
         out.push_back({static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole - data)});
         at = hole;
@@ -286,63 +269,57 @@ std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
     return out;
 }
 
-std::optional<std::uint64_t> File::freeSpace(FileError& error) const {
+Result<std::uint64_t> File::freeSpace() const {
     struct statvfs vfs {};
-    if (::fstatvfs(static_cast<int>(handle_), &vfs) != 0) {
-        fail(error, "read the free space for", path_);
-        return std::nullopt;
-    }
+    if (::fstatvfs(static_cast<int>(handle_), &vfs) != 0) return fail("read the free space for", path_);
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
 }
 
-bool File::setPermissions(unsigned permissions, FileError& error) {
+Status File::setPermissions(unsigned permissions) {
     if (::fchmod(static_cast<int>(handle_), static_cast<mode_t>(permissions & 07777)) != 0)
-        return fail(error, "set the permissions of", path_);
-    return true;
+        return fail("set the permissions of", path_);
+    return {};
 }
 
-bool File::setLastWrite(FileTime time, FileError& error) {
+Status File::setLastWrite(FileTime time) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = toTimespec(time);
-    if (::futimens(static_cast<int>(handle_), times) != 0) return fail(error, "set the date of", path_);
-    return true;
+    if (::futimens(static_cast<int>(handle_), times) != 0) return fail("set the date of", path_);
+    return {};
 }
 
-bool File::close(FileError& error) {
-    if (handle_ < 0) return true;
+Status File::close() {
+    if (handle_ < 0) return {};
     int rc = release();
-    if (rc != 0 && errno != EINTR) return fail(error, "write", path_);
-    return true;
+    if (rc != 0 && errno != EINTR) return fail("write", path_);
+    return {};
 }
 
 // ---- Directory ----
 
 namespace {
-std::intptr_t openFolderAt(int dirfd, const char* name, bool follow, const std::string& shown,
-                           FileError& error) {
+Result<std::intptr_t> openFolderAt(int dirfd, const char* name, bool follow, const std::string& shown) {
     int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         int err = errno;
         if (err == ELOOP || err == ENOTDIR) {
             struct stat st {};
-            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-                error = {std::error_code(ELOOP, std::generic_category()),
-                         "Cannot open the folder " + shown + ": it is a symbolic link."};
-                return -1;
-            }
+            if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                return Failure{std::error_code(ELOOP, std::generic_category()),
+                               "Cannot open the folder " + shown + ": it is a symbolic link."};
         }
-        fail(error, "open the folder", shown, err);
-        return -1;
+        return fail("open the folder", shown, err);
     }
-    return fd;
+    return std::intptr_t(fd);
 }
 } // namespace
 
-Directory Directory::open(const std::string& path, FileError& error, bool followFinalLink) {
-    std::intptr_t fd = openFolderAt(AT_FDCWD, path.c_str(), followFinalLink, path, error);
-    return fd < 0 ? Directory() : Directory(fd, path);
+Result<Directory> Directory::open(const std::string& path, bool followFinalLink) {
+    auto fd = openFolderAt(AT_FDCWD, path.c_str(), followFinalLink, path);
+    if (!fd) return fd.failure();
+    return Directory(*fd, path);
 }
 
 std::string Directory::pathOf(std::string_view name) const {
@@ -350,82 +327,66 @@ std::string Directory::pathOf(std::string_view name) const {
     return path_ + "/" + std::string(name);
 }
 
-Directory Directory::openFolder(std::string_view name, FileError& error) const {
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return {};
-    }
+Result<Directory> Directory::openFolder(std::string_view name) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
-    std::intptr_t fd = openFolderAt(static_cast<int>(handle_), n.c_str(), false, pathOf(name), error);
-    return fd < 0 ? Directory() : Directory(fd, pathOf(name));
+    auto fd = openFolderAt(static_cast<int>(handle_), n.c_str(), false, pathOf(name));
+    if (!fd) return fd.failure();
+    return Directory(*fd, pathOf(name));
 }
 
-bool Directory::makeFolder(std::string_view name, unsigned permissions, bool mayExist,
-                           FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::makeFolder(std::string_view name, unsigned permissions, bool mayExist) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
-    if (::mkdirat(static_cast<int>(handle_), n.c_str(), static_cast<mode_t>(permissions)) == 0) return true;
+    if (::mkdirat(static_cast<int>(handle_), n.c_str(), static_cast<mode_t>(permissions)) == 0) return {};
     int err = errno;
     if (err == EEXIST && mayExist) {
         struct stat st {};
         if (::fstatat(static_cast<int>(handle_), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(st.st_mode))
-            return true;
+            return {};
     }
-    return fail(error, "create the folder", pathOf(name), err);
+    return fail("create the folder", pathOf(name), err);
 }
 
-File Directory::openFile(std::string_view name, OpenMode mode, FileError& error, unsigned permissions) const {
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return {};
-    }
+Result<File> Directory::openFile(std::string_view name, OpenMode mode, unsigned permissions) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
     std::string shown = pathOf(name);
-    std::intptr_t fd = openRegular(static_cast<int>(handle_), n.c_str(), mode, permissions, shown, error);
-    return fd < 0 ? File() : File(fd, shown);
+    auto fd = openRegular(static_cast<int>(handle_), n.c_str(), mode, permissions, shown);
+    if (!fd) return fd.failure();
+    return File(*fd, shown);
 }
 
-File Directory::createTemporary(std::string_view prefix, std::string& name, FileError& error,
-                                unsigned permissions) const {
+Result<File> Directory::createTemporary(std::string_view prefix, std::string& name,
+                                        unsigned permissions) const {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = std::string(prefix) + randomSuffix();
-        FileError tryError;
-        File file = openFile(candidate, OpenMode::CreateNew, tryError, permissions);
+        auto file = openFile(candidate, OpenMode::CreateNew, permissions);
         if (file) {
             name = candidate;
             return file;
         }
-        if (tryError.code != std::errc::file_exists) {
-            error = tryError;
-            return {};
-        }
+        if (file.failure().code != std::errc::file_exists) return file.failure();
     }
-    fail(error, "create a temporary file in", path_, EEXIST);
+    return fail("create a temporary file in", path_, EEXIST);
+}
+
+Status Directory::makeSymlink(std::string_view target, std::string_view name) const {
+    if (!validName(name)) return refuseName(name, path_);
+    std::string t(target), n(name);
+    if (::symlinkat(t.c_str(), static_cast<int>(handle_), n.c_str()) != 0)
+        return fail("create the link", pathOf(name));
     return {};
 }
 
-bool Directory::makeSymlink(std::string_view target, std::string_view name, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
-    std::string t(target), n(name);
-    if (::symlinkat(t.c_str(), static_cast<int>(handle_), n.c_str()) != 0)
-        return fail(error, "create the link", pathOf(name));
-    return true;
-}
-
-std::optional<std::string> Directory::readSymlink(std::string_view name, FileError& error) const {
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return std::nullopt;
-    }
+Result<std::string> Directory::readSymlink(std::string_view name) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
     std::string buffer(256, '\0');
     for (;;) {
         ssize_t got = ::readlinkat(static_cast<int>(handle_), n.c_str(), buffer.data(), buffer.size());
-        if (got < 0) {
-            fail(error, "read the link", pathOf(name));
-            return std::nullopt;
-        }
+        if (got < 0) return fail("read the link", pathOf(name));
         if (static_cast<std::size_t>(got) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(got));
             return buffer;
@@ -434,10 +395,10 @@ std::optional<std::string> Directory::readSymlink(std::string_view name, FileErr
     }
 }
 
-bool Directory::rename(std::string_view from, const Directory& toFolder, std::string_view to, bool replace,
-                       FileError& error) const {
-    if (!validName(from)) return refuseName(error, from, path_);
-    if (!validName(to)) return refuseName(error, to, toFolder.path_);
+Status Directory::rename(std::string_view from, const Directory& toFolder, std::string_view to,
+                         bool replace) const {
+    if (!validName(from)) return refuseName(from, path_);
+    if (!validName(to)) return refuseName(to, toFolder.path_);
     std::string f(from), t(to);
     int rc = ::renameat2(static_cast<int>(handle_), f.c_str(), static_cast<int>(toFolder.handle_), t.c_str(),
                          replace ? 0u : static_cast<unsigned>(RENAME_NOREPLACE));
@@ -446,70 +407,63 @@ bool Directory::rename(std::string_view from, const Directory& toFolder, std::st
         rc = ::linkat(static_cast<int>(handle_), f.c_str(), static_cast<int>(toFolder.handle_), t.c_str(), 0);
         if (rc == 0) ::unlinkat(static_cast<int>(handle_), f.c_str(), 0);
     }
-    if (rc != 0) return fail(error, "rename " + pathOf(from) + " to", toFolder.pathOf(to));
-    return true;
+    if (rc != 0) return fail("rename " + pathOf(from) + " to", toFolder.pathOf(to));
+    return {};
 }
 
-bool Directory::removeFile(std::string_view name, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::removeFile(std::string_view name) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
-    if (::unlinkat(static_cast<int>(handle_), n.c_str(), 0) != 0) return fail(error, "delete", pathOf(name));
-    return true;
+    if (::unlinkat(static_cast<int>(handle_), n.c_str(), 0) != 0) return fail("delete", pathOf(name));
+    return {};
 }
 
-bool Directory::removeFolder(std::string_view name, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::removeFolder(std::string_view name) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
     if (::unlinkat(static_cast<int>(handle_), n.c_str(), AT_REMOVEDIR) != 0)
-        return fail(error, "delete the folder", pathOf(name));
-    return true;
+        return fail("delete the folder", pathOf(name));
+    return {};
 }
 
-std::optional<FileDetails> Directory::details(std::string_view name, FileError& error) const {
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return std::nullopt;
-    }
+Result<FileDetails> Directory::details(std::string_view name) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
-    std::error_code code;
-    auto out = fileDetailsAt(static_cast<int>(handle_), n.c_str(), n.c_str(), code, false);
-    if (!out) error = failure(code.value() ? code.value() : ENOENT, "read the details of", pathOf(name));
+    auto out = fileDetailsAt(static_cast<int>(handle_), n.c_str(), n.c_str(), false);
+    if (!out) {
+        int code = out.failure().code.value();
+        return fail("read the details of", pathOf(name), code ? code : ENOENT);
+    }
     return out;
 }
 
-std::optional<FileIdentity> Directory::identity(FileError& error) const {
+Result<FileIdentity> Directory::identity() const {
     struct stat st {};
-    if (::fstat(static_cast<int>(handle_), &st) != 0) {
-        fail(error, "read the details of", path_);
-        return std::nullopt;
-    }
+    if (::fstat(static_cast<int>(handle_), &st) != 0) return fail("read the details of", path_);
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool Directory::setLastWrite(std::string_view name, FileTime time, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::setLastWrite(std::string_view name, FileTime time) const {
+    if (!validName(name)) return refuseName(name, path_);
     std::string n(name);
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = toTimespec(time);
     if (::utimensat(static_cast<int>(handle_), n.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail(error, "set the date of", pathOf(name));
-    return true;
+        return fail("set the date of", pathOf(name));
+    return {};
 }
 
-bool Directory::flush(FileError& error) const {
-    if (::fsync(static_cast<int>(handle_)) != 0 && errno != EINVAL) return fail(error, "write", path_);
-    return true;
+Status Directory::flush() const {
+    if (::fsync(static_cast<int>(handle_)) != 0 && errno != EINVAL) return fail("write", path_);
+    return {};
 }
 
-std::optional<FileIdentity> identityOf(const std::string& path, bool followLinks, FileError& error) {
+Result<FileIdentity> identityOf(const std::string& path, bool followLinks) {
     struct stat st {};
     int rc = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-    if (rc != 0) {
-        fail(error, "read the details of", path);
-        return std::nullopt;
-    }
+    if (rc != 0) return fail("read the details of", path);
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 

@@ -101,72 +101,57 @@ std::uint32_t listedAttributes(FileKind kind, std::string_view name) {
     return attributesFor(kind, S_IWUSR, 0, 0, name) & ~kAttributesFromDetails;
 }
 
-std::optional<FileDetails> fileDetailsAt(int dirfd, const char* name, const char* nameForHidden,
-                                         std::error_code& error, bool withCreation) {
+Result<FileDetails> fileDetailsAt(int dirfd, const char* name, const char* nameForHidden, bool withCreation) {
     std::string_view shown = nameForHidden ? std::string_view(nameForHidden) : lastComponent(name);
     if (withCreation) {
         struct statx sx {};
         if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) ==
             0)
             return fromStatx(sx, shown);
-        if (errno != ENOSYS && errno != EINVAL) {
-            error = std::error_code(errno, std::generic_category());
-            return std::nullopt;
-        }
+        if (errno != ENOSYS && errno != EINVAL)
+            return Failure{std::error_code(errno, std::generic_category()), {}};
     }
     struct stat st {};
-    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = std::error_code(errno, std::generic_category());
-        return std::nullopt;
-    }
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Failure{std::error_code(errno, std::generic_category()), {}};
     return fromStat(st, shown);
 }
 
-std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,
-                                       bool followLinks) {
+Result<FileDetails> fileDetails(const std::filesystem::path& path, bool followLinks) {
     std::string p = path.string();
     std::string_view name = lastComponent(p);
     struct statx sx {};
     int flags = AT_NO_AUTOMOUNT | (followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
     if (statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
         return fromStatx(sx, name);
-    if (errno != ENOSYS && errno != EINVAL) {
-        error = std::error_code(errno, std::generic_category());
-        return std::nullopt;
-    }
+    if (errno != ENOSYS && errno != EINVAL) return systemFailure("read the details of", p);
     struct stat st {};
     int rc = followLinks ? stat(p.c_str(), &st) : lstat(p.c_str(), &st);
-    if (rc != 0) {
-        error = std::error_code(errno, std::generic_category());
-        return std::nullopt;
-    }
+    if (rc != 0) return systemFailure("read the details of", p);
     return fromStat(st, name);
 }
 
-bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& out, std::error_code& error) {
+Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::error_code(errno, std::generic_category());
-        return false;
-    }
+    if (fd < 0) return systemFailure("open the folder", folder.string());
     DIR* dir = fdopendir(fd);
     if (!dir) {
-        error = std::error_code(errno, std::generic_category());
+        Failure failed = systemFailure("open the folder", folder.string());
         close(fd);
-        return false;
+        return failed;
     }
+    std::vector<DirEntry> out;
     errno = 0;
     while (dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
-        std::error_code statError;
-        if (auto d = fileDetailsAt(fd, e->d_name, e->d_name, statError)) out.push_back({e->d_name, *d});
+        if (auto d = fileDetailsAt(fd, e->d_name, e->d_name)) out.push_back({e->d_name, *d});
         errno = 0;
     }
-    bool ok = errno == 0;
-    if (!ok) error = std::error_code(errno, std::generic_category());
+    int err = errno;
     closedir(dir);
-    return ok;
+    if (err != 0) return systemFailure("read the folder", folder.string(), err);
+    return out;
 }
 
 std::uint32_t currentUserId() {

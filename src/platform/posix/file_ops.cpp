@@ -26,10 +26,8 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
-bool fail(FileOpFailure& failure, const std::string& path, const std::string& what,
-          std::error_code error = lastError()) {
-    failure = {path, error, what + ": " + error.message()};
-    return false;
+Failure failed(const std::string& path, const std::string& what, std::error_code error = lastError()) {
+    return {error, what + ": " + error.message(), path};
 }
 
 // A folder we are deleting must let us list and unlink its entries, as a
@@ -75,9 +73,8 @@ using posix::mountOf;
 // same mount. Goes on after a failure; the first failure is kept.
 class TreeRemover {
 public:
-    explicit TreeRemover(FileOpFailure& failure) : failure_(failure) {}
-
-    bool failed() const { return failed_; }
+    // The first failure, or success.
+    Status outcome() const { return failed_ ? Status(first_) : Status(); }
 
     void removeContents(int dirFd, const std::string& path, dev_t device, const MountCheck& mount) {
         std::vector<std::pair<std::string, unsigned char>> entries;
@@ -124,7 +121,7 @@ public:
     }
 
     void note(const std::string& path, const std::string& what, std::error_code error = lastError()) {
-        if (!failed_) fail(failure_, path, what, error);
+        if (!failed_) first_ = failed(path, what, error);
         failed_ = true;
         ++failures_;
     }
@@ -151,32 +148,33 @@ private:
         return true;
     }
 
-    FileOpFailure& failure_;
+    Failure first_;
     bool failed_ = false;
     std::size_t failures_ = 0;
 };
 
 } // namespace
 
-bool posix::removeTreeAt(int parentFd, const std::string& name, const std::string& shown,
-                         FileOpFailure& failure) {
+Status posix::removeTreeAt(int parentFd, const std::string& name, const std::string& shown) {
     struct stat st {};
     if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail(failure, shown, "cannot be deleted");
-    if (!S_ISDIR(st.st_mode))
-        return unlinkat(parentFd, name.c_str(), 0) == 0 || fail(failure, shown, "cannot be deleted");
+        return failed(shown, "cannot be deleted");
+    if (!S_ISDIR(st.st_mode)) {
+        if (unlinkat(parentFd, name.c_str(), 0) != 0) return failed(shown, "cannot be deleted");
+        return {};
+    }
     makeEnterable(parentFd, name.c_str(), st);
     int fd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail(failure, shown, "cannot be opened");
-    TreeRemover remover(failure);
+    if (fd < 0) return failed(shown, "cannot be opened");
+    TreeRemover remover;
     remover.removeContents(fd, shown, st.st_dev, mountOf(fd));
     close(fd);
     if (unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0) remover.note(shown, "cannot be removed");
-    return !remover.failed();
+    return remover.outcome();
 }
 
-bool moveToTrash(const std::string& path, FileOpFailure& failure) {
-    return trash::trashItem(path, trash::defaultPlaces(), nullptr, failure);
+Status moveToTrash(const std::string& path) {
+    return trash::trashItem(path, trash::defaultPlaces(), nullptr);
 }
 
 namespace {
@@ -203,90 +201,94 @@ const char* protectedFolderReason(const std::string& item) {
 
 } // namespace
 
-bool deletePermanently(const std::string& path, FileOpFailure& failure) {
+Status deletePermanently(const std::string& path) {
     std::string item = withoutTrailingSeparator(path);
     struct stat st {};
     if (item.empty() || lstat(item.c_str(), &st) != 0)
-        return fail(failure, path, "cannot be deleted",
-                    item.empty() ? std::make_error_code(std::errc::invalid_argument) : lastError());
-    if (!S_ISDIR(st.st_mode)) return unlink(item.c_str()) == 0 || fail(failure, path, "cannot be deleted");
+        return failed(path, "cannot be deleted",
+                      item.empty() ? std::make_error_code(std::errc::invalid_argument) : lastError());
+    if (!S_ISDIR(st.st_mode)) {
+        if (unlink(item.c_str()) != 0) return failed(path, "cannot be deleted");
+        return {};
+    }
     if (const char* reason = protectedFolderReason(item))
-        return fail(failure, path, reason, std::make_error_code(std::errc::operation_not_permitted));
+        return failed(path, reason, std::make_error_code(std::errc::operation_not_permitted));
     makeEnterable(AT_FDCWD, item.c_str(), st);
     int fd = open(item.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail(failure, path, "cannot be opened");
-    TreeRemover remover(failure);
+    if (fd < 0) return failed(path, "cannot be opened");
+    TreeRemover remover;
     remover.removeContents(fd, item, st.st_dev, mountOf(fd));
     close(fd);
     if (rmdir(item.c_str()) != 0) remover.note(item, "cannot be removed");
-    return !remover.failed();
+    return remover.outcome();
 }
 
-bool emptyFolder(const std::string& path, FileOpFailure& failure, std::size_t* left) {
+Status emptyFolder(const std::string& path, std::size_t* left) {
     if (left) *left = 0;
     // O_NOFOLLOW: a folder replaced by a link must not empty the folder it points to.
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         struct stat st {};
         bool link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        return fail(failure, path, link ? "is a symbolic link and is left alone" : "cannot be opened");
+        return failed(path, link ? "is a symbolic link and is left alone" : "cannot be opened");
     }
     struct stat st {};
     fstat(fd, &st);
-    TreeRemover remover(failure);
+    TreeRemover remover;
     remover.removeContents(fd, path, st.st_dev, mountOf(fd));
     close(fd);
     if (left) *left = remover.failures();
-    return !remover.failed();
+    return remover.outcome();
 }
 
-bool moveItem(const std::string& from, const std::string& to, FileOpFailure& failure) {
+Status moveItem(const std::string& from, const std::string& to) {
     std::string source = withoutTrailingSeparator(from);
     std::string target = withoutTrailingSeparator(to);
-    if (posix::renameNoReplace(source, target) == 0) return true;
-    if (errno != EXDEV) return fail(failure, from, "cannot be moved to " + to);
+    if (posix::renameNoReplace(source, target) == 0) return {};
+    if (errno != EXDEV) return failed(from, "cannot be moved to " + to);
     struct stat st {};
     if (lstat(target.c_str(), &st) == 0)
-        return fail(failure, from, "cannot be moved to " + to, std::make_error_code(std::errc::file_exists));
+        return failed(from, "cannot be moved to " + to, std::make_error_code(std::errc::file_exists));
     std::vector<std::string> created;
+    Failure failure;
     bool copied = posix::copyTree(source, target, failure, created);
     fs::path targetFolder = fs::path(target).parent_path();
     if (copied && !posix::syncFolder(targetFolder.empty() ? "." : targetFolder.string())) {
         copied = false;
-        fail(failure, target, "cannot be written to the disk");
+        failure = failed(target, "cannot be written to the disk");
     }
     if (!copied) {
         // Only what this call made goes again: a name someone else created meanwhile stays.
         for (auto it = created.rbegin(); it != created.rend(); ++it)
             (void)std::remove(it->c_str());
-        failure.reason = "cannot be moved to " + to + ": " + failure.path + " " + failure.reason;
-        failure.path = from;
-        return false;
+        return Failure{failure.code, "cannot be moved to " + to + ": " + failure.path + " " + failure.message,
+                       from};
     }
-    if (!deletePermanently(source, failure)) {
-        failure.reason = "was copied to " + to +
-                         " but the original could not be fully removed: " + failure.path + " " +
-                         failure.reason;
-        failure.path = from;
-        return false;
+    if (Status removed = deletePermanently(source); !removed) {
+        const Failure& why = removed.failure();
+        return Failure{why.code,
+                       "was copied to " + to + " but the original could not be fully removed: " + why.path +
+                           " " + why.message,
+                       from};
     }
-    return true;
+    return {};
 }
 
-bool createFolderTree(const std::string& path, FileOpFailure& failure) {
+Status createFolderTree(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    if (std::filesystem::is_directory(path)) return true;
+    if (std::filesystem::is_directory(path)) return {};
     if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    return fail(failure, path, "cannot be created", error);
+    return failed(path, "cannot be created", error);
 }
 
-bool setNormalAttributes(const std::string& path, FileOpFailure& failure) {
+Status setNormalAttributes(const std::string& path) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return fail(failure, path, "cannot be read");
-    if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return true;
-    return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 ||
-           fail(failure, path, "cannot be made writable");
+    if (lstat(path.c_str(), &st) != 0) return failed(path, "cannot be read");
+    if (S_ISLNK(st.st_mode) || (st.st_mode & S_IWUSR)) return {};
+    if (chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        return failed(path, "cannot be made writable");
+    return {};
 }
 
 } // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/file_use.h"
+#include "platform/posix/fd_calls.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,13 +24,10 @@ OpenElsewhere openElsewhere(const File& file) {
     return error == EAGAIN || error == EBUSY ? OpenElsewhere::Yes : OpenElsewhere::Unknown;
 }
 
-bool flushData(File& file, FileError& error) {
+Status flushData(File& file) {
     const int fd = static_cast<int>(file.nativeHandle());
-    if (::fdatasync(fd) == 0) return true;
-    const int err = errno;
-    error = {std::error_code(err, std::generic_category()),
-             "Cannot write " + file.path() + ": " + std::strerror(err) + "."};
-    return false;
+    if (::fdatasync(fd) == 0) return {};
+    return systemFailure("write", file.path());
 }
 
 } // namespace platform

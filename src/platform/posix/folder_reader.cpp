@@ -42,10 +42,6 @@ constexpr unsigned long kPseudoMagics[] = {
     0x6e736673, // nsfs
 };
 
-std::error_code lastError() {
-    return std::error_code(errno, std::generic_category());
-}
-
 // Mounts below "/" that hold devices and run-time state, whatever their type.
 bool isSystemMountPath(std::string_view path) {
     while (path.size() > 1 && path.back() == '/')
@@ -98,7 +94,8 @@ FolderReader::~FolderReader() {
     close();
 }
 
-FolderReader::FolderReader(FolderReader&& other) noexcept : fd_(other.fd_), device_(other.device_) {
+FolderReader::FolderReader(FolderReader&& other) noexcept
+    : fd_(other.fd_), device_(other.device_), path_(std::move(other.path_)) {
     other.fd_ = -1;
 }
 
@@ -107,6 +104,7 @@ FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
         close();
         fd_ = other.fd_;
         device_ = other.device_;
+        path_ = std::move(other.path_);
         other.fd_ = -1;
     }
     return *this;
@@ -123,56 +121,49 @@ void FolderReader::close() {
     fd_ = -1;
 }
 
-bool FolderReader::open(const std::string& path, std::error_code& error) {
-    return open(path, error, true);
-}
-
-bool FolderReader::open(const std::string& path, std::error_code& error, bool followLink) {
+Status FolderReader::open(const std::string& path, bool followLink) {
     close();
     fd_ =
         ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
-    if (fd_ < 0) {
-        error = lastError();
-        return false;
-    }
+    if (fd_ < 0) return systemFailure("open the folder", path);
     struct stat st {};
     device_ = fstat(fd_, &st) == 0 ? st.st_dev : 0;
-    return true;
+    path_ = path;
+    return {};
 }
 
-bool FolderReader::openChild(const FolderReader& parent, const std::string& name, const std::string& fullPath,
-                             std::error_code& error, bool enterPseudoFileSystems) {
+Status FolderReader::openChild(const FolderReader& parent, const std::string& name,
+                               const std::string& fullPath, bool enterPseudoFileSystems) {
     close();
     int fd = openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR) error = lastError();
-        return false;
+        if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
+            return systemFailure("open the folder", fullPath);
+        return {};
     }
     struct stat st {};
     std::uint64_t device = fstat(fd, &st) == 0 ? st.st_dev : parent.device_;
     if (!enterPseudoFileSystems && device != parent.device_ &&
         (isPseudoFileSystem(fd) || isSystemMountPath(fullPath))) {
         ::close(fd);
-        return false;
+        return {};
     }
     fd_ = fd;
     device_ = device;
-    return true;
+    path_ = fullPath;
+    return {};
 }
 
-bool FolderReader::readAll(std::vector<FolderItem>& out, std::error_code& error) {
+Status FolderReader::readAll(std::vector<FolderItem>& out) {
     // fdopendir takes the descriptor; give it a duplicate so details() and
     // openChild() keep working after the listing is closed.
     int dupFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (dupFd < 0) {
-        error = lastError();
-        return false;
-    }
+    if (dupFd < 0) return systemFailure("read the folder", path_);
     DIR* dir = fdopendir(dupFd);
     if (!dir) {
-        error = lastError();
+        Failure failed = systemFailure("read the folder", path_);
         ::close(dupFd);
-        return false;
+        return failed;
     }
     errno = 0;
     while (dirent* e = readdir(dir)) {
@@ -181,64 +172,63 @@ bool FolderReader::readAll(std::vector<FolderItem>& out, std::error_code& error)
             out.push_back({n, kindFromDirent(e->d_type)});
         errno = 0;
     }
-    bool ok = errno == 0;
-    if (!ok) error = lastError();
+    int err = errno;
     closedir(dir);
-    return ok;
+    if (err != 0) return systemFailure("read the folder", path_, err);
+    return {};
 }
 
-std::optional<FileDetails> FolderReader::details(const std::string& name, std::error_code& error,
-                                                 bool withCreation) const {
-    return fileDetailsAt(fd_, name.c_str(), name.c_str(), error, withCreation);
+Result<FileDetails> FolderReader::details(const std::string& name, bool withCreation) const {
+    auto out = fileDetailsAt(fd_, name.c_str(), name.c_str(), withCreation);
+    if (!out) return systemFailure("read the details of", path_ + "/" + name, out.failure().code.value());
+    return out;
 }
 
 RegularFileReader::~RegularFileReader() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool RegularFileReader::open(const std::string& path, std::error_code& error) {
+Status RegularFileReader::open(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
+    path_ = path;
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    return take(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), error);
+    return take(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
 }
 
-bool RegularFileReader::openIn(const FolderReader& folder, const std::string& name, std::error_code& error) {
+Status RegularFileReader::openIn(const FolderReader& folder, const std::string& name) {
     if (fd_ >= 0) ::close(fd_);
-    return take(::openat(folder.fd_, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), error);
+    path_ = folder.path_ + "/" + name;
+    return take(::openat(folder.fd_, name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
 }
 
-bool RegularFileReader::take(int fd, std::error_code& error) {
+Status RegularFileReader::take(int fd) {
     fd_ = fd;
-    if (fd_ < 0) {
-        error = lastError();
-        return false;
-    }
+    if (fd_ < 0) return systemFailure("open", path_);
     struct stat st {};
     int rc = fstat(fd_, &st);
     if (rc != 0 || !S_ISREG(st.st_mode)) {
-        error = rc != 0 ? lastError() : std::make_error_code(std::errc::invalid_argument);
+        Failure failed = rc != 0 ? systemFailure("open", path_)
+                                 : Failure{std::make_error_code(std::errc::invalid_argument),
+                                           "Cannot open " + path_ + ": it is not a regular file."};
         ::close(fd_);
         fd_ = -1;
-        return false;
+        return failed;
     }
     // O_NONBLOCK does not affect regular files, so it stays set.
     size_ = static_cast<unsigned long long>(st.st_size);
     offset_ = 0;
-    return true;
+    return {};
 }
 
-long long RegularFileReader::read(void* buffer, std::size_t size, std::error_code& error) {
-    if (offset_ >= size_) return 0;
+Result<std::size_t> RegularFileReader::read(void* buffer, std::size_t size) {
+    if (offset_ >= size_) return std::size_t(0);
     for (;;) {
         ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) {
             offset_ += static_cast<unsigned long long>(n);
-            return n;
+            return static_cast<std::size_t>(n);
         }
-        if (errno != EINTR) {
-            error = lastError();
-            return -1;
-        }
+        if (errno != EINTR) return systemFailure("read", path_);
     }
 }
 

@@ -20,9 +20,8 @@ std::error_code sysError(int err = errno) {
     return {err, std::generic_category()};
 }
 
-bool refuse(FileOpFailure& failure, const std::string& path, std::error_code code, const std::string& why) {
-    failure = {path, code, why};
-    return false;
+Failure refuse(const std::string& path, std::error_code code, const std::string& why) {
+    return {code, why, path};
 }
 
 int fdOf(const Directory& d) {
@@ -57,13 +56,12 @@ posix::MountCheck mountOfEntry(int dirFd, const std::string& name) {
 }
 
 // A refusal by the item's folder is named as such, not as a failure of the action.
-bool failIn(FileOpFailure& failure, const std::string& path, const FileError& error,
-            const std::string& what) {
+Failure failIn(const std::string& path, const Failure& error, const std::string& what) {
     if (error.code == std::errc::permission_denied || error.code == std::errc::operation_not_permitted ||
         error.code == std::errc::read_only_file_system)
-        return refuse(failure, path, error.code,
+        return refuse(path, error.code,
                       what + ": its folder does not let you remove it (" + error.code.message() + ")");
-    return refuse(failure, path, error.code, what + ": " + error.message);
+    return refuse(path, error.code, what + ": " + error.message);
 }
 
 unsigned currentUmask() {
@@ -88,15 +86,15 @@ std::string kindWord(FileKind kind) {
 
 } // namespace
 
-std::optional<ScanRoot> recordRoot(const std::string& path, bool followLink, FileError& error) {
-    Directory dir = Directory::open(path, error, followLink);
-    if (!dir) return std::nullopt;
-    auto id = dir.identity(error);
-    if (!id) return std::nullopt;
+Result<ScanRoot> recordRoot(const std::string& path, bool followLink) {
+    auto dir = Directory::open(path, followLink);
+    if (!dir) return dir.failure();
+    auto id = dir->identity();
+    if (!id) return id.failure();
     ScanRoot root;
     root.path = path;
     root.identity = *id;
-    posix::MountCheck m = posix::mountOf(fdOf(dir));
+    posix::MountCheck m = posix::mountOf(fdOf(*dir));
     root.mount = m.known ? m.id : 0;
     return root;
 }
@@ -119,151 +117,127 @@ bool recordItem(const std::shared_ptr<const ScanRoot>& root, const std::string& 
     return true;
 }
 
-std::optional<ItemIdentity> recordItem(const std::shared_ptr<const ScanRoot>& root, const std::string& path,
-                                       FileError& error) {
-    std::error_code ec;
-    auto details = fileDetails(path, ec);
-    if (!details) {
-        error = {ec, "Cannot read the details of " + path + ": " + ec.message()};
-        return std::nullopt;
-    }
+Result<ItemIdentity> recordItem(const std::shared_ptr<const ScanRoot>& root, const std::string& path) {
+    auto details = fileDetails(path);
+    if (!details) return details.failure();
     ItemIdentity out;
-    if (!recordItem(root, path, *details, out)) {
-        error = {std::make_error_code(std::errc::invalid_argument),
-                 path + " does not lie below " + (root ? root->path : std::string("its folder"))};
-        return std::nullopt;
-    }
+    if (!recordItem(root, path, *details, out))
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       path + " does not lie below " + (root ? root->path : std::string("its folder"))};
     return out;
 }
 
 namespace {
 
-std::optional<ItemIdentity> recordNamed(const std::string& path, const FileDetails* asListed,
-                                        FileError& error) {
+Result<ItemIdentity> recordNamed(const std::string& path, const FileDetails* asListed) {
     std::string item = withoutTrailingSeparator(path);
     std::string name = fileNamePart(item);
-    if (name.empty() || name == "." || name == ".." || item == "/") {
-        error = {std::make_error_code(std::errc::invalid_argument), path + " does not name a file or folder"};
-        return std::nullopt;
-    }
+    if (name.empty() || name == "." || name == ".." || item == "/")
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       path + " does not name a file or folder"};
     std::string folder = withoutTrailingSeparator(folderPart(item));
     if (folderPart(item).empty()) folder = ".";
     if (folder.empty()) folder = "/";
     char* resolved = realpath(folder.c_str(), nullptr);
-    if (!resolved) {
-        error = {sysError(), "Cannot resolve the folder of " + path + ": " + sysError().message()};
-        return std::nullopt;
-    }
+    if (!resolved)
+        return Failure{sysError(), "Cannot resolve the folder of " + path + ": " + sysError().message()};
     std::string real = resolved;
     std::free(resolved);
-    auto root = recordRoot(real, false, error);
-    if (!root) return std::nullopt;
-    std::optional<FileDetails> details;
+    auto root = recordRoot(real, false);
+    if (!root) return root.failure();
+    FileDetails details;
     if (asListed) {
         details = *asListed;
     } else {
-        Directory dir = Directory::open(real, error, false);
-        if (!dir) return std::nullopt;
-        details = dir.details(name, error);
-        if (!details) return std::nullopt;
+        auto dir = Directory::open(real, false);
+        if (!dir) return dir.failure();
+        auto now = dir->details(name);
+        if (!now) return now.failure();
+        details = *now;
     }
     ItemIdentity out;
     out.path = path;
     out.root = std::make_shared<const ScanRoot>(std::move(*root));
     out.relative = name;
-    out.identity = {details->device, details->inode};
-    out.kind = details->kind;
-    out.size = details->size;
-    out.lastWrite = details->lastWrite;
+    out.identity = {details.device, details.inode};
+    out.kind = details.kind;
+    out.size = details.size;
+    out.lastWrite = details.lastWrite;
     return out;
 }
 
 } // namespace
 
-std::optional<ItemIdentity> recordNamedItem(const std::string& path, FileError& error) {
-    return recordNamed(path, nullptr, error);
+Result<ItemIdentity> recordNamedItem(const std::string& path) {
+    return recordNamed(path, nullptr);
 }
 
-std::optional<ItemIdentity> recordNamedItem(const std::string& path, const FileDetails& asListed,
-                                            FileError& error) {
-    return recordNamed(path, &asListed, error);
+Result<ItemIdentity> recordNamedItem(const std::string& path, const FileDetails& asListed) {
+    return recordNamed(path, &asListed);
 }
 
-std::optional<VerifiedItem> VerifiedItem::open(const ItemIdentity& item, FileOpFailure& failure,
-                                               Match match) {
+Result<VerifiedItem> VerifiedItem::open(const ItemIdentity& item, Match match) {
     const std::string& shown = item.path;
     std::vector<std::string> parts;
-    if (!item.root || !splitRelative(item.relative, parts)) {
-        refuse(failure, shown, std::make_error_code(std::errc::invalid_argument),
-               "was not recorded by a scan and is left alone");
-        return std::nullopt;
-    }
+    if (!item.root || !splitRelative(item.relative, parts))
+        return refuse(shown, std::make_error_code(std::errc::invalid_argument),
+                      "was not recorded by a scan and is left alone");
     const ScanRoot& root = *item.root;
-    FileError error;
     // The root as the user named it; its identity tells whether it is still that folder.
-    Directory dir = Directory::open(root.path, error, true);
-    if (!dir) {
-        refuse(failure, shown, error.code, "cannot be reached: " + error.message);
-        return std::nullopt;
-    }
-    auto rootId = dir.identity(error);
-    if (!rootId || !(*rootId == root.identity)) {
-        refuse(failure, shown, std::make_error_code(std::errc::operation_not_permitted),
-               "is left alone: the folder " + root.path + " is no longer the one that was scanned");
-        return std::nullopt;
-    }
+    auto opened = Directory::open(root.path, true);
+    if (!opened)
+        return refuse(shown, opened.failure().code, "cannot be reached: " + opened.failure().message);
+    Directory dir = std::move(*opened);
+    auto rootId = dir.identity();
+    if (!rootId || !(*rootId == root.identity))
+        return refuse(shown, std::make_error_code(std::errc::operation_not_permitted),
+                      "is left alone: the folder " + root.path + " is no longer the one that was scanned");
     posix::MountCheck rootMount = posix::mountOf(fdOf(dir));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        Directory next = dir.openFolder(parts[i], error);
+        auto next = dir.openFolder(parts[i]);
         if (!next) {
+            const Failure& error = next.failure();
             bool link = error.code == std::errc::too_many_symbolic_link_levels;
-            refuse(failure, shown, error.code,
-                   link ? "is left alone: the folder " + dir.pathOf(parts[i]) +
-                              " became a symbolic link after it was scanned"
-                        : "cannot be reached: " + error.message);
-            return std::nullopt;
+            return refuse(shown, error.code,
+                          link ? "is left alone: the folder " + dir.pathOf(parts[i]) +
+                                     " became a symbolic link after it was scanned"
+                               : "cannot be reached: " + error.message);
         }
         if (root.stayOnMount) {
             struct stat st {};
-            posix::MountCheck m = posix::mountOf(fdOf(next));
-            bool otherDevice = fstat(fdOf(next), &st) != 0 || st.st_dev != root.identity.device;
+            posix::MountCheck m = posix::mountOf(fdOf(*next));
+            bool otherDevice = fstat(fdOf(*next), &st) != 0 || st.st_dev != root.identity.device;
             bool otherMount = m.mountRoot || (m.known && rootMount.known && m.id != rootMount.id);
-            if (otherDevice || otherMount) {
-                refuse(failure, shown, std::make_error_code(std::errc::device_or_resource_busy),
-                       "is left alone: the folder " + next.path() + " is another mounted file system");
-                return std::nullopt;
-            }
+            if (otherDevice || otherMount)
+                return refuse(shown, std::make_error_code(std::errc::device_or_resource_busy),
+                              "is left alone: the folder " + next->path() +
+                                  " is another mounted file system");
         }
-        dir = std::move(next);
+        dir = std::move(*next);
     }
     const std::string& name = parts.back();
-    auto now = dir.details(name, error);
+    auto now = dir.details(name);
     if (!now) {
+        const Failure& error = now.failure();
         bool gone = error.code == std::errc::no_such_file_or_directory;
-        refuse(failure, shown, error.code, gone ? "is no longer there" : "cannot be read: " + error.message);
-        return std::nullopt;
+        return refuse(shown, error.code, gone ? "is no longer there" : "cannot be read: " + error.message);
     }
     if (now->kind != item.kind || !(FileIdentity{now->device, now->inode} == item.identity)) {
         std::string what = now->kind != item.kind ? "is now " + kindWord(now->kind) + ", not the " +
                                                         kindWord(item.kind).substr(2) + " that was listed"
                                                   : "was replaced by another file since it was listed";
-        refuse(failure, shown, std::make_error_code(std::errc::operation_not_permitted),
-               "is left alone: it " + what);
-        return std::nullopt;
+        return refuse(shown, std::make_error_code(std::errc::operation_not_permitted),
+                      "is left alone: it " + what);
     }
     if (match == Match::Unchanged && item.kind == FileKind::Regular &&
-        (now->size != item.size || now->lastWrite != item.lastWrite)) {
-        refuse(failure, shown, std::make_error_code(std::errc::operation_not_permitted),
-               "is left alone: it was changed since it was listed");
-        return std::nullopt;
-    }
+        (now->size != item.size || now->lastWrite != item.lastWrite))
+        return refuse(shown, std::make_error_code(std::errc::operation_not_permitted),
+                      "is left alone: it was changed since it was listed");
     posix::MountCheck folderMount = posix::mountOf(fdOf(dir));
     posix::MountCheck itemMount = mountOfEntry(fdOf(dir), name);
-    if (itemMount.mountRoot || (itemMount.known && folderMount.known && itemMount.id != folderMount.id)) {
-        refuse(failure, shown, std::make_error_code(std::errc::device_or_resource_busy),
-               "is left alone: it is a mount point");
-        return std::nullopt;
-    }
+    if (itemMount.mountRoot || (itemMount.known && folderMount.known && itemMount.id != folderMount.id))
+        return refuse(shown, std::make_error_code(std::errc::device_or_resource_busy),
+                      "is left alone: it is a mount point");
     VerifiedItem verified;
     verified.folder_ = std::move(dir);
     verified.name_ = name;
@@ -272,106 +246,99 @@ std::optional<VerifiedItem> VerifiedItem::open(const ItemIdentity& item, FileOpF
     return verified;
 }
 
-bool VerifiedItem::trash(FileOpFailure& failure) {
-    return trash::trashAt(fdOf(folder_), name_, item_->path, trash::defaultPlaces(), nullptr, failure);
+Status VerifiedItem::trash() {
+    return trash::trashAt(fdOf(folder_), name_, item_->path, trash::defaultPlaces(), nullptr);
 }
 
-bool VerifiedItem::remove(FileOpFailure& failure) {
-    FileError error;
-    bool ok = item_->kind == FileKind::Directory ? folder_.removeFolder(name_, error)
-                                                 : folder_.removeFile(name_, error);
-    if (ok) return true;
+Status VerifiedItem::remove() {
+    Status done =
+        item_->kind == FileKind::Directory ? folder_.removeFolder(name_) : folder_.removeFile(name_);
+    if (done) return done;
+    const Failure& error = done.failure();
     if (error.code == std::errc::directory_not_empty)
-        return refuse(failure, item_->path, error.code, "is left alone: it is no longer empty");
-    return failIn(failure, item_->path, error, "cannot be deleted");
+        return refuse(item_->path, error.code, "is left alone: it is no longer empty");
+    return failIn(item_->path, error, "cannot be deleted");
 }
 
-bool VerifiedItem::removeTree(FileOpFailure& failure) {
-    if (item_->kind != FileKind::Directory) return remove(failure);
-    return posix::removeTreeAt(fdOf(folder_), name_, item_->path, failure);
+Status VerifiedItem::removeTree() {
+    if (item_->kind != FileKind::Directory) return remove();
+    return posix::removeTreeAt(fdOf(folder_), name_, item_->path);
 }
 
-bool VerifiedItem::rename(std::string_view newName, bool replace, FileOpFailure& failure) {
-    FileError error;
-    if (folder_.rename(name_, folder_, newName, replace, error)) return true;
-    return failIn(failure, item_->path, error, "cannot be renamed");
+Status VerifiedItem::rename(std::string_view newName, bool replace) {
+    Status done = folder_.rename(name_, folder_, newName, replace);
+    if (done) return done;
+    return failIn(item_->path, done.failure(), "cannot be renamed");
 }
 
-bool VerifiedItem::moveInto(const Directory& target, std::string_view newName, FileOpFailure& failure) {
-    FileError error;
-    if (folder_.rename(name_, target, newName, false, error)) return true;
-    if (error.code != std::errc::cross_device_link)
-        return failIn(failure, item_->path, error, "cannot be moved");
+Status VerifiedItem::moveInto(const Directory& target, std::string_view newName) {
+    Status moved = folder_.rename(name_, target, newName, false);
+    if (moved) return moved;
+    const Failure& error = moved.failure();
+    if (error.code != std::errc::cross_device_link) return failIn(item_->path, error, "cannot be moved");
     if (item_->kind != FileKind::Regular)
-        return refuse(failure, item_->path, error.code,
-                      "cannot be moved to another file system: " + error.message);
+        return refuse(item_->path, error.code, "cannot be moved to another file system: " + error.message);
     // Across file systems: copy to a temporary beside the target, flush, name it, then remove the original.
-    File source = folder_.openFile(name_, OpenMode::Read, error);
-    auto sourceId = source ? source.identity(error) : std::nullopt;
-    if (!sourceId || !(*sourceId == item_->identity))
-        return refuse(failure, item_->path,
-                      error.code ? error.code : std::make_error_code(std::errc::operation_not_permitted),
-                      "cannot be moved: " + (error ? error.message : std::string("it was replaced")));
-    FileStatus status;
-    if (!source.status(status, error)) return refuse(failure, item_->path, error.code, error.message);
+    auto source = folder_.openFile(name_, OpenMode::Read);
+    if (!source)
+        return refuse(item_->path, source.failure().code, "cannot be moved: " + source.failure().message);
+    auto status = source->status();
+    if (!status) return refuse(item_->path, status.failure().code, status.failure().message);
+    if (!(status->identity == item_->identity))
+        return refuse(item_->path, std::make_error_code(std::errc::operation_not_permitted),
+                      "cannot be moved: it was replaced");
     std::string temp;
-    File copy = target.createTemporary(".orv-move-", temp, error, 0600);
-    if (!copy) return refuse(failure, item_->path, error.code, "cannot be moved: " + error.message);
-    auto discard = [&](const FileError& why) {
-        FileError ignored;
-        copy.close(ignored);
-        target.removeFile(temp, ignored);
-        return refuse(failure, item_->path, why.code, "cannot be moved: " + why.message);
+    auto copy = target.createTemporary(".orv-move-", temp, 0600);
+    if (!copy) return refuse(item_->path, copy.failure().code, "cannot be moved: " + copy.failure().message);
+    auto discard = [&](const Failure& why) {
+        (void)copy->close();
+        (void)target.removeFile(temp);
+        return refuse(item_->path, why.code, "cannot be moved: " + why.message);
     };
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        auto got = source.read(buffer.data(), buffer.size(), error);
-        if (!got) return discard(error);
+        auto got = source->read(buffer.data(), buffer.size());
+        if (!got) return discard(got.failure());
         if (*got == 0) break;
-        if (!copy.write(buffer.data(), *got, error)) return discard(error);
+        if (Status wrote = copy->write(buffer.data(), *got); !wrote) return discard(wrote.failure());
     }
-    if (!copy.setPermissions(status.permissions, error) || !copy.setLastWrite(status.lastWrite, error) ||
-        !copy.flush(error) || !copy.close(error))
-        return discard(error);
-    if (!target.rename(temp, target, newName, false, error)) return discard(error);
-    FileError ignored;
-    target.flush(ignored);
-    if (!folder_.removeFile(name_, error))
-        return refuse(failure, item_->path, error.code,
+    Status done = copy->setPermissions(status->permissions);
+    if (done) done = copy->setLastWrite(status->lastWrite);
+    if (done) done = copy->flush();
+    if (done) done = copy->close();
+    if (done) done = target.rename(temp, target, newName, false);
+    if (!done) return discard(done.failure());
+    (void)target.flush();
+    if (Status removed = folder_.removeFile(name_); !removed)
+        return refuse(item_->path, removed.failure().code,
                       "was copied to " + target.pathOf(newName) +
-                          " but the original could not be removed: " + error.message);
-    return true;
+                          " but the original could not be removed: " + removed.failure().message);
+    return {};
 }
 
-File VerifiedItem::openForWriting(FileOpFailure& failure) {
-    FileError error;
-    File file = folder_.openFile(name_, OpenMode::ReadWrite, error);
-    if (!file) {
-        refuse(failure, item_->path, error.code, "cannot be opened for writing: " + error.message);
-        return {};
-    }
-    auto id = file.identity(error);
-    if (!id || !(*id == item_->identity)) {
-        refuse(failure, item_->path, std::make_error_code(std::errc::operation_not_permitted),
-               "is left alone: it was replaced by another file since it was listed");
-        return {};
-    }
+Result<File> VerifiedItem::openForWriting() {
+    auto file = folder_.openFile(name_, OpenMode::ReadWrite);
+    if (!file)
+        return refuse(item_->path, file.failure().code,
+                      "cannot be opened for writing: " + file.failure().message);
+    auto id = file->identity();
+    if (!id || !(*id == item_->identity))
+        return refuse(item_->path, std::make_error_code(std::errc::operation_not_permitted),
+                      "is left alone: it was replaced by another file since it was listed");
     return file;
 }
 
-bool VerifiedItem::replaceWith(std::string_view data, unsigned permissions, FileOpFailure& failure) {
-    FileError error;
-    if (writeFileIn(folder_, name_, data, permissions, error)) return true;
-    return refuse(failure, item_->path, error.code, "cannot be written: " + error.message);
+Status VerifiedItem::replaceWith(std::string_view data, unsigned permissions) {
+    Status written = writeFileIn(folder_, name_, data, permissions);
+    if (written) return written;
+    return refuse(item_->path, written.failure().code, "cannot be written: " + written.failure().message);
 }
 
-Directory openFolderChain(const Directory& base, std::string_view relative, bool create, FileError& error) {
+Result<Directory> openFolderChain(const Directory& base, std::string_view relative, bool create) {
     std::vector<std::string> parts;
-    if (!splitRelative(relative, parts)) {
-        error = {std::make_error_code(std::errc::invalid_argument),
-                 "\"" + std::string(relative) + "\" is not a folder below " + base.path()};
-        return {};
-    }
+    if (!splitRelative(relative, parts))
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       "\"" + std::string(relative) + "\" is not a folder below " + base.path()};
     posix::MountCheck baseMount = posix::mountOf(fdOf(base));
     struct stat baseStat {};
     fstat(fdOf(base), &baseStat);
@@ -379,63 +346,62 @@ Directory openFolderChain(const Directory& base, std::string_view relative, bool
     const Directory* at = &base;
     for (const std::string& part : parts) {
         // A name taken by something else than a folder is reported by the open below.
-        if (create && !at->makeFolder(part, 0700, true, error) && error.code != std::errc::file_exists)
-            return {};
-        error.clear();
-        Directory next = at->openFolder(part, error);
-        if (!next) return {};
-        posix::MountCheck m = posix::mountOf(fdOf(next));
+        if (create)
+            if (Status made = at->makeFolder(part, 0700, true);
+                !made && made.failure().code != std::errc::file_exists)
+                return made.failure();
+        auto next = at->openFolder(part);
+        if (!next) return next.failure();
+        posix::MountCheck m = posix::mountOf(fdOf(*next));
         struct stat st {};
-        if (fstat(fdOf(next), &st) != 0 || st.st_dev != baseStat.st_dev || m.mountRoot ||
-            (m.known && baseMount.known && m.id != baseMount.id)) {
-            error = {std::make_error_code(std::errc::device_or_resource_busy),
-                     "The folder " + next.path() + " is another mounted file system."};
-            return {};
-        }
-        current = std::move(next);
+        if (fstat(fdOf(*next), &st) != 0 || st.st_dev != baseStat.st_dev || m.mountRoot ||
+            (m.known && baseMount.known && m.id != baseMount.id))
+            return Failure{std::make_error_code(std::errc::device_or_resource_busy),
+                           "The folder " + next->path() + " is another mounted file system."};
+        current = std::move(*next);
         at = &current;
     }
     return current;
 }
 
-bool writeFileIn(const Directory& folder, std::string_view name, std::string_view data, unsigned permissions,
-                 FileError& error) {
+Status writeFileIn(const Directory& folder, std::string_view name, std::string_view data,
+                   unsigned permissions) {
     std::string temp;
-    File file = folder.createTemporary(".orv-write-", temp, error, permissions);
-    if (!file) return false;
-    FileError ignored;
-    if (!file.write(data, error) || !file.setPermissions(permissions, error) || !file.flush(error) ||
-        !file.close(error) || !folder.rename(temp, folder, name, true, error)) {
-        file.close(ignored);
-        folder.removeFile(temp, ignored);
-        return false;
+    auto file = folder.createTemporary(".orv-write-", temp, permissions);
+    if (!file) return file.failure();
+    Status done = file->write(data);
+    if (done) done = file->setPermissions(permissions);
+    if (done) done = file->flush();
+    if (done) done = file->close();
+    if (done) done = folder.rename(temp, folder, name, true);
+    if (!done) {
+        (void)file->close();
+        (void)folder.removeFile(temp);
+        return done;
     }
-    folder.flush(ignored);
-    return true;
+    (void)folder.flush();
+    return {};
 }
 
-bool writeNamedFile(const std::string& path, std::string_view data, FileError& error) {
+Status writeNamedFile(const std::string& path, std::string_view data) {
     std::string item = withoutTrailingSeparator(path);
     std::string name = fileNamePart(item);
-    if (name.empty() || name == "." || name == "..") {
-        error = {std::make_error_code(std::errc::invalid_argument), path + " does not name a file"};
-        return false;
-    }
+    if (name.empty() || name == "." || name == "..")
+        return Failure{std::make_error_code(std::errc::invalid_argument), path + " does not name a file"};
     std::string folder =
         folderPart(item).empty() ? std::string(".") : withoutTrailingSeparator(folderPart(item));
     if (folder.empty()) folder = "/";
-    Directory dir = Directory::open(folder, error, true);
-    if (!dir) return false;
+    auto dir = Directory::open(folder, true);
+    if (!dir) return dir.failure();
     unsigned permissions = 0666 & ~currentUmask();
-    FileError absent;
-    if (auto old = dir.details(name, absent); old && old->kind == FileKind::Regular) {
+    if (auto old = dir->details(name); old && old->kind == FileKind::Regular) {
         struct stat st {};
-        if (fstatat(fdOf(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) permissions = st.st_mode & 07777;
+        if (fstatat(fdOf(*dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            permissions = st.st_mode & 07777;
     } else if (old && old->kind != FileKind::Symlink) {
-        error = {std::make_error_code(std::errc::file_exists), path + " exists and is not a file"};
-        return false;
+        return Failure{std::make_error_code(std::errc::file_exists), path + " exists and is not a file"};
     }
-    return writeFileIn(dir, name, data, permissions, error);
+    return writeFileIn(*dir, name, data, permissions);
 }
 
 } // namespace platform

@@ -15,16 +15,15 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string bootId() {
-    std::string id;
-    std::error_code ec;
-    if (readWholeFile("/proc/sys/kernel/random/boot_id", id, ec)) {
+    if (auto read = readWholeFile("/proc/sys/kernel/random/boot_id")) {
+        std::string& id = *read;
         while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
             id.pop_back();
         if (!id.empty()) return id;
     }
     // Without a boot id the boot time does the same job.
-    std::string stat;
-    if (readWholeFile("/proc/stat", stat, ec)) {
+    if (auto read = readWholeFile("/proc/stat")) {
+        const std::string& stat = *read;
         auto at = stat.find("\nbtime ");
         if (at != std::string::npos) return stat.substr(at + 1, stat.find('\n', at + 1) - at - 1);
     }
@@ -74,15 +73,14 @@ fs::path markerPath(std::string_view name) {
 
 bool bootMarkerExists(std::string_view name) {
     fs::path path = markerPath(name);
-    std::string content;
-    std::error_code ec;
-    return !path.empty() && readWholeFile(path, content, ec) && content == bootId();
+    if (path.empty()) return false;
+    auto content = readWholeFile(path);
+    return content && *content == bootId();
 }
 
 bool setBootMarker(std::string_view name) {
     fs::path path = markerPath(name);
-    std::error_code ec;
-    return !path.empty() && writeFileAtomically(path, bootId(), ec);
+    return !path.empty() && writeFileAtomically(path, bootId());
 }
 
 bool removeBootMarker(std::string_view name) {

@@ -77,9 +77,10 @@ ShortcutInfo readShortcut(const std::string& path) {
     ShortcutInfo unreadable;
     unreadable.kind = kind;
     unreadable.status = ShortcutInfo::Status::Unreadable;
-    std::string bytes;
-    std::error_code ec;
-    if (st.st_size > kLargestShortcut || !readWholeFile(path, bytes, ec)) return unreadable;
+    if (st.st_size > kLargestShortcut) return unreadable;
+    auto read = readWholeFile(path);
+    if (!read) return unreadable;
+    const std::string& bytes = *read;
 
     if (kind == ShortcutInfo::Kind::Url) return parseInternetShortcut(bytes);
     if (kind == ShortcutInfo::Kind::Lnk)

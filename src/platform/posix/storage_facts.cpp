@@ -1,6 +1,7 @@
 // Storage facts from /proc/self/mountinfo (the file system and its source) and
 // sysfs (whether the block device under it spins).
 #include "platform/storage_facts.h"
+#include "platform/posix/fd_calls.h"
 #include "platform/posix/mount_table.h"
 
 #include <algorithm>
@@ -150,15 +151,12 @@ std::optional<std::pair<unsigned, unsigned>> blockDeviceOf(const mounts::MountEn
 
 } // namespace
 
-std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std::error_code& error) {
+Result<StorageFacts> storageFacts(const std::filesystem::path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        error.assign(errno, std::generic_category());
-        return std::nullopt;
-    }
-    const auto absolute = std::filesystem::absolute(path, error);
-    if (error) return std::nullopt;
+    if (::lstat(path.c_str(), &st) != 0) return systemFailure("read the details of", path.string());
     std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    if (ec) return systemFailure("resolve", path.string(), ec.value());
     auto folder = std::filesystem::weakly_canonical(absolute.parent_path(), ec);
     if (ec) folder = absolute.parent_path();
     const std::string realPath = (folder / absolute.filename()).string();

@@ -29,8 +29,8 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
-FileOpFailure failed(const std::string& path, std::error_code error, const std::string& what) {
-    return {path, error, what + ": " + error.message()};
+Failure failed(const std::string& path, std::error_code error, const std::string& what) {
+    return {error, what + ": " + error.message(), path};
 }
 
 std::string parentOf(const std::string& path) {
@@ -241,9 +241,9 @@ namespace {
 
 // Puts the item into the home trash when it is on the home volume, else into its
 // own volume's trash. realParent is its folder's real path, device the item's own.
-bool trashByMover(const Mover& move, const std::string& shown, const std::string& name,
-                  const std::string& realParent, std::uint64_t device, const Places& places, Trashed* trashed,
-                  FileOpFailure& failure) {
+Status trashByMover(const Mover& move, const std::string& shown, const std::string& name,
+                    const std::string& realParent, std::uint64_t device, const Places& places,
+                    Trashed* trashed) {
     std::string original = joinPath(realParent, name);
     std::string reasons;
     Problem problem;
@@ -251,12 +251,10 @@ bool trashByMover(const Mover& move, const std::string& shown, const std::string
     if (places.homeDeviceKnown && device == places.homeDevice) {
         if (prepareHomeTrash(places.homeTrash, places.uid, problem) &&
             placeInTrash(move, name, places.homeTrash, original, trashed, problem))
-            return true;
+            return {};
         // A bind mount of the same file system still refuses a rename: try the volume's trash.
-        if (problem.error != std::errc::cross_device_link) {
-            failure = {shown, problem.error, "cannot be moved to the trash: " + problem.why};
-            return false;
-        }
+        if (problem.error != std::errc::cross_device_link)
+            return Failure{problem.error, "cannot be moved to the trash: " + problem.why, shown};
         note();
     }
     std::string top = places.topDirOf ? places.topDirOf(realParent) : mountTopDir(realParent);
@@ -270,73 +268,53 @@ bool trashByMover(const Mover& move, const std::string& shown, const std::string
         std::string trashDir;
         if (prepare(top, places.uid, trashDir, problem) &&
             placeInTrash(move, name, trashDir, stored, trashed, problem))
-            return true;
+            return {};
         note();
     }
-    failure = {shown, problem.error, "no trash can take it: " + reasons};
-    return false;
+    return Failure{problem.error, "no trash can take it: " + reasons, shown};
 }
 
 } // namespace
 
-bool trashItem(const std::string& path, const Places& places, Trashed* trashed, FileOpFailure& failure) {
+Status trashItem(const std::string& path, const Places& places, Trashed* trashed) {
     std::string item = withoutTrailingSeparator(path);
     std::string name = fileNamePart(item);
     if (name.empty() || name == "." || name == ".." || item == "/") {
-        failure = {path, std::make_error_code(std::errc::invalid_argument),
-                   "this path cannot go to the trash"};
-        return false;
+        return Failure{std::make_error_code(std::errc::invalid_argument), "this path cannot go to the trash",
+                       path};
     }
     struct stat st {};
-    if (lstat(item.c_str(), &st) != 0) {
-        failure = failed(path, lastError(), "cannot be moved to the trash");
-        return false;
-    }
+    if (lstat(item.c_str(), &st) != 0) return failed(path, lastError(), "cannot be moved to the trash");
     std::string parent = folderPart(item).empty() ? std::string(".") : parentOf(item);
     char* resolved = realpath(parent.c_str(), nullptr);
-    if (!resolved) {
-        failure = failed(path, lastError(), "its folder cannot be resolved");
-        return false;
-    }
+    if (!resolved) return failed(path, lastError(), "its folder cannot be resolved");
     std::string realParent = resolved;
     std::free(resolved);
     Mover move = [&](const std::string& target) { return posix::renameNoReplace(item, target); };
-    return trashByMover(move, path, name, realParent, st.st_dev, places, trashed, failure);
+    return trashByMover(move, path, name, realParent, st.st_dev, places, trashed);
 }
 
-bool trashAt(int parentFd, const std::string& name, const std::string& shown, const Places& places,
-             Trashed* trashed, FileOpFailure& failure) {
+Status trashAt(int parentFd, const std::string& name, const std::string& shown, const Places& places,
+               Trashed* trashed) {
     struct stat st {};
-    if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        failure = failed(shown, lastError(), "cannot be moved to the trash");
-        return false;
-    }
+    if (fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(shown, lastError(), "cannot be moved to the trash");
     struct stat folder {};
-    if (fstat(parentFd, &folder) != 0) {
-        failure = failed(shown, lastError(), "its folder cannot be read");
-        return false;
-    }
+    if (fstat(parentFd, &folder) != 0) return failed(shown, lastError(), "its folder cannot be read");
     // Say why the folder keeps it, rather than blaming the trash.
-    if (faccessat(parentFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        failure =
-            failed(shown, lastError(), "cannot be moved to the trash: its folder does not let you remove it");
-        return false;
-    }
+    if (faccessat(parentFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return failed(shown, lastError(),
+                      "cannot be moved to the trash: its folder does not let you remove it");
     uid_t me = geteuid();
-    if ((folder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && folder.st_uid != me) {
-        failure = failed(shown, std::make_error_code(std::errc::operation_not_permitted),
-                         "cannot be moved to the trash: it belongs to another user in a shared folder");
-        return false;
-    }
+    if ((folder.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && folder.st_uid != me)
+        return failed(shown, std::make_error_code(std::errc::operation_not_permitted),
+                      "cannot be moved to the trash: it belongs to another user in a shared folder");
     std::string link = "/proc/self/fd/" + std::to_string(parentFd);
     std::string realParent(PATH_MAX, '\0');
     ssize_t n = readlink(link.c_str(), realParent.data(), realParent.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= realParent.size() || realParent[0] != '/') {
-        failure =
-            failed(shown, n < 0 ? lastError() : std::make_error_code(std::errc::no_such_file_or_directory),
-                   "its folder cannot be resolved");
-        return false;
-    }
+    if (n <= 0 || static_cast<std::size_t>(n) >= realParent.size() || realParent[0] != '/')
+        return failed(shown, n < 0 ? lastError() : std::make_error_code(std::errc::no_such_file_or_directory),
+                      "its folder cannot be resolved");
     realParent.resize(static_cast<std::size_t>(n));
     Mover move = [&](const std::string& target) {
         int rc = renameat2(parentFd, name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
@@ -346,7 +324,7 @@ bool trashAt(int parentFd, const std::string& name, const std::string& shown, co
         }
         return rc;
     };
-    return trashByMover(move, shown, name, realParent, st.st_dev, places, trashed, failure);
+    return trashByMover(move, shown, name, realParent, st.st_dev, places, trashed);
 }
 
 } // namespace platform::trash

@@ -36,13 +36,13 @@ struct Trashed {
     std::string name;     // files/name and info/name.trashinfo
 };
 
-// Moves one item (a symlink as itself) into the trash. On false it is untouched.
-bool trashItem(const std::string& path, const Places& places, Trashed* trashed, FileOpFailure& failure);
+// Moves one item (a symlink as itself) into the trash. On a failure it is untouched.
+Status trashItem(const std::string& path, const Places& places, Trashed* trashed);
 
 // Moves the entry name of the open folder parentFd (a symlink as itself) into the
-// trash of the item's own volume. shown names it in failures. On false it is untouched.
-bool trashAt(int parentFd, const std::string& name, const std::string& shown, const Places& places,
-             Trashed* trashed, FileOpFailure& failure);
+// trash of the item's own volume. shown names it in failures. On a failure it is untouched.
+Status trashAt(int parentFd, const std::string& name, const std::string& shown, const Places& places,
+               Trashed* trashed);
 
 // Percent-encodes a path for the Path= line ("/" and unreserved bytes stay).
 std::string encodePath(std::string_view raw);

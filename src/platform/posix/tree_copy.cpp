@@ -22,9 +22,9 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
-bool fail(FileOpFailure& failure, const std::string& path, const std::string& what) {
+bool fail(Failure& failure, const std::string& path, const std::string& what) {
     std::error_code error = lastError();
-    failure = {path, error, what + ": " + error.message()};
+    failure = {error, what + ": " + error.message(), path};
     return false;
 }
 
@@ -54,7 +54,7 @@ bool copyBytes(int in, int out) {
     }
 }
 
-bool copyFile(const std::string& from, const std::string& to, const struct stat& st, FileOpFailure& failure,
+bool copyFile(const std::string& from, const std::string& to, const struct stat& st, Failure& failure,
               std::vector<std::string>& created) {
     int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return fail(failure, from, "cannot be read");
@@ -82,7 +82,7 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
     return ok;
 }
 
-bool copyFolder(const std::string& from, const std::string& to, const struct stat& st, FileOpFailure& failure,
+bool copyFolder(const std::string& from, const std::string& to, const struct stat& st, Failure& failure,
                 std::vector<std::string>& created) {
     if (mkdir(to.c_str(), 0700) != 0) return fail(failure, to, "cannot be created");
     created.push_back(to);
@@ -130,7 +130,7 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
-bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure,
+bool copyTree(const std::string& from, const std::string& to, Failure& failure,
               std::vector<std::string>& created) {
     struct stat st {};
     if (lstat(from.c_str(), &st) != 0) return fail(failure, from, "cannot be read");

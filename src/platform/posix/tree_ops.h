@@ -16,7 +16,7 @@ int renameNoReplace(const std::string& from, const std::string& to);
 // and folder is flushed to the disk before this returns true. Each entry it
 // makes is added to created (parents before their contents), so a caller can
 // remove exactly those after a failure.
-bool copyTree(const std::string& from, const std::string& to, FileOpFailure& failure,
+bool copyTree(const std::string& from, const std::string& to, Failure& failure,
               std::vector<std::string>& created);
 
 // The mount a folder (or any open entry) belongs to, from statx, or from /proc
@@ -31,7 +31,7 @@ MountCheck mountOf(int fd);
 
 // Deletes the entry name of the open folder parentFd for good: a folder with
 // everything in it on its own mount (mounted folders and links inside stay).
-bool removeTreeAt(int parentFd, const std::string& name, const std::string& shown, FileOpFailure& failure);
+Status removeTreeAt(int parentFd, const std::string& name, const std::string& shown);
 
 // Flushes a folder's entries (new names, renames) to the disk.
 bool syncFolder(const std::string& folder);

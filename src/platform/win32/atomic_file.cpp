@@ -41,7 +41,7 @@ AtomicFile::~AtomicFile() {
     discard();
 }
 
-bool AtomicFile::open(std::error_code& error) {
+Status AtomicFile::open() {
     discard();
     final_ = finalTarget(target_);
     std::filesystem::path folder = final_.parent_path();
@@ -53,60 +53,51 @@ bool AtomicFile::open(std::error_code& error) {
         if (h != INVALID_HANDLE_VALUE) {
             fd_ = handleToInt(h);
             temp_ = temp;
-            return true;
+            return {};
         }
         DWORD err = GetLastError();
-        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
-            error = errorCode(err);
-            return false;
-        }
+        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
+            return systemFailure("create a file in", fromWide(folder.wstring()), err);
     }
-    error = std::make_error_code(std::errc::file_exists);
-    return false;
+    return systemFailure("create a file in", fromWide(folder.wstring()), ERROR_FILE_EXISTS);
 }
 
-bool AtomicFile::write(std::string_view data, std::error_code& error) {
+Status AtomicFile::write(std::string_view data) {
     while (!data.empty()) {
         DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
         DWORD written = 0;
-        if (fd_ < 0 || !WriteFile(intToHandle(fd_), data.data(), piece, &written, nullptr)) {
-            error =
-                fd_ < 0 ? std::make_error_code(std::errc::bad_file_descriptor) : errorCode(GetLastError());
-            return false;
-        }
+        if (fd_ < 0 || !WriteFile(intToHandle(fd_), data.data(), piece, &written, nullptr))
+            return systemFailure("write", fromWide(target_.wstring()),
+                                 fd_ < 0 ? ERROR_INVALID_HANDLE : GetLastError());
         data.remove_prefix(written);
     }
-    return true;
+    return {};
 }
 
-bool AtomicFile::commit(std::error_code& error) {
-    if (fd_ < 0) {
-        error = std::make_error_code(std::errc::bad_file_descriptor);
-        return false;
-    }
+Status AtomicFile::commit() {
+    if (fd_ < 0) return systemFailure("write", fromWide(target_.wstring()), ERROR_INVALID_HANDLE);
     HANDLE h = intToHandle(fd_);
     bool flushed = FlushFileBuffers(h);
     DWORD err = flushed ? 0 : GetLastError();
     CloseHandle(h);
     fd_ = -1;
     if (!flushed) {
-        error = errorCode(err);
         discard();
-        return false;
+        return systemFailure("write", fromWide(target_.wstring()), err);
     }
     DWORD attributes = GetFileAttributesW(final_.c_str());
     bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     if (readOnly)
         SetFileAttributesW(final_.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     if (!MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = errorCode(GetLastError());
+        Failure failed = systemFailure("replace", fromWide(final_.wstring()));
         if (readOnly) SetFileAttributesW(final_.c_str(), attributes);
         discard();
-        return false;
+        return failed;
     }
     if (readOnly) SetFileAttributesW(final_.c_str(), attributes);
     temp_.clear();
-    return true;
+    return {};
 }
 
 void AtomicFile::discard() {
@@ -116,32 +107,31 @@ void AtomicFile::discard() {
     temp_.clear();
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view data, std::error_code& error) {
+Status writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
     AtomicFile file(path);
-    return file.open(error) && file.write(data, error) && file.commit(error);
+    if (Status opened = file.open(); !opened) return opened;
+    if (Status written = file.write(data); !written) return written;
+    return file.commit();
 }
 
-bool readWholeFile(const std::filesystem::path& path, std::string& out, std::error_code& error) {
+Result<std::string> readWholeFile(const std::filesystem::path& path) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = errorCode(GetLastError());
-        return false;
-    }
-    out.clear();
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("read", fromWide(path.wstring()));
+    std::string out;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-            error = errorCode(GetLastError());
+            Failure failed = systemFailure("read", fromWide(path.wstring()));
             CloseHandle(h);
-            return false;
+            return failed;
         }
         if (got == 0) break;
         out.append(buffer, got);
     }
     CloseHandle(h);
-    return true;
+    return out;
 }
 
 } // namespace platform

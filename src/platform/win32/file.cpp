@@ -18,11 +18,11 @@ namespace {
 constexpr ULONG kFileOpen = 1, kFileCreate = 2;
 constexpr ULONG kDirectoryFile = 0x1, kNonDirectoryFile = 0x40;
 
-FileError failure(DWORD err, const std::string& what, const std::string& path) {
+Failure failure(DWORD err, const std::string& what, const std::string& path) {
     return {errorCode(err), "Cannot " + what + " " + path + ": " + reasonOf(err) + "."};
 }
 
-bool fail(FileError& error, const std::string& what, const std::string& path, DWORD err = GetLastError()) {
+bool fail(Failure& error, const std::string& what, const std::string& path, DWORD err = GetLastError()) {
     error = failure(err, what, path);
     return false;
 }
@@ -42,7 +42,7 @@ ACCESS_MASK accessFor(OpenMode mode) {
 }
 
 // Keeps an opened handle only when it is a plain file (not a link, folder or device).
-std::intptr_t keepRegular(HANDLE h, const std::string& shown, FileError& error) {
+std::intptr_t keepRegular(HANDLE h, const std::string& shown, Failure& error) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) {
         fail(error, "open", shown);
@@ -65,7 +65,7 @@ std::intptr_t keepRegular(HANDLE h, const std::string& shown, FileError& error) 
 }
 
 std::intptr_t openRegularAt(HANDLE dir, std::string_view name, OpenMode mode, unsigned permissions,
-                            const std::string& shown, FileError& error) {
+                            const std::string& shown, Failure& error) {
     OpenRequest request;
     request.access = accessFor(mode) | FILE_READ_ATTRIBUTES;
     request.disposition = mode == OpenMode::CreateNew ? kFileCreate : kFileOpen;
@@ -108,7 +108,7 @@ bool validName(std::string_view name) {
            name.find_first_of("/\\:") == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-bool refuseName(FileError& error, std::string_view name, const std::string& folder) {
+bool refuseName(Failure& error, std::string_view name, const std::string& folder) {
     error = {std::make_error_code(std::errc::invalid_argument),
              "Cannot use the name \"" + std::string(name) + "\" in " + folder + ": it is not a single name."};
     return false;
@@ -140,7 +140,8 @@ int OwnedHandle::release() {
     return rc;
 }
 
-File File::open(const std::string& path, OpenMode mode, FileError& error, unsigned permissions) {
+Result<File> File::open(const std::string& path, OpenMode mode, unsigned permissions) {
+    Failure error;
     DWORD flags = (mode == OpenMode::ReadNamed ? 0 : FILE_FLAG_OPEN_REPARSE_POINT) |
                   ((permissions & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY);
     HANDLE h = CreateFileW(toWide(path).c_str(), accessFor(mode) | FILE_READ_ATTRIBUTES,
@@ -151,19 +152,17 @@ File File::open(const std::string& path, OpenMode mode, FileError& error, unsign
         DWORD attributes = GetFileAttributesW(toWide(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
             mode != OpenMode::CreateNew) {
-            error = {std::make_error_code(std::errc::is_a_directory),
-                     "Cannot open " + path + ": it is not a regular file."};
-            return {};
+            return Failure{std::make_error_code(std::errc::is_a_directory),
+                           "Cannot open " + path + ": it is not a regular file."};
         }
-        fail(error, mode == OpenMode::CreateNew ? "create" : "open", path, err);
-        return {};
+        return failure(err, mode == OpenMode::CreateNew ? "create" : "open", path);
     }
     std::intptr_t kept = keepRegular(h, path, error);
-    return kept < 0 ? File() : File(kept, path);
+    if (kept < 0) return error;
+    return File(kept, path);
 }
 
-std::optional<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size,
-                                        FileError& error) {
+Result<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
@@ -176,8 +175,7 @@ std::optional<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std:
         if (!ReadFile(handleOf(handle_), out + done, want, &got, &at)) {
             DWORD err = GetLastError();
             if (err == ERROR_HANDLE_EOF) break;
-            fail(error, "read", path_, err);
-            return std::nullopt;
+            return failure(err, "read", path_);
         }
         if (got == 0) break;
         done += got;
@@ -185,33 +183,30 @@ std::optional<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std:
     return done;
 }
 
-bool File::readExactAt(std::uint64_t offset, void* buffer, std::size_t size, FileError& error) {
-    auto got = readAt(offset, buffer, size, error);
-    if (!got) return false;
-    if (*got != size) {
-        error = {std::make_error_code(std::errc::io_error), "Cannot read " + path_ + ": it ends too early."};
-        return false;
-    }
-    return true;
+Status File::readExactAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    auto got = readAt(offset, buffer, size);
+    if (!got) return got.failure();
+    if (*got != size)
+        return Failure{std::make_error_code(std::errc::io_error),
+                       "Cannot read " + path_ + ": it ends too early."};
+    return {};
 }
 
-std::optional<std::size_t> File::read(void* buffer, std::size_t size, FileError& error) {
+Result<std::size_t> File::read(void* buffer, std::size_t size) {
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(handleOf(handle_), out + done, want, &got, nullptr)) {
-            fail(error, "read", path_);
-            return std::nullopt;
-        }
+        if (!ReadFile(handleOf(handle_), out + done, want, &got, nullptr))
+            return failure(GetLastError(), "read", path_);
         if (got == 0) break;
         done += got;
     }
     return done;
 }
 
-bool File::writeAt(std::uint64_t offset, const void* data, std::size_t size, FileError& error) {
+Status File::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
     std::size_t done = 0;
     auto* in = static_cast<const char*>(data);
     while (done < size) {
@@ -221,50 +216,51 @@ bool File::writeAt(std::uint64_t offset, const void* data, std::size_t size, Fil
         at.OffsetHigh = static_cast<DWORD>(where >> 32);
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD put = 0;
-        if (!WriteFile(handleOf(handle_), in + done, want, &put, &at)) return fail(error, "write", path_);
+        if (!WriteFile(handleOf(handle_), in + done, want, &put, &at))
+            return failure(GetLastError(), "write", path_);
         done += put;
     }
-    return true;
+    return {};
 }
 
-bool File::write(const void* data, std::size_t size, FileError& error) {
+Status File::write(const void* data, std::size_t size) {
     std::size_t done = 0;
     auto* in = static_cast<const char*>(data);
     while (done < size) {
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD put = 0;
-        if (!WriteFile(handleOf(handle_), in + done, want, &put, nullptr)) return fail(error, "write", path_);
+        if (!WriteFile(handleOf(handle_), in + done, want, &put, nullptr))
+            return failure(GetLastError(), "write", path_);
         done += put;
     }
-    return true;
+    return {};
 }
 
-bool File::seek(std::uint64_t offset, FileError& error) {
+Status File::seek(std::uint64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN) || fail(error, "seek in", path_);
+    if (SetFilePointerEx(handleOf(handle_), to, nullptr, FILE_BEGIN)) return {};
+    return failure(GetLastError(), "seek in", path_);
 }
 
-bool File::truncate(std::uint64_t size, FileError& error) {
+Status File::truncate(std::uint64_t size) {
     FILE_END_OF_FILE_INFO info;
     info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-    return SetFileInformationByHandle(handleOf(handle_), FileEndOfFileInfo, &info, sizeof info) ||
-           fail(error, "truncate", path_);
+    if (SetFileInformationByHandle(handleOf(handle_), FileEndOfFileInfo, &info, sizeof info)) return {};
+    return failure(GetLastError(), "truncate", path_);
 }
 
-std::optional<std::uint64_t> File::size(FileError& error) const {
+Result<std::uint64_t> File::size() const {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handleOf(handle_), &size)) {
-        error = failure(GetLastError(), "read the size of", path_);
-        return std::nullopt;
-    }
+    if (!GetFileSizeEx(handleOf(handle_), &size)) return failure(GetLastError(), "read the size of", path_);
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-bool File::status(FileStatus& out, FileError& error) const {
+Result<FileStatus> File::status() const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handleOf(handle_), &info))
-        return fail(error, "read the details of", path_);
+        return failure(GetLastError(), "read the details of", path_);
+    FileStatus out;
     out.identity.device = info.dwVolumeSerialNumber;
     out.identity.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     out.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -272,25 +268,24 @@ bool File::status(FileStatus& out, FileError& error) const {
     out.owner = 0;
     out.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     out.lastWrite = fromFiletime(info.ftLastWriteTime);
-    return true;
+    return out;
 }
 
-std::optional<FileIdentity> File::identity(FileError& error) const {
+Result<FileIdentity> File::identity() const {
     FileIdentity id;
-    if (!identityFromHandle(handleOf(handle_), id)) {
-        error = failure(GetLastError(), "read the details of", path_);
-        return std::nullopt;
-    }
+    if (!identityFromHandle(handleOf(handle_), id))
+        return failure(GetLastError(), "read the details of", path_);
     return id;
 }
 
-bool File::flush(FileError& error) {
-    return FlushFileBuffers(handleOf(handle_)) || fail(error, "flush", path_);
+Status File::flush() {
+    if (FlushFileBuffers(handleOf(handle_))) return {};
+    return failure(GetLastError(), "flush", path_);
 }
 
-std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
-    auto total = size(error);
-    if (!total) return std::nullopt;
+Result<std::vector<DataRange>> File::dataRanges() const {
+    auto total = size();
+    if (!total) return total.failure();
     std::vector<DataRange> ranges;
     if (*total == 0) return ranges;
     FILE_ALLOCATED_RANGE_BUFFER query;
@@ -322,46 +317,42 @@ std::optional<std::vector<DataRange>> File::dataRanges(FileError& error) const {
     return ranges;
 }
 
-std::optional<std::uint64_t> File::freeSpace(FileError& error) const {
+Result<std::uint64_t> File::freeSpace() const {
     wchar_t finalPath[MAX_PATH * 4];
     DWORD n = GetFinalPathNameByHandleW(handleOf(handle_), finalPath, MAX_PATH * 4, FILE_NAME_NORMALIZED);
     ULARGE_INTEGER available;
-    if (n == 0 || n >= MAX_PATH * 4) {
-        error = failure(GetLastError(), "find the free space for", path_);
-        return std::nullopt;
-    }
+    if (n == 0 || n >= MAX_PATH * 4) return failure(GetLastError(), "find the free space for", path_);
     std::wstring folder(finalPath, n);
     folder.resize(folder.find_last_of(L"\\/") + 1);
-    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
-        error = failure(GetLastError(), "find the free space for", path_);
-        return std::nullopt;
-    }
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        return failure(GetLastError(), "find the free space for", path_);
     return available.QuadPart;
 }
 
-bool File::setPermissions(unsigned permissions, FileError& error) {
+Status File::setPermissions(unsigned permissions) {
     FILE_BASIC_INFO info{};
     if (!GetFileInformationByHandleEx(handleOf(handle_), FileBasicInfo, &info, sizeof info))
-        return fail(error, "change the attributes of", path_);
+        return failure(GetLastError(), "change the attributes of", path_);
     DWORD attributes = info.FileAttributes & ~FILE_ATTRIBUTE_NORMAL;
     attributes =
         (permissions & 0200) ? attributes & ~FILE_ATTRIBUTE_READONLY : attributes | FILE_ATTRIBUTE_READONLY;
     info.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = info.LastWriteTime.QuadPart =
         info.ChangeTime.QuadPart = 0; // 0 keeps each time as it is
-    return SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info) ||
-           fail(error, "change the attributes of", path_);
+    if (SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info)) return {};
+    return failure(GetLastError(), "change the attributes of", path_);
 }
 
-bool File::setLastWrite(FileTime time, FileError& error) {
+Status File::setLastWrite(FileTime time) {
     FILETIME t = toFiletime(time);
-    return SetFileTime(handleOf(handle_), nullptr, nullptr, &t) || fail(error, "set the time of", path_);
+    if (SetFileTime(handleOf(handle_), nullptr, nullptr, &t)) return {};
+    return failure(GetLastError(), "set the time of", path_);
 }
 
-bool File::close(FileError& error) {
-    if (handle_ == -1) return true;
-    if (release() != 0) return fail(error, "close", path_);
-    return true;
+Status File::close() {
+    if (handle_ == -1) return {};
+    if (release() != 0) return failure(GetLastError(), "close", path_);
+    return {};
 }
 
 namespace {
@@ -369,7 +360,7 @@ namespace {
 constexpr ACCESS_MASK kFolderAccess =
     FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
-std::intptr_t keepFolder(HANDLE h, bool refuseLink, const std::string& shown, FileError& error) {
+std::intptr_t keepFolder(HANDLE h, bool refuseLink, const std::string& shown, Failure& error) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) {
         fail(error, "open", shown);
@@ -393,17 +384,16 @@ std::intptr_t keepFolder(HANDLE h, bool refuseLink, const std::string& shown, Fi
 
 } // namespace
 
-Directory Directory::open(const std::string& path, FileError& error, bool followFinalLink) {
+Result<Directory> Directory::open(const std::string& path, bool followFinalLink) {
+    Failure error;
     HANDLE h = CreateFileW(toWide(path).c_str(), kFolderAccess,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | (followFinalLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                            nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        fail(error, "open", path);
-        return {};
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure(GetLastError(), "open", path);
     std::intptr_t kept = keepFolder(h, !followFinalLink, path, error);
-    return kept < 0 ? Directory() : Directory(kept, path);
+    if (kept < 0) return error;
+    return Directory(kept, path);
 }
 
 std::string Directory::pathOf(std::string_view name) const {
@@ -411,26 +401,29 @@ std::string Directory::pathOf(std::string_view name) const {
     return path_ + "/" + std::string(name);
 }
 
-Directory Directory::openFolder(std::string_view name, FileError& error) const {
+Result<Directory> Directory::openFolder(std::string_view name) const {
+    Failure error;
     if (!validName(name)) {
         refuseName(error, name, path_);
-        return {};
+        return error;
     }
     OpenRequest request;
     request.access = kFolderAccess;
     request.options = kDirectoryFile;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) {
-        fail(error, "open", pathOf(name), err);
-        return {};
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "open", pathOf(name));
     std::intptr_t kept = keepFolder(h, true, pathOf(name), error);
-    return kept < 0 ? Directory() : Directory(kept, pathOf(name));
+    if (kept < 0) return error;
+    return Directory(kept, pathOf(name));
 }
 
-bool Directory::makeFolder(std::string_view name, unsigned, bool mayExist, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::makeFolder(std::string_view name, unsigned, bool mayExist) const {
+    Failure error;
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return error;
+    }
     OpenRequest request;
     request.access = kFolderAccess;
     request.disposition = kFileCreate;
@@ -439,50 +432,52 @@ bool Directory::makeFolder(std::string_view name, unsigned, bool mayExist, FileE
     HANDLE h = openAt(handleOf(handle_), name, request, err);
     if (h != INVALID_HANDLE_VALUE) {
         CloseHandle(h);
-        return true;
+        return {};
     }
     if (mayExist && (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS)) {
-        Directory existing = openFolder(name, error);
-        return existing.isOpen();
+        auto existing = openFolder(name);
+        if (!existing) return existing.failure();
+        return {};
     }
-    return fail(error, "create the folder", pathOf(name), err);
+    return failure(err, "create the folder", pathOf(name));
 }
 
-File Directory::openFile(std::string_view name, OpenMode mode, FileError& error, unsigned permissions) const {
+Result<File> Directory::openFile(std::string_view name, OpenMode mode, unsigned permissions) const {
+    Failure error;
     if (!validName(name)) {
         refuseName(error, name, path_);
-        return {};
+        return error;
     }
     std::string shown = pathOf(name);
     std::intptr_t h = openRegularAt(handleOf(handle_), name, mode, permissions, shown, error);
-    return h < 0 ? File() : File(h, shown);
+    if (h < 0) return error;
+    return File(h, shown);
 }
 
-File Directory::createTemporary(std::string_view prefix, std::string& name, FileError& error,
-                                unsigned permissions) const {
+Result<File> Directory::createTemporary(std::string_view prefix, std::string& name,
+                                        unsigned permissions) const {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = std::string(prefix) + randomSuffix();
-        FileError tried;
-        File f = openFile(name, OpenMode::CreateNew, tried, permissions);
+        auto f = openFile(name, OpenMode::CreateNew, permissions);
         if (f) return f;
-        if (tried.code != std::errc::file_exists) {
-            error = tried;
-            return {};
-        }
+        if (f.failure().code != std::errc::file_exists) return f.failure();
     }
-    error = {std::make_error_code(std::errc::file_exists),
-             "Cannot create a temporary file in " + path_ + "."};
-    return {};
+    return Failure{std::make_error_code(std::errc::file_exists),
+                   "Cannot create a temporary file in " + path_ + "."};
 }
 
-bool Directory::makeSymlink(std::string_view target, std::string_view name, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::makeSymlink(std::string_view target, std::string_view name) const {
+    Failure error;
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return error;
+    }
     DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     std::wstring wideTarget = toWide(target);
     for (auto& c : wideTarget)
         if (c == L'/') c = L'\\';
-    if (CreateSymbolicLinkW(toWide(pathOf(name)).c_str(), wideTarget.c_str(), flags)) return true;
-    return fail(error, "create the link", pathOf(name));
+    if (CreateSymbolicLinkW(toWide(pathOf(name)).c_str(), wideTarget.c_str(), flags)) return {};
+    return failure(GetLastError(), "create the link", pathOf(name));
 }
 
 namespace {
@@ -499,60 +494,59 @@ struct ReparseData {
 };
 } // namespace
 
-std::optional<std::string> Directory::readSymlink(std::string_view name, FileError& error) const {
+Result<std::string> Directory::readSymlink(std::string_view name) const {
+    Failure error;
     if (!validName(name)) {
         refuseName(error, name, path_);
-        return std::nullopt;
+        return error;
     }
     OpenRequest request;
     request.access = FILE_READ_ATTRIBUTES;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = failure(err, "read the link", pathOf(name));
-        return std::nullopt;
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "read the link", pathOf(name));
     std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
     DWORD bytes = 0;
     BOOL ok = DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
                               static_cast<DWORD>(buffer.size()), &bytes, nullptr);
     err = GetLastError();
     CloseHandle(h);
-    if (!ok || bytes < sizeof(ReparseData)) {
-        error = failure(ok ? ERROR_NOT_A_REPARSE_POINT : err, "read the link", pathOf(name));
-        return std::nullopt;
-    }
+    if (!ok || bytes < sizeof(ReparseData))
+        return failure(ok ? ERROR_NOT_A_REPARSE_POINT : err, "read the link", pathOf(name));
     ReparseData head;
     std::memcpy(&head, buffer.data(), sizeof head);
     std::size_t pathStart = sizeof head;
     if (head.tag == IO_REPARSE_TAG_SYMLINK)
         pathStart += sizeof(ULONG);
-    else if (head.tag != IO_REPARSE_TAG_MOUNT_POINT) {
-        error = {std::make_error_code(std::errc::invalid_argument),
-                 "Cannot read the link " + pathOf(name) + ": it is another kind of reparse point."};
-        return std::nullopt;
-    }
+    else if (head.tag != IO_REPARSE_TAG_MOUNT_POINT)
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       "Cannot read the link " + pathOf(name) + ": it is another kind of reparse point."};
     std::size_t offset = pathStart + (head.printLength ? head.printOffset : head.substituteOffset);
     std::size_t length = head.printLength ? head.printLength : head.substituteLength;
-    if (offset + length > bytes) {
-        error = {std::make_error_code(std::errc::invalid_argument),
-                 "Cannot read the link " + pathOf(name) + "."};
-        return std::nullopt;
-    }
+    if (offset + length > bytes)
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       "Cannot read the link " + pathOf(name) + "."};
     std::wstring target(length / sizeof(wchar_t), L'\0');
     std::memcpy(target.data(), buffer.data() + offset, length);
     return fromWide(target);
 }
 
-bool Directory::rename(std::string_view from, const Directory& toFolder, std::string_view to, bool replace,
-                       FileError& error) const {
-    if (!validName(from)) return refuseName(error, from, path_);
-    if (!validName(to)) return refuseName(error, to, toFolder.path_);
+Status Directory::rename(std::string_view from, const Directory& toFolder, std::string_view to,
+                         bool replace) const {
+    Failure error;
+    if (!validName(from)) {
+        refuseName(error, from, path_);
+        return error;
+    }
+    if (!validName(to)) {
+        refuseName(error, to, toFolder.path_);
+        return error;
+    }
     OpenRequest request;
     request.access = DELETE | FILE_READ_ATTRIBUTES;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), from, request, err);
-    if (h == INVALID_HANDLE_VALUE) return fail(error, "rename", pathOf(from), err);
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "rename", pathOf(from));
     std::wstring wideTo = toWide(to);
     // The native call: it names the target relative to the target folder's handle,
     // where SetFileInformationByHandle would read the name as a path of its own.
@@ -568,7 +562,7 @@ bool Directory::rename(std::string_view from, const Directory& toFolder, std::st
     bool ok = status >= 0;
     err = ok ? ERROR_SUCCESS : fromStatus(status);
     CloseHandle(h);
-    if (ok) return true;
+    if (ok) return {};
     if (!replace && err == ERROR_ACCESS_DENIED) {
         // Windows says "access denied" for an existing target as often as "exists".
         OpenRequest probe;
@@ -579,7 +573,7 @@ bool Directory::rename(std::string_view from, const Directory& toFolder, std::st
             err = ERROR_ALREADY_EXISTS;
         }
     }
-    return fail(error, "rename", pathOf(from) + " to " + toFolder.pathOf(to), err);
+    return failure(err, "rename", pathOf(from) + " to " + toFolder.pathOf(to));
 }
 
 namespace {
@@ -607,109 +601,112 @@ bool deleteOpened(HANDLE h, DWORD& err) {
 
 } // namespace
 
-bool Directory::removeFile(std::string_view name, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::removeFile(std::string_view name) const {
+    Failure error;
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return error;
+    }
     OpenRequest request;
     request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return fail(error, "delete", pathOf(name), err);
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "delete", pathOf(name));
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         CloseHandle(h);
-        error = {std::make_error_code(std::errc::is_a_directory),
-                 "Cannot delete " + pathOf(name) + ": it is a folder."};
-        return false;
+        return Failure{std::make_error_code(std::errc::is_a_directory),
+                       "Cannot delete " + pathOf(name) + ": it is a folder."};
     }
     bool ok = deleteOpened(h, err);
     CloseHandle(h);
-    return ok || fail(error, "delete", pathOf(name), err);
+    if (ok) return {};
+    return failure(err, "delete", pathOf(name));
 }
 
-bool Directory::removeFolder(std::string_view name, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::removeFolder(std::string_view name) const {
+    Failure error;
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return error;
+    }
     OpenRequest request;
     request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
     request.options = kDirectoryFile;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return fail(error, "delete the folder", pathOf(name), err);
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "delete the folder", pathOf(name));
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         CloseHandle(h);
-        error = {std::make_error_code(std::errc::not_a_directory),
-                 "Cannot delete the folder " + pathOf(name) + ": it is a symbolic link."};
-        return false;
+        return Failure{std::make_error_code(std::errc::not_a_directory),
+                       "Cannot delete the folder " + pathOf(name) + ": it is a symbolic link."};
     }
     bool ok = deleteOpened(h, err);
     CloseHandle(h);
-    return ok || fail(error, "delete the folder", pathOf(name), err);
+    if (ok) return {};
+    return failure(err, "delete the folder", pathOf(name));
 }
 
-std::optional<FileDetails> Directory::details(std::string_view name, FileError& error) const {
+Result<FileDetails> Directory::details(std::string_view name) const {
+    Failure error;
     if (!validName(name)) {
         refuseName(error, name, path_);
-        return std::nullopt;
+        return error;
     }
     OpenRequest request;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = failure(err, "read the details of", pathOf(name));
-        return std::nullopt;
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "read the details of", pathOf(name));
     auto d = detailsOf(h, err);
     CloseHandle(h);
-    if (!d) error = failure(err, "read the details of", pathOf(name));
-    return d;
+    if (!d) return failure(err, "read the details of", pathOf(name));
+    return *d;
 }
 
-std::optional<FileIdentity> Directory::identity(FileError& error) const {
+Result<FileIdentity> Directory::identity() const {
     FileIdentity id;
-    if (!identityFromHandle(handleOf(handle_), id)) {
-        error = failure(GetLastError(), "read the details of", path_);
-        return std::nullopt;
-    }
+    if (!identityFromHandle(handleOf(handle_), id))
+        return failure(GetLastError(), "read the details of", path_);
     return id;
 }
 
-bool Directory::setLastWrite(std::string_view name, FileTime time, FileError& error) const {
-    if (!validName(name)) return refuseName(error, name, path_);
+Status Directory::setLastWrite(std::string_view name, FileTime time) const {
+    Failure error;
+    if (!validName(name)) {
+        refuseName(error, name, path_);
+        return error;
+    }
     OpenRequest request;
     request.access = FILE_WRITE_ATTRIBUTES;
     DWORD err = 0;
     HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return fail(error, "set the time of", pathOf(name), err);
+    if (h == INVALID_HANDLE_VALUE) return failure(err, "set the time of", pathOf(name));
     FILETIME t = toFiletime(time);
     bool ok = SetFileTime(h, nullptr, nullptr, &t);
     err = GetLastError();
     CloseHandle(h);
-    return ok || fail(error, "set the time of", pathOf(name), err);
+    if (ok) return {};
+    return failure(err, "set the time of", pathOf(name));
 }
 
-bool Directory::flush(FileError&) const {
+Status Directory::flush() const {
     // NTFS journals its folder changes; a folder handle cannot be flushed here.
-    return true;
+    return {};
 }
 
-std::optional<FileIdentity> identityOf(const std::string& path, bool followLinks, FileError& error) {
+Result<FileIdentity> identityOf(const std::string& path, bool followLinks) {
     HANDLE h =
         CreateFileW(toWide(path).c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = failure(GetLastError(), "read the details of", path);
-        return std::nullopt;
-    }
+    if (h == INVALID_HANDLE_VALUE) return failure(GetLastError(), "read the details of", path);
     FileIdentity id;
     bool ok = identityFromHandle(h, id);
     DWORD err = GetLastError();
     CloseHandle(h);
-    if (!ok) {
-        error = failure(err, "read the details of", path);
-        return std::nullopt;
-    }
+    if (!ok) return failure(err, "read the details of", path);
     return id;
 }
 

@@ -28,32 +28,28 @@ std::uint32_t currentUserId() {
     return 0;
 }
 
-std::optional<FileDetails> fileDetails(const std::filesystem::path& path, std::error_code& error,
-                                       bool followLinks) {
+Result<FileDetails> fileDetails(const std::filesystem::path& path, bool followLinks) {
     HANDLE h =
         CreateFileW(path.wstring().c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = errorCode(GetLastError());
-        return std::nullopt;
-    }
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("read the details of", fromWide(path.wstring()));
     DWORD err = 0;
     auto d = detailsOf(h, err);
     CloseHandle(h);
-    if (!d) error = errorCode(err);
-    return d;
+    if (!d) return systemFailure("read the details of", fromWide(path.wstring()), err);
+    return *d;
 }
 
-bool listDirectory(const std::filesystem::path& folder, std::vector<DirEntry>& out, std::error_code& error) {
+Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& folder) {
     FolderReader reader;
     std::vector<FolderItem> items;
-    if (!reader.open(fromWide(folder.wstring()), error) || !reader.readAll(items, error)) return false;
-    for (const FolderItem& item : items) {
-        std::error_code ignored;
-        if (auto d = reader.details(item.name, ignored)) out.push_back({item.name, *d});
-    }
-    return true;
+    if (Status opened = reader.open(fromWide(folder.wstring())); !opened) return opened.failure();
+    if (Status read = reader.readAll(items); !read) return read.failure();
+    std::vector<DirEntry> out;
+    for (const FolderItem& item : items)
+        if (auto d = reader.details(item.name)) out.push_back({item.name, *d});
+    return out;
 }
 
 } // namespace platform

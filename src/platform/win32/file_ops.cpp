@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace platform {
 
@@ -16,14 +17,12 @@ using namespace win32;
 
 namespace {
 
-bool fail(FileOpFailure& failure, const std::string& path, const std::string& what, DWORD err) {
-    failure = {path, errorCode(err), path + " " + what + ": " + reasonOf(err) + "."};
-    return false;
+Failure fail(const std::string& path, const std::string& what, DWORD err) {
+    return {errorCode(err), path + " " + what + ": " + reasonOf(err) + ".", path};
 }
 
-bool refuse(FileOpFailure& failure, const std::string& path, std::errc code, const std::string& why) {
-    failure = {path, std::make_error_code(code), path + " " + why + "."};
-    return false;
+Failure refuse(const std::string& path, std::errc code, const std::string& why) {
+    return {std::make_error_code(code), path + " " + why + ".", path};
 }
 
 std::wstring backslashed(std::wstring path) {
@@ -67,25 +66,23 @@ const char* protectedFolderReason(const std::string& item) {
 }
 
 // Opens the folder that holds item (following links on the way, as the person named it).
-bool openParent(const std::string& item, Directory& parent, std::string& name, FileOpFailure& failure) {
+Status openParent(const std::string& item, Directory& parent, std::string& name) {
     std::string clean = withoutTrailingSeparator(item);
     name = fileNamePart(clean);
     std::string folder =
         folderPart(clean).empty() ? std::string(".") : withoutTrailingSeparator(folderPart(clean));
     if (name.empty() || name == "." || name == "..")
-        return refuse(failure, item, std::errc::invalid_argument, "does not name a file or folder");
-    FileError error;
-    parent = Directory::open(folder, error, true);
-    if (!parent) {
-        failure = {item, error.code, item + " cannot be reached: " + error.message};
-        return false;
-    }
-    return true;
+        return refuse(item, std::errc::invalid_argument, "does not name a file or folder");
+    auto opened = Directory::open(folder, true);
+    if (!opened)
+        return Failure{opened.failure().code, item + " cannot be reached: " + opened.failure().message, item};
+    parent = std::move(*opened);
+    return {};
 }
 
 } // namespace
 
-std::string win32::finalPathOf(const std::string& folder, FileError& error) {
+std::string win32::finalPathOf(const std::string& folder, Failure& error) {
     HANDLE h = CreateFileW(toWide(folder).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -112,7 +109,7 @@ std::string win32::finalPathOf(const std::string& folder, FileError& error) {
     return fromWide(buffer);
 }
 
-bool win32::listOpenFolder(const Directory& folder, std::vector<ListedEntry>& out, FileError& error) {
+bool win32::listOpenFolder(const Directory& folder, std::vector<ListedEntry>& out, Failure& error) {
     std::vector<unsigned char> buffer(64 * 1024);
     auto handle = reinterpret_cast<HANDLE>(folder.nativeHandle());
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
@@ -134,137 +131,125 @@ bool win32::listOpenFolder(const Directory& folder, std::vector<ListedEntry>& ou
     }
 }
 
-bool win32::trashIn(const Directory& folder, const std::string& name, const std::string& shown,
-                    FileOpFailure& failure) {
-    FileError error;
+Status win32::trashIn(const Directory& folder, const std::string& name, const std::string& shown) {
+    Failure error;
     // The verified folder's own path, as the handle sees it now: the shell acts on that folder.
     std::string real = finalPathOf(folder.path(), error);
-    auto id = real.empty() ? std::nullopt : identityOf(real, false, error);
-    FileError ignored;
-    auto held = folder.identity(ignored);
-    if (!id || !held || !(*id == *held)) {
-        failure = {shown, std::make_error_code(std::errc::operation_not_permitted),
-                   shown + " is left alone: its folder changed while it was being moved to the Recycle Bin."};
-        return false;
-    }
+    std::optional<FileIdentity> id;
+    if (!real.empty())
+        if (auto found = identityOf(real, false)) id = *found;
+    auto held = folder.identity();
+    if (!id || !held || !(*id == *held))
+        return Failure{
+            std::make_error_code(std::errc::operation_not_permitted),
+            shown + " is left alone: its folder changed while it was being moved to the Recycle Bin.", shown};
     DWORD code = 0;
-    if (shellDeleteOne(toWide(real + "\\" + name), true, code)) return true;
-    failure = {shown, std::make_error_code(std::errc::io_error),
-               shown + " could not be moved to the Recycle Bin (the shell answered " + std::to_string(code) +
-                   ")."};
-    return false;
+    if (shellDeleteOne(toWide(real + "\\" + name), true, code)) return {};
+    return Failure{std::make_error_code(std::errc::io_error),
+                   shown + " could not be moved to the Recycle Bin (the shell answered " +
+                       std::to_string(code) + ").",
+                   shown};
 }
 
-bool win32::removeTreeIn(const Directory& folder, const std::string& name, const std::string& shown,
-                         FileOpFailure& failure) {
-    FileError error;
-    auto details = folder.details(name, error);
-    if (!details) {
-        failure = {shown, error.code, shown + " cannot be deleted: " + error.message};
-        return false;
-    }
+Status win32::removeTreeIn(const Directory& folder, const std::string& name, const std::string& shown) {
+    auto cannot = [&](const Failure& why, const char* what) {
+        return Failure{why.code, shown + " " + what + ": " + why.message, shown};
+    };
+    auto details = folder.details(name);
+    if (!details) return cannot(details.failure(), "cannot be deleted");
     if (details->kind != FileKind::Directory) {
-        if (folder.removeFile(name, error)) return true;
-        failure = {shown, error.code, shown + " cannot be deleted: " + error.message};
-        return false;
+        if (Status removed = folder.removeFile(name); !removed)
+            return cannot(removed.failure(), "cannot be deleted");
+        return {};
     }
-    Directory inner = folder.openFolder(name, error);
+    auto inner = folder.openFolder(name);
+    if (!inner) return cannot(inner.failure(), "cannot be emptied");
     std::vector<ListedEntry> entries;
-    if (!inner || !listOpenFolder(inner, entries, error)) {
-        failure = {shown, error.code, shown + " cannot be emptied: " + error.message};
-        return false;
-    }
-    bool ok = true;
-    for (const ListedEntry& e : entries) {
-        FileOpFailure first;
-        if (!removeTreeIn(inner, e.name, joinPath(shown, e.name), first) && ok) {
-            failure = first;
-            ok = false;
-        }
-    }
-    inner = Directory();
-    if (!ok) return false;
-    if (folder.removeFolder(name, error)) return true;
-    failure = {shown, error.code, shown + " cannot be deleted: " + error.message};
-    return false;
+    Failure error;
+    if (!listOpenFolder(*inner, entries, error)) return cannot(error, "cannot be emptied");
+    std::optional<Failure> first;
+    for (const ListedEntry& e : entries)
+        if (Status removed = removeTreeIn(*inner, e.name, joinPath(shown, e.name)); !removed && !first)
+            first = removed.failure();
+    *inner = Directory();
+    if (first) return *first;
+    if (Status removed = folder.removeFolder(name); !removed)
+        return cannot(removed.failure(), "cannot be deleted");
+    return {};
 }
 
-bool moveToTrash(const std::string& path, FileOpFailure& failure) {
+Status moveToTrash(const std::string& path) {
     std::string item = withoutTrailingSeparator(path);
     DWORD attributes = GetFileAttributesW(toWide(item).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fail(failure, path, "cannot be moved to the Recycle Bin", GetLastError());
+        return fail(path, "cannot be moved to the Recycle Bin", GetLastError());
     wchar_t absolute[32768];
     DWORD n = GetFullPathNameW(toWide(item).c_str(), 32768, absolute, nullptr);
-    if (n == 0 || n >= 32768)
-        return fail(failure, path, "cannot be moved to the Recycle Bin", GetLastError());
+    if (n == 0 || n >= 32768) return fail(path, "cannot be moved to the Recycle Bin", GetLastError());
     DWORD code = 0;
-    if (shellDeleteOne(std::wstring(absolute, n), true, code)) return true;
-    failure = {path, std::make_error_code(std::errc::io_error),
-               path + " could not be moved to the Recycle Bin (the shell answered " + std::to_string(code) +
-                   ")."};
-    return false;
+    if (shellDeleteOne(std::wstring(absolute, n), true, code)) return {};
+    return Failure{std::make_error_code(std::errc::io_error),
+                   path + " could not be moved to the Recycle Bin (the shell answered " +
+                       std::to_string(code) + ").",
+                   path};
 }
 
-bool deletePermanently(const std::string& path, FileOpFailure& failure) {
+Status deletePermanently(const std::string& path) {
     std::string item = withoutTrailingSeparator(path);
     if (const char* reason = protectedFolderReason(item))
-        return refuse(failure, path, std::errc::operation_not_permitted, reason);
+        return refuse(path, std::errc::operation_not_permitted, reason);
     Directory parent;
     std::string name;
-    if (!openParent(item, parent, name, failure)) return false;
-    return win32::removeTreeIn(parent, name, path, failure);
+    if (Status opened = openParent(item, parent, name); !opened) return opened;
+    return win32::removeTreeIn(parent, name, path);
 }
 
-bool emptyFolder(const std::string& path, FileOpFailure& failure, std::size_t* left) {
-    FileError error;
-    Directory folder = Directory::open(withoutTrailingSeparator(path), error, false);
+Status emptyFolder(const std::string& path, std::size_t* left) {
+    if (left) *left = 0;
+    auto folder = Directory::open(withoutTrailingSeparator(path), false);
+    if (!folder)
+        return Failure{folder.failure().code, path + " cannot be emptied: " + folder.failure().message, path};
     std::vector<ListedEntry> entries;
-    if (!folder || !listOpenFolder(folder, entries, error)) {
-        failure = {path, error.code, path + " cannot be emptied: " + error.message};
-        if (left) *left = 0;
-        return false;
-    }
+    Failure error;
+    if (!listOpenFolder(*folder, entries, error))
+        return Failure{error.code, path + " cannot be emptied: " + error.message, path};
     std::size_t stayed = 0;
-    bool ok = true;
+    std::optional<Failure> first;
     for (const ListedEntry& e : entries) {
-        FileOpFailure one;
-        if (!win32::removeTreeIn(folder, e.name, joinPath(path, e.name), one)) {
+        if (Status removed = win32::removeTreeIn(*folder, e.name, joinPath(path, e.name)); !removed) {
             ++stayed;
-            if (ok) failure = one;
-            ok = false;
+            if (!first) first = removed.failure();
         }
     }
     if (left) *left = stayed;
-    return ok;
+    if (first) return *first;
+    return {};
 }
 
-bool moveItem(const std::string& from, const std::string& to, FileOpFailure& failure) {
+Status moveItem(const std::string& from, const std::string& to) {
     // Across volumes the system copies (times and attributes kept) and deletes the source.
     if (MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-        return true;
-    return fail(failure, from, "cannot be moved to " + to, GetLastError());
+        return {};
+    return fail(from, "cannot be moved to " + to, GetLastError());
 }
 
-bool createFolderTree(const std::string& path, FileOpFailure& failure) {
+Status createFolderTree(const std::string& path) {
     std::error_code ec;
     fs::path folder(toWide(path));
     fs::create_directories(folder, ec);
-    if (fs::is_directory(folder, ec)) return true;
-    failure = {path, ec, path + " cannot be created: " + ec.message() + "."};
-    return false;
+    if (fs::is_directory(folder, ec)) return {};
+    return Failure{ec, path + " cannot be created: " + ec.message() + ".", path};
 }
 
-bool setNormalAttributes(const std::string& path, FileOpFailure& failure) {
+Status setNormalAttributes(const std::string& path) {
     std::wstring wide = toWide(path);
     DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fail(failure, path, "cannot be changed", GetLastError());
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fail(path, "cannot be changed", GetLastError());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {};
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return {};
     DWORD cleared = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (SetFileAttributesW(wide.c_str(), cleared ? cleared : FILE_ATTRIBUTE_NORMAL)) return true;
-    return fail(failure, path, "cannot be changed", GetLastError());
+    if (SetFileAttributesW(wide.c_str(), cleared ? cleared : FILE_ATTRIBUTE_NORMAL)) return {};
+    return fail(path, "cannot be changed", GetLastError());
 }
 
 } // namespace platform

@@ -9,11 +9,9 @@ OpenElsewhere openElsewhere(const File&) {
     return OpenElsewhere::Unknown;
 }
 
-bool flushData(File& file, FileError& error) {
-    if (FlushFileBuffers(reinterpret_cast<HANDLE>(file.nativeHandle()))) return true;
-    DWORD err = GetLastError();
-    error = {win32::errorCode(err), "Cannot flush " + file.path() + ": " + win32::reasonOf(err) + "."};
-    return false;
+Status flushData(File& file) {
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(file.nativeHandle()))) return {};
+    return win32::systemFailure("flush", file.path());
 }
 
 } // namespace platform

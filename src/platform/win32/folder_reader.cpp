@@ -31,7 +31,8 @@ FolderReader::~FolderReader() {
     close();
 }
 
-FolderReader::FolderReader(FolderReader&& other) noexcept : fd_(other.fd_), device_(other.device_) {
+FolderReader::FolderReader(FolderReader&& other) noexcept
+    : fd_(other.fd_), device_(other.device_), path_(std::move(other.path_)) {
     other.fd_ = -1;
 }
 
@@ -40,6 +41,7 @@ FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
         close();
         fd_ = other.fd_;
         device_ = other.device_;
+        path_ = std::move(other.path_);
         other.fd_ = -1;
     }
     return *this;
@@ -55,40 +57,35 @@ void FolderReader::close() {
     fd_ = -1;
 }
 
-bool FolderReader::open(const std::string& path, std::error_code& error) {
-    return open(path, error, true);
-}
-
-bool FolderReader::open(const std::string& path, std::error_code& error, bool followLink) {
+Status FolderReader::open(const std::string& path, bool followLink) {
     close();
     HANDLE h = CreateFileW(
         toWide(path).c_str(), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = errorCode(GetLastError());
-        return false;
-    }
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("open the folder", path);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) {
-        error = errorCode(GetLastError());
+        Failure failed = systemFailure("open the folder", path);
         CloseHandle(h);
-        return false;
+        return failed;
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (!followLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
-        error = std::make_error_code((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                                         ? std::errc::too_many_symbolic_link_levels
-                                         : std::errc::not_a_directory);
+        bool link = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
         CloseHandle(h);
-        return false;
+        return Failure{std::make_error_code(link ? std::errc::too_many_symbolic_link_levels
+                                                 : std::errc::not_a_directory),
+                       "Cannot open the folder " + path +
+                           (link ? ": it is a symbolic link." : ": it is not a folder.")};
     }
     fd_ = handleToInt(h);
     device_ = info.dwVolumeSerialNumber;
-    return true;
+    path_ = path;
+    return {};
 }
 
-bool FolderReader::openChild(const FolderReader& parent, const std::string& name, const std::string&,
-                             std::error_code& error, bool) {
+Status FolderReader::openChild(const FolderReader& parent, const std::string& name,
+                               const std::string& fullPath, bool) {
     close();
     OpenRequest request;
     request.access = kFolderAccess;
@@ -97,20 +94,21 @@ bool FolderReader::openChild(const FolderReader& parent, const std::string& name
     HANDLE h = openAt(intToHandle(parent.fd_), name, request, err);
     if (h == INVALID_HANDLE_VALUE) {
         if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND && err != ERROR_DIRECTORY)
-            error = errorCode(err);
-        return false;
+            return systemFailure("open the folder", fullPath, err);
+        return {};
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         CloseHandle(h); // became a link (or a mount point) since the listing: left alone
-        return false;
+        return {};
     }
     fd_ = handleToInt(h);
     device_ = info.dwVolumeSerialNumber;
-    return true;
+    path_ = fullPath;
+    return {};
 }
 
-bool FolderReader::readAll(std::vector<FolderItem>& out, std::error_code& error) {
+Status FolderReader::readAll(std::vector<FolderItem>& out) {
     // Large fetches of the basic listing, restarted from the first entry.
     std::vector<unsigned char> buffer(64 * 1024);
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
@@ -118,9 +116,8 @@ bool FolderReader::readAll(std::vector<FolderItem>& out, std::error_code& error)
         if (!GetFileInformationByHandleEx(intToHandle(fd_), kind, buffer.data(),
                                           static_cast<DWORD>(buffer.size()))) {
             DWORD err = GetLastError();
-            if (err == ERROR_NO_MORE_FILES) return true;
-            error = errorCode(err);
-            return false;
+            if (err == ERROR_NO_MORE_FILES) return {};
+            return systemFailure("read the folder", path_, err);
         }
         kind = FileIdBothDirectoryInfo;
         std::size_t at = 0;
@@ -134,78 +131,68 @@ bool FolderReader::readAll(std::vector<FolderItem>& out, std::error_code& error)
     }
 }
 
-std::optional<FileDetails> FolderReader::details(const std::string& name, std::error_code& error,
-                                                 bool) const {
+Result<FileDetails> FolderReader::details(const std::string& name, bool) const {
     OpenRequest request;
     DWORD err = 0;
     HANDLE h = openAt(intToHandle(fd_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = errorCode(err);
-        return std::nullopt;
-    }
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("read the details of", path_ + "/" + name, err);
     auto d = detailsOf(h, err);
     CloseHandle(h);
-    if (!d) error = errorCode(err);
-    return d;
+    if (!d) return systemFailure("read the details of", path_ + "/" + name, err);
+    return *d;
 }
 
 RegularFileReader::~RegularFileReader() {
     if (fd_ >= 0) CloseHandle(intToHandle(fd_));
 }
 
-bool RegularFileReader::open(const std::string& path, std::error_code& error) {
+Status RegularFileReader::open(const std::string& path) {
     if (fd_ >= 0) CloseHandle(intToHandle(fd_));
     fd_ = -1;
+    path_ = path;
     HANDLE h = CreateFileW(toWide(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = errorCode(GetLastError());
-        return false;
-    }
-    return take(handleToInt(h), error);
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("open", path_);
+    return take(handleToInt(h));
 }
 
-bool RegularFileReader::openIn(const FolderReader& folder, const std::string& name, std::error_code& error) {
+Status RegularFileReader::openIn(const FolderReader& folder, const std::string& name) {
     if (fd_ >= 0) CloseHandle(intToHandle(fd_));
     fd_ = -1;
+    path_ = folder.path_ + "/" + name;
     OpenRequest request;
     request.access = GENERIC_READ;
     request.options = 0x40; // FILE_NON_DIRECTORY_FILE
     request.followLink = true;
     DWORD err = 0;
     HANDLE h = openAt(intToHandle(folder.fd_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = errorCode(err);
-        return false;
-    }
-    return take(handleToInt(h), error);
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("open", path_, err);
+    return take(handleToInt(h));
 }
 
-bool RegularFileReader::take(int fd, std::error_code& error) {
+Status RegularFileReader::take(int fd) {
     DWORD err = 0;
     unsigned long long size = 0;
     if (!isRegularHandle(intToHandle(fd), size, err)) {
-        error = err ? errorCode(err) : std::make_error_code(std::errc::invalid_argument);
         CloseHandle(intToHandle(fd));
-        return false;
+        if (err) return systemFailure("open", path_, err);
+        return Failure{std::make_error_code(std::errc::invalid_argument),
+                       "Cannot open " + path_ + ": it is not a regular file."};
     }
     fd_ = fd;
     size_ = size;
     offset_ = 0;
-    return true;
+    return {};
 }
 
-long long RegularFileReader::read(void* buffer, std::size_t size, std::error_code& error) {
-    if (offset_ >= size_) return 0;
+Result<std::size_t> RegularFileReader::read(void* buffer, std::size_t size) {
+    if (offset_ >= size_) return std::size_t(0);
     DWORD got = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!ReadFile(intToHandle(fd_), buffer, want, &got, nullptr)) {
-        error = errorCode(GetLastError());
-        return -1;
-    }
+    if (!ReadFile(intToHandle(fd_), buffer, want, &got, nullptr)) return systemFailure("read", path_);
     offset_ += got;
-    return got;
+    return static_cast<std::size_t>(got);
 }
 
 char32_t lowerChar(char32_t c) {

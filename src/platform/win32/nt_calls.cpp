@@ -188,4 +188,8 @@ std::optional<FileDetails> detailsOf(HANDLE handle, DWORD& error) {
     return d;
 }
 
+Failure systemFailure(const std::string& what, const std::string& path, DWORD err) {
+    return {errorCode(err), "Cannot " + what + " " + path + ": " + reasonOf(err) + "."};
+}
+
 } // namespace platform::win32

@@ -22,6 +22,8 @@ std::string fromWide(std::wstring_view wide);
 std::error_code errorCode(DWORD error);
 // The system's sentence for an error, without its final full stop.
 std::string reasonOf(DWORD error);
+// "Cannot <what> <path>: <the system's reason>." with err's code.
+Failure systemFailure(const std::string& what, const std::string& path, DWORD err = GetLastError());
 // An NTSTATUS as a Windows error code.
 DWORD fromStatus(LONG status);
 

@@ -25,9 +25,8 @@ std::string lowerAscii(std::string s) {
 ShortcutInfo readLink(const std::string& path) {
     ShortcutInfo info;
     info.kind = ShortcutInfo::Kind::Symlink;
-    FileError error;
-    Directory folder = Directory::open(folderPart(path).empty() ? "." : folderPart(path), error, true);
-    auto target = folder ? folder.readSymlink(fileNamePart(path), error) : std::nullopt;
+    auto folder = Directory::open(folderPart(path).empty() ? "." : folderPart(path), true);
+    auto target = folder ? folder->readSymlink(fileNamePart(path)) : Result<std::string>(folder.failure());
     if (!target) {
         info.status = ShortcutInfo::Status::Unreadable;
         return info;
@@ -53,8 +52,7 @@ std::string findProgram(std::string_view name) {
 }
 
 ShortcutInfo readShortcut(const std::string& path) {
-    std::error_code ec;
-    auto details = fileDetails(fs::path(win32::toWide(path)), ec);
+    auto details = fileDetails(fs::path(win32::toWide(path)));
     if (!details) return {};
     if (details->kind == FileKind::Symlink) return readLink(path);
     std::string ext = lowerAscii(extensionPart(path));
@@ -65,11 +63,11 @@ ShortcutInfo readShortcut(const std::string& path) {
     ShortcutInfo unreadable;
     unreadable.kind = kind;
     unreadable.status = ShortcutInfo::Status::Unreadable;
-    std::string bytes;
-    if (details->size > kLargestShortcut || !readWholeFile(fs::path(win32::toWide(path)), bytes, ec))
-        return unreadable;
-    if (kind == ShortcutInfo::Kind::Url) return parseInternetShortcut(bytes);
-    ShortcutInfo info = parseShellLink(bytes);
+    if (details->size > kLargestShortcut) return unreadable;
+    auto bytes = readWholeFile(fs::path(win32::toWide(path)));
+    if (!bytes) return unreadable;
+    if (kind == ShortcutInfo::Kind::Url) return parseInternetShortcut(*bytes);
+    ShortcutInfo info = parseShellLink(*bytes);
     if (info.status == ShortcutInfo::Status::Loaded && !info.target.empty() &&
         GetFileAttributesW(win32::toWide(info.target).c_str()) == INVALID_FILE_ATTRIBUTES)
         info.status = ShortcutInfo::Status::Broken;

@@ -34,12 +34,10 @@ std::optional<bool> seekPenalty(const std::wstring& volumeRoot) {
 
 } // namespace
 
-std::optional<StorageFacts> storageFacts(const std::filesystem::path& path, std::error_code& error) {
+Result<StorageFacts> storageFacts(const std::filesystem::path& path) {
     wchar_t root[MAX_PATH + 1];
-    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1)) {
-        error = errorCode(GetLastError());
-        return std::nullopt;
-    }
+    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
+        return systemFailure("examine", fromWide(path.wstring()));
     StorageFacts facts;
     facts.mountPoint = fromWide(root);
     wchar_t fileSystem[MAX_PATH + 1] = {};

@@ -9,22 +9,20 @@
 namespace platform::win32 {
 
 // The real path of a folder (links resolved), as Windows names it; "" with error set.
-std::string finalPathOf(const std::string& folder, FileError& error);
+std::string finalPathOf(const std::string& folder, Failure& error);
 
 // The names and attribute bits of an open folder's entries ("." and ".." left out).
 struct ListedEntry {
     std::string name;
     unsigned long attributes = 0;
 };
-bool listOpenFolder(const Directory& folder, std::vector<ListedEntry>& out, FileError& error);
+bool listOpenFolder(const Directory& folder, std::vector<ListedEntry>& out, Failure& error);
 
 // Moves name (inside the verified folder) to the Recycle Bin through the shell.
-bool trashIn(const Directory& folder, const std::string& name, const std::string& shown,
-             FileOpFailure& failure);
+Status trashIn(const Directory& folder, const std::string& name, const std::string& shown);
 
 // Deletes name inside folder and, when it is a folder (not a link), all it holds; links
 // and mount points inside are removed as entries, never entered.
-bool removeTreeIn(const Directory& folder, const std::string& name, const std::string& shown,
-                  FileOpFailure& failure);
+Status removeTreeIn(const Directory& folder, const std::string& name, const std::string& shown);
 
 } // namespace platform::win32

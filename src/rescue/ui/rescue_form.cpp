@@ -226,11 +226,11 @@ void TRescue_f::btnDeleteClick() {
     if (host_.dialogs().ask(this, "Delete File", text, ui::Yes | ui::No) != ui::Yes) return;
     QStringList failed;
     for (QTreeWidgetItem* item : rows) {
-        platform::FileOpFailure failure;
-        if (platform::moveToTrash(pathOf(item).toStdString(), failure))
+        platform::Status trashed = platform::moveToTrash(pathOf(item).toStdString());
+        if (trashed)
             delete item;
         else
-            failed << item->text(0) + ": " + q(failure.reason);
+            failed << item->text(0) + ": " + q(trashed.failure().message);
     }
     if (!failed.isEmpty())
         host_.dialogs().inform(this, "Information",

@@ -227,8 +227,12 @@ void ZipManagerPage::RemoveAndDelete1Click() {
         return;
     }
     // Recorded before the question, so that what goes is the archive the question named.
-    platform::FileError error;
-    auto item = platform::recordNamedItem(path.toStdString(), error);
+    platform::Failure error;
+    std::optional<platform::ItemIdentity> item;
+    if (auto recorded = platform::recordNamedItem(path.toStdString()))
+        item = std::move(*recorded);
+    else
+        error = recorded.failure();
     // A split set goes whole: its parts (name.z01 ...) are recorded with the .zip, which goes last.
     std::vector<platform::ItemIdentity> parts;
     std::uint64_t wholeSize = item ? item->size : 0;
@@ -237,8 +241,9 @@ void ZipManagerPage::RemoveAndDelete1Click() {
         if (!probe.setZipFileName(path.toStdString()))
             for (const std::string& part : probe.volumeFiles()) {
                 if (part == path.toStdString()) continue;
-                auto recorded = platform::recordNamedItem(part, error);
+                auto recorded = platform::recordNamedItem(part);
                 if (!recorded) {
+                    error = recorded.failure();
                     item.reset();
                     break;
                 }
@@ -262,21 +267,22 @@ void ZipManagerPage::RemoveAndDelete1Click() {
     if (host().dialogs().ask(host().window(), "Confirm", "Are you sure you want to delete: " + path + "?",
                              ::ui::Yes | ::ui::No) != ::ui::Yes)
         return;
-    platform::FileOpFailure failure;
     // The archive swapped or changed while the question was open stays, and so does every part.
-    auto verified = platform::VerifiedItem::open(*item, failure, platform::Match::Unchanged);
-    if (!verified) return refuse("it " + QString::fromStdString(failure.reason));
+    auto verified = platform::VerifiedItem::open(*item, platform::Match::Unchanged);
+    if (!verified) return refuse("it " + QString::fromStdString(verified.failure().message));
     std::vector<platform::VerifiedItem> verifiedParts;
     for (const platform::ItemIdentity& part : parts) {
-        auto v = platform::VerifiedItem::open(part, failure, platform::Match::Unchanged);
+        auto v = platform::VerifiedItem::open(part, platform::Match::Unchanged);
         if (!v)
             return refuse("its part " + QString::fromStdString(part.path) + " " +
-                          QString::fromStdString(failure.reason));
+                          QString::fromStdString(v.failure().message));
         verifiedParts.push_back(std::move(*v));
     }
     for (platform::VerifiedItem& part : verifiedParts)
-        if (!part.trash(failure)) return refuse(QString::fromStdString(failure.path + " " + failure.reason));
-    if (!verified->trash(failure)) return refuse(QString::fromStdString(failure.reason));
+        if (platform::Status trashed = part.trash(); !trashed)
+            return refuse(QString::fromStdString(trashed.failure().path + " " + trashed.failure().message));
+    if (platform::Status trashed = verified->trash(); !trashed)
+        return refuse(QString::fromStdString(trashed.failure().message));
     removeArchiveRows(path);
 }
 

@@ -98,17 +98,20 @@ void ZipManagerPage::previewFile(const BrowseItem& item) {
         return;
     }
     platform::RegularFileReader reader;
-    std::error_code error;
     std::string bytes;
-    if (reader.open(item.path, error)) {
+    platform::Status read = reader.open(item.path);
+    if (read) {
         char buffer[1 << 16];
-        long long got = 0;
-        while ((got = reader.read(buffer, sizeof buffer, error)) > 0 &&
-               bytes.size() <= PreviewPane::kTextLimit * 4)
-            bytes.append(buffer, static_cast<std::size_t>(got));
+        for (;;) {
+            auto got = reader.read(buffer, sizeof buffer);
+            if (!got) read = got.failure();
+            if (!got || *got == 0 || bytes.size() > PreviewPane::kTextLimit * 4) break;
+            bytes.append(buffer, *got);
+        }
     }
-    if (error) {
-        pnlPreview->showMessage(name + " cannot be read: " + QString::fromStdString(error.message()));
+    if (!read) {
+        pnlPreview->showMessage(name +
+                                " cannot be read: " + QString::fromStdString(read.failure().code.message()));
         return;
     }
     pnlPreview->showEntry(item.name, bytes);

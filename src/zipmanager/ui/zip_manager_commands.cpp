@@ -107,13 +107,12 @@ void ZipManagerPage::exportTextFile() {
         return;
     ::ui::WaitCursor cursor;
     const QByteArray text = fileListText().toUtf8();
-    platform::FileError failed;
-    if (!platform::writeNamedFile(target.string(),
-                                  std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                  failed)) {
+    platform::Status written = platform::writeNamedFile(
+        target.string(), std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    if (!written) {
         host().dialogs().inform(host().window(), "Information",
                                 "The file list could not be written to " + shown + ": " +
-                                    QString::fromStdString(failed.message),
+                                    QString::fromStdString(written.failure().message),
                                 ::ui::Icon::Warning);
         return;
     }
