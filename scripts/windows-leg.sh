@@ -34,8 +34,10 @@ trap 'wineserver -k || true' EXIT
 pending=$(grep -v '^#' tests/windows_pending.txt | grep -v '^$' | sed 's/[][\\.^$*+?(){}|/]/\\&/g; s/.*/^&$/' | paste -sd'|' || true)
 log="$build/ctest.log"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 ${pending:+-E "$pending"} >"$log" 2>&1 ||
-  status=$?
+# A test that fails runs once more: under load Wine now and then fails to start a test
+# program at all (no output, 0.03 s), which says nothing about the test.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 \
+  ${pending:+-E "$pending"} >"$log" 2>&1 || status=$?
 if ((status)); then
   cat "$log"
 fi
