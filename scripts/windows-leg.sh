@@ -31,7 +31,10 @@ wineboot -i >/dev/null 2>&1 || wineboot -u >/dev/null 2>&1
 wineserver -p || true
 trap 'wineserver -k || true' EXIT
 # Tests that do not pass under Wine yet are left out, and counted, so the leg stays a gate for the rest.
-pending=$(grep -v '^#' tests/windows_pending.txt | grep -v '^$' | sed 's/[][\\.^$*+?(){}|/]/\\&/g; s/.*/^&$/' | paste -sd'|' || true)
+# A parameterised test's name carries its value's bytes after " # GetParam()", which move
+# with every build: an entry is matched by the part before " #".
+pending=$(grep -v '^#' tests/windows_pending.txt | grep -v '^$' | sed 's/  *# .*$//' |
+  sed 's/[][\\.^$*+?(){}|/]/\\&/g; s/.*/^&$|^& +#/' | paste -sd'|' || true)
 log="$build/ctest.log"
 status=0
 # A test that fails runs once more: under load Wine now and then fails to start a test
