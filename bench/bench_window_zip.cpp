@@ -146,11 +146,11 @@ int windowZipExtract(const std::string& archive, const std::string& dir) {
 }
 
 int runWindow(const bench::Args& args) {
-    if (args.size() == 3 && args[0] == "zip-extract") return windowZipExtract(args[1], args[2]);
+    if (args.size() == 2) return windowZipExtract(args[0], args[1]);
     std::fprintf(stderr, "usage: orv-bench window zip-extract ARCHIVE DIR\n");
     return 2;
 }
 
 } // namespace
 
-ORV_BENCH_COMMAND("window", "zip-extract ARCHIVE DIR", runWindow);
+ORV_BENCH_COMMAND("window zip-extract", "ARCHIVE DIR", runWindow);

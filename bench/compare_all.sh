@@ -35,9 +35,15 @@ collect() {
   while IFS=$'\t' read -r ours peer theirs; do
     rows+=("$engine"$'\t'"$ours"$'\t'"$peer"$'\t'"$theirs")
   done < <(awk -v peers="$peers" '
-    # Figure lines only: "label(12 wide) seconds s ..." or "label (failed or not installed)".
-    { label = substr($0, 1, 12); sub(/ +$/, "", label); rest = substr($0, 13); split(rest, f, " ") }
-    rest !~ /^ +[0-9]+\.[0-9]+ s/ && rest !~ /^ +\(failed/ { next }
+    # Figure lines only: "LABEL SECONDS s ..." or "LABEL  (failed or not installed)".
+    match($0, /^.* [0-9]+\.[0-9]+ s( |$)/) {
+      line = substr($0, 1, RLENGTH); sub(/ s ?$/, "", line)
+      n = split(line, w, " "); value = w[n]; label = substr(line, 1, length(line) - length(value) - 1)
+      f[1] = value
+    }
+    !RLENGTH || RSTART != 1 {
+      if (match($0, /^.*  \(failed/)) { label = substr($0, 1, RLENGTH - 9); f[1] = "-" } else next
+    }
     label ~ /^ours/ { ours = f[1]; next }
     label == "ratio" { next }
     label ~ peers { print ours "\t" label "\t" (f[1] ~ /^[0-9.]+$/ ? f[1] : "-") }

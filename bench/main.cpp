@@ -81,16 +81,16 @@ double median(std::vector<double> samples) {
 }
 
 void writeFigure(const std::string& label, double seconds, const std::string& detail) {
-    std::fprintf(recorder.stream, "%-12s %8.3f s  %s\n", label.c_str(), seconds, detail.c_str());
+    std::fprintf(recorder.stream, "%s %.3f s  %s\n", label.c_str(), seconds, detail.c_str());
 }
 
 void writeComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
     if (theirs <= 0) {
-        std::fprintf(recorder.stream, "%-12s  (failed or not installed)\n", peer.c_str());
+        std::fprintf(recorder.stream, "%s  (failed or not installed)\n", peer.c_str());
         return;
     }
     writeFigure(peer, theirs, detail);
-    std::fprintf(recorder.stream, "%-12s %8.2f   (ours / %s; below 1 means we are faster)\n", "ratio",
+    std::fprintf(recorder.stream, "%s %.2f  (ours / %s; below 1 means we are faster)\n", "ratio",
                  ours / theirs, peer.c_str());
 }
 
@@ -155,19 +155,24 @@ int takeRepeat(bench::Args& args) {
 
 int main(int argc, char** argv) {
     auto& all = bench::commands();
-    if (argc < 2 || !all.count(argv[1])) {
+    // "window X" commands are registered under both words: each window's bench file adds its own.
+    std::string name = argc > 1 ? argv[1] : "";
+    int first = 2;
+    if (name == "window" && argc > 2 && all.count(name + " " + argv[2]))
+        name += std::string(" ") + argv[first++];
+    if (argc < 2 || !all.count(name)) {
         std::cerr << "usage: orv-bench COMMAND ARGS... [--repeat N]\n";
         for (const auto& [name, command] : all)
             std::cerr << "  orv-bench " << name << " " << command.usage << "\n";
         return 2;
     }
-    bench::Args args(argv + 2, argv + argc);
+    bench::Args args(argv + first, argv + argc);
     const int repeat = takeRepeat(args);
     if (repeat < 1) {
         std::cerr << "--repeat needs a count of at least 1\n";
         return 2;
     }
-    const auto& run = all[argv[1]].run;
+    const auto& run = all[name].run;
     if (repeat == 1) return run(args);
     bench::recorder.deferred = true;
     int status = 0;
