@@ -93,8 +93,8 @@ int runJunkWindow(const bench::Args& args) {
     busy->installEventFilter(&watch);
     watch.clock.start();
     const double ours = bench::timeIt([&] {
-        w->btnSearch->click();
-        paintTree(w->vtJunkFiles);
+        w->findChild<QPushButton*>("btnSearch")->click();
+        paintTree(w->findChild<QTreeView*>("vtJunkFiles"));
     });
     const double afterScan = watch.hiddenAt < 0 ? -1 : ours - watch.hiddenAt / 1e9;
 
@@ -106,13 +106,13 @@ int runJunkWindow(const bench::Args& args) {
     double unfold = 0;
     if (largest >= 0)
         unfold = bench::timeIt([&] {
-            w->vtJunkFiles->expand(w->model()->index(largest, 0));
-            paintTree(w->vtJunkFiles);
+            w->findChild<QTreeView*>("vtJunkFiles")->expand(w->model()->index(largest, 0));
+            paintTree(w->findChild<QTreeView*>("vtJunkFiles"));
         });
     // Sorting by type makes every row's type name.
     const double byType = bench::timeIt([&] {
         w->vtJunkFilesHeaderClick(JunkTreeModel::TypeColumn);
-        paintTree(w->vtJunkFiles);
+        paintTree(w->findChild<QTreeView*>("vtJunkFiles"));
     });
     const std::size_t items = std::size_t(w->result.GrandCnt);
     delete mainWindow;

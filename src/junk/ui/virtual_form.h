@@ -41,9 +41,35 @@ public:
     TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* parent = nullptr);
     ~TVirtual_f() override;
 
-    // --- Layout
-    // The categories dock at the left of this site (the tree and its bars are its
-    // centre), or float above the main window when dragged off.
+    // --- State
+    junk::JunkResult result; // FIDLIST, GrandSz, GrandCnt and the tile counters
+    JunkTreeModel* model() const { return model_; }
+    TfrmDock* categories() const { return categories_; }
+
+    // --- Handlers
+    void btnSearchClick();
+    void btnAnalyze2Click();
+    void DeepScanEntiredrive1Click();
+    void btnCancelClick();
+    void btnCancel2Click();
+    void btnDeleteClick();
+    void btnToggleClick(bool down);
+    void btnExploreClick();
+    void btnViewClick(bool down);
+    void HideToolbar1Click();
+    void vtJunkFilesHeaderClick(int column);
+    // Brings the panel's list in line with the browsers running now (a closed one
+    // leaves it); true when one was added.
+    bool FindRunningBrowsers(const std::vector<junk::RunningBrowser>& running);
+    void btnCheckAllClick();
+    void btnCloseClick();
+    void closeCheckedApplications(); // Button1Click
+    void ClearResults();
+    void ResetSummaryTiles();
+    // Stops the running scan or clean, if any, at its next check.
+    void cancelJob();
+
+private:
     QMainWindow* dockSite;
     QDockWidget* pnlDockLeft;
     QSplitter* Splitter1;
@@ -86,35 +112,6 @@ public:
     QAction* RepairSelected;
     QAction* ShowHints;
 
-    // --- State
-    junk::JunkResult result; // FIDLIST, GrandSz, GrandCnt and the tile counters
-    JunkTreeModel* model() const { return model_; }
-    TfrmDock* categories() const { return categories_; }
-
-    // --- Handlers
-    void btnSearchClick();
-    void btnAnalyze2Click();
-    void DeepScanEntiredrive1Click();
-    void btnCancelClick();
-    void btnCancel2Click();
-    void btnDeleteClick();
-    void btnToggleClick(bool down);
-    void btnExploreClick();
-    void btnViewClick(bool down);
-    void HideToolbar1Click();
-    void vtJunkFilesHeaderClick(int column);
-    // Brings the panel's list in line with the browsers running now (a closed one
-    // leaves it); true when one was added.
-    bool FindRunningBrowsers(const std::vector<junk::RunningBrowser>& running);
-    void btnCheckAllClick();
-    void btnCloseClick();
-    void closeCheckedApplications(); // Button1Click
-    void ClearResults();
-    void ResetSummaryTiles();
-    // Stops the running scan or clean, if any, at its next check.
-    void cancelJob();
-
-private:
     void buildToolbar();
     void buildCentre(QWidget* centre);
     void buildSummary();

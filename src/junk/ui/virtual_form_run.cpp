@@ -35,22 +35,23 @@ QString qs(const std::string& s) {
 // Lets the window breathe while the engine works, and carries the cancel requests.
 class WindowObserver : public junk::ScanObserver {
 public:
-    WindowObserver(TVirtual_f& w, ui::BusyJob& job) : w_(w), job_(job) {}
+    WindowObserver(TVirtual_f& w, QProgressBar* progress, ui::BusyJob& job)
+        : w_(w), bar_(progress), job_(job) {}
     void stepStarted(const junk::JunkStep& step) override {
         w_.model()->setHeaderText(qs("Analyzing " + step.group + ": \"" + step.description + "\""));
         w_.setWindowTitle(qs(step.group + ": " + step.description));
         job_.letEventsRun(true);
     }
     void collecting(std::size_t total) override {
-        w_.ProgressBar1->setRange(0, int(std::min<std::size_t>(total, INT_MAX)));
-        w_.ProgressBar1->setValue(0);
-        w_.ProgressBar1->setVisible(total > 0);
+        bar_->setRange(0, int(std::min<std::size_t>(total, INT_MAX)));
+        bar_->setValue(0);
+        bar_->setVisible(total > 0);
     }
     void collected(std::size_t done) override {
-        if (job_.letEventsRun()) w_.ProgressBar1->setValue(int(std::min<std::size_t>(done, INT_MAX)));
+        if (job_.letEventsRun()) bar_->setValue(int(std::min<std::size_t>(done, INT_MAX)));
     }
     void categoryAdded(const junk::JunkResult&) override {
-        w_.ProgressBar1->hide();
+        bar_->hide();
         w_.model()->reload();
         job_.letEventsRun(true);
     }
@@ -61,6 +62,7 @@ public:
 
 private:
     TVirtual_f& w_;
+    QProgressBar* bar_;
     ui::BusyJob& job_;
 };
 
@@ -130,7 +132,7 @@ bool TVirtual_f::runSteps(const std::vector<junk::JunkStep>& steps) {
     } ending{job_};
     job_ = &job;
     btnCancel->setEnabled(true); // after the busy window's locks
-    WindowObserver observer(*this, job);
+    WindowObserver observer(*this, ProgressBar1, job);
     auto end = ui::runJob(job, ui::JobMode::Inline, [&] {
         return junk::runJunkScan(
             steps, [this](const std::string& box) { return categories_->isChecked(box); }, result, observer);

@@ -69,7 +69,11 @@ public:
     int NumEna = 0;
     int NumDis = 0;
 
-    // Widgets named as the design names them.
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Tests reach these by object name (the same as the member's).
     QTabWidget* pgStartup;
     QTreeWidget* lvProgs;
     QLabel* imgLite;
@@ -110,10 +114,6 @@ public:
     QPushButton* btnDelProf;
     QSplitter* splProfiles;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildListPage(QWidget* page);
     void buildSavePage(QWidget* page);
     void buildRestorePage(QWidget* page);

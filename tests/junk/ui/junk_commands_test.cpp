@@ -2,6 +2,7 @@
 // and a clean, sorting by a column, locating a file, the tree's context menu
 // and hiding the toolbar.
 #include "junk_page_fixture.h"
+#include "support/by_name.h"
 
 #include "junk/categories.h"
 #include "junk/ui/categories_form.h"
@@ -48,8 +49,8 @@ protected:
         return std::size_t(std::distance(fs::directory_iterator(files), fs::directory_iterator()));
     }
     void openMenu() {
-        emit w->vtJunkFiles->customContextMenuRequested({5, 5});
-        w->PopupMenu1->close();
+        emit orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->customContextMenuRequested({5, 5});
+        orvtest::byName<QMenu>(&*w, "PopupMenu1")->close();
     }
 };
 
@@ -58,37 +59,37 @@ TEST_F(JunkCommandsTest, ACancelledScanShowsNothingOfItsHalfResultAndTheNextScan
     JunkHome::put(thumbs() / "a.png", std::string(3000, 'a'));
     JunkHome::put(home->home / ".xsession-errors.old", std::string(100, 'x'));
     // Pressed as soon as the first category is listed, while the later steps still run.
-    pressDuring(w->btnCancel, [&] { return w->model()->rowCount() > 0; });
-    w->btnAnalyze2->click();
+    pressDuring(orvtest::byName<QPushButton>(&*w, "btnCancel"), [&] { return w->model()->rowCount() > 0; });
+    orvtest::byName<QToolButton>(&*w, "btnAnalyze2")->click();
 
     EXPECT_EQ(w->model()->rowCount(), 0);
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
-    EXPECT_EQ(w->lblTotalSize->text(), "");
-    EXPECT_EQ(w->lblTotalFiles->text(), "");
-    EXPECT_EQ(w->tiles[junk::tileIndex("Recent documents list")]->text(), "Recent documents list")
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalSize")->text(), "");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalFiles")->text(), "");
+    EXPECT_EQ(tileText(*w, junk::tileIndex("Recent documents list")), "Recent documents list")
         << "no tile keeps a cancelled scan's figure";
-    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails");
-    EXPECT_FALSE(w->btnCancel->isEnabled());
-    EXPECT_TRUE(w->btnSearch->isEnabled());
-    EXPECT_FALSE(w->lblFold->isEnabled());
+    EXPECT_EQ(tileText(*w, junk::tileIndex("Thumbnails")), "Thumbnails");
+    EXPECT_FALSE(orvtest::byName<QPushButton>(&*w, "btnCancel")->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QPushButton>(&*w, "btnSearch")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<ui::ClickLabel>(&*w, "lblFold")->isEnabled());
     EXPECT_TRUE(fs::exists(thumbs() / "a.png"));
 
-    w->btnAnalyze2->click();
+    orvtest::byName<QToolButton>(&*w, "btnAnalyze2")->click();
     EXPECT_EQ(w->model()->rowCount(), 3);
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
-    EXPECT_EQ(w->lblTotalFiles->text(), "3 Junk and Obsolete files");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalFiles")->text(), "3 Junk and Obsolete files");
 }
 
 TEST_F(JunkCommandsTest, ACancelledCleanListsExactlyTheFilesStillOnDisk) {
     const int count = 400;
     for (int i = 0; i < count; ++i)
         JunkHome::put(thumbs() / ("t" + std::to_string(i) + ".png"), std::string(1024, 't'));
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     ASSERT_EQ(thumbRow(), 0);
     check(0, -1, true);
     dialogs->answer(ui::Yes);
-    pressDuring(w->btnCancel2, [&] { return trashed() > 0; });
-    w->btnDelete->click();
+    pressDuring(orvtest::byName<QToolButton>(&*w, "btnCancel2"), [&] { return trashed() > 0; });
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
 
     std::size_t gone = trashed();
     ASSERT_GT(gone, 0u);
@@ -99,19 +100,20 @@ TEST_F(JunkCommandsTest, ACancelledCleanListsExactlyTheFilesStillOnDisk) {
         EXPECT_TRUE(fs::exists(cell(0, 0, c).toStdString())) << "row " << c;
         EXPECT_EQ(at(0, c).data(Qt::CheckStateRole).toInt(), Qt::Checked) << "the rest stay checked";
     }
-    EXPECT_EQ(w->lblTotalFiles->text(), QString::number(listed) + " Junk and Obsolete files");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalFiles")->text(),
+              QString::number(listed) + " Junk and Obsolete files");
     EXPECT_TRUE(dialogs->lastText().startsWith(QString::number(gone) + " files"))
         << dialogs->lastText().toStdString();
     EXPECT_TRUE(dialogs->lastText().contains("The clean was cancelled")) << dialogs->lastText().toStdString();
-    EXPECT_FALSE(w->btnCancel2->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*w, "btnCancel2")->isEnabled());
 
     // The Cancel ended that job only: the next clean takes the rest and the next scan runs.
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_EQ(trashed(), std::size_t(count));
     EXPECT_FALSE(dialogs->lastText().contains("cancelled"));
     EXPECT_EQ(w->model()->rowCount(at(0)), 0);
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
 }
 
@@ -125,7 +127,7 @@ TEST_F(JunkCommandsTest, HeaderClicksSortTheFilesOfEveryCategoryAndSizeRestoresT
         auto path = JunkHome::put(thumbs() / f.name);
         orvtest::runCommand("touch -d '" + std::string(f.age) + "' '" + path + "'");
     }
-    w->btnAnalyze2->click();
+    orvtest::byName<QToolButton>(&*w, "btnAnalyze2")->click();
     ASSERT_EQ(thumbRow(), 0);
     const int name = JunkTreeModel::NameColumn, type = JunkTreeModel::TypeColumn;
     const int size = JunkTreeModel::SizeColumn, date = JunkTreeModel::DateColumn;
@@ -148,14 +150,16 @@ TEST_F(JunkCommandsTest, HeaderClicksSortTheFilesOfEveryCategoryAndSizeRestoresT
     for (const Case& c : cases) {
         w->vtJunkFilesHeaderClick(size); // back to the scan order
         for (int column : c.clicks)
-            w->vtJunkFiles->header()->sectionClicked(column);
+            orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->header()->sectionClicked(column);
         std::string trail;
         for (int column : c.clicks)
             trail += std::to_string(column) + " ";
         EXPECT_EQ(names(0), c.order) << "clicks: " << trail;
-        EXPECT_EQ(w->vtJunkFiles->header()->isSortIndicatorShown(), c.marked) << "clicks: " << trail;
+        EXPECT_EQ(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->header()->isSortIndicatorShown(), c.marked)
+            << "clicks: " << trail;
         if (c.marked) {
-            EXPECT_EQ(w->vtJunkFiles->header()->sortIndicatorSection(), c.clicks.back());
+            EXPECT_EQ(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->header()->sortIndicatorSection(),
+                      c.clicks.back());
         }
     }
 
@@ -163,26 +167,27 @@ TEST_F(JunkCommandsTest, HeaderClicksSortTheFilesOfEveryCategoryAndSizeRestoresT
     w->vtJunkFilesHeaderClick(size);
     w->vtJunkFilesHeaderClick(date);
     w->vtJunkFilesHeaderClick(date);
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     EXPECT_EQ(names(thumbRow()), (std::vector<std::string>{"a.txt", "c.jpg", "b.png"}));
 }
 
 TEST_F(JunkCommandsTest, ExploreOpensTheFolderOfTheFocusedFileOnly) {
     auto file = JunkHome::put(thumbs() / "a.png");
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     ASSERT_EQ(thumbRow(), 0);
-    w->vtJunkFiles->expandAll();
-    EXPECT_FALSE(w->btnExplore->isEnabled());
+    orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->expandAll();
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*w, "btnExplore")->isEnabled());
 
     clickRow(at(0));
-    EXPECT_FALSE(w->btnExplore->isEnabled()) << "a category row has no folder to show";
-    w->OpenLocation->trigger();
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*w, "btnExplore")->isEnabled())
+        << "a category row has no folder to show";
+    orvtest::byName<QAction>(&*w, "OpenLocation")->trigger();
     EXPECT_TRUE(services.desktop().calls.empty());
 
     clickRow(at(0, 0));
-    EXPECT_TRUE(w->btnExplore->isEnabled());
-    w->btnExplore->click();
-    w->OpenLocation->trigger();
+    EXPECT_TRUE(orvtest::byName<QToolButton>(&*w, "btnExplore")->isEnabled());
+    orvtest::byName<QToolButton>(&*w, "btnExplore")->click();
+    orvtest::byName<QAction>(&*w, "OpenLocation")->trigger();
     using Call = platform::FakeDesktop::Call;
     const std::string folder = thumbs().string() + "/";
     EXPECT_EQ(services.desktop().calls, (std::vector<Call>{{"openPath", folder}, {"openPath", folder}}));
@@ -193,18 +198,19 @@ TEST_F(JunkCommandsTest, TheContextMenuFollowsTheFocusedRowAndActsOnTheWholeTree
     auto a = JunkHome::put(thumbs() / "a.png");
     auto b = JunkHome::put(thumbs() / "b.png");
     auto log = JunkHome::put(home->home / ".xsession-errors.old");
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     ASSERT_EQ(w->model()->rowCount(), 2);
     const int thumb = thumbRow(), logs = 1 - thumb;
 
     openMenu();
-    EXPECT_EQ(w->HideCategories1->text(), "Hide Categories &Panel");
-    EXPECT_FALSE(w->HideCategories1->isVisible());
-    EXPECT_EQ(w->PopupMenu1->defaultAction(), w->HideToolbar1);
+    EXPECT_EQ(orvtest::byName<QAction>(&*w, "HideCategories1")->text(), "Hide Categories &Panel");
+    EXPECT_FALSE(orvtest::byName<QAction>(&*w, "HideCategories1")->isVisible());
+    EXPECT_EQ(orvtest::byName<QMenu>(&*w, "PopupMenu1")->defaultAction(),
+              orvtest::byName<QAction>(&*w, "HideToolbar1"));
 
-    w->UnfoldAll1->trigger();
-    EXPECT_TRUE(w->vtJunkFiles->isExpanded(at(thumb)));
-    EXPECT_TRUE(w->vtJunkFiles->isExpanded(at(logs)));
+    orvtest::byName<QAction>(&*w, "UnfoldAll1")->trigger();
+    EXPECT_TRUE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isExpanded(at(thumb)));
+    EXPECT_TRUE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isExpanded(at(logs)));
     // Which rows the location and repair items serve, by the focused row.
     struct Case {
         QModelIndex focus;
@@ -213,50 +219,52 @@ TEST_F(JunkCommandsTest, TheContextMenuFollowsTheFocusedRowAndActsOnTheWholeTree
     for (const Case& c : {Case{at(thumb), false}, Case{at(thumb, 1), true}, Case{at(logs), false}}) {
         clickRow(c.focus);
         openMenu();
-        EXPECT_EQ(w->OpenLocation->isEnabled(), c.fileItems) << c.focus.data().toString().toStdString();
-        EXPECT_EQ(w->RepairSelected->isEnabled(), c.fileItems) << c.focus.data().toString().toStdString();
+        EXPECT_EQ(orvtest::byName<QAction>(&*w, "OpenLocation")->isEnabled(), c.fileItems)
+            << c.focus.data().toString().toStdString();
+        EXPECT_EQ(orvtest::byName<QAction>(&*w, "RepairSelected")->isEnabled(), c.fileItems)
+            << c.focus.data().toString().toStdString();
     }
-    w->FoldAll1->trigger();
-    EXPECT_FALSE(w->vtJunkFiles->isExpanded(at(thumb)));
+    orvtest::byName<QAction>(&*w, "FoldAll1")->trigger();
+    EXPECT_FALSE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isExpanded(at(thumb)));
 
-    w->Selectall1->trigger();
+    orvtest::byName<QAction>(&*w, "Selectall1")->trigger();
     EXPECT_EQ(state(thumb), Qt::Checked);
     EXPECT_EQ(state(logs), Qt::Checked);
-    w->Uncheckall1->trigger();
+    orvtest::byName<QAction>(&*w, "Uncheckall1")->trigger();
     EXPECT_EQ(state(thumb), Qt::Unchecked);
     EXPECT_EQ(at(thumb, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 
     // "Repair Selected" with one file focused cleans every checked file of the tree.
     check(thumb, 0, true);
     check(logs, 0, true);
-    w->vtJunkFiles->expandAll();
+    orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->expandAll();
     clickRow(at(thumb, 1));
     openMenu();
     dialogs->answer(ui::Yes);
-    w->RepairSelected->trigger();
+    orvtest::byName<QAction>(&*w, "RepairSelected")->trigger();
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(fs::exists(b)) << "unchecked, though focused";
     EXPECT_FALSE(fs::exists(log));
 }
 
 TEST_F(JunkCommandsTest, TheToolbarHidesFromItsCrossAndTheMenuAndReturnsWithAScan) {
-    EXPECT_TRUE(w->pnlTop->isVisible());
-    w->Panel1->click();
-    EXPECT_FALSE(w->pnlTop->isVisible());
-    EXPECT_FALSE(w->HideToolbar1->isChecked());
-    EXPECT_EQ(w->HideToolbar1->text(), "&Show Toolbar");
+    EXPECT_TRUE(orvtest::byName<QWidget>(&*w, "pnlTop")->isVisible());
+    orvtest::byName<QToolButton>(&*w, "Panel1")->click();
+    EXPECT_FALSE(orvtest::byName<QWidget>(&*w, "pnlTop")->isVisible());
+    EXPECT_FALSE(orvtest::byName<QAction>(&*w, "HideToolbar1")->isChecked());
+    EXPECT_EQ(orvtest::byName<QAction>(&*w, "HideToolbar1")->text(), "&Show Toolbar");
 
-    w->HideToolbar1->trigger();
-    EXPECT_TRUE(w->pnlTop->isVisible());
-    EXPECT_TRUE(w->HideToolbar1->isChecked());
-    EXPECT_EQ(w->HideToolbar1->text(), "&Hide Toolbar");
+    orvtest::byName<QAction>(&*w, "HideToolbar1")->trigger();
+    EXPECT_TRUE(orvtest::byName<QWidget>(&*w, "pnlTop")->isVisible());
+    EXPECT_TRUE(orvtest::byName<QAction>(&*w, "HideToolbar1")->isChecked());
+    EXPECT_EQ(orvtest::byName<QAction>(&*w, "HideToolbar1")->text(), "&Hide Toolbar");
 
-    w->HideToolbar1->trigger();
-    EXPECT_FALSE(w->pnlTop->isVisible());
+    orvtest::byName<QAction>(&*w, "HideToolbar1")->trigger();
+    EXPECT_FALSE(orvtest::byName<QWidget>(&*w, "pnlTop")->isVisible());
     // A scan always brings the toolbar back; the menu item keeps what the person chose.
-    w->btnSearch->click();
-    EXPECT_TRUE(w->pnlTop->isVisible());
-    EXPECT_FALSE(w->HideToolbar1->isChecked());
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    EXPECT_TRUE(orvtest::byName<QWidget>(&*w, "pnlTop")->isVisible());
+    EXPECT_FALSE(orvtest::byName<QAction>(&*w, "HideToolbar1")->isChecked());
 }
 
 // How many pixels of a painted cell are clearly of a colour (anti-aliased edges aside).
@@ -273,13 +281,13 @@ int pixelsNear(const QImage& image, QColor colour) {
 
 TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSelected) {
     JunkHome::put(thumbs() / "a.png", std::string(3000, 'a'));
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     ASSERT_EQ(thumbRow(), 0);
-    QAbstractItemDelegate* delegate = w->vtJunkFiles->itemDelegate();
+    QAbstractItemDelegate* delegate = orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->itemDelegate();
     auto option = [&](QStyle::State extra) {
         QStyleOptionViewItem o;
-        o.initFrom(w->vtJunkFiles);
-        o.widget = w->vtJunkFiles;
+        o.initFrom(orvtest::byName<QTreeView>(&*w, "vtJunkFiles"));
+        o.widget = orvtest::byName<QTreeView>(&*w, "vtJunkFiles");
         o.rect = QRect(0, 0, 360, 24);
         o.state = QStyle::State_Enabled | extra;
         o.palette.setColor(QPalette::Link, Qt::blue);
@@ -301,9 +309,9 @@ TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSe
     }
     // In the window: the row under the mouse shows it, the others do not.
     JunkHome::put(home->home / ".xsession-errors.old");
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     ASSERT_EQ(w->model()->rowCount(), 2);
-    QTreeView* v = w->vtJunkFiles;
+    QTreeView* v = orvtest::byName<QTreeView>(&*w, "vtJunkFiles");
     auto redInNameCell = [&](int row) {
         QRect cell = v->visualRect(at(row));
         return pixelsNear(v->viewport()->grab(cell).toImage(), Qt::red) > 0;
@@ -329,11 +337,11 @@ TEST_F(JunkCommandsTest, ACategoryShowsItsSizeRedUnderTheMouseAndTurnsBoldWhenSe
 // colour on a selection of the same blue.
 TEST_F(JunkCommandsTest, ASelectedCategorysSizeIsReadableOnTheSelection) {
     JunkHome::put(thumbs() / "a.png", std::string(4096, 'a'));
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     ASSERT_EQ(thumbRow(), 0);
     QStyleOptionViewItem o;
-    o.initFrom(w->vtJunkFiles);
-    o.widget = w->vtJunkFiles;
+    o.initFrom(orvtest::byName<QTreeView>(&*w, "vtJunkFiles"));
+    o.widget = orvtest::byName<QTreeView>(&*w, "vtJunkFiles");
     o.rect = QRect(0, 0, 360, 24);
     o.state = QStyle::State_Enabled | QStyle::State_Selected;
     o.palette.setColor(QPalette::Link, Qt::blue);
@@ -342,7 +350,7 @@ TEST_F(JunkCommandsTest, ASelectedCategorysSizeIsReadableOnTheSelection) {
     QImage image(360, 24, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    w->vtJunkFiles->itemDelegate()->paint(&painter, o, at(0));
+    orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->itemDelegate()->paint(&painter, o, at(0));
     painter.end();
     EXPECT_GT(pixelsNear(image.copy(120, 0, 240, 24), Qt::yellow), 0);
 }
@@ -354,7 +362,7 @@ TEST_F(JunkCommandsTest, EmptyTreeHintToggleCaptionAndFileRows) {
     Main_f->resize(1200, 720);
     pump(20);
     auto inkIn = [&] {
-        QImage image = w->vtJunkFiles->viewport()->grab().toImage();
+        QImage image = orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->viewport()->grab().toImage();
         return image.width() * image.height() - pixelsNear(image, image.pixelColor(1, image.height() - 2));
     };
     EXPECT_EQ(w->model()->rowCount(), 0);
@@ -363,40 +371,41 @@ TEST_F(JunkCommandsTest, EmptyTreeHintToggleCaptionAndFileRows) {
     const std::string deep =
         (thumbs() / std::string(40, 'd') / std::string(40, 'e') / "the-name.png").string();
     JunkHome::put(deep, std::string(4096, 'a'));
-    w->btnSearch->click();
-    const int explore = w->btnExplore->x();
-    w->btnToggle->click();
-    EXPECT_EQ(w->btnToggle->text(), "Unselect All");
-    EXPECT_EQ(w->btnExplore->x(), explore) << "the toolbar does not shift";
-    w->btnSearch->click();
-    EXPECT_EQ(w->btnToggle->text(), "Select All");
-    EXPECT_FALSE(w->btnToggle->isChecked());
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    const int explore = orvtest::byName<QToolButton>(&*w, "btnExplore")->x();
+    orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
+    EXPECT_EQ(orvtest::byName<QToolButton>(&*w, "btnToggle")->text(), "Unselect All");
+    EXPECT_EQ(orvtest::byName<QToolButton>(&*w, "btnExplore")->x(), explore) << "the toolbar does not shift";
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    EXPECT_EQ(orvtest::byName<QToolButton>(&*w, "btnToggle")->text(), "Select All");
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*w, "btnToggle")->isChecked());
     EXPECT_EQ(state(thumbRow()), Qt::Unchecked);
 
-    EXPECT_EQ(w->vtJunkFiles->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->textElideMode(), Qt::ElideMiddle);
     EXPECT_EQ(at(thumbRow(), 0).data(Qt::ToolTipRole).toString().toStdString(), deep);
 }
 
 TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseTheScan) {
     Main_f->resize(1200, 720);
-    QDockWidget* dock = w->pnlDockLeft;
+    QDockWidget* dock = orvtest::byName<QDockWidget>(&*w, "pnlDockLeft");
     ASSERT_TRUE(dynamic_cast<ui::ToolDock*>(dock)) << "docks, floats and docks back as every tool window";
     ASSERT_TRUE(waitFor([&] { return dock->width() == 295; })) << dock->width();
     EXPECT_EQ(dock->widget(), page->categories());
     EXPECT_EQ(dock->windowTitle(), "Select categories to analyze");
-    EXPECT_EQ(w->dockSite->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(orvtest::byName<QMainWindow>(&*w, "dockSite")->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
 
     dock->setFloating(true);
     pump(50);
     ASSERT_TRUE(dock->isWindow());
-    const QRect toolbar(w->pnlTop->mapToGlobal(QPoint(0, 0)), w->pnlTop->size());
+    const QRect toolbar(orvtest::byName<QWidget>(&*w, "pnlTop")->mapToGlobal(QPoint(0, 0)),
+                        orvtest::byName<QWidget>(&*w, "pnlTop")->size());
     EXPECT_FALSE(dock->frameGeometry().intersects(toolbar)) << "the toolbar stays in view";
 
     // The scan still reads its checks.
     JunkHome::put(thumbs() / "a.png");
     JunkHome::put(home->home / ".xsession-errors.old");
     page->categories()->boxes.at("cbThumb")->click();
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     EXPECT_EQ(w->model()->rowCount(), 1);
     EXPECT_EQ(thumbRow(), -1);
 
@@ -408,7 +417,7 @@ TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseT
     EXPECT_TRUE(dock->isFloating());
 
     openMenu();
-    EXPECT_EQ(w->HideCategories1->text(), "Hide Categories &Panel");
+    EXPECT_EQ(orvtest::byName<QAction>(&*w, "HideCategories1")->text(), "Hide Categories &Panel");
 }
 
 } // namespace

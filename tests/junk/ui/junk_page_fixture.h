@@ -2,12 +2,21 @@
 // The Junkfiles page on a sandbox home, with the helpers its tests read rows by.
 #include "../../shell/ui/main_window_fixture.h"
 #include "../junk_home.h"
+#include "support/by_name.h"
 
 #include "junk/ui/junk_model.h"
 #include "junk/ui/junk_page.h"
 #include "junk/ui/virtual_form.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QTreeView>
@@ -61,13 +70,18 @@ protected:
         return Qt::CheckState(w->model()->index(row, 0).data(Qt::CheckStateRole).toInt());
     }
 
+    // The summary tile's caption as shown.
+    static QString tileText(const TVirtual_f& form, std::size_t tile) {
+        return orvtest::byName<QLabel>(&form, QString("tile%1").arg(tile))->text();
+    }
+
     QModelIndex at(int row, int child = -1) const {
         QModelIndex i = w->model()->index(row, 0);
         return child >= 0 ? w->model()->index(child, 0, i) : i;
     }
     // A left click on a row of the tree, as the mouse gives it.
     void clickRow(const QModelIndex& index) {
-        QTreeView* v = w->vtJunkFiles;
+        QTreeView* v = orvtest::byName<QTreeView>(&*w, "vtJunkFiles");
         v->scrollTo(index);
         QPoint p = v->visualRect(index).center();
         QMouseEvent press(QEvent::MouseButtonPress, p, v->viewport()->mapToGlobal(p), Qt::LeftButton,

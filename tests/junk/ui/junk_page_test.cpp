@@ -2,6 +2,7 @@
 // a scan with its rows, totals and tiles, checking, the clean to the Trash, and
 // a running browser whose files are held back.
 #include "junk_page_fixture.h"
+#include "support/by_name.h"
 
 #include "junk/categories.h"
 #include "junk/ui/categories_form.h"
@@ -49,9 +50,9 @@ TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
     EXPECT_EQ(cell(0, 0), "") << "an empty tree";
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Click \"Analyze\" to start");
-    EXPECT_TRUE(w->vtJunkFiles->isColumnHidden(1));
-    EXPECT_FALSE(w->btnCancel->isEnabled());
-    EXPECT_FALSE(w->lblFold->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isColumnHidden(1));
+    EXPECT_FALSE(orvtest::byName<QPushButton>(&*w, "btnCancel")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<ui::ClickLabel>(&*w, "lblFold")->isEnabled());
 
     // Only this system's categories, each usable.
     EXPECT_FALSE(dock->findChild<QCheckBox*>("cbTempIE"));
@@ -92,7 +93,7 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
     JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3 * 4096, 'a'));
     JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2 * 4096, 'b'));
     JunkHome::put(home->home / ".xsession-errors.old", std::string(4096, 'x'));
-    w->btnAnalyze2->click();
+    orvtest::byName<QToolButton>(&*w, "btnAnalyze2")->click();
 
     ASSERT_EQ(w->model()->rowCount(), 2);
     int thumbs = rowOf("Thumbnails");
@@ -107,37 +108,38 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
     EXPECT_FALSE(cell(thumbs, 3, 0).isEmpty());
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
               "Group has 2 items, 20 KB can be freed");
-    EXPECT_EQ(w->lblTotalSize->text(), "24 KB can be freed");
-    EXPECT_EQ(w->lblTotalFiles->text(), "3 Junk and Obsolete files");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalSize")->text(), "24 KB can be freed");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalFiles")->text(), "3 Junk and Obsolete files");
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category");
-    EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(1));
-    EXPECT_TRUE(w->vtJunkFiles->isColumnHidden(3)) << "the date shows when a category is expanded";
-    EXPECT_TRUE(w->lblFold->isEnabled());
-    EXPECT_TRUE(w->btnAnalyze2->isEnabled());
-    EXPECT_FALSE(w->btnCancel->isEnabled());
-    EXPECT_EQ(w->tiles[junk::tileIndex("Thumbnails")]->text(), "Thumbnails 20 KB");
-    EXPECT_EQ(w->tiles[junk::tileIndex("Old logs")]->text(), "Old logs 4 KB");
-    EXPECT_EQ(w->tiles[junk::tileIndex("Opera")]->text(), "Opera") << "untouched tiles show the bare caption";
+    EXPECT_FALSE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isColumnHidden(1));
+    EXPECT_TRUE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isColumnHidden(3))
+        << "the date shows when a category is expanded";
+    EXPECT_TRUE(orvtest::byName<ui::ClickLabel>(&*w, "lblFold")->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QToolButton>(&*w, "btnAnalyze2")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QPushButton>(&*w, "btnCancel")->isEnabled());
+    EXPECT_EQ(tileText(*w, junk::tileIndex("Thumbnails")), "Thumbnails 20 KB");
+    EXPECT_EQ(tileText(*w, junk::tileIndex("Old logs")), "Old logs 4 KB");
+    EXPECT_EQ(tileText(*w, junk::tileIndex("Opera")), "Opera") << "untouched tiles show the bare caption";
 
-    w->vtJunkFiles->expand(w->model()->index(thumbs, 0));
-    EXPECT_FALSE(w->vtJunkFiles->isColumnHidden(3));
+    orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->expand(w->model()->index(thumbs, 0));
+    EXPECT_FALSE(orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->isColumnHidden(3));
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Category/Name");
 
-    w->btnView->click();
-    EXPECT_EQ(w->btnView->text(), "Detailed View");
-    EXPECT_FALSE(w->btnDelete->isEnabled());
+    orvtest::byName<QToolButton>(&*w, "btnView")->click();
+    EXPECT_EQ(orvtest::byName<QToolButton>(&*w, "btnView")->text(), "Detailed View");
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*w, "btnDelete")->isEnabled());
 }
 
 TEST_F(JunkPageTest, NothingCheckedGivesAnEmptyResult) {
     for (auto& [name, box] : page->categories()->boxes)
         box->setChecked(false);
     JunkHome::put(home->cache / "thumbnails/normal/a.png");
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     EXPECT_EQ(w->model()->rowCount(), 0);
-    EXPECT_EQ(w->lblTotalSize->text(), "0 KB can be freed");
-    EXPECT_EQ(w->lblTotalFiles->text(), " Junk and Obsolete files");
-    EXPECT_FALSE(w->lblFold->isEnabled());
-    w->btnDelete->click();
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalSize")->text(), "0 KB can be freed");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalFiles")->text(), " Junk and Obsolete files");
+    EXPECT_FALSE(orvtest::byName<ui::ClickLabel>(&*w, "lblFold")->isEnabled());
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_EQ(dialogs->lastText(),
               "There are no items in the list. Click the \"Analyze\" button to start a new search");
 }
@@ -146,7 +148,7 @@ TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
     auto a = JunkHome::put(home->cache / "thumbnails/normal/a.png", std::string(3 * 4096, 'a'));
     auto b = JunkHome::put(home->cache / "thumbnails/normal/b.png", std::string(2 * 4096, 'b'));
     auto log = JunkHome::put(home->home / ".xsession-errors.old", std::string(4096, 'x'));
-    w->btnSearch->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     int thumbs = rowOf("Thumbnails");
     ASSERT_GE(thumbs, 0);
 
@@ -156,11 +158,11 @@ TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
     EXPECT_EQ(state(thumbs), Qt::PartiallyChecked);
 
     dialogs->answer(ui::No);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_TRUE(fs::exists(a)) << "No keeps everything";
 
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(a));
     EXPECT_TRUE(fs::exists(b));
     EXPECT_TRUE(fs::exists(log));
@@ -174,8 +176,8 @@ TEST_F(JunkPageTest, CheckedFilesGoToTheTrashAndTheRowsFollow) {
     EXPECT_EQ(w->model()->index(thumbs, 0).data(Qt::ToolTipRole).toString(),
               "Group has 1 items, 20 KB can be freed")
         << "the hint keeps the scan's byte total";
-    EXPECT_EQ(w->lblTotalFiles->text(), "2 Junk and Obsolete files");
-    EXPECT_EQ(w->lblTotalSize->text(), "12 KB can be freed");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalFiles")->text(), "2 Junk and Obsolete files");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*w, "lblTotalSize")->text(), "12 KB can be freed");
 }
 
 TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
@@ -183,34 +185,34 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
     auto cache = JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
     auto log = JunkHome::put(home->home / ".xsession-errors.old", "log");
     services.processes().list = {{4242, "chrome"}};
-    w->btnSearch->click();
-    w->btnToggle->click();
-    EXPECT_EQ(w->btnToggle->text(), "Unselect All");
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
+    EXPECT_EQ(orvtest::byName<QToolButton>(&*w, "btnToggle")->text(), "Unselect All");
 
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_TRUE(fs::exists(cache)) << "Chrome is running";
     EXPECT_FALSE(fs::exists(log));
     EXPECT_TRUE(dialogs->lastText().contains("Google Chrome: Cache"));
-    EXPECT_FALSE(w->pnlBrowsers->isHidden());
-    ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
-    EXPECT_EQ(w->ListView1->topLevelItem(0)->text(0), "Google Chrome");
-    EXPECT_EQ(w->ListView1->topLevelItem(0)->text(2), "4242");
+    EXPECT_FALSE(orvtest::byName<QWidget>(&*w, "pnlBrowsers")->isHidden());
+    ASSERT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItemCount(), 1);
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItem(0)->text(0), "Google Chrome");
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItem(0)->text(2), "4242");
 
-    w->closeAppsButton->click();
+    orvtest::byName<QPushButton>(&*w, "Button1")->click();
     EXPECT_EQ(dialogs->lastText(), "Please select programs to close by checking the appropriate box");
-    w->btnCheckAll->click();
-    EXPECT_EQ(w->btnCheckAll->text(), "UnCheck All");
-    w->closeAppsButton->click();
+    orvtest::byName<QPushButton>(&*w, "btnCheckAll")->click();
+    EXPECT_EQ(orvtest::byName<QPushButton>(&*w, "btnCheckAll")->text(), "UnCheck All");
+    orvtest::byName<QPushButton>(&*w, "Button1")->click();
     EXPECT_EQ(services.processes().terminated, std::vector<int>{4242});
-    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItemCount(), 0);
 
     // Closed now: the same clean takes its files.
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(cache));
-    w->btnClose->click();
-    EXPECT_TRUE(w->pnlBrowsers->isHidden());
+    orvtest::byName<QPushButton>(&*w, "btnClose")->click();
+    EXPECT_TRUE(orvtest::byName<QWidget>(&*w, "pnlBrowsers")->isHidden());
 }
 
 // Emptying the Trash is asked apart, with its size: No keeps the Trash as it is
@@ -219,22 +221,22 @@ TEST_F(JunkPageTest, EmptyingTheTrashIsAskedApart) {
     auto trashed = JunkHome::put(home->data / "Trash/files/old.txt", std::string(4096, 'o'));
     auto log = JunkHome::put(home->home / ".xsession-errors.old", "log");
     page->categories()->boxes.at("cbTrash")->setChecked(true);
-    w->btnSearch->click();
-    w->btnToggle->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
 
     dialogs->answer(ui::Yes);
     dialogs->answer(ui::No);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.contains(
         "Empty the Trash? Its 1 checked items (4 KB)"));
     EXPECT_TRUE(fs::exists(trashed));
     EXPECT_FALSE(fs::exists(log));
 
-    w->btnSearch->click();
-    w->btnToggle->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
     dialogs->answer(ui::Yes);
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(trashed));
     EXPECT_FALSE(fs::exists(home->data / "Trash/files/old.txt")) << "not put back into the Trash";
     EXPECT_TRUE(dialogs->lastText().contains("deleted for good")) << dialogs->lastText().toStdString();
@@ -245,21 +247,22 @@ TEST_F(JunkPageTest, EmptyingTheTrashIsAskedApart) {
 TEST_F(JunkPageTest, ABrowserClosedSinceTheLastCleanNoLongerHoldsItsFilesBack) {
     home->chromeProfile();
     auto cache = JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
-    w->cbDontShow->setChecked(true);
+    orvtest::byName<QCheckBox>(&*w, "cbDontShow")->setChecked(true);
     services.processes().list = {{4242, "chrome"}};
-    w->btnSearch->click();
-    w->btnToggle->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_TRUE(fs::exists(cache)) << "Chrome is running";
-    EXPECT_TRUE(w->pnlBrowsers->isHidden());
+    EXPECT_TRUE(orvtest::byName<QWidget>(&*w, "pnlBrowsers")->isHidden());
 
     services.processes().list.clear(); // the person closed Chrome
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_FALSE(dialogs->lastText().contains("still running")) << dialogs->lastText().toStdString();
-    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0) << "the panel no longer lists it";
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItemCount(), 0)
+        << "the panel no longer lists it";
 }
 
 // The browser listed in the panel exits and another program gets its pid before
@@ -268,17 +271,18 @@ TEST_F(JunkPageTest, ClosingABrowserWhosePidNowRunsAnotherProgramSignalsNothing)
     home->chromeProfile();
     JunkHome::put(home->cache / "google-chrome/Default/Cache/Cache_Data/f_000001", "cache");
     services.processes().list = {{4242, "chrome", "/opt/google/chrome/chrome", 1000}};
-    w->btnSearch->click();
-    w->btnToggle->click();
+    orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
+    orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
     dialogs->answer(ui::Yes);
-    w->btnDelete->click();
-    ASSERT_EQ(w->ListView1->topLevelItemCount(), 1);
+    orvtest::byName<QToolButton>(&*w, "btnDelete")->click();
+    ASSERT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItemCount(), 1);
 
     services.processes().list = {{4242, "bash", "/usr/bin/bash", 5000}};
-    w->btnCheckAll->click();
-    w->closeAppsButton->click();
+    orvtest::byName<QPushButton>(&*w, "btnCheckAll")->click();
+    orvtest::byName<QPushButton>(&*w, "Button1")->click();
     EXPECT_TRUE(services.processes().terminated.empty());
-    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0) << "the browser is no longer running";
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&*w, "ListView1")->topLevelItemCount(), 0)
+        << "the browser is no longer running";
     EXPECT_FALSE(dialogs->lastText().contains("could not be closed"));
 }
 
@@ -286,7 +290,7 @@ TEST_F(JunkPageTest, DeepScanWithoutTypesSaysSoAndListsNothingOfHome) {
     JunkHome::put(home->home / "docs/old.bak", "b");
     JunkHome::age(home->home / "docs/old.bak");
     byName<QListWidget>(Main_f, "jvDeepScanCB")->clear();
-    w->DeepScanEntiredrive1->trigger();
+    orvtest::byName<QAction>(&*w, "DeepScanEntiredrive1")->trigger();
     EXPECT_TRUE(dialogs->calls().back().text.contains("No file type is checked"));
     for (int r = 0; r < w->model()->rowCount(); ++r)
         EXPECT_NE(cell(r, 1), "Junk and Obsolete files");
@@ -348,22 +352,23 @@ TEST_F(JunkPageTest, ScreenshotsInEveryStyle) {
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
-        w->btnAnalyze2->click();
-        w->vtJunkFiles->expand(w->model()->index(rowOf("Thumbnails"), 0));
+        orvtest::byName<QToolButton>(&*w, "btnAnalyze2")->click();
+        orvtest::byName<QTreeView>(&*w, "vtJunkFiles")->expand(w->model()->index(rowOf("Thumbnails"), 0));
         check(rowOf("Thumbnails"), 0, true);
         check(rowOf("Thumbnails"), 2, true);
         pump(50);
         ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-results-%2.png").arg(dir, suffix)));
-        w->btnView->click();
+        orvtest::byName<QToolButton>(&*w, "btnView")->click();
         pump(50);
         ASSERT_TRUE(Main_f->grab().save(QString("%1/junk-tiles-%2.png").arg(dir, suffix)));
-        w->btnView->click();
+        orvtest::byName<QToolButton>(&*w, "btnView")->click();
     }
     ui::applyStyle(ui::styleNames().first());
-    w->pnlDockLeft->setFloating(true);
+    orvtest::byName<QDockWidget>(&*w, "pnlDockLeft")->setFloating(true);
     pump(100);
-    ASSERT_TRUE(w->pnlDockLeft->grab().save(dir + "/junk-categories-floating.png"));
-    w->pnlDockLeft->setFloating(false);
+    ASSERT_TRUE(
+        orvtest::byName<QDockWidget>(&*w, "pnlDockLeft")->grab().save(dir + "/junk-categories-floating.png"));
+    orvtest::byName<QDockWidget>(&*w, "pnlDockLeft")->setFloating(false);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "startup/startup_places.h"
 #include "startup/ui/explain_form.h"
 #include "startup/ui/startup_form.h"
+#include "support/by_name.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -78,15 +79,16 @@ TEST_F(StartupScreenshots, ListAndDetailsInEveryStyle) {
         ui::applyStyle(style);
         QString suffix = style.section(' ', -1).toLower();
         Main_f->showPage(ui::PageId(TMain_f::StartUP));
-        auto items = form->lvProgs->findItems("syncthing", Qt::MatchExactly);
+        auto items =
+            orvtest::byName<QTreeWidget>(&*form, "lvProgs")->findItems("syncthing", Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        form->lvProgs->setCurrentItem(items[0]);
-        form->acDisable->trigger();
+        orvtest::byName<QTreeWidget>(&*form, "lvProgs")->setCurrentItem(items[0]);
+        orvtest::byName<QAction>(&*form, "acDisable")->trigger();
         pump(1500); // the lid settles
         QPixmap shot = Main_f->grab();
         ASSERT_TRUE(shot.save(QString("%1/startup-list-%2.png").arg(dir, suffix)));
 
-        form->acExplain->trigger();
+        orvtest::byName<QAction>(&*form, "acExplain")->trigger();
         pump(100);
         TExpForm* pop = form->explainForm();
         QPainter painter(&shot);
@@ -96,7 +98,7 @@ TEST_F(StartupScreenshots, ListAndDetailsInEveryStyle) {
         painter.end();
         ASSERT_TRUE(shot.save(QString("%1/startup-details-%2.png").arg(dir, suffix)));
         pop->close();
-        form->acReset->trigger();
+        orvtest::byName<QAction>(&*form, "acReset")->trigger();
     }
     ui::applyStyle(ui::styleNames().first());
 }

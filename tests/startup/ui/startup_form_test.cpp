@@ -8,6 +8,7 @@
 #include "startup/ui/entry_dialog.h"
 #include "startup/ui/explain_form.h"
 #include "startup/ui/startup_form.h"
+#include "support/by_name.h"
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
@@ -80,8 +81,8 @@ protected:
     // What a person reads in the list: caption, then the state the row's image shows.
     static std::vector<std::string> rows(TfrmMain& form) {
         std::vector<std::string> out;
-        for (int i = 0; i < form.lvProgs->topLevelItemCount(); ++i) {
-            auto* item = form.lvProgs->topLevelItem(i);
+        for (int i = 0; i < orvtest::byName<QTreeWidget>(&form, "lvProgs")->topLevelItemCount(); ++i) {
+            auto* item = orvtest::byName<QTreeWidget>(&form, "lvProgs")->topLevelItem(i);
             const auto& e = form.entries()[item->data(0, Qt::UserRole).toULongLong()];
             out.push_back(item->text(0).toStdString() + " " + std::to_string(e.state) + " " +
                           item->text(2).toStdString());
@@ -89,9 +90,9 @@ protected:
         return out;
     }
     static void select(TfrmMain& form, const QString& caption) {
-        auto items = form.lvProgs->findItems(caption, Qt::MatchExactly);
+        auto items = orvtest::byName<QTreeWidget>(&form, "lvProgs")->findItems(caption, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << caption.toStdString();
-        form.lvProgs->setCurrentItem(items[0]);
+        orvtest::byName<QTreeWidget>(&form, "lvProgs")->setCurrentItem(items[0]);
     }
     static void settleLid(TfrmMain& form) {
         QElapsedTimer t;
@@ -111,14 +112,16 @@ TEST_F(StartupFormTest, ListsEntriesAndFollowsTheSelection) {
     auto form = open();
     EXPECT_EQ(form->windowTitle(), "Startup Manager");
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 1 Current user only", "daemon 1 All users"}));
-    EXPECT_FALSE(form->acPack->isEnabled()) << "nothing selected";
-    EXPECT_FALSE(form->rbEnable->isChecked() || form->rbDisable->isChecked() || form->rbRemove->isChecked());
+    EXPECT_FALSE(orvtest::byName<QAction>(&*form, "acPack")->isEnabled()) << "nothing selected";
+    EXPECT_FALSE(orvtest::byName<QRadioButton>(&*form, "rbEnable")->isChecked() ||
+                 orvtest::byName<QRadioButton>(&*form, "rbDisable")->isChecked() ||
+                 orvtest::byName<QRadioButton>(&*form, "rbRemove")->isChecked());
 
     select(*form, "daemon");
-    EXPECT_TRUE(form->acDisable->isEnabled());
-    EXPECT_TRUE(form->rbEnable->isChecked());
-    EXPECT_FALSE(form->btnDelete->isEnabled());
-    EXPECT_FALSE(form->acApply->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QAction>(&*form, "acDisable")->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QRadioButton>(&*form, "rbEnable")->isChecked());
+    EXPECT_FALSE(orvtest::byName<QPushButton>(&*form, "btnDelete")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QAction>(&*form, "acApply")->isEnabled());
 }
 
 // Disabling a system entry through the yellow light and Apply, then enabling it with the radio button.
@@ -127,16 +130,17 @@ TEST_F(StartupFormTest, DisableAndEnableASystemEntry) {
     writeIn(common, "daemon.desktop", "[Desktop Entry]\nExec=daemon\n");
     auto form = open();
     select(*form, "daemon");
-    doubleClick(form->lblYel);
-    EXPECT_TRUE(form->rbDisable->isChecked());
-    EXPECT_TRUE(form->acApply->isEnabled());
-    form->btnApply->click();
+    doubleClick(orvtest::byName<QLabel>(&*form, "lblYel"));
+    EXPECT_TRUE(orvtest::byName<QRadioButton>(&*form, "rbDisable")->isChecked());
+    EXPECT_TRUE(orvtest::byName<QAction>(&*form, "acApply")->isEnabled());
+    orvtest::byName<QPushButton>(&*form, "btnApply")->click();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"daemon 2 All users"}));
     EXPECT_TRUE(fs::exists(startup::userFolder(1) / "daemon.desktop"));
-    EXPECT_TRUE(form->rbDisable->isChecked()) << "the selection is kept by entry";
+    EXPECT_TRUE(orvtest::byName<QRadioButton>(&*form, "rbDisable")->isChecked())
+        << "the selection is kept by entry";
 
-    form->rbEnable->click();
-    form->btnApply->click();
+    orvtest::byName<QRadioButton>(&*form, "rbEnable")->click();
+    orvtest::byName<QPushButton>(&*form, "btnApply")->click();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"daemon 1 All users"}));
     EXPECT_FALSE(fs::exists(startup::userFolder(1) / "daemon.desktop"));
     EXPECT_TRUE(dialogs->calls().empty());
@@ -147,23 +151,23 @@ TEST_F(StartupFormTest, RemoveAndRestore) {
     setRun("", "Tool", "tool.exe");
     auto form = open();
     select(*form, "Tool");
-    form->acPack->trigger();
-    form->btnApply->click();
+    orvtest::byName<QAction>(&*form, "acPack")->trigger();
+    orvtest::byName<QPushButton>(&*form, "btnApply")->click();
     ASSERT_EQ(dialogs->calls().size(), 1u);
     EXPECT_TRUE(dialogs->calls()[0].text.startsWith("1 startup item has been \"packed\" for removal.\n\n"));
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 3 Current user only"}));
-    EXPECT_FALSE(form->btnDelete->isEnabled()) << "not before a restart";
+    EXPECT_FALSE(orvtest::byName<QPushButton>(&*form, "btnDelete")->isEnabled()) << "not before a restart";
 
     platform::removeBootMarker("Brastel Technologies Inc");
-    form->btnReset->click();
+    orvtest::byName<QPushButton>(&*form, "btnReset")->click();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 4 Current user only"}));
     select(*form, "Tool");
-    EXPECT_TRUE(form->btnDelete->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QPushButton>(&*form, "btnDelete")->isEnabled());
     settleLid(*form);
     EXPECT_TRUE(form->lidOpen());
-    form->btnDelete->click();
+    orvtest::byName<QPushButton>(&*form, "btnDelete")->click();
     dialogs->answer(ui::Yes);
-    form->btnApply->click();
+    orvtest::byName<QPushButton>(&*form, "btnApply")->click();
     EXPECT_EQ(dialogs->calls().back().caption, "Startup Manager Warning");
     EXPECT_TRUE(
         dialogs->calls().back().text.startsWith("You have marked 1 startup item for permanent removal."));
@@ -171,10 +175,10 @@ TEST_F(StartupFormTest, RemoveAndRestore) {
     settleLid(*form);
     EXPECT_FALSE(form->lidOpen());
 
-    form->pmProgs->popup(QPoint(0, 0));
-    ASSERT_EQ(form->mnuRestoreRemoved->actions().size(), 1);
-    form->mnuRestoreRemoved->actions()[0]->trigger();
-    form->pmProgs->close();
+    orvtest::byName<QMenu>(&*form, "pmProgs")->popup(QPoint(0, 0));
+    ASSERT_EQ(orvtest::byName<QMenu>(&*form, "mnuRestoreRemoved")->actions().size(), 1);
+    orvtest::byName<QMenu>(&*form, "mnuRestoreRemoved")->actions()[0]->trigger();
+    orvtest::byName<QMenu>(&*form, "pmProgs")->close();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Tool 3 Current user only"}));
 }
 
@@ -182,34 +186,34 @@ TEST_F(StartupFormTest, ProfilesSaveAndRestore) {
     setRun("", "A", "a.exe");
     setRun("", "B", "b.exe");
     auto form = open();
-    form->pgStartup->setCurrentIndex(1);
-    EXPECT_FALSE(form->btnSaveEna->isEnabled()) << "no name yet";
-    typeText(form->ebSave, "My/set#1");
-    EXPECT_EQ(form->ebSave->text(), "Myset1");
+    orvtest::byName<QTabWidget>(&*form, "pgStartup")->setCurrentIndex(1);
+    EXPECT_FALSE(orvtest::byName<QPushButton>(&*form, "btnSaveEna")->isEnabled()) << "no name yet";
+    typeText(orvtest::byName<QLineEdit>(&*form, "ebSave"), "My/set#1");
+    EXPECT_EQ(orvtest::byName<QLineEdit>(&*form, "ebSave")->text(), "Myset1");
     select(*form, "B");
-    form->acDisable->trigger();
-    form->btnSaveEna->click();
-    ASSERT_EQ(form->lbProfs->count(), 1);
-    EXPECT_EQ(form->lblItems->text(), "Items to be enabled");
-    EXPECT_EQ(form->lbItems->count(), 1);
-    EXPECT_EQ(form->lbItems->item(0)->text(), "A");
+    orvtest::byName<QAction>(&*form, "acDisable")->trigger();
+    orvtest::byName<QPushButton>(&*form, "btnSaveEna")->click();
+    ASSERT_EQ(orvtest::byName<QListWidget>(&*form, "lbProfs")->count(), 1);
+    EXPECT_EQ(orvtest::byName<QLabel>(&*form, "lblItems")->text(), "Items to be enabled");
+    EXPECT_EQ(orvtest::byName<QListWidget>(&*form, "lbItems")->count(), 1);
+    EXPECT_EQ(orvtest::byName<QListWidget>(&*form, "lbItems")->item(0)->text(), "A");
 
-    form->acReset->trigger();
-    form->ebSave->setText("MYSET1");
+    orvtest::byName<QAction>(&*form, "acReset")->trigger();
+    orvtest::byName<QLineEdit>(&*form, "ebSave")->setText("MYSET1");
     dialogs->answer(ui::No);
-    form->btnSaveEna->click();
+    orvtest::byName<QPushButton>(&*form, "btnSaveEna")->click();
     EXPECT_EQ(dialogs->lastText(), "The profile MYSET1 already exists. Do you want to overwrite it?");
 
-    form->pgStartup->setCurrentIndex(2);
-    form->lbProfs->setCurrentRow(0);
-    form->btnRestore->click();
-    EXPECT_EQ(form->pgStartup->currentIndex(), 0);
+    orvtest::byName<QTabWidget>(&*form, "pgStartup")->setCurrentIndex(2);
+    orvtest::byName<QListWidget>(&*form, "lbProfs")->setCurrentRow(0);
+    orvtest::byName<QPushButton>(&*form, "btnRestore")->click();
+    EXPECT_EQ(orvtest::byName<QTabWidget>(&*form, "pgStartup")->currentIndex(), 0);
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"A 1 Current user only", "B 2 Current user only"}));
-    EXPECT_TRUE(form->acApply->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QAction>(&*form, "acApply")->isEnabled());
 
-    form->pgStartup->setCurrentIndex(2);
-    form->lbProfs->setCurrentRow(0);
-    form->btnLogoff->click();
+    orvtest::byName<QTabWidget>(&*form, "pgStartup")->setCurrentIndex(2);
+    orvtest::byName<QListWidget>(&*form, "lbProfs")->setCurrentRow(0);
+    orvtest::byName<QPushButton>(&*form, "btnLogoff")->click();
     EXPECT_EQ(services.session().logOffCalls, 1);
     EXPECT_EQ(services.session().restartCalls, 0);
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"A 1 Current user only", "B 2 Current user only"}));
@@ -220,8 +224,8 @@ TEST_F(StartupFormTest, DetailsShowTheEntryAndClose) {
            "C:\\Program Files\\A very long folder name\\and another one\\tool.exe /with /arguments");
     auto form = open();
     select(*form, "Long");
-    form->acDisable->trigger();
-    form->acExplain->trigger();
+    orvtest::byName<QAction>(&*form, "acDisable")->trigger();
+    orvtest::byName<QAction>(&*form, "acExplain")->trigger();
     TExpForm* pop = form->explainForm();
     ASSERT_TRUE(pop->isVisible());
     EXPECT_EQ(pop->lblName->text(), "Long");
@@ -258,7 +262,7 @@ TEST_F(StartupFormTest, DetailsLinesAreNeitherClippedNorOverlapping) {
         for (const char* caption : {"Syncthing", "Short"}) {
             SCOPED_TRACE(style.toStdString() + " / " + caption);
             select(*form, caption);
-            form->acExplain->trigger();
+            orvtest::byName<QAction>(&*form, "acExplain")->trigger();
             TExpForm* pop = form->explainForm();
             std::vector<QLabel*> shown;
             for (QLabel* value : {pop->lblName, pop->lblComment, pop->lblCmd, pop->lblState, pop->lblAction,
@@ -303,10 +307,11 @@ TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"*caf\\xe9\\n.sh 1 Current user only",
                                                      "Leiste 1 Current user only"}));
     select(*form, "Leiste");
-    EXPECT_TRUE(form->rbDisable->isChecked()) << "not started here";
-    EXPECT_FALSE(form->acApply->isEnabled());
-    EXPECT_TRUE(form->lvProgs->currentItem()->toolTip(0).contains("OnlyShowIn"));
-    form->acExplain->trigger();
+    EXPECT_TRUE(orvtest::byName<QRadioButton>(&*form, "rbDisable")->isChecked()) << "not started here";
+    EXPECT_FALSE(orvtest::byName<QAction>(&*form, "acApply")->isEnabled());
+    EXPECT_TRUE(
+        orvtest::byName<QTreeWidget>(&*form, "lvProgs")->currentItem()->toolTip(0).contains("OnlyShowIn"));
+    orvtest::byName<QAction>(&*form, "acExplain")->trigger();
     EXPECT_EQ(form->explainForm()->lblName->text().remove(QChar(0x200B)), "Leiste (tray.desktop)");
     EXPECT_TRUE(form->explainForm()->lblNote->text().contains("KDE"));
 }
@@ -319,19 +324,19 @@ TEST_F(StartupFormTest, RestoreTakesTheChosenRecordAndKeepsOtherMarks) {
     for (const char* command : {"first.exe", "second.exe"}) {
         setRun("X", "Tool", command);
         platform::removeBootMarker("Brastel Technologies Inc");
-        form->btnReset->click();
+        orvtest::byName<QPushButton>(&*form, "btnReset")->click();
         select(*form, "Tool");
-        form->btnDelete->click();
+        orvtest::byName<QPushButton>(&*form, "btnDelete")->click();
         dialogs->answer(ui::Yes);
-        form->btnApply->click();
+        orvtest::byName<QPushButton>(&*form, "btnApply")->click();
     }
     select(*form, "Other");
-    form->acDisable->trigger();
-    form->pmProgs->popup(QPoint(0, 0));
-    auto actions = form->mnuRestoreRemoved->actions();
+    orvtest::byName<QAction>(&*form, "acDisable")->trigger();
+    orvtest::byName<QMenu>(&*form, "pmProgs")->popup(QPoint(0, 0));
+    auto actions = orvtest::byName<QMenu>(&*form, "mnuRestoreRemoved")->actions();
     ASSERT_EQ(actions.size(), 2);
     actions[1]->trigger(); // the older record: the menu lists the newest first
-    form->pmProgs->close();
+    orvtest::byName<QMenu>(&*form, "pmProgs")->close();
     const auto& entries = form->entries();
     auto tool = startup::findEntries(entries, "Tool");
     ASSERT_EQ(tool.size(), 1u);
@@ -339,7 +344,7 @@ TEST_F(StartupFormTest, RestoreTakesTheChosenRecordAndKeepsOtherMarks) {
     auto other = startup::findEntries(entries, "Other");
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(entries[other[0]].state, startup::StateDisabled) << "the mark on Other is kept";
-    EXPECT_TRUE(form->acApply->isEnabled());
+    EXPECT_TRUE(orvtest::byName<QAction>(&*form, "acApply")->isEnabled());
 }
 
 // Add takes a program of the applications menu as the menu starts it; Edit
@@ -349,7 +354,7 @@ TEST_F(StartupFormTest, AddFromTheMenuThenEditAndUndo) {
             "[Desktop Entry]\nType=Application\nName=Example Notes\nComment=Take notes\nExec=notes %U\n"
             "Icon=notes\n");
     auto form = open();
-    form->btnAdd->click();
+    orvtest::byName<QPushButton>(&*form, "btnAdd")->click();
     TEntryDialog* dialog = form->entryDialog();
     ASSERT_TRUE(dialog);
     int index = dialog->cbMenu->findText("Example Notes");
@@ -364,15 +369,15 @@ TEST_F(StartupFormTest, AddFromTheMenuThenEditAndUndo) {
     EXPECT_NE(text.find("\nIcon=notes\n"), std::string::npos) << text;
     EXPECT_EQ(form->selectedEntry()->path, file.string()) << "the new entry is selected";
 
-    form->acEdit->trigger();
+    orvtest::byName<QAction>(&*form, "acEdit")->trigger();
     dialog = form->entryDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->ebName->text(), "Example Notes");
     dialog->ebName->setText("Notes");
     dialog->accept();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Notes 1 Current user only"}));
-    EXPECT_TRUE(form->acUndoEdit->isEnabled());
-    form->acUndoEdit->trigger();
+    EXPECT_TRUE(orvtest::byName<QAction>(&*form, "acUndoEdit")->isEnabled());
+    orvtest::byName<QAction>(&*form, "acUndoEdit")->trigger();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Example Notes 1 Current user only"}));
     EXPECT_EQ(orvtest::readFile(file), text);
     EXPECT_TRUE(dialogs->calls().empty());
