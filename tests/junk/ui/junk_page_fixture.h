@@ -13,13 +13,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
-#include <QTreeWidget>
-#include <QMouseEvent>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <functional>
