@@ -31,19 +31,6 @@ public:
     explicit ShredderPage(ui::ShellServices& host, QWidget* parent = nullptr);
     ~ShredderPage() override;
 
-    QToolButton* btnToggle;
-    QToolButton* btnAddShred;
-    QToolButton* btnSettings;
-    QToolButton* btnShred;
-    QToolButton* btnCancel;
-    QToolButton* btnDelete;
-    QToolButton* helpButton; // Help
-    QWidget* pnlSettings;
-    QSpinBox* roundsBox;           // rounds, two passes each
-    QPushButton* btnCloseSettings; // "Close" of the settings panel
-    QTreeWidget* lvShredder;
-    QProgressBar* pbShred; // the run's progress, by file and within the file
-
     enum Column { ColName, ColType, ColSize, ColDate };
 
     void btnToggleClick();
@@ -70,6 +57,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    QToolButton* btnToggle;
+    QToolButton* btnAddShred;
+    QToolButton* btnSettings;
+    QToolButton* btnShred;
+    QToolButton* btnCancel;
+    QToolButton* btnDelete;
+    QToolButton* helpButton; // Help
+    QWidget* pnlSettings;
+    QSpinBox* roundsBox;           // rounds, two passes each
+    QPushButton* btnCloseSettings; // "Close" of the settings panel
+    QTreeWidget* lvShredder;
+    QProgressBar* pbShred; // the run's progress, by file and within the file
+
     struct Planned {
         QTreeWidgetItem* row;
         std::shared_ptr<const platform::ItemIdentity> item;

@@ -2,6 +2,7 @@
 // refused), Toggle and Clear, the settings panel, a run with its questions,
 // Cancel, and the ways a run can fail, after which the page is usable again.
 #include "../../shell/ui/main_window_fixture.h"
+#include "support/by_name.h"
 
 #include "shell/helpers.h"
 #include "shell/ui/styles.h"
@@ -52,17 +53,19 @@ protected:
 
     void add(const QStringList& paths) {
         dialogs->answerPaths(paths);
-        page->btnAddShred->click();
+        orvtest::byName<QToolButton>(&*page, "btnAddShred")->click();
     }
     QStringList names() const {
         QStringList out;
-        for (int i = 0; i < page->lvShredder->topLevelItemCount(); ++i)
-            out << page->lvShredder->topLevelItem(i)->text(ShredderPage::ColName);
+        for (int i = 0; i < orvtest::byName<QTreeWidget>(&*page, "lvShredder")->topLevelItemCount(); ++i)
+            out << orvtest::byName<QTreeWidget>(&*page, "lvShredder")
+                       ->topLevelItem(i)
+                       ->text(ShredderPage::ColName);
         return out;
     }
     void check(const QString& name, bool on = true) {
-        for (int i = 0; i < page->lvShredder->topLevelItemCount(); ++i) {
-            auto* row = page->lvShredder->topLevelItem(i);
+        for (int i = 0; i < orvtest::byName<QTreeWidget>(&*page, "lvShredder")->topLevelItemCount(); ++i) {
+            auto* row = orvtest::byName<QTreeWidget>(&*page, "lvShredder")->topLevelItem(i);
             if (row->text(ShredderPage::ColName) == name)
                 row->setCheckState(ShredderPage::ColName, on ? Qt::Checked : Qt::Unchecked);
         }
@@ -70,21 +73,22 @@ protected:
     // The page as it must be after every run, whatever happened in it.
     void expectIdle() {
         EXPECT_FALSE(page->running());
-        EXPECT_TRUE(page->lvShredder->isEnabled());
-        EXPECT_FALSE(page->pbShred->isVisible());
+        EXPECT_TRUE(orvtest::byName<QTreeWidget>(&*page, "lvShredder")->isEnabled());
+        EXPECT_FALSE(orvtest::byName<QProgressBar>(&*page, "pbShred")->isVisible());
         EXPECT_FALSE(Work_f->isVisible());
         EXPECT_FALSE(Main_f->busy());
-        EXPECT_EQ(page->btnShred->isEnabled(), page->lvShredder->topLevelItemCount() > 0);
+        EXPECT_EQ(orvtest::byName<QToolButton>(&*page, "btnShred")->isEnabled(),
+                  orvtest::byName<QTreeWidget>(&*page, "lvShredder")->topLevelItemCount() > 0);
     }
 
     ShredderPage* page = nullptr;
 };
 
 TEST_F(ShredderPageTest, AddListsPlainFilesOnceAndRefusesLinksWithAMessage) {
-    EXPECT_FALSE(page->lvShredder->isVisible());
-    EXPECT_FALSE(page->btnShred->isEnabled());
-    EXPECT_FALSE(page->btnToggle->isEnabled());
-    EXPECT_FALSE(page->btnDelete->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QTreeWidget>(&*page, "lvShredder")->isVisible());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*page, "btnShred")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*page, "btnToggle")->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*page, "btnDelete")->isEnabled());
     const QString bak = file("report.txt.bak", std::string(1025, 'b'));
     const QString report = file("report.txt");
     fs::create_symlink(report.toStdString(), path("link.txt").toStdString());
@@ -99,59 +103,59 @@ TEST_F(ShredderPageTest, AddListsPlainFilesOnceAndRefusesLinksWithAMessage) {
     EXPECT_TRUE(dialogs->lastText().contains("symbolic link"));
     EXPECT_EQ(dialogs->calls()[0].caption, "Select files to add to Shredder");
 
-    auto* row = page->lvShredder->topLevelItem(0);
+    auto* row = orvtest::byName<QTreeWidget>(&*page, "lvShredder")->topLevelItem(0);
     EXPECT_EQ(row->text(ShredderPage::ColSize), "2 KB");
     EXPECT_FALSE(row->text(ShredderPage::ColType).isEmpty());
     EXPECT_FALSE(row->text(ShredderPage::ColDate).isEmpty());
     EXPECT_EQ(row->checkState(ShredderPage::ColName), Qt::Unchecked);
-    EXPECT_TRUE(page->lvShredder->isVisible());
-    EXPECT_TRUE(page->btnShred->isEnabled());
-    EXPECT_EQ(page->lvShredder->headerItem()->text(3), "Date Created");
+    EXPECT_TRUE(orvtest::byName<QTreeWidget>(&*page, "lvShredder")->isVisible());
+    EXPECT_TRUE(orvtest::byName<QToolButton>(&*page, "btnShred")->isEnabled());
+    EXPECT_EQ(orvtest::byName<QTreeWidget>(&*page, "lvShredder")->headerItem()->text(3), "Date Created");
 
     // A cancelled dialog adds nothing and asks nothing more.
     dialogs->answerCancel();
-    page->btnAddShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnAddShred")->click();
     EXPECT_EQ(names().size(), 2);
 }
 
 TEST_F(ShredderPageTest, ToggleAndClearWorkOnCheckMarksAndNeverTouchFiles) {
     const QString a = file("a.txt"), b = file("b.txt");
     add({a, b});
-    page->btnDelete->click();
+    orvtest::byName<QToolButton>(&*page, "btnDelete")->click();
     EXPECT_EQ(dialogs->lastText(), "Please select items to clear");
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     EXPECT_EQ(dialogs->lastText(), "Select files by clicking the checkbox next to filename and try again");
     EXPECT_EQ(dialogs->calls().back().caption, "Information");
 
     check(a);
-    page->btnToggle->click(); // a off, b on
-    page->btnDelete->click();
+    orvtest::byName<QToolButton>(&*page, "btnToggle")->click(); // a off, b on
+    orvtest::byName<QToolButton>(&*page, "btnDelete")->click();
     EXPECT_EQ(names(), QStringList{a});
     EXPECT_TRUE(fs::exists(b.toStdString()));
-    page->btnToggle->click();
-    page->btnDelete->click();
+    orvtest::byName<QToolButton>(&*page, "btnToggle")->click();
+    orvtest::byName<QToolButton>(&*page, "btnDelete")->click();
     EXPECT_TRUE(names().isEmpty());
-    EXPECT_FALSE(page->lvShredder->isVisible());
-    EXPECT_FALSE(page->btnShred->isEnabled());
+    EXPECT_FALSE(orvtest::byName<QTreeWidget>(&*page, "lvShredder")->isVisible());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*page, "btnShred")->isEnabled());
 }
 
 TEST_F(ShredderPageTest, SettingsPanelShowsTheRoundsKeptFromTheLastRun) {
-    EXPECT_FALSE(page->pnlSettings->isVisible());
-    page->btnSettings->click();
-    EXPECT_TRUE(page->pnlSettings->isVisible());
-    EXPECT_EQ(page->roundsBox->value(), 2);
-    EXPECT_EQ(page->roundsBox->minimum(), 1);
-    EXPECT_EQ(page->roundsBox->maximum(), 10);
-    page->roundsBox->setValue(5);
-    page->btnCloseSettings->click();
-    EXPECT_FALSE(page->pnlSettings->isVisible());
-    EXPECT_FALSE(page->btnSettings->isChecked());
+    EXPECT_FALSE(orvtest::byName<QWidget>(&*page, "pnlSettings")->isVisible());
+    orvtest::byName<QToolButton>(&*page, "btnSettings")->click();
+    EXPECT_TRUE(orvtest::byName<QWidget>(&*page, "pnlSettings")->isVisible());
+    EXPECT_EQ(orvtest::byName<QSpinBox>(&*page, "SpinEdit1")->value(), 2);
+    EXPECT_EQ(orvtest::byName<QSpinBox>(&*page, "SpinEdit1")->minimum(), 1);
+    EXPECT_EQ(orvtest::byName<QSpinBox>(&*page, "SpinEdit1")->maximum(), 10);
+    orvtest::byName<QSpinBox>(&*page, "SpinEdit1")->setValue(5);
+    orvtest::byName<QPushButton>(&*page, "btnCloseSettings")->click();
+    EXPECT_FALSE(orvtest::byName<QWidget>(&*page, "pnlSettings")->isVisible());
+    EXPECT_FALSE(orvtest::byName<QToolButton>(&*page, "btnSettings")->isChecked());
     // The rounds come back after a restart.
     Main_f->close();
     destroyWindows();
     start();
     page = static_cast<ShredderPage*>(Main_f->page(ui::PageId::Shredder));
-    EXPECT_EQ(page->roundsBox->value(), 5);
+    EXPECT_EQ(orvtest::byName<QSpinBox>(&*page, "SpinEdit1")->value(), 5);
 }
 
 TEST_F(ShredderPageTest, ShredDestroysTheCheckedFilesAndTheirRowsGo) {
@@ -161,14 +165,14 @@ TEST_F(ShredderPageTest, ShredDestroysTheCheckedFilesAndTheirRowsGo) {
     check(b);
     // No is no.
     dialogs->answer(ui::No);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     EXPECT_TRUE(fs::exists(a.toStdString()));
     EXPECT_EQ(names().size(), 3);
 
     // Cancel pressed while idle does not stop the next run.
-    page->btnCancel->click();
+    orvtest::byName<QToolButton>(&*page, "btnCancel")->click();
     dialogs->answer(ui::Yes);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     const auto& calls = dialogs->calls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2].caption, "Confirm");
@@ -198,7 +202,7 @@ TEST_F(ShredderPageTest, FailuresAreListedAndThePageIsUsableAfterwards) {
     std::ifstream holder(busy.toStdString()); // another reader keeps it open
 
     dialogs->answer(ui::Yes);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     // The vanished file's row goes; the refused files stay listed and are named in one message.
     EXPECT_EQ(names(), (QStringList{busy, swapped}));
     EXPECT_FALSE(fs::exists(fine.toStdString()));
@@ -225,7 +229,7 @@ TEST_F(ShredderPageTest, AFolderSwappedForALinkAfterAddingIsNotFollowed) {
     fs::create_directory_symlink(path("other").toStdString(), path("dir").toStdString());
 
     dialogs->answer(ui::Yes);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     EXPECT_EQ(names(), QStringList{listed});
     EXPECT_EQ(orvtest::readFile(path("other/secret.txt").toStdString()), "secret");
     EXPECT_EQ(orvtest::readFile(path("dir.moved/secret.txt").toStdString()), "secret");
@@ -242,7 +246,7 @@ TEST_F(ShredderPageTest, ASparseFileIsShreddedAndTheRunSaysOnlyItsDataWasOverwri
     add({sparse});
     check(sparse);
     dialogs->answer(ui::Yes);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     EXPECT_TRUE(names().isEmpty());
     EXPECT_FALSE(fs::exists(sparse.toStdString()));
     const QString text = dialogs->lastText();
@@ -262,12 +266,12 @@ TEST_F(ShredderPageTest, CancelDuringARunStopsItAndKeepsTheRest) {
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, [&] {
         if (!page->running()) return;
-        page->btnCancel->click();
+        orvtest::byName<QToolButton>(&*page, "btnCancel")->click();
         presser.stop();
     });
     presser.start(1);
     dialogs->answer(ui::Yes);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     EXPECT_EQ(names(), (QStringList{first, big}));
     EXPECT_EQ(orvtest::readFile(first.toStdString()), "small");
     EXPECT_EQ(fs::file_size(big.toStdString()), 16u << 20);
@@ -289,7 +293,7 @@ TEST_F(ShredderPageTest, OtherNamesAndUnreachableStorageAreAskedAboutFirst) {
     dialogs->answer(ui::Yes); // shred
     dialogs->answer(ui::No);  // not the file with another name
     dialogs->answer(ui::No);  // not the file on the SSD
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     const auto& calls = dialogs->calls();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_TRUE(calls[calls.size() - 3].text.contains("other name"))
@@ -305,7 +309,7 @@ TEST_F(ShredderPageTest, OtherNamesAndUnreachableStorageAreAskedAboutFirst) {
     dialogs->answer(ui::Yes);
     dialogs->answer(ui::Yes);
     dialogs->answer(ui::Yes);
-    page->btnShred->click();
+    orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     EXPECT_TRUE(names().isEmpty());
     EXPECT_TRUE(fs::exists(path("second-name.txt").toStdString()));
     expectIdle();
@@ -322,7 +326,7 @@ TEST_F(ShredderPageTest, AFailedOverwriteIsDeletedOnlyWhenTheUserSaysSo) {
     {
         orvtest::WriteLimit limit(4096); // writes beyond it fail while it holds
         ASSERT_TRUE(limit.active());
-        page->btnShred->click();
+        orvtest::byName<QToolButton>(&*page, "btnShred")->click();
     }
     EXPECT_FALSE(fs::exists(b.toStdString()));
     EXPECT_EQ(fs::file_size(a.toStdString()), 100000u);
@@ -350,7 +354,7 @@ TEST_F(ShredderPageTest, Screenshots) {
     check(statement);
     check(photo);
     check(notes);
-    page->btnSettings->click();
+    orvtest::byName<QToolButton>(&*page, "btnSettings")->click();
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         pump(100);
