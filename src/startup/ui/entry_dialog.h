@@ -32,13 +32,13 @@ public:
     std::string comment() const;
     std::string icon() const;
 
+private:
     QComboBox* cbMenu; // Add only: "(type a command line)" then the menu's programs
     QLineEdit* ebName;
     QLineEdit* ebCommand;
     QLineEdit* ebComment;
     QDialogButtonBox* buttons;
 
-private:
     void pickProgram(int index);
     void updateOk();
 

@@ -36,15 +36,6 @@ public:
     // Fills, sizes and places the pop-up for an entry whose row has its top-left at rowTopLeft (screen).
     void SetItem(const startup::StartupEntry& entry, QPoint rowTopLeft, int rowHeight);
 
-    QLabel* lblName;
-    QLabel* lblComment; // the entry's description; hidden when it has none
-    QLabel* lblCmd;
-    QLabel* lblState;
-    QLabel* lblAction;
-    QLabel* lblFrom;
-    QLabel* lblLocation;
-    QLabel* lblNote; // why this session will not start it; hidden when it will
-
     // The caption label in front of a value label.
     QLabel* captionOf(const QLabel* value) const;
     // The area the texts are drawn on (without the shadow).
@@ -58,6 +49,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* lblName;
+    QLabel* lblComment; // the entry's description; hidden when it has none
+    QLabel* lblCmd;
+    QLabel* lblState;
+    QLabel* lblAction;
+    QLabel* lblFrom;
+    QLabel* lblLocation;
+    QLabel* lblNote; // why this session will not start it; hidden when it will
+
     int statIdx = 0;
     int actnIdx = 0;
     QRect MainR;

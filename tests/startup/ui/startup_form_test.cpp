@@ -228,14 +228,14 @@ TEST_F(StartupFormTest, DetailsShowTheEntryAndClose) {
     orvtest::byName<QAction>(&*form, "acExplain")->trigger();
     TExpForm* pop = form->explainForm();
     ASSERT_TRUE(pop->isVisible());
-    EXPECT_EQ(pop->lblName->text(), "Long");
-    EXPECT_EQ(pop->lblState->text(), "Enabled");
-    EXPECT_EQ(pop->lblAction->text(), "To be disabled");
-    EXPECT_EQ(pop->lblFrom->text(), "Registry (Per-User Run)");
-    EXPECT_TRUE(pop->lblLocation->text().contains("HKEY_CURRENT_USER"));
-    EXPECT_EQ(pop->lblCmd->textFormat(), Qt::PlainText);
+    EXPECT_EQ(orvtest::byName<QLabel>(&*pop, "lblName")->text(), "Long");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*pop, "lblState")->text(), "Enabled");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*pop, "lblAction")->text(), "To be disabled");
+    EXPECT_EQ(orvtest::byName<QLabel>(&*pop, "lblFrom")->text(), "Registry (Per-User Run)");
+    EXPECT_TRUE(orvtest::byName<QLabel>(&*pop, "lblLocation")->text().contains("HKEY_CURRENT_USER"));
+    EXPECT_EQ(orvtest::byName<QLabel>(&*pop, "lblCmd")->textFormat(), Qt::PlainText);
     EXPECT_EQ(
-        QString(pop->lblCmd->text()).remove(QChar(0x200B)),
+        QString(orvtest::byName<QLabel>(&*pop, "lblCmd")->text()).remove(QChar(0x200B)),
         QString("C:\\Program Files\\A very long folder name\\and another one\\tool.exe /with /arguments"));
     typeKey(pop, Qt::Key_Escape);
     EXPECT_FALSE(pop->isVisible());
@@ -265,8 +265,11 @@ TEST_F(StartupFormTest, DetailsLinesAreNeitherClippedNorOverlapping) {
             orvtest::byName<QAction>(&*form, "acExplain")->trigger();
             TExpForm* pop = form->explainForm();
             std::vector<QLabel*> shown;
-            for (QLabel* value : {pop->lblName, pop->lblComment, pop->lblCmd, pop->lblState, pop->lblAction,
-                                  pop->lblFrom, pop->lblLocation, pop->lblNote}) {
+            for (QLabel* value :
+                 {orvtest::byName<QLabel>(&*pop, "lblName"), orvtest::byName<QLabel>(&*pop, "lblComment"),
+                  orvtest::byName<QLabel>(&*pop, "lblCmd"), orvtest::byName<QLabel>(&*pop, "lblState"),
+                  orvtest::byName<QLabel>(&*pop, "lblAction"), orvtest::byName<QLabel>(&*pop, "lblFrom"),
+                  orvtest::byName<QLabel>(&*pop, "lblLocation"), orvtest::byName<QLabel>(&*pop, "lblNote")}) {
                 if (value->isHidden()) continue;
                 shown.push_back(value);
                 shown.push_back(pop->captionOf(value));
@@ -283,7 +286,7 @@ TEST_F(StartupFormTest, DetailsLinesAreNeitherClippedNorOverlapping) {
                     if (other != l && other->geometry().intersects(l->geometry()))
                         ADD_FAILURE() << what << " overlaps " << other->objectName().toStdString();
             }
-            EXPECT_EQ(pop->lblNote->isHidden(), std::string(caption) == "Short");
+            EXPECT_EQ(orvtest::byName<QLabel>(&*pop, "lblNote")->isHidden(), std::string(caption) == "Short");
             pop->close();
         }
     }
@@ -312,8 +315,9 @@ TEST_F(StartupFormTest, RowsShowTheEntrysOwnNameAndWhyItDoesNotStart) {
     EXPECT_TRUE(
         orvtest::byName<QTreeWidget>(&*form, "lvProgs")->currentItem()->toolTip(0).contains("OnlyShowIn"));
     orvtest::byName<QAction>(&*form, "acExplain")->trigger();
-    EXPECT_EQ(form->explainForm()->lblName->text().remove(QChar(0x200B)), "Leiste (tray.desktop)");
-    EXPECT_TRUE(form->explainForm()->lblNote->text().contains("KDE"));
+    EXPECT_EQ(orvtest::byName<QLabel>(form->explainForm(), "lblName")->text().remove(QChar(0x200B)),
+              "Leiste (tray.desktop)");
+    EXPECT_TRUE(orvtest::byName<QLabel>(form->explainForm(), "lblNote")->text().contains("KDE"));
 }
 
 // Restoring one of two removed records of one caption brings back that one, and
@@ -357,10 +361,10 @@ TEST_F(StartupFormTest, AddFromTheMenuThenEditAndUndo) {
     orvtest::byName<QPushButton>(&*form, "btnAdd")->click();
     TEntryDialog* dialog = form->entryDialog();
     ASSERT_TRUE(dialog);
-    int index = dialog->cbMenu->findText("Example Notes");
+    int index = orvtest::byName<QComboBox>(&*dialog, "cbMenu")->findText("Example Notes");
     ASSERT_GT(index, 0);
-    dialog->cbMenu->setCurrentIndex(index);
-    EXPECT_EQ(dialog->ebCommand->text(), "notes %U");
+    orvtest::byName<QComboBox>(&*dialog, "cbMenu")->setCurrentIndex(index);
+    EXPECT_EQ(orvtest::byName<QLineEdit>(&*dialog, "ebCommand")->text(), "notes %U");
     dialog->accept();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Example Notes 1 Current user only"}));
     fs::path file = startup::userFolder(1) / "example-notes.desktop";
@@ -372,8 +376,8 @@ TEST_F(StartupFormTest, AddFromTheMenuThenEditAndUndo) {
     orvtest::byName<QAction>(&*form, "acEdit")->trigger();
     dialog = form->entryDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->ebName->text(), "Example Notes");
-    dialog->ebName->setText("Notes");
+    EXPECT_EQ(orvtest::byName<QLineEdit>(&*dialog, "ebName")->text(), "Example Notes");
+    orvtest::byName<QLineEdit>(&*dialog, "ebName")->setText("Notes");
     dialog->accept();
     EXPECT_EQ(rows(*form), (std::vector<std::string>{"Notes 1 Current user only"}));
     EXPECT_TRUE(orvtest::byName<QAction>(&*form, "acUndoEdit")->isEnabled());
