@@ -17,14 +17,14 @@
 namespace junk {
 
 struct CleanReport {
-    std::int64_t removedCount = 0;         // files that went to the Trash (or, from the Trash, for good)
-    std::int64_t deletedCount = 0;         // of those, emptied from the Trash: deleted for good
-    std::int64_t removedBytes = 0;         // their sizes as the scan found them
-    std::vector<std::string> removedPaths; // each file that went to the Trash, once
-    std::int64_t missingCount = 0;         // checked files that no longer existed
+    std::int64_t removedCount = 0;           // files that went to the Trash (or, from the Trash, for good)
+    std::int64_t deletedCount = 0;           // of those, emptied from the Trash: deleted for good
+    std::int64_t removedBytes = 0;           // their sizes as the scan found them
+    std::vector<std::string> removedPaths;   // each file that went to the Trash, once
+    std::int64_t missingCount = 0;           // checked files that no longer existed
     std::vector<platform::Failure> failures; // each with the file's path
-    std::vector<std::string> heldBack; // "group: description" of categories left alone
-    bool stopped = false;              // progress asked to stop; the rest stay listed
+    std::vector<std::string> heldBack;       // "group: description" of categories left alone
+    bool stopped = false;                    // progress asked to stop; the rest stay listed
 };
 
 // Called before each file with its index among count files; false stops the clean.

@@ -49,12 +49,12 @@ inline constexpr DeleteFlags EmptyFolderRecycle{.allowUndo = true,
 
 // What a file operation did.
 struct FileOpResult {
-    bool succeeded = false;              // every item was handled and nothing was aborted
-    bool aborted = false;                // the progress callback asked to stop
-    std::size_t itemCount = 0;           // items after wildcards were expanded
-    std::size_t handledCount = 0;        // items deleted (or trashed) completely
-    std::vector<Failure> failures;       // one per item that failed, in order; path names the item
-                                         // or the entry inside a folder that could not go
+    bool succeeded = false;        // every item was handled and nothing was aborted
+    bool aborted = false;          // the progress callback asked to stop
+    std::size_t itemCount = 0;     // items after wildcards were expanded
+    std::size_t handledCount = 0;  // items deleted (or trashed) completely
+    std::vector<Failure> failures; // one per item that failed, in order; path names the item
+                                   // or the entry inside a folder that could not go
 };
 
 // Called before each item with its index among count items. Answer false to
