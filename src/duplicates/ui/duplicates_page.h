@@ -91,6 +91,8 @@ public:
     void selectOneInEachGroup();
     void selectAllInEachGroup();
     void selectAllOfType(const QString& type, bool fromSubMenu);
+    // "Mark all but ...": keeps the copy the rule picks in each group (the full list only).
+    void markAllButKept(duplicates::KeepRule rule);
     void invertSelection();
     void deselectAll();
     void jumpToPreviousMarked();
