@@ -139,6 +139,8 @@ public:
         ManagePermanent,
         OpenRescueCenter,
         EmptyFolders,
+        LinkMarked,  // the full list's marked files replaced by hard links
+        CloneMarked, // ... by copy-on-write clones
     };
     void setCommandHandler(ListCommand command, std::function<void()> handler);
     // The grouped view's checked rows, as the system's bytes.
@@ -238,4 +240,6 @@ public:
     duplicates::ScannedItems scannedItems;
     // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).
     std::function<void()> showEmptyFolders;
+    // Whether the marked files lie where copy-on-write clones can be made (set by the disposal tool).
+    std::function<bool()> clonesOffered;
 };

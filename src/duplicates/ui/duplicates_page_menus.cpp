@@ -25,6 +25,7 @@
 namespace {
 
 const char* kFilterRefusal = "Not available with filters active, disable filters to continue";
+const char* kCloneCaption = "Replace with copy-on-write clones";
 
 QString panelCaption(bool visible, const QString& what) {
     return (visible ? "Hide " : "Show ") + what;
@@ -149,6 +150,8 @@ void DuplicatesPage::buildMenus() {
     disposalItems.push_back(
         commandItem(popClones, "Delete selected files to Recycle Bin", ListCommand::RecycleMarked));
     disposalItems.push_back(commandItem(popClones, "Zip and delete files...", ListCommand::ZipMarked));
+    commandItem(popClones, "Replace with hard links", ListCommand::LinkMarked)->setObjectName("linkItem");
+    commandItem(popClones, kCloneCaption, ListCommand::CloneMarked)->setObjectName("cloneItem");
     orphans(popClones);
     commandItem(popClones, "Open Rescue Center...", ListCommand::OpenRescueCenter);
     popClones->addSeparator();
@@ -298,6 +301,14 @@ void DuplicatesPage::popClonesPopup() {
         if (a->objectName() == "navigatorItem")
             a->setText(panelCaption(navigatorShown(), "Duplicates Navigator"));
         if (a->objectName() == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
+        if (a->objectName() == "linkItem") a->setEnabled(!filtered() && first != m.end());
+        if (a->objectName() == "cloneItem") {
+            // Offered only where the marked files' file systems make clones.
+            bool possible = first != m.end() && clonesOffered && clonesOffered();
+            a->setEnabled(!filtered() && possible);
+            a->setText(possible || first == m.end() ? QString(kCloneCaption)
+                                                    : QString(kCloneCaption) + " (not supported here)");
+        }
     }
 }
 
