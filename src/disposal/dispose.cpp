@@ -50,6 +50,16 @@ bool sameFileContents(const std::string& a, const std::string& b) {
     }
 }
 
+std::optional<platform::ItemIdentity> memberItem(const Member& m, std::string& why) {
+    if (m.scanned) return m.scanned;
+    auto item = platform::recordNamedItem(m.path);
+    if (!item) {
+        why = "it cannot be examined: " + item.failure().message;
+        return std::nullopt;
+    }
+    return std::move(*item);
+}
+
 namespace {
 
 using platform::ItemIdentity;
@@ -63,17 +73,6 @@ struct Candidate {
     const Member* partner = nullptr; // the copy that stays
     ItemIdentity partnerItem;
 };
-
-// The member's record: the scan's, or (a loaded list) the file as it is now.
-std::optional<ItemIdentity> itemOf(const Member& m, std::string& why) {
-    if (m.scanned) return m.scanned;
-    auto item = platform::recordNamedItem(m.path);
-    if (!item) {
-        why = "it cannot be examined: " + item.failure().message;
-        return std::nullopt;
-    }
-    return std::move(*item);
-}
 
 // Empty when the item can still be reached and is still the one recorded.
 std::string stillThere(const ItemIdentity& item) {
@@ -118,7 +117,7 @@ private:
     // Why the file may not go, or "" when it may.
     std::string admit(Candidate& c) {
         std::string why;
-        auto item = itemOf(*c.member, why);
+        auto item = memberItem(*c.member, why);
         if (!item) return why;
         if (item->kind != platform::FileKind::Regular) return "it is not a plain file";
         if (item->size != c.member->recordSize) return "it changed since the scan (its size differs)";
@@ -130,7 +129,7 @@ private:
         for (const Member* staying : stay == unmarked_.end() ? none : stay->second) {
             const Member& other = *staying;
             std::string ignored;
-            auto kept = itemOf(other, ignored);
+            auto kept = memberItem(other, ignored);
             if (!kept || kept->kind != platform::FileKind::Regular || kept->identity == c.item.identity ||
                 kept->size != c.item.size || !stillThere(*kept).empty())
                 continue;

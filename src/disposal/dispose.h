@@ -82,6 +82,10 @@ public:
     }
 };
 
+// The member's record: the scan's, or (a loaded list) the file as it is now; nullopt
+// with the reason in why when it cannot be examined.
+std::optional<platform::ItemIdentity> memberItem(const Member& m, std::string& why);
+
 // The groups in which every member is marked (losing every copy), ascending.
 std::vector<int> wholeGroupsMarked(const std::vector<Member>& members);
 

@@ -1,5 +1,7 @@
 #include "duplicates/selection.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -102,6 +104,102 @@ std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord>
     for (const auto& [group, c] : counts)
         if (c.second == c.first) full.insert(group);
     return full;
+}
+
+namespace {
+
+// What the rules compare of one row.
+struct Judged {
+    std::optional<platform::FileTime> lastWrite;
+    std::size_t depth = 0;      // folders in the path
+    std::size_t nameLength = 0; // characters of the file name
+    bool inFolder = false;
+};
+
+struct RuleRow {
+    KeepRuleInfo info;
+    bool (*eligible)(const Judged&);
+    bool (*better)(const Judged& candidate, const Judged& kept); // strictly: a tie keeps the earlier row
+};
+
+// One row per rule.
+constexpr RuleRow kRules[] = {
+    {{KeepRule::Newest, "Mark all but the newest", true},
+     [](const Judged& j) { return j.lastWrite.has_value(); },
+     [](const Judged& c, const Judged& k) { return *c.lastWrite > *k.lastWrite; }},
+    {{KeepRule::Oldest, "Mark all but the oldest", true},
+     [](const Judged& j) { return j.lastWrite.has_value(); },
+     [](const Judged& c, const Judged& k) { return *c.lastWrite < *k.lastWrite; }},
+    {{KeepRule::DeepestPath, "Mark all but the one with the deepest path", false},
+     [](const Judged&) { return true; },
+     [](const Judged& c, const Judged& k) { return c.depth > k.depth; }},
+    {{KeepRule::ShortestName, "Mark all but the one with the shortest name", false},
+     [](const Judged&) { return true; },
+     [](const Judged& c, const Judged& k) { return c.nameLength < k.nameLength; }},
+    {{KeepRule::InFolder, "Mark all but the one in a chosen folder...", false},
+     [](const Judged& j) { return j.inFolder; },
+     [](const Judged&, const Judged&) { return false; }},
+};
+
+const RuleRow& ruleRow(KeepRule rule) {
+    for (const RuleRow& row : kRules)
+        if (row.info.rule == rule) return row;
+    return kRules[0];
+}
+
+std::size_t characters(std::string_view text) {
+    // Continuation bytes of UTF-8 do not start a character.
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+std::span<const KeepRuleInfo> keepRules() {
+    static const std::vector<KeepRuleInfo> infos = [] {
+        std::vector<KeepRuleInfo> out;
+        for (const RuleRow& row : kRules)
+            out.push_back(row.info);
+        return out;
+    }();
+    return infos;
+}
+
+Marks MarkAllButKept(std::span<const TCloneRecord> rows, KeepRule rule, const KeepFacts& facts) {
+    const RuleRow& row = ruleRow(rule);
+    Marks marks(rows.size(), false);
+    const std::string folder =
+        facts.folder.empty() ? std::string() : platform::withTrailingSeparator(facts.folder);
+    if (rule == KeepRule::InFolder && folder.empty()) return marks;
+    const char sep = platform::separator();
+    auto judge = [&](const TCloneRecord& r) {
+        Judged j;
+        if (row.info.needsTimes && facts.lastWrite) j.lastWrite = facts.lastWrite(r);
+        j.depth = static_cast<std::size_t>(std::count(r.FileName.begin(), r.FileName.end(), sep));
+        j.nameLength = characters(platform::fileNamePart(r.FileName));
+        j.inFolder = !folder.empty() && r.FileName.size() > folder.size() &&
+                     r.FileName.compare(0, folder.size(), folder) == 0;
+        return j;
+    };
+    for (std::size_t begin = 0; begin < rows.size();) {
+        std::size_t end = begin + 1;
+        while (end < rows.size() && rows[end].GroupIndex == rows[begin].GroupIndex)
+            ++end;
+        std::optional<std::size_t> kept;
+        Judged best;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (rows[i].Reference) continue;
+            Judged j = judge(rows[i]);
+            if (!row.eligible(j) || (kept && !row.better(j, best))) continue;
+            kept = i;
+            best = std::move(j);
+        }
+        if (kept)
+            for (std::size_t i = begin; i < end; ++i)
+                marks[i] = i != *kept && !rows[i].Reference;
+        begin = end;
+    }
+    return marks;
 }
 
 std::string typeFromCaption(std::string caption) {

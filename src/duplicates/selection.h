@@ -3,8 +3,10 @@
 // full list (the result list, or the filtered copies while a filter is applied):
 // row i is rows[i], its mark is marks[i]. The window only shows the outcome.
 #include "duplicates/records.h"
+#include "platform/file_info.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +46,37 @@ MarkTotals markedTotals(std::span<const TCloneRecord> rows, const Marks& marks);
 // is full only when all its members there are marked, not just those shown.
 std::unordered_set<std::int32_t> fullyMarkedGroups(std::span<const TCloneRecord> rows, const Marks& marks,
                                                    std::span<const TCloneRecord> whole = {});
+
+// The "Mark all but ..." rules: in each group (a run of equal GroupIndex) the rule
+// picks one copy to keep among the rows outside reference folders that it can judge,
+// and every other row outside reference folders is marked. A tie goes to the
+// earlier row. A group where the rule can pick no copy marks nothing, so a group
+// never loses its last copy outside the references; reference rows are never marked.
+enum class KeepRule {
+    Newest,       // keep the latest modification time
+    Oldest,       // keep the earliest modification time
+    DeepestPath,  // keep the path with the most folders
+    ShortestName, // keep the shortest file name (in characters)
+    InFolder,     // keep a copy inside the chosen folder; groups without one mark nothing
+};
+
+// What a rule may need beyond the row.
+struct KeepFacts {
+    // A row's modification time; nullopt when it cannot be read (such a row is never kept).
+    std::function<std::optional<platform::FileTime>(const TCloneRecord&)> lastWrite;
+    std::string folder; // for InFolder: exact bytes, with or without a final separator
+};
+
+struct KeepRuleInfo {
+    KeepRule rule;
+    const char* caption; // the menu item
+    bool needsTimes;     // asks KeepFacts::lastWrite
+};
+
+// Every rule, in menu order.
+std::span<const KeepRuleInfo> keepRules();
+
+Marks MarkAllButKept(std::span<const TCloneRecord> rows, KeepRule rule, const KeepFacts& facts = {});
 
 // A type menu caption as the by-type rule compares it: every "&" removed.
 std::string typeFromCaption(std::string caption);

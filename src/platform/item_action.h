@@ -90,6 +90,16 @@ public:
     // Replaces the item with a new regular file holding data (temporary beside it,
     // flushed, renamed over it): a link is replaced, never written through.
     Status replaceWith(std::string_view data, unsigned permissions);
+    // Both replace the item (a regular file) by the contents of kept, another regular
+    // file on the same file system, and refuse unless both are still as recorded and
+    // hold the same bytes now (compared here, through open handles). The new entry is
+    // made under a temporary name beside the item and exchanged with it atomically;
+    // when what comes out is not the recorded item, unchanged, it is put back.
+    // A hard link: the name then shares kept's file, with kept's permissions and times.
+    Status replaceWithLinkTo(const VerifiedItem& kept);
+    // A copy-on-write clone of kept, given the item's permissions, owner (when allowed)
+    // and times. Refused with operation_not_supported where the file system cannot clone.
+    Status replaceWithCloneOf(const VerifiedItem& kept);
 
 private:
     VerifiedItem() = default;
@@ -98,6 +108,14 @@ private:
     const ItemIdentity* item_ = nullptr;
     std::uint64_t folderMount_ = 0;
 };
+
+// Whether the file system of folder makes copy-on-write clones: tried on two unnamed
+// temporary files there (nothing is left behind); false where that cannot be tried.
+bool canCloneIn(const Directory& folder);
+
+// Bytes free for an unprivileged user on the file system of folder, once what it
+// holds in memory is written (before that, space just taken or freed may not show).
+Result<std::uint64_t> freeSpaceIn(const Directory& folder);
 
 // Opens (and with create, makes, mode 0700 for new ones) the folders of relative
 // below an open folder, one component at a time without following links and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using namespace duplicates;
@@ -77,6 +79,116 @@ TEST(Selection, JumpsInvertAndTotals) {
     auto whole = rowsOf({0, 0, 1, 1});
     auto shown = rowsOf({0, 1, 1});
     EXPECT_EQ(fullyMarkedGroups(shown, {true, true, true}, whole), (std::unordered_set<std::int32_t>{1}));
+}
+
+// One row of a keep-rule case: group, path, modification time (-1: unreadable), reference.
+struct Row {
+    int group;
+    std::string path;
+    int time = 0;
+    bool reference = false;
+};
+
+struct KeepCase {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<std::size_t> marks;
+};
+
+void checkKeepRule(KeepRule rule, const std::vector<KeepCase>& cases, const std::string& folder = {}) {
+    for (const auto& c : cases) {
+        std::vector<TCloneRecord> rows;
+        std::map<std::string, int> times;
+        for (const Row& r : c.rows) {
+            TCloneRecord record{r.path, "10", "T", "", 0, 1, r.group, int(rows.size() + 1), ""};
+            record.Reference = r.reference;
+            rows.push_back(record);
+            times[r.path] = r.time;
+        }
+        KeepFacts facts;
+        facts.folder = folder;
+        facts.lastWrite = [&](const TCloneRecord& r) -> std::optional<platform::FileTime> {
+            int t = times.at(r.FileName);
+            if (t < 0) return std::nullopt;
+            return platform::FileTime(std::chrono::seconds(t));
+        };
+        EXPECT_EQ(marked(MarkAllButKept(rows, rule, facts)), c.marks) << c.what;
+    }
+}
+
+TEST(KeepRules, Newest) {
+    checkKeepRule(KeepRule::Newest,
+                  {
+                      {"the newest stays", {{0, "/a/x", 5}, {0, "/b/x", 9}, {0, "/c/x", 7}}, {0, 2}},
+                      {"a tie keeps the first",
+                       {{0, "/a/x", 9}, {0, "/b/x", 9}, {1, "/c/y", 1}, {1, "/d/y", 2}},
+                       {1, 2}},
+                      {"a newer reference is never marked and never the kept copy",
+                       {{0, "/ref/x", 99, true}, {0, "/a/x", 5}, {0, "/b/x", 9}},
+                       {1}},
+                      {"only one copy outside the references: nothing to mark",
+                       {{0, "/ref/x", 1, true}, {0, "/a/x", 5}},
+                       {}},
+                      {"only references: nothing", {{0, "/r1/x", 1, true}, {0, "/r2/x", 5, true}}, {}},
+                      {"an unreadable time is never the kept copy", {{0, "/a/x", -1}, {0, "/b/x", 2}}, {0}},
+                      {"no readable time: nothing", {{0, "/a/x", -1}, {0, "/b/x", -1}}, {}},
+                  });
+}
+
+TEST(KeepRules, Oldest) {
+    checkKeepRule(KeepRule::Oldest,
+                  {
+                      {"the oldest stays", {{0, "/a/x", 5}, {0, "/b/x", 2}, {0, "/c/x", 7}}, {0, 2}},
+                      {"a tie keeps the first", {{3, "/a/x", 2}, {3, "/b/x", 2}}, {1}},
+                      {"an older reference changes nothing",
+                       {{0, "/a/x", 5}, {0, "/ref/x", 1, true}, {0, "/b/x", 9}},
+                       {2}},
+                  });
+}
+
+TEST(KeepRules, DeepestPath) {
+    checkKeepRule(KeepRule::DeepestPath,
+                  {
+                      {"the deepest stays", {{0, "/a/x"}, {0, "/a/b/c/x"}, {0, "/a/b/x"}}, {0, 2}},
+                      {"a tie keeps the first", {{0, "/a/b/x"}, {0, "/c/d/x"}, {0, "/e/x"}}, {1, 2}},
+                      {"a deeper reference is not kept in place of a copy",
+                       {{0, "/a/x"}, {0, "/r/s/t/u/x", 0, true}, {0, "/b/c/x"}},
+                       {0}},
+                  });
+}
+
+TEST(KeepRules, ShortestName) {
+    checkKeepRule(
+        KeepRule::ShortestName,
+        {
+            {"the shortest name stays, not the shortest path",
+             {{0, "/a/photo (copy).jpg"}, {0, "/very/long/folder/photo.jpg"}, {0, "/b/photo1.jpg"}},
+             {0, 2}},
+            {"characters, not bytes", {{0, "/a/\xc3\xa9\xc3\xa9\xc3\xa9"}, {0, "/b/abcd"}}, {1}},
+            {"a tie keeps the first", {{0, "/a/x1"}, {0, "/b/x2"}, {1, "/a/y"}, {1, "/b/y"}}, {1, 3}},
+            {"references are left alone", {{0, "/ref/x", 0, true}, {0, "/a/xx"}, {0, "/b/xxx"}}, {2}},
+        });
+}
+
+TEST(KeepRules, InChosenFolder) {
+    checkKeepRule(
+        KeepRule::InFolder,
+        {
+            {"the copy in the folder stays", {{0, "/other/x"}, {0, "/keep/sub/x"}, {0, "/other2/x"}}, {0, 2}},
+            {"two copies in the folder: the first stays",
+             {{0, "/keep/x"}, {0, "/keep/y/x"}, {0, "/o/x"}},
+             {1, 2}},
+            {"no copy in the folder: nothing marked in that group",
+             {{0, "/a/x"}, {0, "/b/x"}, {1, "/a/y"}, {1, "/keep/y"}},
+             {2}},
+            {"a name that only starts like the folder is outside it", {{0, "/keeper/x"}, {0, "/a/x"}}, {}},
+            {"a reference in the folder is not the kept copy",
+             {{0, "/keep/x", 0, true}, {0, "/a/x"}, {0, "/b/x"}},
+             {}},
+        },
+        "/keep/");
+    // Without a folder nothing is marked.
+    checkKeepRule(KeepRule::InFolder, {{"no folder", {{0, "/a/x"}, {0, "/b/x"}}, {}}});
 }
 
 } // namespace

@@ -43,6 +43,25 @@ struct Action {
     std::function<Status(VerifiedItem&)> run;
 };
 
+// A replacement of the item by the file "kept/x.txt" beside the scanned tree, a copy
+// of what the item held when it was listed.
+Status replaceByKeptCopy(VerifiedItem& v, bool clone) {
+    fs::path kept = fs::path(v.item().root->path).parent_path() / "kept/x.txt";
+    fs::create_directories(kept.parent_path());
+    std::ofstream(kept, std::ios::trunc) << "mine";
+    auto keptItem = platform::recordNamedItem(kept.string());
+    if (!keptItem) return keptItem.failure();
+    auto keptVerified = VerifiedItem::open(*keptItem);
+    if (!keptVerified) return keptVerified.failure();
+    return clone ? v.replaceWithCloneOf(*keptVerified) : v.replaceWithLinkTo(*keptVerified);
+}
+
+// Whether the sandbox's file system makes clones (most test machines' do not).
+bool sandboxClones(const fs::path& folder) {
+    auto dir = platform::Directory::open(folder.string());
+    return dir && platform::canCloneIn(*dir);
+}
+
 const std::vector<Action>& actions() {
     static const std::vector<Action> all = {
         {"trash", [](VerifiedItem& v) { return v.trash(); }},
@@ -54,6 +73,7 @@ const std::vector<Action>& actions() {
              return file ? file->writeAt(0, "XXXX", 4) : Status(file.failure());
          }},
         {"replace", [](VerifiedItem& v) { return v.replaceWith("new", 0600); }},
+        {"replace with a hard link", [](VerifiedItem& v) { return replaceByKeptCopy(v, false); }},
     };
     return all;
 }
@@ -77,6 +97,14 @@ TEST_F(ItemActionTest, EveryActionWorksOnTheUnchangedItem) {
         Status done = act(action, item);
         EXPECT_TRUE(done) << reasonOf(done);
         fs::remove_all(work("tree"));
+    }
+    if (sandboxClones(work())) {
+        sandbox.writeFile("tree/dir/x.txt", "mine");
+        ItemIdentity item = scan("dir/x.txt");
+        auto verified = VerifiedItem::open(item);
+        ASSERT_TRUE(verified);
+        Status done = replaceByKeptCopy(*verified, true);
+        EXPECT_TRUE(done) << reasonOf(done);
     }
     EXPECT_EQ(orvtest::readFile(trashFiles() / "x.txt"), "mine");
 }
@@ -259,6 +287,100 @@ TEST_F(ItemActionTest, ReadOnlyFolderIsTheReasonGiven) {
         }
         return failures + (orvtest::readFile(work("tree/locked/x.txt")) == "mine" ? 0 : 1);
     });
+}
+
+// The replacements act on the item only when both files still hold the same bytes,
+// and leave nothing behind when they refuse.
+TEST_F(ItemActionTest, ReplacingByAnotherCopyComparesAndKeepsTheName) {
+    struct Case {
+        const char* name;
+        std::string item, kept;                         // contents when listed
+        std::function<void(ItemActionTest&)> afterOpen; // after both were verified, before the action
+        const char* reason;                             // "" when the replacement is made
+    } cases[] = {
+        {"equal copies", "same bytes", "same bytes", nullptr, ""},
+        {"same size, other bytes", "same bytes", "SAME BYTES", nullptr, "no longer holds the same bytes"},
+        {"the kept copy changed after it was verified", "same bytes", "same bytes",
+         [](ItemActionTest& t) { std::ofstream(t.work("tree/keep/x.txt"), std::ios::app) << "!"; },
+         "the copy that stays"},
+        {"the kept copy replaced after it was verified", "same bytes", "same bytes",
+         [](ItemActionTest& t) {
+             fs::rename(t.work("tree/keep/x.txt"), t.work("tree/keep/old"));
+             std::ofstream(t.work("tree/keep/x.txt")) << "same bytes";
+         },
+         "replaced by another file"},
+        {"the item replaced after it was verified", "same bytes", "same bytes",
+         [](ItemActionTest& t) {
+             fs::rename(t.work("tree/dup/x.txt"), t.work("tree/x.old"));
+             std::ofstream(t.work("tree/dup/x.txt")) << "same bytes";
+         },
+         "replaced by another file"},
+    };
+    const bool clones = sandboxClones(work());
+    for (const Case& c : cases) {
+        for (bool clone : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (clone ? " / clone" : " / hard link"));
+            fs::remove_all(work());
+            sandbox.writeFile("tree/dup/x.txt", c.item);
+            sandbox.writeFile("tree/keep/x.txt", c.kept);
+            fs::permissions(work("tree/dup/x.txt"), fs::perms::owner_read | fs::perms::owner_write);
+            // A time the kept copy does not have, to tell whose times the name ends with.
+            const auto listedTime = fs::last_write_time(work("tree/keep/x.txt")) - std::chrono::hours(24);
+            fs::last_write_time(work("tree/dup/x.txt"), listedTime);
+            ItemIdentity item = scan("dup/x.txt"), kept = scan("keep/x.txt");
+            auto mine = VerifiedItem::open(item);
+            auto theirs = VerifiedItem::open(kept);
+            ASSERT_TRUE(mine && theirs);
+            if (c.afterOpen) c.afterOpen(*this);
+            Status done = clone ? mine->replaceWithCloneOf(*theirs) : mine->replaceWithLinkTo(*theirs);
+            std::string reason = c.reason;
+            if (reason.empty() && clone && !clones) reason = "not supported here";
+            if (reason.empty()) {
+                ASSERT_TRUE(done) << reasonOf(done);
+                EXPECT_EQ(orvtest::readFile(work("tree/dup/x.txt")), c.kept);
+                EXPECT_EQ(fs::equivalent(work("tree/dup/x.txt"), work("tree/keep/x.txt")), !clone);
+                if (clone) { // the name keeps its own permissions and times
+                    EXPECT_EQ(fs::status(work("tree/dup/x.txt")).permissions() & fs::perms::all,
+                              fs::perms::owner_read | fs::perms::owner_write);
+                    EXPECT_EQ(fs::last_write_time(work("tree/dup/x.txt")), listedTime);
+                }
+            } else {
+                ASSERT_FALSE(done);
+                EXPECT_NE(reasonOf(done).find(reason), std::string::npos) << reasonOf(done);
+                EXPECT_EQ(done.failure().path, item.path);
+                EXPECT_EQ(orvtest::readFile(work("tree/dup/x.txt")), c.item);
+                EXPECT_FALSE(fs::equivalent(work("tree/dup/x.txt"), work("tree/keep/x.txt")));
+            }
+            // No temporary entry is left beside the item.
+            EXPECT_EQ(std::distance(fs::directory_iterator(work("tree/dup")), fs::directory_iterator()), 1);
+        }
+    }
+}
+
+// Copies on two file systems are never joined: the reason names the other device.
+TEST_F(ItemActionTest, ReplacingAcrossFileSystemsIsRefused) {
+    sandbox.writeFile("tree/dup/x.txt", "same bytes");
+    fs::create_directories(work("other"));
+    orvtest::Isolation how;
+    how.mountNamespace = true;
+    auto setup = [&] { return mount("tmpfs", work("other").c_str(), "tmpfs", 0, "size=64k") == 0; };
+    ORV_RUN_ISOLATED(how, setup, [&] {
+        std::ofstream(work("other/x.txt")) << "same bytes";
+        auto item = platform::recordNamedItem(work("tree/dup/x.txt"));
+        auto kept = platform::recordNamedItem(work("other/x.txt"));
+        if (!item || !kept) return 2;
+        auto mine = VerifiedItem::open(*item);
+        auto theirs = VerifiedItem::open(*kept);
+        if (!mine || !theirs) return 3;
+        int failures = 0;
+        for (Status done : {mine->replaceWithLinkTo(*theirs), mine->replaceWithCloneOf(*theirs)})
+            if (done || reasonOf(done).find("other device") == std::string::npos) {
+                ++failures;
+                std::fprintf(stderr, "%s\n", reasonOf(done).c_str());
+            }
+        return failures + (fs::equivalent(work("tree/dup/x.txt"), work("other/x.txt")) ? 1 : 0);
+    });
+    EXPECT_EQ(orvtest::readFile(work("tree/dup/x.txt")), "same bytes");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "rescue/rescue_folder.h"
 #include "rescue/ui/rescue_form.h"
 #include "shell/closing_steps.h"
+#include "shell/helpers.h"
 #include "shell/stored_settings.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
@@ -91,8 +92,8 @@ CommandTexts textsFor(disposal::Action action, int n) {
 class WorkerProgress : public disposal::DisposalObserver {
 public:
     // info, when given, shows the zipping's progress; its "Cancel" stops only the zipping.
-    WorkerProgress(ui::BusyJob& job, TsmMsg_f* info)
-        : job_(job), info_(info), update_(&context_, [this] { show(); }) {
+    WorkerProgress(ui::BusyJob& job, TsmMsg_f* info, QString verb = "Removing")
+        : job_(job), info_(info), verb_(std::move(verb)), update_(&context_, [this] { show(); }) {
         if (info_) info_->stopRequested = [this] { stop_ = true; };
     }
     ~WorkerProgress() override {
@@ -123,11 +124,13 @@ private:
         guard.unlock();
         if (info_ && total > 0)
             info_->zipProgress(done * 100 / total, QString("Zipping %1 of %2 files").arg(done).arg(total));
-        if (count > 0) job_.setText(QString("Removing %1 of %2: %3").arg(index + 1).arg(count).arg(path));
+        if (count > 0)
+            job_.setText(QString("%1 %2 of %3: %4").arg(verb_).arg(index + 1).arg(count).arg(path));
     }
 
     ui::BusyJob& job_;
     QPointer<TsmMsg_f> info_;
+    QString verb_;
     std::atomic<bool> stop_{false};
     std::mutex lock_;
     int done_ = 0, total_ = 0;
@@ -165,6 +168,16 @@ DisposalCommands::DisposalCommands(ui::ShellServices& host, DuplicatesPage& page
     };
     for (auto [command, handler] : handlers)
         page.setCommandHandler(command, [this, handler = handler] { (this->*handler)(); });
+    page.setCommandHandler(Command::LinkMarked, [this] { replaceMarked(disposal::ReplaceKind::HardLink); });
+    page.setCommandHandler(Command::CloneMarked, [this] { replaceMarked(disposal::ReplaceKind::Clone); });
+    page.clonesOffered = [this] {
+        std::vector<std::string> paths;
+        const auto marks = page_.marks();
+        const auto& rows = page_.shownRows();
+        for (std::size_t i = 0; i < marks.size() && i < rows.size(); ++i)
+            if (marks[i]) paths.push_back(rows[i].FileName);
+        return disposal::clonesPossible(paths);
+    };
     page.showEmptyFolders = [this] {
         TFolders_f form(host_, page_.FoldersList, host_.window());
         form.exec();
@@ -397,6 +410,113 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
     showReport(action, texts.failure, result);
 }
 
+void DisposalCommands::replaceMarked(disposal::ReplaceKind kind) {
+    QWidget* parent = host_.window();
+    if (page_.filtered()) {
+        host_.dialogs().inform(parent, "Information", "Not available with filters active.");
+        return;
+    }
+    const bool links = kind == disposal::ReplaceKind::HardLink;
+    const auto& records = page_.FIDListB;
+    duplicates::Marks marks = page_.marks();
+    int n = 0;
+    for (std::size_t i = 0; i < marks.size() && i < records.size(); ++i)
+        n += marks[i] && !records[i].Reference;
+    if (n == 0) {
+        host_.dialogs().inform(parent, "Information", kNoMarks);
+        return;
+    }
+    QString question =
+        links ? QString(
+                    "This action will replace %1 files by hard links to the copy that stays in their group. "
+                    "Every path stays and the space of the replaced copies is freed. The replaced names then "
+                    "share the kept file: its permissions and times become theirs, and a change made through "
+                    "one name shows under all of them. Continue?")
+                    .arg(n)
+              : QString(
+                    "This action will replace %1 files by copy-on-write clones of the copy that stays in "
+                    "their group. Every path stays with its own permissions and times, and the space of the "
+                    "replaced copies is freed. Continue?")
+                    .arg(n);
+    if (host_.dialogs().ask(parent, "Confirm", question, ui::Yes | ui::No) != ui::Yes) return;
+
+    disposal::ReplaceRequest request;
+    request.kind = kind;
+    {
+        std::unordered_set<int> markedGroups;
+        for (std::size_t i = 0; i < marks.size() && i < records.size(); ++i)
+            if (marks[i] && !records[i].Reference) markedGroups.insert(records[i].GroupIndex);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!markedGroups.count(records[i].GroupIndex)) continue;
+            auto scanned = page_.scannedItems.find(records[i].FileName);
+            request.members.push_back(
+                {records[i].FileName, records[i].GroupIndex,
+                 i < marks.size() && marks[i] && !records[i].Reference, records[i].size(),
+                 scanned == page_.scannedItems.end() ? std::nullopt : std::optional(scanned->second)});
+        }
+    }
+    if (auto elsewhere = disposal::linkedElsewhere(request.members); !elsewhere.empty()) {
+        QString text =
+            QString("%1 of the marked files also have hard links outside their group (the first: %2). "
+                    "Replacing them frees no space for them and parts them from those other names. "
+                    "Replace them too? \"No\" leaves them as they are.")
+                .arg(elsewhere.size())
+                .arg(q(elsewhere.front()));
+        request.replaceLinkedElsewhere =
+            host_.dialogs().ask(parent, "Confirm", text, ui::Yes | ui::No) == ui::Yes;
+    }
+
+    disposal::ReplaceResult result;
+    {
+        ui::BusyJob job(host_, links ? "Replacing with hard links..." : "Replacing with clones...");
+        WorkerProgress progress(job, nullptr, "Replacing");
+        ui::runJob(job, ui::JobMode::Worker,
+                   [&] { result = disposal::replaceDuplicates(request, progress); });
+    }
+    // The replaced rows stay (their paths still exist) but lose their marks, and what
+    // the scan recorded of them is read again: the name now holds another file.
+    std::unordered_set<std::string> replaced;
+    for (auto& path : result.replacedPaths()) {
+        if (auto it = page_.scannedItems.find(path); it != page_.scannedItems.end()) {
+            auto fresh = platform::recordItem(it->second.root, path);
+            if (fresh)
+                it->second = std::move(*fresh);
+            else
+                page_.scannedItems.erase(it);
+        }
+        replaced.insert(std::move(path));
+    }
+    const auto& shown = page_.shownRows();
+    duplicates::Marks left = page_.marks();
+    for (std::size_t i = 0; i < left.size() && i < shown.size(); ++i)
+        if (left[i] && replaced.count(shown[i].FileName)) left[i] = false;
+    page_.setMarks(left);
+    const std::int64_t freed = std::max<std::int64_t>(result.freedBytes, 0);
+    host_.setStatusText(2, QString("%1 files replaced, %2 freed")
+                               .arg(result.replacedCount())
+                               .arg(q(ConvertToDisplaySize(freed))));
+    showReplaceReport(kind, result);
+}
+
+void DisposalCommands::showReplaceReport(disposal::ReplaceKind kind, const disposal::ReplaceResult& result) {
+    const std::size_t kept = result.files.size() - result.replacedCount();
+    if (kept == 0) return;
+    TMsgform* form = detailsForm();
+    QStringList summary;
+    summary << QString("%1 of the marked files were left as they are.").arg(kept);
+    int number = 0;
+    for (const auto& f : result.files) {
+        if (f.replaced) continue;
+        summary << q(f.path) + " (" + q(f.reason) + ")";
+        auto* item = new QTreeWidgetItem(form->ListView1);
+        item->setText(0, q(f.path));
+        item->setText(1, kind == disposal::ReplaceKind::HardLink ? "Hard link" : "Clone");
+        item->setText(2, QString("#%1").arg(++number));
+        item->setText(4, "Left in place: " + q(f.reason));
+    }
+    showDetails(form, summary);
+}
+
 TsmMsg_f* DisposalCommands::zipInfo() {
     if (!zipInfo_) zipInfo_ = new TsmMsg_f(host_.window());
     return zipInfo_;
@@ -405,6 +525,23 @@ TsmMsg_f* DisposalCommands::zipInfo() {
 TMsgform* DisposalCommands::messages() {
     if (!messages_) messages_ = std::make_unique<TMsgform>(nullptr);
     return messages_.get();
+}
+
+TMsgform* DisposalCommands::detailsForm() {
+    TMsgform* form = messages();
+    form->Panel1->hide();
+    form->ProgressBar2->hide();
+    form->cbCloseAuto->hide();
+    form->PageControl1->setCurrentWidget(form->tsDetails);
+    form->ListView1->clear();
+    return form;
+}
+
+void DisposalCommands::showDetails(TMsgform* form, const QStringList& summary) {
+    // Paths and reasons come from outside: plain text only.
+    form->RichEdit1->setPlainText(summary.join("\n"));
+    form->setWindowModality(Qt::ApplicationModal);
+    form->show();
 }
 
 void DisposalCommands::showReport(disposal::Action action, const QString& failure,
@@ -417,12 +554,7 @@ void DisposalCommands::showReport(disposal::Action action, const QString& failur
     }
     if (failed + kept == 0) return;
     static const char* const actions[] = {"Recycle", "Delete", "Rescue", "Zip and recycle", "Zip and delete"};
-    TMsgform* form = messages();
-    form->Panel1->hide();
-    form->ProgressBar2->hide();
-    form->cbCloseAuto->hide();
-    form->PageControl1->setCurrentWidget(form->tsDetails);
-    form->ListView1->clear();
+    TMsgform* form = detailsForm();
     QStringList summary;
     if (failed) summary << failure;
     if (kept) summary << QString("%1 of the marked files were left in place.").arg(kept);
@@ -440,8 +572,5 @@ void DisposalCommands::showReport(disposal::Action action, const QString& failur
         item->setText(3, QString::number(error ? 0 : size));
         item->setText(4, (wasKept ? "Left in place: " : "Failed: ") + q(f.reason));
     }
-    // Paths and reasons come from outside: plain text only.
-    form->RichEdit1->setPlainText(summary.join("\n"));
-    form->setWindowModality(Qt::ApplicationModal);
-    form->show();
+    showDetails(form, summary);
 }

@@ -3,11 +3,13 @@
 // and the Manage menu's), the Rescue Center and empty-folder buttons, and the closing step that
 // expires old backups. Attached to the page by src/app; it works on the page's
 // result lists and FoldersList and re-shows what is left.
+#include "disposal/dedupe.h"
 #include "disposal/dispose.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -46,6 +48,9 @@ public:
     void lvRescueVClick();
     void lvRecycleBinClick();
     void lvZipDeleteClick();
+    // The full list's marked files replaced by hard links to, or clones of, the copy
+    // that stays; their rows stay (the paths still exist) and lose their marks.
+    void replaceMarked(disposal::ReplaceKind kind);
     void OpenRescueCenter1Click();
     void btnFoldersClick();
 
@@ -53,6 +58,10 @@ private:
     void run(disposal::Action action, bool grouped = false);
     int maxDiskMb() const;
     void showReport(disposal::Action action, const QString& failure, const disposal::DisposalResult& result);
+    // The "Messages" window emptied and showing its details page; then shown with its summary.
+    TMsgform* detailsForm();
+    void showDetails(TMsgform* form, const QStringList& summary);
+    void showReplaceReport(disposal::ReplaceKind kind, const disposal::ReplaceResult& result);
 
     ui::ShellServices& host_;
     DuplicatesPage& page_;

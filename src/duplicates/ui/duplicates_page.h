@@ -91,6 +91,8 @@ public:
     void selectOneInEachGroup();
     void selectAllInEachGroup();
     void selectAllOfType(const QString& type, bool fromSubMenu);
+    // "Mark all but ...": keeps the copy the rule picks in each group (the full list only).
+    void markAllButKept(duplicates::KeepRule rule);
     void invertSelection();
     void deselectAll();
     void jumpToPreviousMarked();
@@ -137,6 +139,8 @@ public:
         ManagePermanent,
         OpenRescueCenter,
         EmptyFolders,
+        LinkMarked,  // the full list's marked files replaced by hard links
+        CloneMarked, // ... by copy-on-write clones
     };
     void setCommandHandler(ListCommand command, std::function<void()> handler);
     // The grouped view's checked rows, as the system's bytes.
@@ -236,4 +240,6 @@ public:
     duplicates::ScannedItems scannedItems;
     // The "List of Empty Folders" window, opened by Analyze's question (set by its tool).
     std::function<void()> showEmptyFolders;
+    // Whether the marked files lie where copy-on-write clones can be made (set by the disposal tool).
+    std::function<bool()> clonesOffered;
 };

@@ -25,6 +25,7 @@
 namespace {
 
 const char* kFilterRefusal = "Not available with filters active, disable filters to continue";
+const char* kCloneCaption = "Replace with copy-on-write clones";
 
 QString panelCaption(bool visible, const QString& what) {
     return (visible ? "Hide " : "Show ") + what;
@@ -64,6 +65,10 @@ void DuplicatesPage::buildMenus() {
     });
     selectTypeMenu = popSelect->addMenu("Select all duplicates of type ");
     selectTypeMenu->setObjectName("selectTypeMenu");
+    QMenu* keepMenu = popSelect->addMenu("Mark all but one in each group");
+    keepMenu->setObjectName("keepRulesMenu");
+    for (const auto& rule : duplicates::keepRules())
+        keepMenu->addAction(rule.caption, this, [this, r = rule.rule] { markAllButKept(r); });
     btnSelect->setMenu(popSelect);
     connect(popSelect, &QMenu::aboutToShow, this, [this] {
         if (!popSelectPopup()) QMetaObject::invokeMethod(popSelect, &QMenu::close, Qt::QueuedConnection);
@@ -145,6 +150,8 @@ void DuplicatesPage::buildMenus() {
     disposalItems.push_back(
         commandItem(popClones, "Delete selected files to Recycle Bin", ListCommand::RecycleMarked));
     disposalItems.push_back(commandItem(popClones, "Zip and delete files...", ListCommand::ZipMarked));
+    commandItem(popClones, "Replace with hard links", ListCommand::LinkMarked)->setObjectName("linkItem");
+    commandItem(popClones, kCloneCaption, ListCommand::CloneMarked)->setObjectName("cloneItem");
     orphans(popClones);
     commandItem(popClones, "Open Rescue Center...", ListCommand::OpenRescueCenter);
     popClones->addSeparator();
@@ -264,6 +271,7 @@ bool DuplicatesPage::popSelectPopup() {
         host().dialogs().inform(host().window(), "Information", kFilterRefusal);
         return false;
     }
+    popSelect->findChild<QMenu*>("keepRulesMenu")->setEnabled(fullListShown());
     selectTypeMenu->clear();
     QStringList types = typeEntries();
     selectTypeMenu->menuAction()->setVisible(!types.isEmpty());
@@ -293,6 +301,14 @@ void DuplicatesPage::popClonesPopup() {
         if (a->objectName() == "navigatorItem")
             a->setText(panelCaption(navigatorShown(), "Duplicates Navigator"));
         if (a->objectName() == "toolbarItem") a->setText(panelCaption(pnlClonesTop->isVisible(), "Toolbar"));
+        if (a->objectName() == "linkItem") a->setEnabled(!filtered() && first != m.end());
+        if (a->objectName() == "cloneItem") {
+            // Offered only where the marked files' file systems make clones.
+            bool possible = first != m.end() && clonesOffered && clonesOffered();
+            a->setEnabled(!filtered() && possible);
+            a->setText(possible || first == m.end() ? QString(kCloneCaption)
+                                                    : QString(kCloneCaption) + " (not supported here)");
+        }
     }
 }
 
@@ -368,6 +384,26 @@ void DuplicatesPage::selectAllOfType(const QString& type, bool fromSubMenu) {
         auto last = std::find(m.rbegin(), m.rend(), true);
         if (last != m.rend()) lvClones->scrollTo(clones->index(int(m.rend() - last - 1), 0));
     }
+}
+
+void DuplicatesPage::markAllButKept(duplicates::KeepRule rule) {
+    if (!fullListShown() || filtered()) return;
+    duplicates::KeepFacts facts;
+    if (rule == duplicates::KeepRule::InFolder) {
+        auto folder =
+            host().dialogs().chooseFolder(host().window(), "Keep the copy in this folder", QString());
+        if (!folder || folder->isEmpty()) return;
+        facts.folder = duplicates::view::nativePath(*folder);
+    }
+    // The time the scan saw (what the list shows); a loaded list has none, so the file is asked.
+    facts.lastWrite = [this](const duplicates::TCloneRecord& r) -> std::optional<platform::FileTime> {
+        if (auto it = scannedItems.find(r.FileName); it != scannedItems.end()) return it->second.lastWrite;
+        auto details = platform::fileDetails(r.FileName);
+        if (!details) return std::nullopt;
+        return details->lastWrite;
+    };
+    WalkBusy busy(host());
+    finishWalk(duplicates::MarkAllButKept(shownRows(), rule, facts), true);
 }
 
 void DuplicatesPage::invertSelection() {

@@ -6,9 +6,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
+#include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -332,6 +339,215 @@ Status VerifiedItem::replaceWith(std::string_view data, unsigned permissions) {
     Status written = writeFileIn(folder_, name_, data, permissions);
     if (written) return written;
     return refuse(item_->path, written.failure().code, "cannot be written: " + written.failure().message);
+}
+
+namespace {
+
+bool sameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Why two open files differ, or "" when they hold the same bytes.
+std::string compareContents(int a, int b, std::uint64_t size) {
+    std::vector<char> bufA(1 << 20), bufB(1 << 20);
+    for (std::uint64_t at = 0; at < size;) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bufA.size(), size - at));
+        ssize_t na = pread(a, bufA.data(), want, static_cast<off_t>(at));
+        ssize_t nb = pread(b, bufB.data(), want, static_cast<off_t>(at));
+        if (na < 0 || nb < 0) return "cannot be read: " + sysError().message();
+        if (na != nb || na == 0) return "content changed: its size is no longer the listed one";
+        if (std::memcmp(bufA.data(), bufB.data(), static_cast<std::size_t>(na)) != 0)
+            return "content changed: it no longer holds the same bytes as ";
+        at += static_cast<std::uint64_t>(na);
+    }
+    return {};
+}
+
+std::string temporaryName(const char* prefix) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return std::string(prefix) + suffix;
+}
+
+// One regular file opened for reading through a verified folder, checked to be the recorded one.
+struct OpenedItem {
+    int fd = -1;
+    struct stat st {};
+    ~OpenedItem() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+std::string openRecorded(int dirFd, const std::string& name, const ItemIdentity& item, OpenedItem& out) {
+    out.fd = openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (out.fd < 0) return "cannot be opened: " + sysError().message();
+    if (fstat(out.fd, &out.st) != 0) return "cannot be read: " + sysError().message();
+    if (!S_ISREG(out.st.st_mode) || !(FileIdentity{out.st.st_dev, out.st.st_ino} == item.identity))
+        return "was replaced by another file since it was listed";
+    FileTime lastWrite = FileTime(std::chrono::duration_cast<FileTime::duration>(
+        std::chrono::seconds(out.st.st_mtim.tv_sec) + std::chrono::nanoseconds(out.st.st_mtim.tv_nsec)));
+    if (static_cast<std::uint64_t>(out.st.st_size) != item.size || lastWrite != item.lastWrite)
+        return "content changed since it was listed";
+    return {};
+}
+
+// One side of a replacement: the verified folder, the name in it and the record.
+struct Side {
+    const Directory& folder;
+    const std::string& name;
+    const ItemIdentity& item;
+};
+
+// Makes the new entry under temp in the item's folder from the open kept file.
+using MakeEntry = std::function<Status(int keptFd, const std::string& temp, const struct stat& itemStat)>;
+
+// The shared steps of the two replacements: compare, make the new entry under a
+// temporary name, exchange it with the item, check what came out, remove it.
+Status replaceByEntry(const Side& mineSide, const Side& keptSide, const char* what, const MakeEntry& make) {
+    const ItemIdentity& item = mineSide.item;
+    const ItemIdentity& kept = keptSide.item;
+    const int dir = fdOf(mineSide.folder);
+    auto refused = [&](std::errc code, const std::string& why) {
+        return refuse(item.path, std::make_error_code(code), why);
+    };
+    if (item.kind != FileKind::Regular || kept.kind != FileKind::Regular)
+        return refused(std::errc::invalid_argument, "cannot be replaced: only plain files are");
+    if (item.identity == kept.identity)
+        return refused(std::errc::file_exists, "is already the same file as " + kept.path);
+    if (item.identity.device != kept.identity.device)
+        return refused(std::errc::cross_device_link,
+                       "other device: " + kept.path + " is on another file system");
+    OpenedItem mine, theirs;
+    if (std::string why = openRecorded(dir, mineSide.name, item, mine); !why.empty())
+        return refused(std::errc::operation_not_permitted, "is left alone: " + why);
+    if (std::string why = openRecorded(fdOf(keptSide.folder), keptSide.name, kept, theirs); !why.empty())
+        return refused(std::errc::operation_not_permitted,
+                       "is left alone: the copy that stays, " + kept.path + ", " + why);
+    if (std::string why = compareContents(mine.fd, theirs.fd, item.size); !why.empty())
+        return refused(std::errc::operation_not_permitted,
+                       "is left alone: " + why + (why.back() == ' ' ? kept.path : std::string()));
+    std::string temp;
+    Status made;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temporaryName(".orv-dedupe-");
+        made = make(theirs.fd, temp, mine.st);
+        if (made || made.failure().code != std::errc::file_exists) break;
+    }
+    if (!made)
+        return refuse(item.path, made.failure().code,
+                      std::string("cannot be ") + what + ": " + made.failure().message);
+    auto discard = [&](std::errc code, const std::string& why) {
+        unlinkat(dir, temp.c_str(), 0);
+        return refused(code, why);
+    };
+    // The new entry holds the bytes compared only when kept did not change since.
+    struct stat keptNow {
+    }, entry{};
+    if (fstat(theirs.fd, &keptNow) != 0 || !sameStamp(keptNow, theirs.st) ||
+        fstatat(dir, temp.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        static_cast<std::uint64_t>(entry.st_size) != item.size)
+        return discard(std::errc::operation_not_permitted, "is left alone: the copy that stays, " +
+                                                               kept.path + ", changed while it was replaced");
+    if (renameat2(dir, temp.c_str(), dir, mineSide.name.c_str(), RENAME_EXCHANGE) != 0) {
+        int err = errno;
+        return discard(std::errc(err), std::string("cannot be ") + what + ": " + sysError(err).message());
+    }
+    // What came out under temp must be the item as compared; otherwise it goes back.
+    struct stat out {
+    }, mineNow{};
+    bool same = fstatat(dir, temp.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && fstat(mine.fd, &mineNow) == 0 &&
+                sameStamp(out, mine.st) && sameStamp(mineNow, mine.st);
+    if (!same) {
+        if (renameat2(dir, temp.c_str(), dir, mineSide.name.c_str(), RENAME_EXCHANGE) != 0)
+            return refused(std::errc::operation_not_permitted,
+                           "changed while it was replaced; what was there is now " +
+                               mineSide.folder.pathOf(temp));
+        return discard(std::errc::operation_not_permitted, "is left alone: it changed while it was replaced");
+    }
+    if (unlinkat(dir, temp.c_str(), 0) != 0) {
+        int err = errno;
+        return refused(std::errc(err), std::string("was ") + what + " but its old file stays as " +
+                                           mineSide.folder.pathOf(temp) + ": " + sysError(err).message());
+    }
+    (void)mineSide.folder.flush();
+    return {};
+}
+
+} // namespace
+
+Status VerifiedItem::replaceWithLinkTo(const VerifiedItem& kept) {
+    const Side mine{folder_, name_, *item_}, theirs{kept.folder_, kept.name_, *kept.item_};
+    return replaceByEntry(
+        mine, theirs, "replaced by a hard link",
+        [&](int, const std::string& temp, const struct stat&) -> Status {
+            if (linkat(fdOf(kept.folder_), kept.name_.c_str(), fdOf(folder_), temp.c_str(), 0) != 0)
+                return Failure{sysError(), sysError().message(), item_->path};
+            // The name linked must still be the file compared, not one swapped in since.
+            struct stat st {};
+            if (fstatat(fdOf(folder_), temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !(FileIdentity{st.st_dev, st.st_ino} == kept.item_->identity)) {
+                unlinkat(fdOf(folder_), temp.c_str(), 0);
+                return Failure{std::make_error_code(std::errc::operation_not_permitted),
+                               kept.item_->path + " was replaced by another file", item_->path};
+            }
+            return {};
+        });
+}
+
+Status VerifiedItem::replaceWithCloneOf(const VerifiedItem& kept) {
+    const Side mine{folder_, name_, *item_}, theirs{kept.folder_, kept.name_, *kept.item_};
+    return replaceByEntry(
+        mine, theirs, "replaced by a clone",
+        [&](int keptFd, const std::string& temp, const struct stat& was) -> Status {
+            int fd = openat(fdOf(folder_), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600);
+            if (fd < 0) return Failure{sysError(), sysError().message(), item_->path};
+            auto fail = [&](int err, const std::string& why) -> Status {
+                close(fd);
+                unlinkat(fdOf(folder_), temp.c_str(), 0);
+                return Failure{sysError(err), why, item_->path};
+            };
+            if (ioctl(fd, FICLONE, keptFd) != 0) {
+                int err = errno;
+                if (err == EOPNOTSUPP || err == ENOTTY || err == EINVAL || err == EXDEV || err == ENOSYS)
+                    return fail(EOPNOTSUPP,
+                                "not supported here: this file system makes no copy-on-write clones");
+                return fail(err, sysError(err).message());
+            }
+            // The item's owner, permissions and times; an owner we may not give stays ours.
+            if (fchown(fd, was.st_uid, was.st_gid) != 0) (void)fchown(fd, static_cast<uid_t>(-1), was.st_gid);
+            if (fchmod(fd, was.st_mode & 07777) != 0)
+                return fail(errno, "its permissions cannot be set: " + sysError().message());
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            if (futimens(fd, times) != 0)
+                return fail(errno, "its times cannot be set: " + sysError().message());
+            if (fsync(fd) != 0) return fail(errno, sysError().message());
+            close(fd);
+            return {};
+        });
+}
+
+bool canCloneIn(const Directory& folder) {
+    int a = openat(fdOf(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (a < 0) return false;
+    int b = openat(fdOf(folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    bool can = b >= 0 && pwrite(a, "clone", 5, 0) == 5 && ioctl(b, FICLONE, a) == 0;
+    if (b >= 0) close(b);
+    close(a);
+    return can;
+}
+
+Result<std::uint64_t> freeSpaceIn(const Directory& folder) {
+    // Blocks written or let go just now count only once the file system has committed them.
+    (void)syncfs(fdOf(folder));
+    struct statvfs vfs {};
+    if (fstatvfs(fdOf(folder), &vfs) != 0)
+        return Failure{sysError(),
+                       "Cannot read the free space of " + folder.path() + ": " + sysError().message(),
+                       folder.path()};
+    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
 Result<Directory> openFolderChain(const Directory& base, std::string_view relative, bool create) {

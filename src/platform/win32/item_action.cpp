@@ -295,6 +295,37 @@ Status VerifiedItem::replaceWith(std::string_view data, unsigned permissions) {
     return refuse(item_->path, written.failure().code, "cannot be written: " + written.failure().message);
 }
 
+// Hard links and block clones come to this backend later; until then both say so
+// plainly and nothing is touched.
+Status VerifiedItem::replaceWithLinkTo(const VerifiedItem& kept) {
+    (void)kept;
+    return refuse(item_->path, std::make_error_code(std::errc::operation_not_supported),
+                  "not supported here: replacing with hard links is not available on Windows yet");
+}
+
+Status VerifiedItem::replaceWithCloneOf(const VerifiedItem& kept) {
+    (void)kept;
+    return refuse(item_->path, std::make_error_code(std::errc::operation_not_supported),
+                  "not supported here: copy-on-write clones are not available on Windows yet");
+}
+
+bool canCloneIn(const Directory& folder) {
+    (void)folder;
+    return false;
+}
+
+Result<std::uint64_t> freeSpaceIn(const Directory& folder) {
+    wchar_t finalPath[MAX_PATH * 4];
+    DWORD n = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(folder.nativeHandle()), finalPath,
+                                        MAX_PATH * 4, FILE_NAME_NORMALIZED);
+    ULARGE_INTEGER available;
+    if (n == 0 || n >= MAX_PATH * 4 ||
+        !GetDiskFreeSpaceExW(std::wstring(finalPath, n).c_str(), &available, nullptr, nullptr))
+        return Failure{std::error_code(static_cast<int>(GetLastError()), std::system_category()),
+                       "Cannot read the free space of " + folder.path(), folder.path()};
+    return static_cast<std::uint64_t>(available.QuadPart);
+}
+
 Result<Directory> openFolderChain(const Directory& base, std::string_view relative, bool create) {
     std::vector<std::string> parts;
     if (!splitRelative(relative, parts))

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -411,6 +412,45 @@ TEST_F(DisposalCommandsTest, ManageCommandsActOnTheShownViewAndTotalsFollowWhatI
     trigger(part<QMenu>("popManage"), "&Delete selected duplicates to Recycle Bin");
     EXPECT_FALSE(fs::exists(paths[0]));
     EXPECT_TRUE(info->text().isEmpty()) << info->text().toStdString();
+}
+
+// "Replace with hard links": the question says what the replaced names become, the
+// copies then share the first file, the rows stay without their marks, and a copy
+// whose bytes differ is left with its reason.
+TEST_F(DisposalCommandsTest, ReplaceWithHardLinksKeepsTheRowsAndFreesTheCopies) {
+    std::ofstream(paths[4]) << "one";  // y.txt now equal: group 1 can be linked too
+    std::ofstream(paths[2]) << "SAME"; // c/x.txt differs from the copy that stays
+    mark({1, 2, 4});
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popClones"), "Replace with hard links");
+    ASSERT_FALSE(dialogs->calls().empty());
+    EXPECT_TRUE(dialogs->calls().front().text.contains("its permissions and times become theirs"));
+    EXPECT_TRUE(fs::equivalent(paths[1], paths[0]));
+    EXPECT_TRUE(fs::equivalent(paths[4], paths[3]));
+    EXPECT_FALSE(fs::equivalent(paths[2], paths[0]));
+    EXPECT_EQ(shown().size(), 5);
+    EXPECT_EQ(page->marks(), (duplicates::Marks{false, false, true, false, false}));
+    EXPECT_TRUE(Main_f->statusText(2).startsWith("2 files replaced, "))
+        << Main_f->statusText(2).toStdString();
+    TMsgform* report = Disposal_c->messages();
+    ASSERT_EQ(report->ListView1->topLevelItemCount(), 1);
+    EXPECT_TRUE(report->ListView1->topLevelItem(0)->text(4).contains("content changed"))
+        << report->ListView1->topLevelItem(0)->text(4).toStdString();
+    report->close();
+}
+
+// Where the file system makes no clones the command is shown as not supported here.
+TEST_F(DisposalCommandsTest, CloneCommandIsOfferedOnlyWhereClonesCanBeMade) {
+    mark({1});
+    emit part<QTableView>("lvClones")->customContextMenuRequested(QPoint(5, 5));
+    QAction* clone = part<QAction>("cloneItem");
+    ASSERT_TRUE(clone);
+    auto dir = platform::Directory::open(sandbox.work().string());
+    ASSERT_TRUE(dir);
+    bool possible = platform::canCloneIn(*dir);
+    EXPECT_EQ(clone->isEnabled(), possible);
+    EXPECT_EQ(clone->text().endsWith("(not supported here)"), !possible);
+    part<QMenu>("popClones")->close();
 }
 
 } // namespace

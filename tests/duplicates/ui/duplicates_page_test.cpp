@@ -264,6 +264,42 @@ TEST_F(DuplicatesPageTest, SelectWalksMarkTheRowsTheirRulesName) {
     child<QMenu>("popClones")->close();
 }
 
+// The keep rules of the Select menu mark every copy but the one they keep.
+TEST_F(DuplicatesPageTest, KeepRulesMarkAllButTheKeptCopy) {
+    // c/photo.jpg, a/report.txt and d/report.txt are the newest of their groups.
+    namespace fs = std::filesystem;
+    const auto base = fs::last_write_time(sandbox.work() / "a/photo.jpg");
+    for (const auto& e : fs::recursive_directory_iterator(sandbox.work()))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), base);
+    for (const char* newest : {"c/photo.jpg", "a/report.txt", "d/report.txt"})
+        fs::last_write_time(sandbox.work() / newest, base + std::chrono::hours(1));
+    scan();
+    QMenu* rules = child<QMenu>("keepRulesMenu");
+    struct Case {
+        const char* caption;
+        QString folder; // answered to the folder chooser
+        QStringList marked;
+    } cases[] = {
+        {"Mark all but the newest", {}, {"a/photo.jpg", "b/photo.jpg", "b/report.txt", "c/report.txt"}},
+        // Group 2 has no copy in b: none of it is marked.
+        {"Mark all but the one in a chosen folder...",
+         work() + "/b",
+         {"a/photo.jpg", "c/photo.jpg", "a/report.txt"}},
+    };
+    for (const Case& c : cases) {
+        if (!c.folder.isEmpty()) dialogs->answerPath(c.folder);
+        item(rules, c.caption)->trigger();
+        QStringList marked;
+        for (int row : markedRows())
+            marked << cell(row, CloneListModel::File).mid(work().size() + 1);
+        EXPECT_EQ(marked, c.marked) << c.caption;
+    }
+    // Cancelling the folder chooser changes nothing.
+    dialogs->answerCancel();
+    item(rules, "Mark all but the one in a chosen folder...")->trigger();
+    EXPECT_EQ(markedRows().size(), 3u);
+}
+
 TEST_F(DuplicatesPageTest, FilterNarrowsTheListAndRefusesTheSelectMenu) {
     scan();
     QString textType = cell(3, CloneListModel::Type);
