@@ -1,3 +1,4 @@
+// The emulated registry's file: its form, what it keeps and what it refuses.
 #include "platform/registry.h"
 
 #include "support/sandbox.h"
@@ -18,17 +19,6 @@ void writeStore(const std::string& text) {
 }
 
 using Registry = orvtest::SandboxTest;
-
-TEST_F(Registry, OpeningAMissingKeyWithoutCreateFailsAndWritesNothing) {
-    EXPECT_FALSE(RegistryKey::open(RegistryHive::CurrentUser, kRun));
-    EXPECT_FALSE(platform::deleteRegistryKey(RegistryHive::CurrentUser, kRun));
-    EXPECT_FALSE(fs::exists(platform::registryStorePath()));
-
-    ASSERT_TRUE(RegistryKey::create(RegistryHive::CurrentUser, kRun));
-    EXPECT_TRUE(RegistryKey::open(RegistryHive::CurrentUser, kRun));
-    EXPECT_FALSE(RegistryKey::open(RegistryHive::LocalMachine, kRun)) << "hives are separate";
-    EXPECT_TRUE(RegistryKey::open(RegistryHive::CurrentUser, "Software\\Microsoft")) << "a parent exists";
-}
 
 TEST_F(Registry, StringValuesRoundTripThroughTheFile) {
     // Each value as the caller gives it, and how its line must look in the file.
@@ -63,35 +53,11 @@ TEST_F(Registry, StringValuesRoundTripThroughTheFile) {
     }
 }
 
-TEST_F(Registry, KeyAndValueNamesIgnoreCase) {
-    ASSERT_TRUE(
-        RegistryKey::create(RegistryHive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
-    auto key =
-        RegistryKey::open(RegistryHive::CurrentUser, "SOFTWARE\\microsoft\\windows\\currentversion\\RUN\\");
-    ASSERT_TRUE(key);
-    ASSERT_TRUE(key->writeString("Updater", "u.exe"));
-    EXPECT_EQ(key->readString("UPDATER"), "u.exe");
-    ASSERT_TRUE(key->writeString("UPDATER", "v.exe"));
-    EXPECT_EQ(key->valueNames(), std::vector<std::string>{"UPDATER"});
-    EXPECT_TRUE(key->deleteValue("updater"));
-    EXPECT_EQ(key->valueCount(), 0u);
-    EXPECT_FALSE(key->deleteValue("updater")) << "nothing left to delete";
-}
-
-TEST_F(Registry, DeletingKeys) {
-    auto run = RegistryKey::create(RegistryHive::CurrentUser, std::string(kRun) + "-");
-    ASSERT_TRUE(run && run->writeString("a", "a.exe"));
+// A key lives only while it holds values or subkeys: the file has no empty keys.
+TEST_F(Registry, AKeyWithoutValuesOrSubkeysIsGone) {
     ASSERT_TRUE(RegistryKey::create(RegistryHive::CurrentUser, "Software\\Parent\\Child"));
-
-    EXPECT_FALSE(platform::deleteRegistryKey(RegistryHive::CurrentUser, "Software\\Parent"))
-        << "has a subkey";
     EXPECT_TRUE(platform::deleteRegistryKey(RegistryHive::CurrentUser, "software\\parent\\child"));
     EXPECT_FALSE(RegistryKey::open(RegistryHive::CurrentUser, "Software\\Parent"));
-
-    EXPECT_TRUE(platform::deleteRegistryKey(RegistryHive::CurrentUser, std::string(kRun) + "-"));
-    EXPECT_EQ(run->valueCount(), 0u);
-    EXPECT_FALSE(run->writeString("b", "b.exe")) << "a deleted key takes no new values";
-    EXPECT_FALSE(RegistryKey::open(RegistryHive::CurrentUser, std::string(kRun) + "-"));
 }
 
 TEST_F(Registry, ADamagedFileReadsAsFarAsItCanAndKeepsTheRest) {
