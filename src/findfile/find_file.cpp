@@ -2,6 +2,7 @@
 
 #include "findfile/work_pool.h"
 #include "platform/folder_reader.h"
+#include "platform/paths.h"
 #include "platform/time_convert.h"
 
 #include <algorithm>
@@ -210,7 +211,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
                 if (d->attributes & subfolderOffAttrs_) continue;
             }
             if (kind != platform::FileKind::Directory) continue;
-            std::string sub = folder + items[i].name + '/';
+            std::string sub = folder + items[i].name + platform::separator();
             auto child = std::make_shared<platform::FolderReader>();
             platform::Status childOpened = child->openChild(dir, items[i].name, sub);
             if (!childOpened || child->isOpen()) // a folder that cannot be read is entered but yields nothing

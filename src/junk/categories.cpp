@@ -3,11 +3,8 @@
 namespace junk {
 
 namespace {
-constexpr std::string_view kNoIE = "Internet Explorer does not exist on this system.";
-constexpr std::string_view kNoWindows = "Windows keeps this; there is nothing like it here.";
-constexpr std::string_view kNoApp = "This program does not run on this system.";
-constexpr std::string_view kInHistory = "Kept inside the browser's history file: clean History instead.";
-constexpr std::string_view kInPlaces = "Kept with the bookmarks in places.sqlite, which is never removed.";
+// The boxes of the Windows table that no rule step reads yet.
+constexpr std::string_view kNoRule = "No folder is cleaned for this category yet.";
 constexpr std::string_view kInPrefs = "Kept inside the browser's settings file, which is never removed.";
 CategoryBox box(std::string_view tab, std::string_view group, std::string_view name, std::string_view caption,
                 bool checked = true, bool stored = true, bool enabled = true, std::string_view note = {}) {
@@ -17,30 +14,31 @@ CategoryBox box(std::string_view tab, std::string_view group, std::string_view n
 const std::vector<CategoryBox>& windowsBoxes() {
     static const std::vector<CategoryBox> boxes = {
         box("Windows", "Windows Explorer", "cbRecent", "Recent Documents list"),
-        box("Windows", "Windows Explorer", "cbRun", "Run lists", true, true, true, kNoWindows),
+        box("Windows", "Windows Explorer", "cbRun", "Run lists", true, true, true, kNoRule),
         box("Windows", "Windows Explorer", "cbThumb", "Thumbnail Cache"),
-        box("Windows", "Windows Explorer", "cbTaskBar", "Taskbar lists", true, true, true, kNoWindows),
+        box("Windows", "Windows Explorer", "cbTaskBar", "Taskbar lists", true, true, true, kNoRule),
         box("Windows", "Windows Explorer", "cbShortcuts", "Broken Shortcuts", false, false),
 
-        box("Windows", "Internet Explorer", "cbTempIE", "Temporary Internet files", true, true, true, kNoIE),
-        box("Windows", "Internet Explorer", "cbIEHistory", "History", true, true, true, kNoIE),
-        box("Windows", "Internet Explorer", "cbCookies", "Cookies", true, true, true, kNoIE),
-        box("Windows", "Internet Explorer", "cbTypefiles", "Recently typed files", false, true, false, kNoIE),
-        box("Windows", "Internet Explorer", "cbIndexDAT", "Index.dat", true, true, true, kNoIE),
-        box("Windows", "Internet Explorer", "cbLastDL", "Last download location", true, true, true, kNoIE),
+        box("Windows", "Internet Explorer", "cbTempIE", "Temporary Internet files"),
+        box("Windows", "Internet Explorer", "cbIEHistory", "History"),
+        box("Windows", "Internet Explorer", "cbCookies", "Cookies"),
+        box("Windows", "Internet Explorer", "cbTypefiles", "Recently typed files", false, true, false,
+            kNoRule),
+        box("Windows", "Internet Explorer", "cbIndexDAT", "Index.dat", true, true, true, kNoRule),
+        box("Windows", "Internet Explorer", "cbLastDL", "Last download location", true, true, true, kNoRule),
 
         box("Windows", "Microsoft Edge", "cbEdgeTempFiles", "Temporary Internet files"),
         box("Windows", "Microsoft Edge", "cbEdgeHistory", "History"),
         box("Windows", "Microsoft Edge", "cbEdgeCookies", "Cookies"),
-        box("Windows", "Microsoft Edge", "cbEdgeDlHistory", "Download history", true, true, true, kInHistory),
+        box("Windows", "Microsoft Edge", "cbEdgeDlHistory", "Download history"),
         box("Windows", "Microsoft Edge", "cbEdgeRecent", "Recently typed files"),
-        box("Windows", "Microsoft Edge", "cbEdgeIndex", "Index.dat", true, true, true, kNoWindows),
+        box("Windows", "Microsoft Edge", "cbEdgeIndex", "Index.dat"),
 
-        box("Windows", "System", "cbDefender", "Windows Defender ", true, true, true, kNoWindows),
+        box("Windows", "System", "cbDefender", "Windows Defender "),
         box("Windows", "System", "cbTempfiles", "Temporary files"),
-        box("Windows", "System", "cbPrefetch", "Files in Prefetched folder", true, true, true, kNoWindows),
+        box("Windows", "System", "cbPrefetch", "Files in Prefetched folder"),
         box("Windows", "System", "cbMemory", "Memory dump files"),
-        box("Windows", "System", "cbCheckDisk", "Check disk file fragments", true, true, true, kNoWindows),
+        box("Windows", "System", "cbCheckDisk", "Check disk file fragments"),
         box("Windows", "System", "cbWinLogs", "Windows logs"),
         box("Windows", "System", "cbWinError", "Windows Error reporting"),
 
@@ -48,39 +46,39 @@ const std::vector<CategoryBox>& windowsBoxes() {
         box("Windows", "Chrome", "cbCrHistory", "History"),
         box("Windows", "Chrome", "cbCrCookies", "Cookies"),
         box("Windows", "Chrome", "cbCrLastDL", "Last download location", true, false, true, kInPrefs),
-        box("Windows", "Chrome", "cbcrDLHistory", "Download history", true, true, true, kInHistory),
+        box("Windows", "Chrome", "cbcrDLHistory", "Download history", true, true, true, kNoRule),
         box("Windows", "Chrome", "cbCRSession", "Session"),
 
-        box("Applications", "Applications", "cbAcrobat", "Adobe Acrobat Reader DC", true, true, true, kNoApp),
+        box("Applications", "Applications", "cbAcrobat", "Adobe Acrobat Reader DC"),
         box("Applications", "Applications", "cbGoogleEarth", "Google Earth"),
-        box("Applications", "Applications", "cbOffice2007", "Office 2007", true, true, true, kNoApp),
-        box("Applications", "Applications", "cbOffice2010", "Office 2010", true, true, true, kNoApp),
-        box("Applications", "Applications", "cbOffice2013", "Office 2013", false, true, true, kNoApp),
-        box("Applications", "Applications", "cbOneDrive", "MS One Drive", true, true, true, kNoApp),
-        box("Applications", "Applications", "cbAvast", "Avast Antivirus", true, true, true, kNoApp),
+        box("Applications", "Applications", "cbOffice2007", "Office 2007"),
+        box("Applications", "Applications", "cbOffice2010", "Office 2010"),
+        box("Applications", "Applications", "cbOffice2013", "Office 2013", false),
+        box("Applications", "Applications", "cbOneDrive", "MS One Drive"),
+        box("Applications", "Applications", "cbAvast", "Avast Antivirus"),
 
         box("Applications", "Firefox", "cbfFoxCache", "Internet Cache"),
         box("Applications", "Firefox", "cbfFoxHistory", "Internet History"),
-        box("Applications", "Firefox", "cbfFoxCookies", "Cookies"),
-        box("Applications", "Firefox", "cbfFoxDLHistory", "Download History", true, true, true, kInPlaces),
-        box("Applications", "Firefox", "cbfFoxSession", "Session", false),
+        box("Applications", "Firefox", "cbfFoxCookies", "Cookies", true, true, true, kNoRule),
+        box("Applications", "Firefox", "cbfFoxDLHistory", "Download History", true, true, true, kNoRule),
+        box("Applications", "Firefox", "cbfFoxSession", "Session", false, true, true, kNoRule),
 
         box("Applications", "Multimedia", "cbFlashPlayer", "Adobe Flash Player"),
         box("Applications", "Multimedia", "cbShockWave10", "Macromedia Shockwave 10", true, true, true,
-            kNoApp),
+            kNoRule),
         box("Applications", "Multimedia", "cbShockWave11", "Macromedia Shockwave 11", true, true, true,
-            kNoApp),
+            kNoRule),
         box("Applications", "Multimedia", "cbMediaClassic", "Media Player Classic", true, false, true,
-            kNoApp),
-        box("Applications", "Multimedia", "cbQuickTime", "Quicktime Player", false, true, true, kNoApp),
-        box("Applications", "Multimedia", "cbWinMedia", "Windows Media Player", true, true, true, kNoApp),
+            kNoRule),
+        box("Applications", "Multimedia", "cbQuickTime", "Quicktime Player", false),
+        box("Applications", "Multimedia", "cbWinMedia", "Windows Media Player", true, true, true, kNoRule),
 
-        box("Applications", "Windows Store", "cbBingFinance", "Bing Finance", true, true, true, kNoApp),
-        box("Applications", "Windows Store", "cbBingNews", "BIng News", true, true, true, kNoApp),
-        box("Applications", "Windows Store", "cbBingSports", "Bing Sports", true, true, true, kNoApp),
-        box("Applications", "Windows Store", "cbBingTravel", "Bing Travel", true, true, true, kNoApp),
-        box("Applications", "Windows Store", "cbSkype", "Skype Metro App", false, true, true, kNoApp),
-        box("Applications", "Windows Store", "cbTwitter", "Twitter Metro App", true, true, true, kNoApp),
+        box("Applications", "Windows Store", "cbBingFinance", "Bing Finance", true, true, true, kNoRule),
+        box("Applications", "Windows Store", "cbBingNews", "BIng News"),
+        box("Applications", "Windows Store", "cbBingSports", "Bing Sports"),
+        box("Applications", "Windows Store", "cbBingTravel", "Bing Travel"),
+        box("Applications", "Windows Store", "cbSkype", "Skype Metro App", false),
+        box("Applications", "Windows Store", "cbTwitter", "Twitter Metro App"),
     };
     return boxes;
 }

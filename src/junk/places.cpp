@@ -5,6 +5,7 @@
 #include "platform/ini_document.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
+#include "platform/shell_folders.h"
 #include "shell/data_folders.h"
 
 #include <algorithm>
@@ -55,6 +56,27 @@ bool isInside(const std::string& path, const std::string& folder) {
     return path.size() > base.size() && path.compare(0, base.size(), base) == 0;
 }
 
+// Windows's own folders (none on Linux, where the shell has none of them).
+void fillWindowsFolders(JunkPlaces& p) {
+    const platform::ShellFolders shell = platform::shellFolders();
+    if (shell.windows.empty()) return;
+    JunkPlaces::Windows& w = p.windows;
+    w.recent = shell.recent;
+    w.internetCache = shell.internetCache;
+    w.history = shell.history;
+    w.cookies = shell.cookies;
+    w.windows = shell.windows;
+    w.commonAppData = shell.commonAppData;
+    w.commonFiles = shell.commonFiles;
+    w.profile = p.home;
+    w.appData = p.config;
+    w.localAppData = p.data;
+    // The system's temporary folder, never the current folder in its place.
+    const std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
+    w.temp = !temp.empty() && isFolder(temp) ? temp : std::string();
+    w.systemDrive = platform::knownFolder(platform::KnownFolder::SystemDrive).string();
+}
+
 } // namespace
 
 JunkPlaces JunkPlaces::fromEnvironment() {
@@ -82,6 +104,7 @@ JunkPlaces JunkPlaces::fromEnvironment() {
     if (!p.data.empty()) p.neverEnter.push_back(platform::joinPath(p.data, "Trash"));
     fs::path root = shell::dataRoot();
     if (!root.empty()) p.neverEnter.push_back((root / "ORV10").string());
+    fillWindowsFolders(p);
     return p;
 }
 

@@ -22,6 +22,14 @@ struct JunkPlaces {
     std::string varLog = "/var/log";     // $ORV_SYSTEM_LOG overrides; empty for root
     std::vector<std::string> neverEnter; // the Trash and the suite's data folder
 
+    // The folders the Windows rules are built from, each without a trailing
+    // separator; empty on Linux and where a folder cannot be worked out.
+    struct Windows {
+        std::string recent, profile, appData, localAppData, commonAppData;
+        std::string internetCache, history, cookies, windows, temp, commonFiles;
+        std::string systemDrive; // "C:\"
+    } windows;
+
     // The places of the user running the program.
     static JunkPlaces fromEnvironment();
 };

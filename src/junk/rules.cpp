@@ -129,6 +129,7 @@ std::vector<std::string> tempFolders(const JunkPlaces& pl) {
 } // namespace
 
 std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
+    if (thisSystem() == System::Windows) return windowsJunkSteps(pl);
     std::vector<JunkStep> steps;
     const auto firefox = firefoxProfiles(pl);
     const std::string& home = pl.home;
@@ -335,6 +336,7 @@ std::vector<JunkStep> junkSteps(const JunkPlaces& pl) {
 }
 
 std::vector<JunkStep> deepScanSteps(const JunkPlaces& pl, const std::vector<std::string>& masks) {
+    if (thisSystem() == System::Windows) return windowsDeepScanSteps(pl, masks);
     std::vector<JunkStep> steps;
     if (!masks.empty() && !pl.home.empty()) {
         JunkStep s;

@@ -58,6 +58,12 @@ struct JunkStep {
 // The full scan's steps for these places.
 std::vector<JunkStep> junkSteps(const JunkPlaces& places);
 
+// The Windows build's table, from places.windows (what junkSteps and
+// deepScanSteps give there; callable anywhere so it can be checked anywhere).
+std::vector<JunkStep> windowsJunkSteps(const JunkPlaces& places);
+// The deep scan on Windows: the system drive for the masks, the suite's data left out.
+std::vector<JunkStep> windowsDeepScanSteps(const JunkPlaces& places, const std::vector<std::string>& masks);
+
 // The deep scan's steps: the user's own files below home matching the masks,
 // then the two temporary folders. With no mask the first step is left out.
 std::vector<JunkStep> deepScanSteps(const JunkPlaces& places, const std::vector<std::string>& masks);

@@ -1,5 +1,6 @@
 #include "junk/scan.h"
 
+#include "junk/categories.h"
 #include "junk/mask.h"
 #include "platform/atomic_file.h"
 #include "platform/desktop.h"
@@ -287,7 +288,8 @@ private:
     }
 
     static const MaskSet& launcherMask() {
-        static const MaskSet mask({"*.desktop"});
+        // Shell links on Windows, desktop entries here.
+        static const MaskSet mask({thisSystem() == System::Windows ? "*.lnk" : "*.desktop"});
         return mask;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The emulated WIN.INI ("win.ini" in the registry folder) and its profile-string
+// WIN.INI: on Windows the real one through the profile calls (win32/profile.cpp);
+// here the emulated WIN.INI ("win.ini" in the registry folder) and its profile-string
 // calls. Every call reads the file afresh and every change is written at once,
 // atomically, so there is no cached copy to go stale.
 #include <filesystem>

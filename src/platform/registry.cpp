@@ -20,16 +20,8 @@ std::mutex& storeMutex() {
     return mutex;
 }
 
-// "Software\\Run\\" -> "Software\Run": no empty parts.
 std::string cleanPath(std::string_view path) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = std::min(path.find('\\', start), path.size());
-        if (end > start) out += (out.empty() ? "" : "\\") + std::string(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+    return regfile::cleanKeyPath(path);
 }
 
 std::string fullName(RegistryHive hive, std::string_view path) {

@@ -1,5 +1,6 @@
 #pragma once
-// The emulated registry: keys and string values of HKEY_LOCAL_MACHINE and
+// The registry: on Windows the real one (win32/registry.cpp); here an emulated
+// one: keys and string values of HKEY_LOCAL_MACHINE and
 // HKEY_CURRENT_USER, kept in one REGEDIT4 text file ("registry.reg") in the
 // registry folder. Key paths use "\" between their parts; key and value names
 // compare ignoring ASCII case. Every change reads the file, changes it and

@@ -1,5 +1,7 @@
 #include "platform/registry_file.h"
 
+#include <algorithm>
+
 namespace platform::regfile {
 
 namespace {
@@ -162,6 +164,17 @@ bool Document::hasSubkeys(std::string_view fullName) const {
 
 bool Document::exists(std::string_view fullName) const {
     return const_cast<Document*>(this)->find(fullName) || hasSubkeys(fullName);
+}
+
+std::string cleanKeyPath(std::string_view path) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = std::min(path.find('\\', start), path.size());
+        if (end > start) out += (out.empty() ? "" : "\\") + std::string(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
 }
 
 } // namespace platform::regfile

@@ -35,4 +35,7 @@ struct Document {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
+// "Software\\Run\\" -> "Software\Run": a key path without empty parts.
+std::string cleanKeyPath(std::string_view path);
+
 } // namespace platform::regfile

@@ -1,6 +1,7 @@
 #include "startup/startup_places.h"
 
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 #include <cstdlib>
@@ -44,6 +45,12 @@ std::filesystem::path userFolder(int state) {
 
 namespace {
 
+// Windows has one all-users Startup folder, real Run keys and WIN.INI, and no
+// user service manager.
+bool onWindows() {
+    return platform::separator() == '\\';
+}
+
 // The folders of a ":"-separated list, each with sub appended.
 std::vector<std::filesystem::path> folderList(const std::string& list, const char* sub) {
     std::vector<std::filesystem::path> out;
@@ -63,23 +70,30 @@ std::vector<std::filesystem::path> folderList(const std::string& list, const cha
 
 std::vector<std::filesystem::path> commonFolders() {
     const char* fixed = std::getenv("ORV_COMMON_AUTOSTART");
-    if (fixed && *fixed) return {platform::knownFolder(platform::KnownFolder::CommonStartup)};
+    if ((fixed && *fixed) || onWindows()) {
+        std::filesystem::path common = platform::knownFolder(platform::KnownFolder::CommonStartup);
+        if (common.empty()) return {};
+        return {common};
+    }
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     return folderList(dirs && *dirs ? dirs : "/etc/xdg", "autostart");
 }
 
 std::filesystem::path userUnitFolder() {
+    if (onWindows()) return {};
     std::filesystem::path config = platform::knownFolder(platform::KnownFolder::RoamingAppData);
     return config.empty() ? config : config / "systemd" / "user";
 }
 
 std::vector<std::filesystem::path> systemUnitFolders() {
+    if (onWindows()) return {};
     const char* fixed = std::getenv("ORV_SYSTEM_UNIT_DIRS");
     return folderList(fixed ? fixed : "/etc/systemd/user:/usr/lib/systemd/user", "");
 }
 
 std::string locationText(EntryType type, int state) {
-    static const char* emulated = " (kept from a Windows profile; nothing on this system runs it)";
+    const char* emulated =
+        onWindows() ? "" : " (kept from a Windows profile; nothing on this system runs it)";
     switch (type) {
     case EntryType::IniLoad:
     case EntryType::IniRun: {

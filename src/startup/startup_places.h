@@ -27,6 +27,7 @@ bool isMachineHive(EntryType type);
 std::filesystem::path userFolder(int state);
 // The system's autostart folders, most important first: $ORV_COMMON_AUTOSTART
 // when set, else "autostart" in every folder of $XDG_CONFIG_DIRS (default /etc/xdg).
+// On Windows the all-users Startup folder; the unit folders below are empty there.
 std::vector<std::filesystem::path> commonFolders();
 // $XDG_CONFIG_HOME/systemd/user
 std::filesystem::path userUnitFolder();

@@ -4,25 +4,37 @@
 #include "support/sandbox.h"
 #include "support/system.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 using KnownFolders = orvtest::SandboxTest;
 
 using namespace platform;
 
+// Written with "/" and checked with the system's own separator.
 TEST(Paths, Pieces) {
-    EXPECT_EQ(fileNamePart("/a/b/c.txt"), "c.txt");
+    auto n = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', separator());
+        return path;
+    };
+    EXPECT_EQ(fileNamePart(n("/a/b/c.txt")), "c.txt");
     EXPECT_EQ(fileNamePart("c.txt"), "c.txt");
-    EXPECT_EQ(fileNamePart("/a/b/"), "");
-    EXPECT_EQ(folderPart("/a/b/c.txt"), "/a/b/");
+    EXPECT_EQ(fileNamePart(n("/a/b/")), "");
+    EXPECT_EQ(folderPart(n("/a/b/c.txt")), n("/a/b/"));
     EXPECT_EQ(folderPart("c.txt"), "");
-    EXPECT_EQ(extensionPart("/a.b/c"), "");
-    EXPECT_EQ(extensionPart("/a/c.tar.gz"), ".gz");
-    EXPECT_EQ(joinPath("/a/", "/b"), "/a/b");
-    EXPECT_EQ(joinPath("/", "b"), "/b");
-    EXPECT_EQ(withoutTrailingSeparator("/a//"), "/a");
-    EXPECT_EQ(withoutTrailingSeparator("/"), "/");
-    EXPECT_EQ(withTrailingSeparator("/a"), "/a/");
+    EXPECT_EQ(extensionPart(n("/a.b/c")), "");
+    EXPECT_EQ(extensionPart(n("/a/c.tar.gz")), ".gz");
+    EXPECT_EQ(joinPath(n("/a/"), n("/b")), n("/a/b"));
+    EXPECT_EQ(joinPath(n("/"), "b"), n("/b"));
+    EXPECT_EQ(withoutTrailingSeparator(n("/a//")), n("/a"));
+    EXPECT_EQ(withoutTrailingSeparator(n("/")), n("/"));
+    EXPECT_EQ(withTrailingSeparator(n("/a")), n("/a/"));
+    if (separator() == '\\') { // Windows: a drive's root stays whole, and "/" separates too
+        EXPECT_EQ(withoutTrailingSeparator("C:\\"), "C:\\");
+        EXPECT_EQ(fileNamePart("C:\\a/b.txt"), "b.txt");
+        EXPECT_EQ(joinPath("C:\\a/", "b"), "C:\\a/b");
+    }
 }
 
 TEST(Paths, Utf8Validation) {

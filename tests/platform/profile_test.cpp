@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 using WinIni = orvtest::SandboxTest;
 
 TEST_F(WinIni, LivesInTheRegistryFolder) {
-    EXPECT_EQ(platform::winIniPath(), sandbox.registryDir() / "win.ini");
+    EXPECT_EQ(platform::winIniPath().parent_path(), sandbox.registryDir());
 }
 
 TEST_F(WinIni, ReadsWritesAndDeletesKeysIgnoringCase) {

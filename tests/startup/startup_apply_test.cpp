@@ -181,17 +181,18 @@ TEST_F(Apply, EnablingATestedEntryPrunesItsRecord) {
 
 // Apply merges a flagged copy only when its command is the same as the entry that stays.
 TEST_F(Apply, IdenticalDuplicatesAreMergedAfterABackup) {
-    setValue(kRun, "Same", "same.exe");
-    setValue(std::string(kRun) + "-", "Same", "same.exe");
+    // Added in name order: the registry on Windows may list values by name, the emulated one as added.
     setValue(kRun, "Diff", "one.exe");
     setValue(std::string(kRun) + "-", "Diff", "two.exe");
+    setValue(kRun, "Same", "same.exe");
+    setValue(std::string(kRun) + "-", "Same", "same.exe");
     auto entries = list();
     auto report = apply(entries);
     ASSERT_EQ(report.results.size(), 1u);
     EXPECT_TRUE(report.results[0].ok);
     EXPECT_EQ(runValue("-", "Same"), std::nullopt);
     EXPECT_EQ(runValue("-", "Diff"), "two.exe");
-    EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 1 Same", "4 1 Diff", "4 2 Diff (duplicate)"}));
+    EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 1 Diff", "4 1 Same", "4 2 Diff (duplicate)"}));
     std::string message;
     EXPECT_TRUE(startup::restoreRemoved("Same", 4, message)) << message;
     EXPECT_EQ(runValue("-", "Same"), "same.exe");

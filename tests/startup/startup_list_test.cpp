@@ -1,5 +1,6 @@
 #include "startup_fixture.h"
 
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 #include <fstream>
@@ -33,9 +34,11 @@ TEST_F(Listing, EverySourceInGroupOrderWithItsState) {
     EXPECT_TRUE(entry(entries, "mine", EntryType::UserFolder).hiddenInPlace);
     EXPECT_EQ(entry(entries, "*old.sh", EntryType::UserFolder).command,
               (disabledFolder() / "old.sh").string());
-    EXPECT_NE(
-        entry(entries, "Machine", EntryType::MachineRun).location.find("nothing on this system runs it"),
-        std::string::npos);
+    // The real key on Windows; here the emulated one, which says nothing runs it.
+    const std::string& location = entry(entries, "Machine", EntryType::MachineRun).location;
+    EXPECT_EQ(location.rfind("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0), 0u);
+    EXPECT_EQ(location.find("nothing on this system runs it") != std::string::npos,
+              platform::separator() == '/');
 }
 
 // Listing reads only: a name met twice in a group is flagged, and every place keeps what it had.

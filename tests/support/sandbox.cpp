@@ -10,11 +10,11 @@ namespace orvtest {
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                  "XDG_RUNTIME_DIR", "ORV_DATA_ROOT", "ORV_REGISTRY_DIR",
-                                  "ORV_COMMON_AUTOSTART", "ORV_SYSTEM_UNIT_DIRS", "TMPDIR",
-                                  // What the Windows backend reads for the same folders.
-                                  "USERPROFILE", "APPDATA", "LOCALAPPDATA", "TEMP", "TMP"};
+const char* const kVariables[] = {
+    "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "ORV_DATA_ROOT",
+    "ORV_REGISTRY_DIR", "ORV_COMMON_AUTOSTART", "ORV_SYSTEM_UNIT_DIRS", "TMPDIR",
+    // What the Windows backend reads for the same folders.
+    "USERPROFILE", "APPDATA", "LOCALAPPDATA", "TEMP", "TMP", "ORV_REGISTRY_KEY", "ORV_WIN_INI"};
 }
 
 Sandbox::Sandbox() {
@@ -40,6 +40,8 @@ Sandbox::Sandbox() {
         fs::create_directories(value);
         setEnvironment(name, value.string());
     }
+    for (const auto& [name, value] : systemStoreVariables(root_))
+        setEnvironment(name, value);
     fs::permissions(root_ / "run", fs::perms::owner_all);
     fs::create_directories(work());
 }
@@ -51,6 +53,7 @@ Sandbox::~Sandbox() {
         else
             unsetEnvironment(name);
     }
+    removeSystemStores(root_);
     std::error_code ec;
     // Tests may leave read-only folders behind; make them removable first.
     for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ec);

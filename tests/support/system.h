@@ -18,6 +18,12 @@ std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent, cons
 std::map<std::string, std::filesystem::path> systemFolderVariables(const std::filesystem::path& home,
                                                                    const std::filesystem::path& temp);
 
+// The system's own stores (registry, WIN.INI) pointed into a sandbox whose folder
+// is root (none on POSIX, where $ORV_REGISTRY_DIR does it).
+std::map<std::string, std::string> systemStoreVariables(const std::filesystem::path& root);
+// Removes what those stores left outside the sandbox's folder.
+void removeSystemStores(const std::filesystem::path& root);
+
 // Runs a command through the system's shell; returns its exit code and stdout.
 int runShell(const std::string& command, std::string* output);
 

@@ -27,6 +27,12 @@ std::map<std::string, std::filesystem::path> systemFolderVariables(const std::fi
     return {};
 }
 
+std::map<std::string, std::string> systemStoreVariables(const std::filesystem::path&) {
+    return {};
+}
+
+void removeSystemStores(const std::filesystem::path&) {}
+
 int runShell(const std::string& command, std::string* output) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;

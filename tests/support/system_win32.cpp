@@ -1,5 +1,7 @@
 #include "support/system.h"
 
+#include <windows.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,25 @@ std::map<std::string, std::filesystem::path> systemFolderVariables(const std::fi
             {"LOCALAPPDATA", home / "AppData" / "Local"},
             {"TEMP", temp},
             {"TMP", temp}};
+}
+
+namespace {
+std::string sandboxKey(const std::filesystem::path& root) {
+    return "Software\\VerlaneTest\\" + root.filename().string();
+}
+} // namespace
+
+// The WIN.INI stand-in is not named win.ini: Windows maps every file of that name
+// to the user's registry, whatever its folder.
+std::map<std::string, std::string> systemStoreVariables(const std::filesystem::path& root) {
+    return {{"ORV_REGISTRY_KEY", sandboxKey(root)},
+            {"ORV_WIN_INI", (root / "registry" / "sandbox-win.ini").string()}};
+}
+
+void removeSystemStores(const std::filesystem::path& root) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, sandboxKey(root).c_str());
+    // The parent goes once no other sandbox uses it.
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VerlaneTest");
 }
 
 int runShell(const std::string& command, std::string* output) {

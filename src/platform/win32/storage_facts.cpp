@@ -11,7 +11,19 @@ using namespace win32;
 
 namespace {
 
-// Whether the disk under a volume has a seek penalty (spins); nullopt when it cannot tell.
+// One storage property of an open volume; false when the device does not answer it.
+template <typename Descriptor> bool queryProperty(HANDLE volume, STORAGE_PROPERTY_ID id, Descriptor& answer) {
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = id;
+    query.QueryType = PropertyStandardQuery;
+    DWORD bytes = 0;
+    return DeviceIoControl(volume, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer, sizeof answer,
+                           &bytes, nullptr) &&
+           bytes >= sizeof answer;
+}
+
+// Whether the disk under a volume spins: its seek penalty, else a disk taking
+// TRIM is flash; nullopt when it cannot tell (Wine answers neither).
 std::optional<bool> seekPenalty(const std::wstring& volumeRoot) {
     // "C:\" to "\\.\C:"; a volume GUID path loses its final backslash.
     std::wstring device = volumeRoot;
@@ -20,16 +32,15 @@ std::optional<bool> seekPenalty(const std::wstring& volumeRoot) {
     HANDLE h = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                            nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    STORAGE_PROPERTY_QUERY query{};
-    query.PropertyId = StorageDeviceSeekPenaltyProperty;
-    query.QueryType = PropertyStandardQuery;
-    DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
-    DWORD bytes = 0;
-    BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer, sizeof answer,
-                              &bytes, nullptr);
+    std::optional<bool> spins;
+    DEVICE_SEEK_PENALTY_DESCRIPTOR penalty{};
+    DEVICE_TRIM_DESCRIPTOR trim{};
+    if (queryProperty(h, StorageDeviceSeekPenaltyProperty, penalty))
+        spins = penalty.IncursSeekPenalty != FALSE;
+    else if (queryProperty(h, StorageDeviceTrimProperty, trim) && trim.TrimEnabled)
+        spins = false;
     CloseHandle(h);
-    if (!ok || bytes < sizeof answer) return std::nullopt;
-    return answer.IncursSeekPenalty != FALSE;
+    return spins;
 }
 
 } // namespace
