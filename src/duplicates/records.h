@@ -30,6 +30,7 @@ struct TCloneRecord {
     std::int32_t GroupIndex = 0;  // group number, 0 for the first group
     std::int32_t CloneID = 0;     // running number within the scan, from 1
     std::string FileHash;         // always empty
+    bool Reference = false;       // in a reference folder: compared and shown, never marked
 
     // FileSize as a 64-bit count (0 when it is not a decimal number).
     std::uint64_t size() const;

@@ -42,6 +42,7 @@ struct Found {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t root = 0; // index of the chosen folder it was found under
+    bool reference = false; // under a reference folder
 
     std::string_view name() const { return std::string_view(path).substr(nameOffset); }
 };
@@ -347,7 +348,15 @@ private:
             if (thread == 0) observer_.progressed(n);
             return platform::WalkAction::Continue;
         };
-        for (const auto& folder : settings_.folders) {
+        // Reference folders are searched as well: their files are what the others are compared with.
+        std::vector<std::string> folders = settings_.folders;
+        for (const auto& r : settings_.references) {
+            std::string resolved = resolvedFolder(r);
+            if (resolved.empty()) continue;
+            references_.push_back(resolved);
+            folders.push_back(resolved);
+        }
+        for (const auto& folder : folders) {
             if (cancelled()) return false;
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
@@ -375,6 +384,10 @@ private:
         found_.erase(std::unique(found_.begin(), found_.end(),
                                  [](const Found& a, const Found& b) { return a.path == b.path; }),
                      found_.end());
+        if (!references_.empty())
+            for (Found& f : found_)
+                f.reference = std::any_of(references_.begin(), references_.end(),
+                                          [&](const std::string& r) { return isUnder(f.path, r); });
         result_.counts.filesFound = found_.size();
         return true;
     }
@@ -609,48 +622,58 @@ private:
             const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];
             return fa.name() == fb.name() && fa.size == fb.size;
         };
-        std::unordered_set<std::string_view> namesListed; // any name: one navigator entry per name
         std::int32_t group = -1, color = 2, cloneId = 0;
-        for (std::size_t i = 0; i < alive.size(); ++i) {
-            const bool startsGroup = i == 0 || !sameGroup(i - 1, i);
-            const bool lone = startsGroup && (i + 1 == alive.size() || !sameGroup(i, i + 1));
-            if (lone) continue;
-            if (startsGroup) {
-                ++group;
-                color = color == 1 ? 2 : 1;
-            }
-            if (cancelled()) return false;
-            const Found& f = found_[alive[i].first];
-            const platform::FileDetails& d = alive[i].second;
-            TCloneRecord r;
-            r.FileName = f.path;
-            r.FileSize = std::to_string(d.size);
-            r.FileType = typeOf(f);
-            r.FileDate = dateText(d.lastWrite);
-            r.ImageIndex = observer_.imageIndex(f.path, IconList::Clones);
-            r.GroupColor = color;
-            r.GroupIndex = group;
-            r.CloneID = ++cloneId;
-            unsigned char bytes[kCloneRecordSize];
-            encodeCloneRecord(r, bytes, work.longTexts());
-            work.append(bytes, sizeof bytes);
-            if (settings_.anyName ? namesListed.insert(f.name()).second
-                                  : nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
-                nodeFiles_.emplace_back(alive[i].first, d.size);
-            if (const auto& root = roots_[f.root]) {
-                platform::FileDetails listed;
-                listed.kind = platform::FileKind::Regular;
-                listed.size = f.size;
-                listed.lastWrite = f.lastWrite;
-                listed.device = f.device;
-                listed.inode = f.inode;
-                platform::ItemIdentity item;
-                if (platform::recordItem(root, f.path, listed, item))
-                    result_.items.emplace(f.path, std::move(item));
-            }
-            result_.clones.push_back(std::move(r));
+        for (std::size_t first = 0, end = 0; first < alive.size(); first = end) {
+            end = first + 1;
+            while (end < alive.size() && sameGroup(end - 1, end))
+                ++end;
+            // Copies that all lie in reference folders leave nothing to mark: no group.
+            const bool listed =
+                end - first >= 2 && std::any_of(alive.begin() + first, alive.begin() + end,
+                                                [&](const auto& a) { return !found_[a.first].reference; });
+            if (!listed) continue;
+            ++group;
+            color = color == 1 ? 2 : 1;
+            for (std::size_t i = first; i < end; ++i)
+                if (!createCloneRecord(work, alive[i].first, alive[i].second, group, color, cloneId))
+                    return false;
         }
         observer_.progressed(pairs_.size());
+        return true;
+    }
+
+    bool createCloneRecord(WorkFile& work, std::uint32_t index, const platform::FileDetails& d,
+                           std::int32_t group, std::int32_t color, std::int32_t& cloneId) {
+        if (cancelled()) return false;
+        const Found& f = found_[index];
+        TCloneRecord r;
+        r.FileName = f.path;
+        r.FileSize = std::to_string(d.size);
+        r.FileType = typeOf(f);
+        r.FileDate = dateText(d.lastWrite);
+        r.ImageIndex = observer_.imageIndex(f.path, IconList::Clones);
+        r.GroupColor = color;
+        r.GroupIndex = group;
+        r.CloneID = ++cloneId;
+        r.Reference = f.reference;
+        unsigned char bytes[kCloneRecordSize];
+        encodeCloneRecord(r, bytes, work.longTexts());
+        work.append(bytes, sizeof bytes);
+        if (settings_.anyName ? namesListed_.insert(f.name()).second
+                              : nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
+            nodeFiles_.emplace_back(index, d.size);
+        if (const auto& root = roots_[f.root]) {
+            platform::FileDetails listed;
+            listed.kind = platform::FileKind::Regular;
+            listed.size = f.size;
+            listed.lastWrite = f.lastWrite;
+            listed.device = f.device;
+            listed.inode = f.inode;
+            platform::ItemIdentity item;
+            if (platform::recordItem(root, f.path, listed, item))
+                result_.items.emplace(f.path, std::move(item));
+        }
+        result_.clones.push_back(std::move(r));
         return true;
     }
 
@@ -705,6 +728,7 @@ private:
     bool cancel_ = false;
     std::uint64_t bytesRead_ = 0;
     std::vector<std::string> exclusions_;
+    std::vector<std::string> references_;                          // resolved reference folders
     std::vector<std::shared_ptr<const platform::ScanRoot>> roots_; // per chosen folder; null: not recorded
     std::vector<Found> found_;
     std::vector<bool> matched_;
@@ -717,6 +741,7 @@ private:
     std::vector<std::uint32_t> classMembers_;
     std::vector<std::uint32_t> pairs_;                               // the pair list, in its order
     std::vector<std::pair<std::uint32_t, std::uint64_t>> nodeFiles_; // first file of each name, its size
+    std::unordered_set<std::string_view> namesListed_;               // any name: one navigator entry per name
     TypeNames types_;
     std::unordered_map<std::int64_t, std::string> dates_; // date-time text by second
 };

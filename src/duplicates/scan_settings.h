@@ -28,6 +28,9 @@ struct DuplicateScanSettings {
     std::optional<platform::FileTime> changedAfter;  // last write not earlier than this
     std::optional<platform::FileTime> changedBefore; // last write not later than this
     std::vector<std::string> exclusions;             // folders never entered (with all below them)
+    // Reference folders: searched too; their files are compared and listed but
+    // never marked, and a group made only of them is not listed.
+    std::vector<std::string> references;
     // The attribute test: off by default, so hidden and read-only files take part.
     bool testAttributes = false;
     bool skipHidden = true, skipSystem = true, skipReadOnly = true;

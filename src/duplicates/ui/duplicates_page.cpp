@@ -635,9 +635,10 @@ duplicates::Marks DuplicatesPage::marks() const {
     // From the selection's ranges: asking row by row costs rows x ranges, which
     // froze the window for seconds on a large list.
     duplicates::Marks m(shownRows().size(), false);
+    const auto& rows = shownRows();
     for (const QItemSelectionRange& range : lvClones->selectionModel()->selection())
         for (int row = std::max(0, range.top()); row <= range.bottom() && row < int(m.size()); ++row)
-            m[std::size_t(row)] = true;
+            m[std::size_t(row)] = !rows[std::size_t(row)].Reference;
     return m;
 }
 
