@@ -6,6 +6,7 @@
 #include "platform/time_convert.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct DuplicateScanSettings {
     // Not one of the dialog's choices: threads that walk the folders and read
     // contents, 0 for one per core.
     unsigned contentWorkers = 0;
+    // Not one of the dialog's choices: the file that keeps content digests between
+    // scans (MD5 comparison only; bytes are always read for Byte-to-Byte). Empty: none.
+    std::filesystem::path digestCache;
 };
 
 // The scan dialog's filter boxes and values as Start reads them.

@@ -1,6 +1,7 @@
 // Building the Duplicates page, the scan, the marks and totals, the saved lists.
 #include "duplicates/ui/duplicates_page.h"
 
+#include "duplicates/digest_cache.h"
 #include "duplicates/list_files.h"
 #include "duplicates/scan.h"
 #include "duplicates/ui/clone_model.h"
@@ -499,12 +500,18 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     pnlDuplicates->hide();
 
     data_->copyCriteria(Search1);
+    Search1.digestCache = duplicates::DigestCache::defaultPath();
     PageScanObserver observer(this, *job);
     duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
     scanProgress->hide();
     navigator_->lblOpenLast->hide();
     host().setStatusText(0, {});
     host().setStatusText(1, {});
+    // A digest cache that could not be used or kept costs time only: said, not asked about.
+    for (const std::string& note : result.notes) {
+        platform::debugLog("duplicate scan", note);
+        host().setStatusText(1, QString::fromStdString(note));
+    }
     const bool failed = !result.error.empty();
     if (result.cancelled || job->cancelled() || failed) {
         clearResult();

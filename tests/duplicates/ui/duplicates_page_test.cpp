@@ -10,6 +10,7 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "platform/known_folders.h"
+#include "shell/data_folders.h"
 #include "shell/helpers.h"
 #include "shell/stored_settings.h"
 #include "shell/ui/styles.h"
@@ -45,6 +46,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -726,6 +728,16 @@ TEST_F(DuplicatesPageTest, AReferenceFolderIsShownButNeverMarked) {
     for (int r = 0; r < 3; ++r)
         if (group->child(r, 0)->checkState() == Qt::Checked) checked.push_back(r);
     EXPECT_EQ(checked, std::vector<int>{1});
+}
+
+TEST_F(DuplicatesPageTest, ClearDigestCacheRemovesTheCacheFile) {
+    const std::filesystem::path cache = shell::digestCacheFile();
+    ASSERT_FALSE(cache.empty());
+    std::ofstream(cache) << "digests";
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    byName<QPushButton>(Main_f, "btnClearDigestCache")->click();
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_EQ(dialogs->lastText(), "The digest cache was cleared.");
 }
 
 TEST_F(DuplicatesPageTest, GroupedViewStateIconTogglesThatRowAlone) {
