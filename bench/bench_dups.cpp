@@ -170,10 +170,12 @@ int runDuplicates(const bench::Args& args) {
         for (const auto& note : second.notes)
             std::fprintf(stderr, "note: %s\n", note.c_str());
         const bool same = second.clones.size() == result.clones.size();
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2f", t / ours);
         bench::printFigure("second", t,
                            "with the digest cache: " + std::to_string(second.counts.cachedDigests) +
                                " digests from the cache, " + std::to_string(second.counts.filesRead) +
-                               " files read, " + std::to_string(t / ours).substr(0, 4) + " x the first" +
+                               " files read, " + share + " x the first" +
                                (same ? "" : ", ROWS DIFFER FROM THE FIRST SCAN"));
     }
     if (!saveFile.empty()) {
