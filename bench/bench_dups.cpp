@@ -1,5 +1,5 @@
 // orv-bench duplicates DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N]
-//                             [--workers N] [--save FILE]
+//                             [--workers N] [--save FILE] [--reference DIR]... [--cache FILE]
 // orv-bench duplicates --load FILE
 // Our duplicate scan with the scan dialog's defaults (depth 3, at least 1,000,000
 // bytes, contents ignored) unless an option says otherwise; --workers sets the
@@ -12,6 +12,13 @@
 // --save FILE writes the result as the Save command does (FILE is the list file,
 // the navigator file and the companions lie beside it); --load FILE prints the
 // rows Load brings back from such files, in the same "group size path" form.
+// --reference DIR (repeatable) searches DIR as a reference folder: its files are
+// compared and listed (their rows end in " reference") but never marked, and a
+// group of reference files alone is not listed.
+// --cache FILE keeps content digests in FILE between scans (MD5 comparison): the
+// scan then runs twice, and after the first figure line a line
+// "second X s ..." gives the second scan's time, which reads only files the cache
+// does not know as they are now.
 #include "bench.h"
 
 #include "duplicates/list_files.h"
@@ -33,11 +40,18 @@ struct StepClock : duplicates::DuplicateScanObserver {
 
 constexpr const char* kUsage =
     "DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N] "
-    "[--workers N] [--save FILE] | --load FILE";
+    "[--workers N] [--save FILE] [--reference DIR]... [--cache FILE] | --load FILE";
+
+void printSteps(const StepClock& clock) {
+    for (std::size_t i = 0; i + 1 < clock.steps.size(); ++i)
+        std::printf("  %-38s %7.3f s\n", clock.steps[i].first.c_str(),
+                    std::chrono::duration<double>(clock.steps[i + 1].second - clock.steps[i].second).count());
+}
 
 void printRows(const std::vector<duplicates::TCloneRecord>& rows) {
     for (const auto& r : rows)
-        std::printf("%d %s %s\n", r.GroupIndex, r.FileSize.c_str(), r.FileName.c_str());
+        std::printf("%d %s %s%s\n", r.GroupIndex, r.FileSize.c_str(), r.FileName.c_str(),
+                    r.Reference ? " reference" : "");
 }
 
 int runLoad(const std::string& file) {
@@ -83,6 +97,10 @@ int runDuplicates(const bench::Args& args) {
             settings.contentWorkers = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
         } else if (a == "--save" && hasValue) {
             saveFile = args[++i];
+        } else if (a == "--cache" && hasValue) {
+            settings.digestCache = args[++i];
+        } else if (a == "--reference" && hasValue) {
+            settings.references.push_back(args[++i]);
         } else if (a == "--load" && hasValue) {
             loadFile = args[++i];
         } else if (a.rfind("--", 0) == 0) {
@@ -100,16 +118,25 @@ int runDuplicates(const bench::Args& args) {
         contentName = "md5";
     }
     if (!loadFile.empty() && settings.folders.empty() && saveFile.empty()) return runLoad(loadFile);
-    if (settings.folders.empty() || !loadFile.empty()) {
+    if ((settings.folders.empty() && settings.references.empty()) || !loadFile.empty()) {
         std::fprintf(stderr, "usage: orv-bench duplicates %s\n", kUsage);
         return 2;
     }
     // The work files go to a private folder, not the user's data folder.
     std::string work = (std::filesystem::temp_directory_path() / "orv-bench-dups-XXXXXX").string();
     if (!bench::makeTempFolder(work)) return 1;
+    struct RemoveWork {
+        std::string path;
+        ~RemoveWork() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeWork{work};
 
     std::string dirs;
     for (const auto& f : settings.folders)
+        dirs += " " + bench::shellQuote(f);
+    for (const auto& f : settings.references)
         dirs += " " + bench::shellQuote(f);
     const bool jdupes = bench::haveTool("jdupes"), fdupes = bench::haveTool("fdupes");
     if (jdupes) // one untimed run, so that both sides read from a warm cache
@@ -118,12 +145,13 @@ int runDuplicates(const bench::Args& args) {
     StepClock quiet;
     duplicates::DuplicateScanResult result;
     double ours = bench::timeIt([&] { result = duplicates::scanForDuplicates(settings, quiet, work); });
-    std::filesystem::remove_all(work);
 
     if (!result.error.empty()) {
         std::fprintf(stderr, "scan failed: %s\n", result.error.c_str());
         return 1;
     }
+    for (const auto& note : result.notes)
+        std::fprintf(stderr, "note: %s\n", note.c_str());
     printRows(result.clones);
     const auto& c = result.counts;
     const int groups = result.clones.empty() ? 0 : result.clones.back().GroupIndex + 1;
@@ -131,10 +159,25 @@ int runDuplicates(const bench::Args& args) {
         "\nfiles %zu, same-%s candidates %zu, files read %zu (%.1f MB), duplicates %zu in %d groups\n",
         c.filesFound, settings.anyName ? "size" : "name", c.candidates, c.filesRead, c.bytesRead / 1e6,
         result.clones.size(), groups);
-    for (std::size_t i = 0; i + 1 < quiet.steps.size(); ++i)
-        std::printf("  %-38s %7.3f s\n", quiet.steps[i].first.c_str(),
-                    std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count());
+    printSteps(quiet);
     bench::printFigure("ours", ours, "content " + contentName);
+    if (!settings.digestCache.empty()) {
+        StepClock again;
+        duplicates::DuplicateScanResult second;
+        double t = bench::timeIt([&] { second = duplicates::scanForDuplicates(settings, again, work); });
+        std::printf("second scan, with the digest cache:\n");
+        printSteps(again);
+        for (const auto& note : second.notes)
+            std::fprintf(stderr, "note: %s\n", note.c_str());
+        const bool same = second.clones.size() == result.clones.size();
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2f", t / ours);
+        bench::printFigure("second", t,
+                           "with the digest cache: " + std::to_string(second.counts.cachedDigests) +
+                               " digests from the cache, " + std::to_string(second.counts.filesRead) +
+                               " files read, " + share + " x the first" +
+                               (same ? "" : ", ROWS DIFFER FROM THE FIRST SCAN"));
+    }
     if (!saveFile.empty()) {
         duplicates::SaveOutcome saved;
         double t = bench::timeIt([&] {

@@ -78,6 +78,12 @@ ListFilePaths ListFilePaths::inFolder(const fs::path& folder) {
     return {dir / kCloneListFile, dir / kNodeListFile};
 }
 
+fs::path ListFilePaths::referencesOf(const fs::path& listFile) {
+    fs::path p = listFile;
+    p += kReferencesSuffix;
+    return p;
+}
+
 fs::path ListFilePaths::longTextsOf(const fs::path& recordFile) {
     fs::path p = recordFile;
     p += kLongTextsSuffix;
@@ -99,11 +105,18 @@ SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::v
         nodes, [](const TNodeRecord& r, auto& b, auto* l) { return encodeNodeRecord(r, b, l); }, nodeTexts);
     RecordFileWriter cloneFile(files.clones, std::move(cloneBytes), cloneTexts);
     RecordFileWriter nodeFile(files.nodes, std::move(nodeBytes), nodeTexts);
+    std::string references;
+    for (const auto& r : clones)
+        if (r.Reference) references.append(r.FileName).push_back('\0');
+    platform::AtomicFile referenceFile(ListFilePaths::referencesOf(files.clones));
     // Every temporary file is complete before any replaces its old file.
     platform::Status done = cloneFile.write();
     if (done) done = nodeFile.write();
+    if (done && !references.empty()) done = referenceFile.open();
+    if (done && !references.empty()) done = referenceFile.write(references);
     for (RecordFileWriter* w : {&cloneFile, &nodeFile})
         if (done && w->hasCompanion) done = w->companion.commit();
+    if (done && !references.empty()) done = referenceFile.commit();
     if (done) done = cloneFile.file.commit();
     if (done) done = nodeFile.file.commit();
     outcome.saved = done.ok();
@@ -113,6 +126,10 @@ SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::v
             std::error_code ignored;
             if (!w->hasCompanion) fs::remove(w->companionPath, ignored);
         }
+    if (outcome.saved && references.empty()) {
+        std::error_code ignored;
+        fs::remove(ListFilePaths::referencesOf(files.clones), ignored);
+    }
     return outcome;
 }
 
@@ -130,6 +147,7 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
             fs::remove(p, ignored);
             fs::remove(ListFilePaths::longTextsOf(p), ignored);
         }
+        fs::remove(ListFilePaths::referencesOf(clonePath), ignored);
         LoadOutcome bad;
         bad.status = LoadStatus::Damaged;
         return bad;
@@ -141,6 +159,18 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
     auto cloneTexts = readLongTexts(clonePath);
     auto cloneBytes = cloneTexts ? platform::readWholeFile(clonePath) : platform::Failure();
     if (!cloneBytes) return damaged();
+    // A reference row taken for an ordinary one could be marked: a list whose
+    // reference paths cannot be read is no list to use.
+    std::unordered_set<std::string> references;
+    if (fs::path file = ListFilePaths::referencesOf(clonePath); fs::exists(fs::symlink_status(file, ec))) {
+        auto text = platform::readWholeFile(file);
+        if (!text || (!text->empty() && text->back() != '\0')) return damaged();
+        for (std::size_t from = 0; from < text->size();) {
+            std::size_t end = text->find('\0', from);
+            references.emplace(*text, from, end - from);
+            from = end + 1;
+        }
+    }
     std::string bytes = std::move(*cloneBytes);
     const std::size_t cloneCount = bytes.size() / kCloneRecordSize;
     // An incomplete last record counts as one that cannot be read.
@@ -151,6 +181,7 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
             reinterpret_cast<const unsigned char*>(bytes.data()) + i * kCloneRecordSize, &*cloneTexts);
         if (r && stillThere(r->FileName)) {
             r->ImageIndex = icon(r->FileName, IconList::Clones);
+            r->Reference = references.count(r->FileName) > 0;
             outcome.clones.push_back(std::move(*r));
         } else {
             ++outcome.clonesDropped;

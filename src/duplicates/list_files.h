@@ -15,6 +15,10 @@ inline constexpr const char* kNodeListFile = "CLONE_FILE_LIST.CLP";
 // Appended to a record file's name: its companion holding the paths and names
 // too long for their fields. Readers that know nothing of it drop those records.
 inline constexpr const char* kLongTextsSuffix = ".paths";
+// Appended to the list file's name: the exact paths of its rows that lie in
+// reference folders (Reference), each ended by a NUL byte. A list without it has
+// no reference rows, as lists had before there were reference folders.
+inline constexpr const char* kReferencesSuffix = ".references";
 
 // The files of one saved result: the list file, the navigator file beside it
 // (same name, extension ".CLP") and each one's companion.
@@ -27,6 +31,7 @@ struct ListFilePaths {
     // empty paths when there is none).
     static ListFilePaths inFolder(const std::filesystem::path& folder = {});
     static std::filesystem::path longTextsOf(const std::filesystem::path& recordFile);
+    static std::filesystem::path referencesOf(const std::filesystem::path& listFile);
 };
 
 struct SaveOutcome {

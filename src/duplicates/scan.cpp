@@ -2,6 +2,7 @@
 
 #include "duplicates/byte_classes.h"
 #include "duplicates/content.h"
+#include "duplicates/digest_cache.h"
 #include "duplicates/list_files.h"
 #include "platform/atomic_file.h"
 #include "platform/locale_format.h"
@@ -39,11 +40,16 @@ struct Found {
     std::uint32_t nameOffset = 0;
     std::uint64_t size = 0;
     platform::FileTime lastWrite{};
+    platform::FileTime change{};
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint32_t root = 0; // index of the chosen folder it was found under
+    bool reference = false; // under a reference folder
 
     std::string_view name() const { return std::string_view(path).substr(nameOffset); }
+    DigestKey key() const {
+        return {device, inode, size, lastWrite.time_since_epoch().count(), change.time_since_epoch().count()};
+    }
 };
 
 std::string_view nameOf(std::string_view path) {
@@ -114,8 +120,8 @@ private:
 class ContentCheck {
 public:
     ContentCheck(const DuplicateScanSettings& settings, const std::vector<Found>& found,
-                 const std::atomic<bool>& stop)
-        : settings_(settings), found_(found), stop_(stop) {}
+                 const std::atomic<bool>& stop, const DigestCache* cache)
+        : settings_(settings), found_(found), stop_(stop), cache_(cache) {}
     ContentCheck(const ContentCheck&) = delete;
     ContentCheck& operator=(const ContentCheck&) = delete;
 
@@ -123,8 +129,11 @@ public:
     // contents; classEnds marks where each run ends.
     std::vector<std::uint32_t> matched;
     std::vector<std::size_t> classEnds;
-    std::size_t filesRead = 0, unreadable = 0;
+    std::size_t filesRead = 0, unreadable = 0, fromCache = 0;
     std::exception_ptr error;
+    // Digests read here for the cache, and the cache entries used.
+    std::vector<std::pair<DigestKey, CachedDigest>> learned;
+    std::vector<DigestKey> used;
     ContentReader reader;
 
     // Equal bytes are what equal digests stand for, so up to kSideBySide files are
@@ -132,6 +141,7 @@ public:
     // for its digest at most once; "Byte-to-Byte" then confirms equal digests byte
     // by byte. False when the scan was cancelled.
     bool confirm(std::span<const std::uint32_t> members) {
+        if (cache_) return confirmByDigests(members);
         const bool bytes = settings_.compare == ContentCompare::ByteToByte;
         // Two files: one pass over both beats hashing them, and stops at their first
         // difference; equal bytes are what equal digests stand for.
@@ -197,24 +207,11 @@ public:
             }
             i = j;
         }
-        std::stable_sort(digests.begin(), digests.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < digests.size();) {
-            std::size_t j = i + 1;
-            while (j < digests.size() && digests[j].first == digests[i].first)
-                ++j;
-            if (j - i >= 2) {
-                if (!bytes) {
-                    for (std::size_t k = i; k < j; ++k)
-                        matched.push_back(digests[k].second);
-                    classEnds.push_back(matched.size());
-                } else if (!confirmByBytes(digests, i, j)) {
-                    return false;
-                }
-            }
-            i = j;
-        }
-        return true;
+        return forEachEqualRun(digests, [&](std::size_t from, std::size_t to) {
+            if (bytes) return confirmByBytes(digests, from, to);
+            takeRun(digests, from, to);
+            return true;
+        });
     }
 
 private:
@@ -222,6 +219,111 @@ private:
     static constexpr std::size_t kSideBySide = 32;
 
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    // A file system that keeps whole seconds only cannot show a change made in the
+    // second the file was read, so such a file changed in the last seconds is not
+    // cached (times with a fraction of a second come from a finer clock).
+    bool settled(const Found& f) const {
+        auto wholeSeconds = [](platform::FileTime t) {
+            return t == std::chrono::floor<std::chrono::seconds>(t);
+        };
+        return !(wholeSeconds(f.change) && wholeSeconds(f.lastWrite)) ||
+               f.change + std::chrono::seconds(3) < startedAt_;
+    }
+
+    // With a digest cache every file's digest is what counts, read only when the
+    // cache has none for the file as it is now: first blocks first, as above, and
+    // the whole file only when its first block matches another's.
+    bool confirmByDigests(std::span<const std::uint32_t> members) {
+        struct Item {
+            std::uint32_t file;
+            CachedDigest digest;
+            std::optional<PartialMd5> partial; // when the first block was read now
+        };
+        std::vector<Item> items;
+        items.reserve(members.size());
+        for (auto i : members) {
+            if (stopped()) return false;
+            const DigestKey key = found_[i].key();
+            if (const CachedDigest* cached = cache_->find(key)) {
+                ++fromCache;
+                used.push_back(key);
+                items.push_back({i, *cached, std::nullopt});
+                continue;
+            }
+            ++filesRead;
+            auto p = reader.startMd5(found_[i].path, found_[i].size);
+            if (!p) {
+                ++unreadable; // matches nothing; the scan goes on
+                continue;
+            }
+            CachedDigest d;
+            d.firstBlock = p->firstBlock;
+            d.complete = p->complete;
+            if (settled(found_[i])) learned.emplace_back(key, d);
+            items.push_back({i, d, std::move(p)});
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.digest.firstBlock < b.digest.firstBlock;
+        });
+        std::vector<std::pair<Md5Digest, std::uint32_t>> digests;
+        for (std::size_t i = 0; i < items.size();) {
+            std::size_t j = i + 1;
+            while (j < items.size() && items[j].digest.firstBlock == items[i].digest.firstBlock)
+                ++j;
+            for (std::size_t k = i; j - i >= 2 && k < j; ++k) {
+                Item& item = items[k];
+                if (const Md5Digest* whole = item.digest.wholeDigest()) {
+                    digests.emplace_back(*whole, item.file);
+                    continue;
+                }
+                const Found& f = found_[item.file];
+                if (!item.partial) { // the cache knew the first block only
+                    ++filesRead;
+                    item.partial = reader.startMd5(f.path, f.size);
+                }
+                auto d = item.partial ? reader.finishMd5(f.path, f.size, *item.partial, cancelCheck_)
+                                      : std::nullopt;
+                if (!d) {
+                    if (stopped()) return false;
+                    ++unreadable;
+                    continue;
+                }
+                item.digest.hasWhole = true;
+                item.digest.whole = *d;
+                if (settled(f)) learned.emplace_back(f.key(), item.digest);
+                digests.emplace_back(*d, item.file);
+            }
+            i = j;
+        }
+        return forEachEqualRun(digests, [&](std::size_t from, std::size_t to) {
+            takeRun(digests, from, to);
+            return true;
+        });
+    }
+
+    using Digests = std::vector<std::pair<Md5Digest, std::uint32_t>>;
+
+    // Sorts by digest and calls each(from, to) for every run of two or more equal
+    // digests; false as soon as a call is.
+    template <class Each> static bool forEachEqualRun(Digests& digests, Each&& each) {
+        std::stable_sort(digests.begin(), digests.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < digests.size();) {
+            std::size_t j = i + 1;
+            while (j < digests.size() && digests[j].first == digests[i].first)
+                ++j;
+            if (j - i >= 2 && !each(i, j)) return false;
+            i = j;
+        }
+        return true;
+    }
+
+    void takeRun(const Digests& digests, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            matched.push_back(digests[k].second);
+        classEnds.push_back(matched.size());
+    }
 
     bool confirmByBytes(const std::vector<std::pair<Md5Digest, std::uint32_t>>& digests, std::size_t from,
                         std::size_t to) {
@@ -250,6 +352,8 @@ private:
     const DuplicateScanSettings& settings_;
     const std::vector<Found>& found_;
     const std::atomic<bool>& stop_;
+    const DigestCache* cache_;
+    const platform::FileTime startedAt_ = std::chrono::system_clock::now();
     CancelCheck cancelCheck_ = [this] { return stopped(); };
 };
 
@@ -342,12 +446,21 @@ private:
             if (e.kind != platform::FileKind::Regular || !e.details || !accepts(e.name(), *e.details))
                 return platform::WalkAction::Continue;
             kept[thread].push_back({*e.path, static_cast<std::uint32_t>(e.nameOffset), e.details->size,
-                                    e.details->lastWrite, e.details->device, e.details->inode, rootIndex});
+                                    e.details->lastWrite, e.details->change, e.details->device,
+                                    e.details->inode, rootIndex});
             const std::size_t n = count.fetch_add(1, std::memory_order_relaxed) + 1;
             if (thread == 0) observer_.progressed(n);
             return platform::WalkAction::Continue;
         };
-        for (const auto& folder : settings_.folders) {
+        // Reference folders are searched as well: their files are what the others are compared with.
+        std::vector<std::string> folders = settings_.folders;
+        for (const auto& r : settings_.references) {
+            std::string resolved = resolvedFolder(r);
+            if (resolved.empty()) continue;
+            references_.push_back(resolved);
+            folders.push_back(resolved);
+        }
+        for (const auto& folder : folders) {
             if (cancelled()) return false;
             std::string root = resolvedFolder(folder);
             if (root.empty() || excluded(root)) continue; // a folder that does not exist contributes nothing
@@ -375,6 +488,10 @@ private:
         found_.erase(std::unique(found_.begin(), found_.end(),
                                  [](const Found& a, const Found& b) { return a.path == b.path; }),
                      found_.end());
+        if (!references_.empty())
+            for (Found& f : found_)
+                f.reference = std::any_of(references_.begin(), references_.end(),
+                                          [&](const std::string& r) { return isUnder(f.path, r); });
         result_.counts.filesFound = found_.size();
         return true;
     }
@@ -484,6 +601,13 @@ private:
                          [](const ContentClass& a, const ContentClass& b) { return a.bytes > b.bytes; });
         unsigned workers = platform::threadCount(settings_.contentWorkers);
         workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, classes_.size()));
+        // Digests stand for contents only where MD5 is the chosen comparison.
+        std::optional<DigestCache> cache;
+        if (!settings_.digestCache.empty() && settings_.compare == ContentCompare::MD5) {
+            std::string note;
+            cache = DigestCache::load(settings_.digestCache, note);
+            if (!note.empty()) result_.notes.push_back(note);
+        }
 
         std::atomic<bool> stop{false};
         std::atomic<std::size_t> next{0}, filesDone{0};
@@ -492,7 +616,8 @@ private:
         unsigned running = 0;
         std::vector<std::unique_ptr<ContentCheck>> checks;
         for (unsigned w = 0; w < workers; ++w)
-            checks.push_back(std::make_unique<ContentCheck>(settings_, found_, stop));
+            checks.push_back(
+                std::make_unique<ContentCheck>(settings_, found_, stop, cache ? &*cache : nullptr));
         auto work = [&](ContentCheck& check) {
             try {
                 for (std::size_t c; !stop.load() && (c = next.fetch_add(1)) < classes_.size();) {
@@ -548,9 +673,28 @@ private:
             }
             result_.counts.filesRead += check->filesRead;
             result_.counts.unreadable += check->unreadable;
+            result_.counts.cachedDigests += check->fromCache;
             bytesRead_ += check->reader.bytesRead();
         }
+        if (cache) keepDigests(*cache, checks);
         return !cancel_;
+    }
+
+    // What was read goes into the cache, also after a cancel: it is as true then.
+    // The file is written only when something was learnt.
+    void keepDigests(DigestCache& cache, const std::vector<std::unique_ptr<ContentCheck>>& checks) {
+        bool learnt = false;
+        for (const auto& check : checks) {
+            for (const auto& key : check->used)
+                cache.touch(key);
+            for (const auto& [key, digest] : check->learned)
+                cache.put(key, digest);
+            learnt = learnt || !check->learned.empty();
+        }
+        if (!learnt) return;
+        if (auto saved = cache.save(settings_.digestCache); !saved)
+            result_.notes.push_back("The digest cache " + settings_.digestCache.string() +
+                                    " could not be written: " + saved.failure().text());
     }
 
     // Calls step(i) once for every i below count, on every core. This thread takes
@@ -609,48 +753,58 @@ private:
             const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];
             return fa.name() == fb.name() && fa.size == fb.size;
         };
-        std::unordered_set<std::string_view> namesListed; // any name: one navigator entry per name
         std::int32_t group = -1, color = 2, cloneId = 0;
-        for (std::size_t i = 0; i < alive.size(); ++i) {
-            const bool startsGroup = i == 0 || !sameGroup(i - 1, i);
-            const bool lone = startsGroup && (i + 1 == alive.size() || !sameGroup(i, i + 1));
-            if (lone) continue;
-            if (startsGroup) {
-                ++group;
-                color = color == 1 ? 2 : 1;
-            }
-            if (cancelled()) return false;
-            const Found& f = found_[alive[i].first];
-            const platform::FileDetails& d = alive[i].second;
-            TCloneRecord r;
-            r.FileName = f.path;
-            r.FileSize = std::to_string(d.size);
-            r.FileType = typeOf(f);
-            r.FileDate = dateText(d.lastWrite);
-            r.ImageIndex = observer_.imageIndex(f.path, IconList::Clones);
-            r.GroupColor = color;
-            r.GroupIndex = group;
-            r.CloneID = ++cloneId;
-            unsigned char bytes[kCloneRecordSize];
-            encodeCloneRecord(r, bytes, work.longTexts());
-            work.append(bytes, sizeof bytes);
-            if (settings_.anyName ? namesListed.insert(f.name()).second
-                                  : nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
-                nodeFiles_.emplace_back(alive[i].first, d.size);
-            if (const auto& root = roots_[f.root]) {
-                platform::FileDetails listed;
-                listed.kind = platform::FileKind::Regular;
-                listed.size = f.size;
-                listed.lastWrite = f.lastWrite;
-                listed.device = f.device;
-                listed.inode = f.inode;
-                platform::ItemIdentity item;
-                if (platform::recordItem(root, f.path, listed, item))
-                    result_.items.emplace(f.path, std::move(item));
-            }
-            result_.clones.push_back(std::move(r));
+        for (std::size_t first = 0, end = 0; first < alive.size(); first = end) {
+            end = first + 1;
+            while (end < alive.size() && sameGroup(end - 1, end))
+                ++end;
+            // Copies that all lie in reference folders leave nothing to mark: no group.
+            const bool listed =
+                end - first >= 2 && std::any_of(alive.begin() + first, alive.begin() + end,
+                                                [&](const auto& a) { return !found_[a.first].reference; });
+            if (!listed) continue;
+            ++group;
+            color = color == 1 ? 2 : 1;
+            for (std::size_t i = first; i < end; ++i)
+                if (!createCloneRecord(work, alive[i].first, alive[i].second, group, color, cloneId))
+                    return false;
         }
         observer_.progressed(pairs_.size());
+        return true;
+    }
+
+    bool createCloneRecord(WorkFile& work, std::uint32_t index, const platform::FileDetails& d,
+                           std::int32_t group, std::int32_t color, std::int32_t& cloneId) {
+        if (cancelled()) return false;
+        const Found& f = found_[index];
+        TCloneRecord r;
+        r.FileName = f.path;
+        r.FileSize = std::to_string(d.size);
+        r.FileType = typeOf(f);
+        r.FileDate = dateText(d.lastWrite);
+        r.ImageIndex = observer_.imageIndex(f.path, IconList::Clones);
+        r.GroupColor = color;
+        r.GroupIndex = group;
+        r.CloneID = ++cloneId;
+        r.Reference = f.reference;
+        unsigned char bytes[kCloneRecordSize];
+        encodeCloneRecord(r, bytes, work.longTexts());
+        work.append(bytes, sizeof bytes);
+        if (settings_.anyName ? namesListed_.insert(f.name()).second
+                              : nodeFiles_.empty() || found_[nodeFiles_.back().first].name() != f.name())
+            nodeFiles_.emplace_back(index, d.size);
+        if (const auto& root = roots_[f.root]) {
+            platform::FileDetails listed;
+            listed.kind = platform::FileKind::Regular;
+            listed.size = f.size;
+            listed.lastWrite = f.lastWrite;
+            listed.device = f.device;
+            listed.inode = f.inode;
+            platform::ItemIdentity item;
+            if (platform::recordItem(root, f.path, listed, item))
+                result_.items.emplace(f.path, std::move(item));
+        }
+        result_.clones.push_back(std::move(r));
         return true;
     }
 
@@ -705,6 +859,7 @@ private:
     bool cancel_ = false;
     std::uint64_t bytesRead_ = 0;
     std::vector<std::string> exclusions_;
+    std::vector<std::string> references_;                          // resolved reference folders
     std::vector<std::shared_ptr<const platform::ScanRoot>> roots_; // per chosen folder; null: not recorded
     std::vector<Found> found_;
     std::vector<bool> matched_;
@@ -717,6 +872,7 @@ private:
     std::vector<std::uint32_t> classMembers_;
     std::vector<std::uint32_t> pairs_;                               // the pair list, in its order
     std::vector<std::pair<std::uint32_t, std::uint64_t>> nodeFiles_; // first file of each name, its size
+    std::unordered_set<std::string_view> namesListed_;               // any name: one navigator entry per name
     TypeNames types_;
     std::unordered_map<std::int64_t, std::string> dates_; // date-time text by second
 };

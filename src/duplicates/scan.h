@@ -61,6 +61,7 @@ struct ScanCounts {
     std::size_t unreadable = 0; // files that could not be read (they match nothing)
     std::size_t vanished = 0;   // matched files gone or changed before their record was made
     std::uint64_t bytesRead = 0;
+    std::size_t cachedDigests = 0; // files whose digests came from the digest cache instead of their contents
 };
 
 struct DuplicateScanResult {
@@ -71,6 +72,7 @@ struct DuplicateScanResult {
     std::vector<std::string> types;   // type filter entries, in the order first met
     ScannedItems items;               // one per clone record whose folder could be recorded
     ScanCounts counts;
+    std::vector<std::string> notes; // what the scan could not use or keep (a damaged digest cache ...)
 };
 
 // Runs a scan. workFolder receives "clist.cln" and "clistN.cln" (default: the

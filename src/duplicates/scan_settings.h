@@ -6,6 +6,7 @@
 #include "platform/time_convert.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct DuplicateScanSettings {
     std::optional<platform::FileTime> changedAfter;  // last write not earlier than this
     std::optional<platform::FileTime> changedBefore; // last write not later than this
     std::vector<std::string> exclusions;             // folders never entered (with all below them)
+    // Reference folders: searched too; their files are compared and listed but
+    // never marked, and a group made only of them is not listed.
+    std::vector<std::string> references;
     // The attribute test: off by default, so hidden and read-only files take part.
     bool testAttributes = false;
     bool skipHidden = true, skipSystem = true, skipReadOnly = true;
@@ -43,6 +47,9 @@ struct DuplicateScanSettings {
     // Not one of the dialog's choices: threads that walk the folders and read
     // contents, 0 for one per core.
     unsigned contentWorkers = 0;
+    // Not one of the dialog's choices: the file that keeps content digests between
+    // scans (MD5 comparison only; bytes are always read for Byte-to-Byte). Empty: none.
+    std::filesystem::path digestCache;
 };
 
 // The scan dialog's filter boxes and values as Start reads them.

@@ -7,10 +7,43 @@
 
 namespace duplicates {
 
+namespace {
+
+// The first row a walk considers, which the walks that keep one copy leave unmarked.
+void unmarkFirstConsidered(std::span<const TCloneRecord> rows, Marks& marks) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].Reference) {
+            marks[i] = false;
+            return;
+        }
+}
+
+} // namespace
+
+void honourReferences(std::span<const TCloneRecord> rows, Marks& marks) {
+    marks.resize(rows.size(), false);
+    for (std::size_t first = 0, end = 0; first < rows.size(); first = end) {
+        end = first + 1;
+        while (end < rows.size() && rows[end].GroupIndex == rows[first].GroupIndex)
+            ++end;
+        bool reference = false, copyLeft = false;
+        for (std::size_t i = first; i < end; ++i) {
+            if (rows[i].Reference)
+                reference = true;
+            else if (!marks[i])
+                copyLeft = true;
+        }
+        if (!reference) continue;
+        for (std::size_t i = first; i < end; ++i)
+            if (rows[i].Reference || !copyLeft) marks[i] = false;
+    }
+}
+
 Marks SelectOneInEachGroup(std::span<const TCloneRecord> rows) {
     Marks marks(rows.size(), false);
     std::int64_t expected = 0, lastMarked = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Reference) continue;
         const std::int64_t g = rows[i].GroupIndex;
         if (g == expected) {
             marks[i] = true;
@@ -20,6 +53,7 @@ Marks SelectOneInEachGroup(std::span<const TCloneRecord> rows) {
             expected = g;
         }
     }
+    honourReferences(rows, marks);
     return marks;
 }
 
@@ -27,12 +61,14 @@ Marks SelectAllButOneInEachGroup(std::span<const TCloneRecord> rows) {
     Marks marks(rows.size(), false);
     std::int32_t current = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Reference) continue;
         if (rows[i].GroupIndex == current)
             marks[i] = true;
         else
             current = rows[i].GroupIndex;
     }
-    if (!marks.empty()) marks[0] = false;
+    unmarkFirstConsidered(rows, marks);
+    honourReferences(rows, marks);
     return marks;
 }
 
@@ -42,6 +78,7 @@ Marks SelectAllOfType(std::span<const TCloneRecord> rows, const std::string& typ
     bool seen = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
+        if (r.Reference) continue;
         if (r.FileType != type) {
             current = r.GroupIndex;
             seen = false;
@@ -54,7 +91,8 @@ Marks SelectAllOfType(std::span<const TCloneRecord> rows, const std::string& typ
             current = r.GroupIndex;
         }
     }
-    if (!marks.empty()) marks[0] = false;
+    unmarkFirstConsidered(rows, marks);
+    honourReferences(rows, marks);
     return marks;
 }
 
@@ -62,6 +100,12 @@ Marks InvertSelection(const Marks& marks) {
     Marks out(marks.size());
     for (std::size_t i = 0; i < marks.size(); ++i)
         out[i] = !marks[i];
+    return out;
+}
+
+Marks InvertSelection(std::span<const TCloneRecord> rows, const Marks& marks) {
+    Marks out = InvertSelection(marks);
+    honourReferences(rows, out);
     return out;
 }
 

@@ -17,6 +17,9 @@ namespace duplicates {
 
 using Marks = std::vector<bool>;
 
+// Rows whose Reference is set are never marked by any rule below: the walks run
+// as if those rows were not there, and then honourReferences applies.
+
 // Marks the first row of every group; after a gap in the group numbers (groups
 // taken out by a disposal command) the row after the first of that group.
 Marks SelectOneInEachGroup(std::span<const TCloneRecord> rows);
@@ -29,6 +32,13 @@ Marks SelectAllButOneInEachGroup(std::span<const TCloneRecord> rows);
 Marks SelectAllOfType(std::span<const TCloneRecord> rows, const std::string& type);
 
 Marks InvertSelection(const Marks& marks);
+// Inverts the other rows; reference rows stay unmarked.
+Marks InvertSelection(std::span<const TCloneRecord> rows, const Marks& marks);
+
+// What every marking rule ends with: reference rows are unmarked, and a group
+// (a run of equal group numbers) holding a reference row loses all its marks when
+// no row outside the references would be left unmarked.
+void honourReferences(std::span<const TCloneRecord> rows, Marks& marks);
 
 // "Jump to previous marked file": the first marked row. "Jump to next marked
 // file": the nearest marked row after the first one. nullopt: nothing to show.

@@ -54,6 +54,7 @@ struct FileDetails {
     FileTime lastWrite{};         // mtime
     FileTime lastAccess{};        // atime
     FileTime creation{};          // birth time where the file system keeps it, else mtime
+    FileTime change{};            // ctime (any change, which no one can set back) where kept, else mtime
     std::uint64_t device = 0;     // st_dev, to notice file-system boundaries
     std::uint64_t inode = 0;      // st_ino, to notice the same file seen twice
     std::uint32_t owner = 0;      // st_uid: the owning user

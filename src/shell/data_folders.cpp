@@ -65,6 +65,11 @@ fs::path settingsFile() {
     return system.empty() ? fs::path() : system / "ORV10.cfg";
 }
 
+fs::path digestCacheFile() {
+    fs::path folder = dataFolder(DataFolder::Duplicates);
+    return folder.empty() ? fs::path() : folder / "digests.bin";
+}
+
 int emptyTempFolder() {
     fs::path temp = dataFolder(DataFolder::Temp);
     if (temp.empty()) return 0;

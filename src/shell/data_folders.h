@@ -25,6 +25,10 @@ std::filesystem::path dataFolder(DataFolder folder);
 // The settings file: <root>/ORV10/System/ORV10.cfg (its folder is created).
 std::filesystem::path settingsFile();
 
+// The duplicate finder's digest cache: <root>/ORV10/System/Duplicates/digests.bin
+// (its folder is created). Empty when there is no data root.
+std::filesystem::path digestCacheFile();
+
 // Removes everything inside the Temp folder (not the folder itself), creating it
 // when missing. Entries that cannot be removed are left; returns how many were.
 int emptyTempFolder();

@@ -90,6 +90,7 @@ void MainWindowSettings::save(settings::IniStorage& st) const {
 void ScanDialogSettings::load(const settings::IniStorage& st) {
     folders = st.readList(S, "cbPath.Items");
     exclusions = st.readList(S, "ListBox1.Items");
+    references = st.readList(S, "lbPaths.References");
     long long index = st.readInt(S, "cbPath.ItemIndex", -1);
     folderIndex = index >= 0 && index < static_cast<long long>(folders.size()) ? static_cast<int>(index) : -1;
 }
@@ -98,6 +99,7 @@ void ScanDialogSettings::save(settings::IniStorage& st) const {
     st.writeList(S, "cbPath.Items", folders);
     st.writeInt(S, "cbPath.ItemIndex", folderIndex);
     st.writeList(S, "ListBox1.Items", exclusions);
+    st.writeList(S, "lbPaths.References", references);
 }
 
 } // namespace shell

@@ -51,6 +51,7 @@ struct ScanDialogSettings {
     std::vector<std::string> folders;    // "cbPath.Items"
     int folderIndex = -1;                // "cbPath.ItemIndex"
     std::vector<std::string> exclusions; // "ListBox1.Items"
+    std::vector<std::string> references; // "lbPaths.References": folders marked as reference folders
 
     void load(const settings::IniStorage& storage);
     void save(settings::IniStorage& storage) const;

@@ -188,3 +188,38 @@ TEST_F(ListFilesTest, MissingAndDamagedLists) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListFilesTest, ReferenceRowsComeBackFromTheirCompanionAndOlderListsHaveNone) {
+    makeResult();
+    clones[1].Reference = true;
+    ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
+    const fs::path companion = ListFilePaths::referencesOf(folder() / kCloneListFile);
+    ASSERT_TRUE(fs::exists(companion));
+    auto loaded = load();
+    ASSERT_EQ(loaded.status, LoadStatus::Loaded);
+    std::vector<bool> references;
+    for (const auto& c : loaded.clones)
+        references.push_back(c.Reference);
+    EXPECT_EQ(references, (std::vector<bool>{false, true, false, false}));
+
+    // A list saved before there were reference folders: no companion, no reference rows.
+    fs::remove(companion);
+    for (const auto& c : load().clones)
+        EXPECT_FALSE(c.Reference) << c.FileName;
+
+    // Saving without reference rows takes away a companion of an earlier save.
+    ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
+    clones[1].Reference = false;
+    ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
+    EXPECT_FALSE(fs::exists(companion));
+
+    // A companion cut inside a path could make a reference row markable: the list is not used.
+    clones[1].Reference = true;
+    ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
+    fs::resize_file(companion, fs::file_size(companion) - 1);
+    EXPECT_EQ(load().status, LoadStatus::Damaged);
+}
+
+} // namespace

@@ -247,6 +247,35 @@ TEST_F(ScanTest, WhoEntersTheListAndHowGroupsAreCut) {
     }
 }
 
+TEST_F(ScanTest, ReferenceFoldersAreSearchedMarkedAndNeverAloneInAGroup) {
+    // "ref" is not among the folders searched, only a reference folder.
+    write("ref/a.txt", "alpha");
+    write("ref/sub/a.txt", "alpha"); // a copy inside the references alone
+    write("ref/b.txt", "bravo");
+    write("ref/c.txt", "charl");
+    write("ref/c/c.txt", "charl");
+    write("mine/b.txt", "bravo");
+    write("mine/d.txt", "delta");
+    write("mine/x/d.txt", "delta");
+    for (bool content : {false, true}) {
+        auto s = settingsFor({(sandbox.work() / "mine").string()});
+        s.references = {(sandbox.work() / "ref").string()};
+        s.compareContent = content;
+        auto result = scan(s);
+        std::vector<std::pair<std::string, bool>> listed;
+        const std::string base = sandbox.work().string() + "/";
+        for (const auto& r : result.clones)
+            listed.emplace_back(r.FileName.substr(base.size()), r.Reference);
+        EXPECT_EQ(
+            listed,
+            (std::vector<std::pair<std::string, bool>>{
+                {"mine/b.txt", false}, {"ref/b.txt", true}, {"mine/d.txt", false}, {"mine/x/d.txt", false}}))
+            << "content " << content;
+        EXPECT_EQ(result.clones.back().GroupIndex, 1);
+        EXPECT_EQ(result.items.count(base + "ref/b.txt"), 1u) << "a reference is recorded like any row";
+    }
+}
+
 TEST_F(ScanTest, DateCriteria) {
     // Times chosen inside one 2^32 x 100 ns window, and ten minutes apart.
     const std::uint64_t window = std::uint64_t(1) << 32;

@@ -192,3 +192,43 @@ TEST(KeepRules, InChosenFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// Groups 0 (reference first), 1 (a reference and one copy), 2 (reference last) and
+// 3 (no reference).
+std::vector<TCloneRecord> withReferences() {
+    auto rows = rowsOf({0, 0, 0, 1, 1, 2, 2, 2, 3, 3});
+    for (std::size_t i : {0, 3, 7})
+        rows[i].Reference = true;
+    return rows;
+}
+
+TEST(Selection, NoRuleMarksAReferenceNorLeavesOnlyReferencesUnmarked) {
+    const auto rows = withReferences();
+    Marks one(rows.size(), false);
+    one[1] = true; // by hand
+    struct Case {
+        const char* rule;
+        Marks marks;
+        std::vector<std::size_t> expected;
+    } cases[] = {
+        // Group 1's only other copy would be marked: nothing there.
+        {"one in each group", SelectOneInEachGroup(rows), {1, 5, 8}},
+        // The copy kept is the first outside the references.
+        {"all but one", SelectAllButOneInEachGroup(rows), {2, 6, 9}},
+        {"all of a type", SelectAllOfType(rows, "T"), {2, 6, 9}},
+        // Every copy outside the references would be marked in groups 0 to 2.
+        {"invert nothing", InvertSelection(rows, Marks(rows.size(), false)), {8, 9}},
+        {"invert a hand mark", InvertSelection(rows, one), {2, 8, 9}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(marked(c.marks), c.expected) << c.rule;
+
+    Marks hand(rows.size(), false);
+    hand[0] = hand[1] = hand[8] = hand[9] = true;
+    honourReferences(rows, hand);
+    EXPECT_EQ(marked(hand), (std::vector<std::size_t>{1, 8, 9})) << "a group without references may be full";
+}
+
+} // namespace

@@ -63,16 +63,20 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
         case DateModified:
             return QString::fromStdString(r.FileDate);
         case Grouping:
-            return QString("Group %1").arg(r.GroupIndex);
+            return QString("Group %1").arg(r.GroupIndex) +
+                   (r.Reference ? QString(duplicates::view::kReferenceMark) : QString());
         }
         break;
     case Qt::ToolTipRole:
-        if (index.column() == File) return duplicates::view::shownPath(r.FileName);
+        if (index.column() == File)
+            return duplicates::view::shownPath(r.FileName) +
+                   (r.Reference ? QString("\n") + duplicates::view::kReferenceTip : QString());
+        if (r.Reference) return QString(duplicates::view::kReferenceTip);
         break;
     case NativePathRole:
         return QByteArray::fromStdString(r.FileName);
-    case Qt::CheckStateRole: // the state icon
-        if (index.column() == File) return marked ? Qt::Checked : Qt::Unchecked;
+    case Qt::CheckStateRole: // the state icon; a reference row has none, as it is never marked
+        if (index.column() == File && !r.Reference) return marked ? Qt::Checked : Qt::Unchecked;
         break;
     case Qt::DecorationRole:
         if (index.column() == File && icons_ && r.ImageIndex >= 0 && r.ImageIndex < int(icons_->size()))
@@ -81,6 +85,11 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
             return warning_;
         break;
     case Qt::FontRole:
+        if (r.Reference) {
+            QFont f;
+            f.setItalic(true);
+            return f;
+        }
         if (marked) {
             QFont f;
             if (highlight_ == 1)
@@ -102,6 +111,13 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue<qulonglong>(r.size());
     }
     return {};
+}
+
+Qt::ItemFlags CloneListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.row() < int(rows_->size()) && (*rows_)[index.row()].Reference)
+        f &= ~Qt::ItemIsSelectable;
+    return f;
 }
 
 QVariant CloneListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -90,7 +90,10 @@ void TData_f::build() {
     pathRow->addWidget(cbPath, 1);
     pathRow->addWidget(btnAdd);
     left->addLayout(pathRow);
-    left->addWidget(new QLabel("Selected paths to search", this));
+    auto* pathsLabel = new QLabel("Selected paths to search (ticked: reference folder)", this);
+    pathsLabel->setToolTip("The files of a reference folder are compared and shown, but never marked for "
+                           "deletion; a group of reference files alone is not listed.");
+    left->addWidget(pathsLabel);
     auto* listRow = new QHBoxLayout;
     lbPaths = new QListWidget(this);
     lbPaths->setObjectName("lbPaths");
@@ -249,6 +252,14 @@ void TData_f::build() {
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
+    connect(lbPaths, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const bool reference = item->checkState() == Qt::Checked;
+        references_.removeAll(item->text());
+        if (reference) references_.append(item->text());
+        QFont f = item->font();
+        f.setItalic(reference);
+        item->setFont(f);
+    });
     // Typing a folder adds it once it is confirmed, not at every letter.
     connect(cbPath->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { addSelectedPath(cbPath->currentText()); });
@@ -285,7 +296,11 @@ void TData_f::build() {
 
 void TData_f::addSelectedPath(const QString& path) {
     if (path.isEmpty() || !lbPaths->findItems(path, Qt::MatchExactly).isEmpty()) return;
-    lbPaths->addItem(path);
+    auto* item = new QListWidgetItem(path);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setToolTip("Tick to make this a reference folder: its files are compared and shown, never marked");
+    lbPaths->addItem(item);
+    item->setCheckState(references_.contains(path) ? Qt::Checked : Qt::Unchecked);
 }
 
 void TData_f::searchOnly(const QString& folder) {
@@ -354,8 +369,12 @@ void TData_f::btnStartClick() {
         addSelectedPath(typed);
     }
     search_->folders.clear();
-    for (int i = 0; i < lbPaths->count(); ++i)
-        search_->folders.push_back(lbPaths->item(i)->text().toStdString());
+    search_->references.clear();
+    for (int i = 0; i < lbPaths->count(); ++i) {
+        const QListWidgetItem* item = lbPaths->item(i);
+        (item->checkState() == Qt::Checked ? search_->references : search_->folders)
+            .push_back(item->text().toStdString());
+    }
     search_->testAttributes = true;
     search_->skipHidden = cbHidden->isChecked();
     search_->skipSystem = cbSystem->isChecked();
@@ -408,6 +427,8 @@ void TData_f::restoreStored() {
     if (s.folderIndex >= 0 && s.folderIndex < cbPath->count()) cbPath->setCurrentIndex(s.folderIndex);
     for (const std::string& e : s.exclusions)
         ListBox1->addItem(QString::fromStdString(e));
+    for (const std::string& r : s.references)
+        references_.append(QString::fromStdString(r));
 }
 
 void TData_f::saveStored() {
@@ -418,5 +439,7 @@ void TData_f::saveStored() {
     s.folderIndex = cbPath->currentIndex();
     for (int i = 0; i < ListBox1->count(); ++i)
         s.exclusions.push_back(ListBox1->item(i)->text().toStdString());
+    for (const QString& r : references_)
+        s.references.push_back(r.toStdString());
     s.save(host_->settingsStorage());
 }

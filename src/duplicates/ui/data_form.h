@@ -6,6 +6,7 @@
 #include "duplicates/scan_settings.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -86,6 +87,8 @@ private:
 
     void build();
     void addSelectedPath(const QString& path);
+    // Folders marked as reference folders (a ticked entry of the folder list), kept with the settings.
+    QStringList references_;
     void restoreStored();
     void saveStored();
     ui::ShellServices* host_;

@@ -1,6 +1,7 @@
 // Building the Duplicates page, the scan, the marks and totals, the saved lists.
 #include "duplicates/ui/duplicates_page.h"
 
+#include "duplicates/digest_cache.h"
 #include "duplicates/list_files.h"
 #include "duplicates/scan.h"
 #include "duplicates/ui/clone_model.h"
@@ -499,12 +500,18 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     pnlDuplicates->hide();
 
     data_->copyCriteria(Search1);
+    Search1.digestCache = duplicates::DigestCache::defaultPath();
     PageScanObserver observer(this, *job);
     duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
     scanProgress->hide();
     navigator_->lblOpenLast->hide();
     host().setStatusText(0, {});
     host().setStatusText(1, {});
+    // A digest cache that could not be used or kept costs time only: said, not asked about.
+    for (const std::string& note : result.notes) {
+        platform::debugLog("duplicate scan", note);
+        host().setStatusText(1, QString::fromStdString(note));
+    }
     const bool failed = !result.error.empty();
     if (result.cancelled || job->cancelled() || failed) {
         clearResult();
@@ -635,9 +642,10 @@ duplicates::Marks DuplicatesPage::marks() const {
     // From the selection's ranges: asking row by row costs rows x ranges, which
     // froze the window for seconds on a large list.
     duplicates::Marks m(shownRows().size(), false);
+    const auto& rows = shownRows();
     for (const QItemSelectionRange& range : lvClones->selectionModel()->selection())
         for (int row = std::max(0, range.top()); row <= range.bottom() && row < int(m.size()); ++row)
-            m[std::size_t(row)] = true;
+            m[std::size_t(row)] = !rows[std::size_t(row)].Reference;
     return m;
 }
 

@@ -99,6 +99,10 @@ public:
     void jumpToNextMarked();
     void groupedInvert();
     void groupedDeselectAll();
+    // Checks the grouped view's rows as rule marks them (each group of the view
+    // numbered in order; a reference row is one that cannot be checked).
+    void groupedWalk(const std::function<duplicates::Marks(std::span<const duplicates::TCloneRecord>,
+                                                           const duplicates::Marks&)>& rule);
     void setGroupsExpanded(bool expanded);
     void toggleNavigator();
     bool navigatorShown() const;

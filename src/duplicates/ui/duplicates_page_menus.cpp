@@ -42,9 +42,7 @@ void DuplicatesPage::buildMenus() {
     popSelect->addAction("Select one duplicate in each group", this, [this] {
         if (!fullListShown()) {
             ClearSelectionsClick();
-            for (int r = 0; r < groups->rowCount(); ++r)
-                if (QStandardItem* first = groups->item(r, 0)->child(0, 0); first && first->isCheckable())
-                    first->setCheckState(Qt::Checked);
+            groupedWalk([](auto rows, const auto&) { return duplicates::SelectOneInEachGroup(rows); });
         } else if (!refuseUnderFilter(
                        "Not available with filters active. Please disable filters to contiue")) {
             selectOneInEachGroup();
@@ -57,11 +55,7 @@ void DuplicatesPage::buildMenus() {
             return;
         }
         ClearSelectionsClick();
-        for (int r = 0; r < groups->rowCount(); ++r) {
-            QStandardItem* g = groups->item(r, 0);
-            for (int c = 1; c < g->rowCount(); ++c)
-                if (g->child(c, 0)->isCheckable()) g->child(c, 0)->setCheckState(Qt::Checked);
-        }
+        groupedWalk([](auto rows, const auto&) { return duplicates::SelectAllButOneInEachGroup(rows); });
     });
     selectTypeMenu = popSelect->addMenu("Select all duplicates of type ");
     selectTypeMenu->setObjectName("selectTypeMenu");
@@ -407,7 +401,7 @@ void DuplicatesPage::markAllButKept(duplicates::KeepRule rule) {
 }
 
 void DuplicatesPage::invertSelection() {
-    finishWalk(duplicates::InvertSelection(marks()), false);
+    finishWalk(duplicates::InvertSelection(shownRows(), marks()), false);
 }
 
 void DuplicatesPage::deselectAll() {
@@ -445,12 +439,31 @@ void DuplicatesPage::ClearSelectionsClick() {
 // --- Grouped view commands
 
 void DuplicatesPage::groupedInvert() {
+    groupedWalk([](auto rows, const auto& marks) { return duplicates::InvertSelection(rows, marks); });
+}
+
+void DuplicatesPage::groupedWalk(
+    const std::function<duplicates::Marks(std::span<const duplicates::TCloneRecord>,
+                                          const duplicates::Marks&)>& rule) {
+    std::vector<duplicates::TCloneRecord> rows;
+    std::vector<QStandardItem*> items;
+    duplicates::Marks current;
     for (int r = 0; r < groups->rowCount(); ++r) {
         QStandardItem* g = groups->item(r, 0);
-        for (int c = 0; c < g->rowCount(); ++c)
-            if (QStandardItem* it = g->child(c, 0); it->isCheckable())
-                it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        for (int c = 0; c < g->rowCount(); ++c) {
+            QStandardItem* it = g->child(c, 0);
+            if (!it->data(GroupedPathRole).isValid()) continue; // the footer
+            duplicates::TCloneRecord row;
+            row.GroupIndex = r;
+            row.Reference = !it->isCheckable();
+            rows.push_back(std::move(row));
+            items.push_back(it);
+            current.push_back(it->checkState() == Qt::Checked);
+        }
     }
+    duplicates::Marks marks = rule(rows, current);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i]->isCheckable()) items[i]->setCheckState(marks[i] ? Qt::Checked : Qt::Unchecked);
 }
 
 void DuplicatesPage::groupedDeselectAll() {

@@ -160,10 +160,20 @@ void DuplicatesPage::ShowNameGroups(const std::string& name) {
             new QStandardItem(QString::number(i))};
         for (QStandardItem* it : row)
             it->setEditable(false);
-        row[0]->setCheckable(true);
+        // A reference row has no check box: it is never marked.
+        row[0]->setCheckable(!rec.Reference);
         row[0]->setData(size, kSizeRole);
         row[0]->setData(QByteArray::fromStdString(path), kNativePathRole);
         row[0]->setToolTip(row[0]->text());
+        if (rec.Reference) {
+            for (QStandardItem* it : row) {
+                QFont f = it->font();
+                f.setItalic(true);
+                it->setFont(f);
+                it->setToolTip(it->text() + "\n" + duplicates::view::kReferenceTip);
+            }
+            row[4]->setText(row[4]->text() + duplicates::view::kReferenceMark);
+        }
         if (rec.ImageIndex >= 0 && rec.ImageIndex < int(imClones.size()))
             row[0]->setIcon(imClones[rec.ImageIndex]);
         // Rows go before the group's footer, which is rebuilt below.

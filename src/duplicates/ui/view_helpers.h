@@ -13,6 +13,11 @@ class QPoint;
 
 namespace duplicates::view {
 
+// What a reference row (a file in a reference folder) says about itself.
+inline constexpr const char* kReferenceTip =
+    "In a reference folder: compared and shown, never marked for deletion";
+inline constexpr const char* kReferenceMark = " (reference)";
+
 // For showing only: the rows keep the native bytes, and a name that is no valid
 // text in the file-name encoding cannot come back from what is shown.
 QString shownPath(const std::string& native);

@@ -46,6 +46,7 @@ FileDetails fromStatx(const struct statx& sx, std::string_view name) {
     d.lastAccess = toTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
     d.creation =
         (sx.stx_mask & STATX_BTIME) ? toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : d.lastWrite;
+    d.change = (sx.stx_mask & STATX_CTIME) ? toTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec) : d.lastWrite;
     d.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     d.inode = sx.stx_ino;
     d.owner = sx.stx_uid;
@@ -64,6 +65,7 @@ FileDetails fromStat(const struct stat& st, std::string_view name) {
     d.lastWrite = toTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     d.lastAccess = toTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     d.creation = d.lastWrite;
+    d.change = toTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     d.device = st.st_dev;
     d.inode = st.st_ino;
     d.owner = st.st_uid;

@@ -176,6 +176,7 @@ std::optional<FileDetails> detailsOf(HANDLE handle, DWORD& error) {
     d.lastWrite = fromFiletime(info.ftLastWriteTime);
     d.lastAccess = fromFiletime(info.ftLastAccessTime);
     d.creation = fromFiletime(info.ftCreationTime);
+    d.change = d.lastWrite;
     d.device = info.dwVolumeSerialNumber;
     d.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     d.owner = 0;

@@ -3,6 +3,7 @@
 #include "shell/data_folders.h"
 #include "shell/stored_settings.h"
 #include "shell/string_list_file.h"
+#include "shell/ui/dialog_service.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/widgets.h"
 
@@ -104,6 +105,20 @@ OptionsPage::OptionsPage(QWidget* parent) : QWidget(parent) {
     placeGroup->setObjectName("rgPlaceGroup");
     placeGroup->setItemIndex(1);
     cl->addWidget(placeGroup, 5, 0, 1, 2);
+    // Digests of unchanged files spare a scan their reading; clearing makes the next scan read them all.
+    clearDigestsButton = new QPushButton("Clear digest cache", colours);
+    clearDigestsButton->setObjectName("btnClearDigestCache");
+    clearDigestsButton->setToolTip("Forget the content digests kept between duplicate scans: the next scan "
+                                   "reads every file it compares");
+    connect(clearDigestsButton, &QPushButton::clicked, this, [this] {
+        std::error_code ec;
+        const std::filesystem::path file = shell::digestCacheFile();
+        if (!file.empty()) std::filesystem::remove(file, ec);
+        dialogs().inform(window(), "Information",
+                         ec ? "The digest cache could not be cleared: " + QString::fromStdString(ec.message())
+                            : QString("The digest cache was cleared."));
+    });
+    cl->addWidget(clearDigestsButton, 6, 0, 1, 2, Qt::AlignLeft);
     cl->setColumnStretch(1, 1);
 
     // Preview files of type

@@ -73,6 +73,7 @@ private:
     QSpinBox* backupLifeBox;         // spBackUpLife
     QCheckBox* deleteBackupBox;      // cbDeleteBackup
     QListWidget* deepScanList;       // jvDeepScanCB
+    QPushButton* clearDigestsButton; // btnClearDigestCache: removes the duplicate finder's digest cache
     QPushButton* restoreHintsButton; // Button1
     QPushButton* helpButton;         // bthHelpOptions
     bool allHintsWarnings_ = false;

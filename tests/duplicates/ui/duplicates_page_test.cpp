@@ -10,7 +10,9 @@
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
 #include "platform/known_folders.h"
+#include "shell/data_folders.h"
 #include "shell/helpers.h"
+#include "shell/stored_settings.h"
 #include "shell/ui/styles.h"
 #include "shell/ui/widgets.h"
 
@@ -44,6 +46,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -689,6 +692,88 @@ TEST_F(DuplicatesPageTest, RescanLoadAndMissingFoldersLeaveNoStaleState) {
     child<QToolButton>("btnOpen")->click();
     EXPECT_EQ(clones()->rowCount(), 7);
     EXPECT_FALSE(child<QProgressBar>("PB2")->isVisible());
+}
+
+TEST_F(DuplicatesPageTest, AReferenceFolderIsShownButNeverMarked) {
+    // c/ is ticked as a reference folder: its photo.jpg and its large report.txt
+    // are compared and listed, never marked.
+    dialogs->answerPath(work());
+    child<QToolButton>("btnAnalyze")->click();
+    dataPart<QToolButton>("btnAdd")->click();
+    dialogs->answerPath(work() + "/c");
+    dataPart<QToolButton>("btnAdd")->click();
+    QListWidget* paths = dataPart<QListWidget>("lbPaths");
+    auto found = paths->findItems(work() + "/c", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found[0]->setCheckState(Qt::Checked);
+    dataPart<QCheckBox>("cbMinSz")->setChecked(false);
+    dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
+    dataPart<QSpinBox>("edMax")->setValue(10);
+    dataPart<QPushButton>("btnStart")->click();
+    EXPECT_EQ(page->Search1.references, (std::vector<std::string>{(sandbox.work() / "c").string()}));
+    shell::ScanDialogSettings stored;
+    stored.load(Main_f->settingsStorage());
+    EXPECT_EQ(stored.references, page->Search1.references) << "kept with the settings";
+
+    // Rows: 0 a/photo, 1 b/photo, 2 c/photo (reference), 3 a/report, 4 b/report,
+    // 5 c/report (reference), 6 d/report.
+    ASSERT_EQ(clones()->rowCount(), 7);
+    for (int row : {2, 5}) {
+        QModelIndex file = clones()->index(row, CloneListModel::File);
+        EXPECT_TRUE(cell(row, CloneListModel::Grouping).endsWith("(reference)")) << row;
+        EXPECT_TRUE(file.data(Qt::FontRole).value<QFont>().italic()) << row;
+        EXPECT_FALSE(file.data(Qt::CheckStateRole).isValid()) << "no check box to tick";
+    }
+    // By hand: a click and a Ctrl+click on reference rows mark nothing; select-all skips them.
+    click(2);
+    EXPECT_EQ(markedRows(), std::vector<int>{});
+    click(6);
+    click(5, Qt::ControlModifier);
+    EXPECT_EQ(markedRows(), std::vector<int>{6});
+    child<QTableView>("lvClones")->selectAll();
+    EXPECT_EQ(markedRows(), (std::vector<int>{0, 1, 3, 4, 6}));
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> marked;
+    } cases[] = {
+        // Group 2 keeps d/report unmarked: it is its only copy outside the references.
+        {"one per group",
+         [&] { item(child<QMenu>("popSelect"), "Select one duplicate in each group")->trigger(); },
+         {0, 3}},
+        {"invert", [&] { item(child<QMenu>("popClones"), "Invert selection")->trigger(); }, {1, 4}},
+        {"all but one",
+         [&] { item(child<QMenu>("popSelect"), "Select All duplicates in each group")->trigger(); },
+         {1, 4}},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(markedRows(), c.marked) << c.name;
+    }
+
+    // The grouped view: the reference photo has no check box, and the walks pass it by.
+    Navigator_f->entryClicked(0); // photo.jpg
+    QStandardItem* group = groups()->item(0, 0);
+    ASSERT_EQ(group->rowCount(), 4);
+    QStandardItem* reference = group->child(2, 0);
+    EXPECT_FALSE(reference->isCheckable());
+    EXPECT_TRUE(reference->font().italic());
+    item(child<QMenu>("popSelect"), "Select All duplicates in each group")->trigger();
+    std::vector<int> checked;
+    for (int r = 0; r < 3; ++r)
+        if (group->child(r, 0)->checkState() == Qt::Checked) checked.push_back(r);
+    EXPECT_EQ(checked, std::vector<int>{1});
+}
+
+TEST_F(DuplicatesPageTest, ClearDigestCacheRemovesTheCacheFile) {
+    const std::filesystem::path cache = shell::digestCacheFile();
+    ASSERT_FALSE(cache.empty());
+    std::ofstream(cache) << "digests";
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    byName<QPushButton>(Main_f, "btnClearDigestCache")->click();
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_EQ(dialogs->lastText(), "The digest cache was cleared.");
 }
 
 TEST_F(DuplicatesPageTest, GroupedViewStateIconTogglesThatRowAlone) {
