@@ -64,12 +64,17 @@ int windowZipExtract(const std::string& archive, const std::string& dir) {
         dialog->jvcbExtractDir->setEditText(QString::fromStdString(ourDir.string()));
         dialog->btnExtract->click();
     });
-    const double ours = bench::timeIt([&] { page->btnExtract->click(); });
+    std::string paused;
+    const double ours = bench::timeIt([&] {
+        PauseWatch pauses;
+        page->btnExtract->click();
+        paused = pauses.text();
+    });
     const QString said = dialogs->shown.isEmpty() ? QString("nothing") : dialogs->shown.last();
     window.reset();
 
     if (!engineFirst) runEngine();
-    bench::printFigure("ours", ours, said.section('\n', 0, 0).toStdString());
+    bench::printFigure("ours", ours, said.section('\n', 0, 0).toStdString() + ", " + paused);
     bench::printComparison(ours, "engine", error ? -1 : engine,
                            std::to_string(z.successCount()) + " entries");
     if (error)

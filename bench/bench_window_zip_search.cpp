@@ -2,7 +2,7 @@
 // window as a person runs it (offscreen): the list loaded on the page, the
 // window opened, the pattern typed, Search pressed, until the window's status
 // line says it is done ("ours"); and the engine alone searching the same
-// archives for the same text, keeping its hits ("engine"). The two take turns
+// archives for the same text, counting its hits ("engine"). The two take turns
 // going first. Make an input with bench/make_zip_fixtures.py search.
 #include "bench.h"
 #include "shell/data_folders.h"
@@ -15,17 +15,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace benchwindow;
 
-class KeepHits : public zipmanager::ArchiveSearchObserver {
+// The engine alone: the hits are counted (by the engine) and not kept.
+class CountHits : public zipmanager::ArchiveSearchObserver {
 public:
-    void found(const zipmanager::SearchHit& hit) override { hits.push_back(hit); }
-    std::vector<zipmanager::SearchHit> hits;
+    void found(const zipmanager::SearchHit&) override {}
 };
 
 int windowZipSearch(const std::string& list, const std::string& pattern) {
@@ -51,14 +51,17 @@ int windowZipSearch(const std::string& list, const std::string& pattern) {
     static int run = 0;
     const bool engineFirst = run++ % 2 == 1;
     zipmanager::SearchOutcome outcome;
-    double engine = -1;
+    double engine = -1, engineCpu = 0, oursCpu = 0;
     auto runEngine = [&] {
         std::vector<std::string> paths;
         for (const auto& record : records->records)
             paths.push_back(record.Name);
-        KeepHits keep;
-        engine = bench::timeIt(
-            [&] { outcome = zipmanager::searchArchives(paths, zipmanager::SearchOptions{pattern}, keep); });
+        CountHits count;
+        engineCpu = cpuSecondsOf([&] {
+            engine = bench::timeIt([&] {
+                outcome = zipmanager::searchArchives(paths, zipmanager::SearchOptions{pattern}, count);
+            });
+        });
     };
     if (engineFirst) runEngine();
 
@@ -78,21 +81,28 @@ int windowZipSearch(const std::string& list, const std::string& pattern) {
     }
     QApplication::processEvents();
     search->cbSearch->setText(QString::fromStdString(pattern));
-    const double ours = bench::timeIt([&] {
-        search->btnSearch->click();
-        while (search->searching() || search->statusPanel->text().isEmpty())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    PauseWatch pauses;
+    double ours = -1;
+    oursCpu = cpuSecondsOf([&] {
+        ours = bench::timeIt([&] {
+            search->btnSearch->click();
+            while (search->searching() || search->statusPanel->text().isEmpty())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        });
     });
     const QString said = search->statusPanel->text();
+    const std::string paused = pauses.text();
     const int rows = search->lvSearch->model()->rowCount();
     window.reset();
     fs::remove(archives / name, ec);
 
     if (!engineFirst) runEngine();
-    bench::printFigure("ours", ours, said.toStdString() + " " + std::to_string(rows) + " rows");
+    bench::printFigure("ours", ours,
+                       said.toStdString() + " " + std::to_string(rows) + " rows, " + paused + ", " +
+                           cpuText(oursCpu));
     bench::printComparison(ours, "engine", engine,
                            std::to_string(outcome.matches) + " matches in " +
-                               std::to_string(outcome.searched) + " archives");
+                               std::to_string(outcome.searched) + " archives, " + cpuText(engineCpu));
     return static_cast<std::size_t>(rows) == outcome.matches ? 0 : 1;
 }
 

@@ -8,9 +8,15 @@
 #include "zipmanager/ui/zip_manager_page.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -101,6 +107,41 @@ private:
     std::shared_ptr<BenchDialogs> dialogs_;
     TMain_f* main_ = nullptr;
     zipmanager::ui::ZipManagerPage* page_ = nullptr;
+};
+
+// Processor time of the process (all threads) while fn runs, in seconds: on a machine shared with
+// other work, wall time follows the scheduler as much as the program.
+inline double cpuSecondsOf(const std::function<void()>& fn) {
+    const std::clock_t start = std::clock();
+    fn();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+inline std::string cpuText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "cpu %.3f s", seconds);
+    return text;
+}
+
+// The longest time the window let no event run (so painted nothing) while it lives: a timer due
+// every 10 ms notes how long it waited between two of its turns.
+class PauseWatch {
+public:
+    PauseWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (since_.isValid()) longest_ = std::max(longest_, since_.elapsed());
+            since_.start();
+        });
+        timer_.start(10);
+    }
+    // In milliseconds.
+    qint64 longest() const { return longest_; }
+    std::string text() const { return "longest pause " + std::to_string(longest_) + " ms"; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
 };
 
 } // namespace benchwindow

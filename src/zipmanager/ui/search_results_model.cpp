@@ -27,10 +27,24 @@ void SearchResultsModel::beginArchive(const std::string& path) {
 
 void SearchResultsModel::add(const zip::ZipEntry& entry) {
     if (archives_.empty()) archives_.emplace_back();
-    rows_.push_back({names_.size(), static_cast<std::uint32_t>(entry.FileName.size()), entry.DateTime,
-                     entry.CompressedSize, entry.UncompressedSize,
+    rows_.push_back({keepName(entry.FileName), static_cast<std::uint32_t>(entry.FileName.size()),
+                     entry.DateTime, entry.CompressedSize, entry.UncompressedSize,
                      static_cast<std::uint32_t>(archives_.size() - 1)});
-    names_ += entry.FileName;
+}
+
+const char* SearchResultsModel::keepName(const std::string& name) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (name.size() > nameRoom_) {
+        const std::size_t size = std::max(kBlock, name.size());
+        names_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        nameNext_ = names_.back().get();
+        nameRoom_ = size;
+    }
+    char* at = nameNext_;
+    std::copy(name.begin(), name.end(), at);
+    nameNext_ += name.size();
+    nameRoom_ -= name.size();
+    return at;
 }
 
 bool SearchResultsModel::publish() {
@@ -46,7 +60,8 @@ void SearchResultsModel::clear() {
     rows_.clear();
     rows_.shrink_to_fit();
     names_.clear();
-    names_.shrink_to_fit();
+    nameNext_ = nullptr;
+    nameRoom_ = 0;
     shown_ = 0;
     archives_.clear();
     endResetModel();

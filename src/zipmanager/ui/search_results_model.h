@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,22 +47,24 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    // Names live in one buffer: a hit costs no allocation of its own.
+    // Names live in large blocks and rows in a deque: a hit costs no allocation of its own, and
+    // growing never copies (nor touches again) what is already stored.
     struct Row {
-        std::size_t nameAt = 0; // the stored name (folders, then the file name) in names_
+        const char* name = nullptr; // the stored name (folders, then the file name), in names_
         std::uint32_t nameSize = 0;
         std::uint32_t dateTime = 0; // DOS date and time
         std::uint64_t compressed = 0, uncompressed = 0;
         std::uint32_t archive = 0; // index into archives_
     };
-    std::string_view nameOf(const Row& row) const {
-        return std::string_view(names_).substr(row.nameAt, row.nameSize);
-    }
+    static std::string_view nameOf(const Row& row) { return {row.name, row.nameSize}; }
+    const char* keepName(const std::string& name);
     QString text(const Row& row, int column) const;
     const QString& dateText(std::uint32_t dosDateTime) const;
 
-    std::vector<Row> rows_;
-    std::string names_;     // removed rows leave theirs until clear()
+    std::deque<Row> rows_;
+    std::vector<std::unique_ptr<char[]>> names_; // removed rows leave theirs until clear()
+    char* nameNext_ = nullptr;                   // the free room of the last block of names_
+    std::size_t nameRoom_ = 0;
     std::size_t shown_ = 0; // rows_[shown_..] wait for publish()
     std::vector<QString> archives_;
     // Archives share few entry times, and each local-time text costs a time-zone lookup.

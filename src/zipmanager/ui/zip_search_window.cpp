@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTreeView>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -169,14 +169,24 @@ TZipSearch_f::TZipSearch_f(::ui::ShellServices& host, QWidget* parent)
     tvCab->setIndentation(19);
     tvCab->setEditTriggers(QAbstractItemView::NoEditTriggers);
     locationLayout->addWidget(tvCab);
-    lvSearch = new QTreeView(split);
+    // A table drawn as a report list: unlike a tree view, it does not lay out every row anew each
+    // time a batch of rows arrives.
+    lvSearch = new QTableView(split);
     lvSearch->setObjectName("lvSearch");
     lvSearch->setModel(results_);
-    lvSearch->setRootIsDecorated(false);
+    lvSearch->setShowGrid(false);
+    lvSearch->setWordWrap(false);
+    lvSearch->setCornerButtonEnabled(false);
+    lvSearch->verticalHeader()->hide();
+    lvSearch->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvSearch->verticalHeader()->setDefaultSectionSize(lvSearch->fontMetrics().height() + 4);
+    lvSearch->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lvSearch->horizontalHeader()->setHighlightSections(false);
+    lvSearch->horizontalHeader()->setStretchLastSection(true);
     lvSearch->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvSearch->setUniformRowHeights(true);
+    lvSearch->setTabKeyNavigation(false);
     const int widths[] = {250, 175, 100, 100};
     for (int c = 0; c < 4; ++c)
         lvSearch->setColumnWidth(c, widths[c]);
@@ -205,7 +215,7 @@ TZipSearch_f::TZipSearch_f(::ui::ShellServices& host, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &TZipSearch_f::btnCancelClick);
     connect(btnClose, &QPushButton::clicked, this, &TZipSearch_f::close);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ::ui::showHelp(kHelpContext, this); });
-    connect(lvSearch, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(lvSearch, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(lvSearch);
         const bool any = lvSearch->selectionModel()->hasSelection();
         menu.addAction("Open zip file (External)", this, &TZipSearch_f::openSelectedArchive)->setEnabled(any);

@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
+class QTableView;
 class QTreeWidget;
 
 namespace ui {
@@ -65,7 +65,7 @@ public:
     QRadioButton* rbSelection;
     QRadioButton* rbEntire;
     QRadioButton* rbAllPlaces;
-    QTreeView* lvSearch;
+    QTableView* lvSearch;
     QLabel* statusPanel;
     QPushButton* btnClose;
     QPushButton* btnHelp;

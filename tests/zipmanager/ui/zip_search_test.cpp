@@ -28,7 +28,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <map>
