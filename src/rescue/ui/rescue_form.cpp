@@ -7,6 +7,7 @@
 #include "platform/time_convert.h"
 #include "rescue/rescue_folder.h"
 #include "rescue/restore.h"
+#include "rescue/ui/rescue_contents_model.h"
 #include "shell/helpers.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
@@ -21,7 +22,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,7 +83,8 @@ QToolButton* toolButton(QToolBar* bar, const char* name, const QString& caption)
 
 } // namespace
 
-TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent, Qt::Window), host_(host) {
+TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host), contents_(new rescue::ui::RescueContentsModel(this)) {
     setObjectName("TRescue_f");
     setWindowTitle("Rescue Center");
     resize(760, 420);
@@ -109,13 +111,16 @@ TRescue_f::TRescue_f(ui::ShellServices& host, QWidget* parent) : QWidget(parent,
     lvBackup->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvBackup->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvBackup->setContextMenuPolicy(Qt::CustomContextMenu);
-    contentsGrid = new QTableWidget(splitter);
+    contentsGrid = new QTableView(splitter);
     contentsGrid->setObjectName("SortGrid1");
-    contentsGrid->setColumnCount(3);
-    contentsGrid->setHorizontalHeaderLabels({"Name", "Size", "Date modified"});
+    contentsGrid->setModel(contents_);
     contentsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contentsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     contentsGrid->setSortingEnabled(true);
     contentsGrid->verticalHeader()->hide();
+    // One line per row: rows are never measured one by one.
+    contentsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    contentsGrid->verticalHeader()->setDefaultSectionSize(contentsGrid->fontMetrics().height() + 6);
     contentsGrid->setTextElideMode(Qt::ElideMiddle);
     contentsGrid->setWordWrap(false);
     contentsGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -367,7 +372,7 @@ void TRescue_f::ShowRestoreFailures(const QString& backup, const rescue::Restore
 
 void TRescue_f::btnExploreClick() {
     if (!btnExplore->isChecked()) {
-        contentsGrid->setRowCount(0);
+        contents_->setEntries({});
         contentsGrid->hide();
         return;
     }
@@ -378,33 +383,18 @@ void TRescue_f::btnExploreClick() {
 }
 
 void TRescue_f::ShowBackupContents(const QString& path) {
-    contentsGrid->setSortingEnabled(false);
-    contentsGrid->setRowCount(0);
+    ui::WaitCursor wait;
     zip::ZipMaster zip;
     zip.setZipFileName(path.toStdString());
-    ui::WaitCursor wait;
     const auto& entries = zip.entries();
-    contentsGrid->setRowCount(static_cast<int>(entries.size()));
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        const auto& e = entries[static_cast<std::size_t>(i)];
-        auto* name = new QTableWidgetItem(q(e.FileName));
-        name->setToolTip(name->text());
-        contentsGrid->setItem(i, 0, name);
-        contentsGrid->setItem(i, 1,
-                              new QTableWidgetItem(QString("%1 KB").arg((e.UncompressedSize + 1023) / 1024)));
-        auto when = platform::fromDosDateTime(e.DateTime);
-        contentsGrid->setItem(
-            i, 2,
-            new QTableWidgetItem(when ? q(platform::formatDate(*when) + "  " +
-                                          platform::formatTime(*when, platform::DateStyle::Short))
-                                      : QString()));
-    }
-    contentsGrid->setSortingEnabled(true);
+    contents_->setEntries(entries);
+    const QHeaderView* header = contentsGrid->horizontalHeader();
+    if (header->sortIndicatorSection() >= 0)
+        contents_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     if (!entries.empty()) contentsGrid->selectRow(0);
     // Size and date keep their room; a long name gives way (cut in the middle,
     // whole in its tooltip), so every column and its caption stay in view.
     contentsGrid->resizeColumnToContents(1);
     contentsGrid->resizeColumnToContents(2);
-    contentsGrid->resizeRowsToContents();
     statusBar->showMessage(QString("Folder contains %1 files.").arg(entries.size()));
 }

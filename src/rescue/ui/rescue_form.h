@@ -13,7 +13,7 @@
 
 class QSplitter;
 class QStatusBar;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -21,7 +21,10 @@ class TMsgform;
 
 namespace rescue {
 struct RestoreResult;
+namespace ui {
+class RescueContentsModel;
 }
+} // namespace rescue
 
 class TRescue_f : public QWidget {
     Q_OBJECT
@@ -38,7 +41,8 @@ public:
     QToolButton* btnHelp; // ToolButton2
     QToolButton* btnExit; // ToolButton1
     QTreeWidget* lvBackup;
-    QTableWidget* contentsGrid;
+    QTableView* contentsGrid;
+    rescue::ui::RescueContentsModel* contents() const { return contents_; }
     QSplitter* splitter;
     QStatusBar* statusBar;
     // The Messages window used for the list of entries that did not come back.
@@ -71,6 +75,7 @@ private:
     void offerOtherFolder(const QString& backup, rescue::RestoreResult& result);
 
     ui::ShellServices& host_;
+    rescue::ui::RescueContentsModel* contents_;
     ui::JobSlot job_; // the running restore, which Cancel stops
     std::unique_ptr<TMsgform> failures_;
 };

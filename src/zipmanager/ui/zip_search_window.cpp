@@ -1,24 +1,19 @@
 #include "zipmanager/ui/zip_search_window.h"
 
 #include "platform/desktop.h"
-#include "platform/locale_format.h"
-#include "platform/time_convert.h"
 #include "shell/data_folders.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
-#include "shell/ui/file_icons.h"
 #include "shell/ui/resources.h"
 #include "shell/ui/shell_services.h"
-#include "zipmanager/active_list.h"
 #include "zipmanager/archive_search.h"
-#include "zipmanager/contents_report.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -67,59 +63,53 @@ void setBold(QTreeWidgetItem* item) {
     item->setFont(0, f);
 }
 
-QString dateText(std::uint32_t dosDateTime) {
-    auto t = platform::fromDosDateTime(dosDateTime);
-    if (!t) return {};
-    return qs(platform::formatDate(*t, platform::DateStyle::Short) + "  " +
-              platform::formatTime(*t, platform::DateStyle::Short));
-}
+// Often enough that rows are seen to come, rarely enough that laying out the list (every row of it, at
+// each insertion) costs little beside the search.
+constexpr int kPublishIntervalMs = 100;
 
-// Rows are made as hits arrive and shown together at the end.
+// Hits go to the model as they come and are shown in batches.
 class ResultCollector : public ArchiveSearchObserver {
 public:
-    ResultCollector(::ui::BusyJob& job, TZipSearch_f& window) : job_(job), window_(window) {}
+    ResultCollector(::ui::BusyJob& job, TZipSearch_f& window) : job_(job), window_(window) {
+        published_.start();
+    }
     void archiveStarted(const std::string& path, std::size_t index, std::size_t total) override {
         window_.setWindowTitle(qs(path));
         job_.setText(QString("Searching archive %1 of %2").arg(index + 1).arg(total));
+        newArchive_ = true;
+        publishIfDue();
         job_.letEventsRun(true); // once per archive, so the caption and Cancel are always seen
     }
     void found(const SearchHit& hit) override {
-        const zip::ZipEntry& e = hit.entry;
-        const QString name = qs(std::string(entryFileName(e.FileName)));
-        auto* row = new QTreeWidgetItem({name, qs(hit.archive), QString::number(e.CompressedSize),
-                                         QString::number(e.UncompressedSize), dateOf(e.DateTime),
-                                         qs(ratioText(e.CompressedSize, e.UncompressedSize)),
-                                         qs(contentsCell(e, ColPath))});
-        row->setIcon(0, ::ui::fileIcons().iconFor(name));
-        row->setData(0, TZipSearch_f::PathRole, qs(hit.archive));
-        row->setToolTip(TZipSearch_f::ZipFile, qs(hit.archive));
-        for (int c = TZipSearch_f::Compressed; c <= TZipSearch_f::Uncompressed; ++c)
-            row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        rows.push_back(row);
+        if (newArchive_) {
+            window_.results()->beginArchive(hit.archive);
+            newArchive_ = false;
+        }
+        window_.results()->add(hit.entry);
     }
     bool cancelled() override {
+        publishIfDue();
         job_.letEventsRun();
         return job_.cancelled() || window_.CancelSearch;
     }
-    QList<QTreeWidgetItem*> rows;
 
 private:
-    // Archives share few entry times, and each local-time text costs a time-zone lookup.
-    const QString& dateOf(std::uint32_t dosDateTime) {
-        auto it = dates_.find(dosDateTime);
-        if (it == dates_.end()) it = dates_.insert(dosDateTime, dateText(dosDateTime));
-        return *it;
+    void publishIfDue() {
+        if (published_.elapsed() < kPublishIntervalMs) return;
+        if (window_.results()->publish()) window_.lvSearch->show();
+        published_.start();
     }
 
     ::ui::BusyJob& job_;
     TZipSearch_f& window_;
-    QHash<std::uint32_t, QString> dates_;
+    QElapsedTimer published_;
+    bool newArchive_ = true;
 };
 
 } // namespace
 
 TZipSearch_f::TZipSearch_f(::ui::ShellServices& host, QWidget* parent)
-    : QDialog(parent, Qt::Window), host_(host) {
+    : QDialog(parent, Qt::Window), host_(host), results_(new SearchResultsModel(this)) {
     setObjectName("TZipSearch_f");
     setWindowTitle("Search");
     setModal(false);
@@ -179,15 +169,24 @@ TZipSearch_f::TZipSearch_f(::ui::ShellServices& host, QWidget* parent)
     tvCab->setIndentation(19);
     tvCab->setEditTriggers(QAbstractItemView::NoEditTriggers);
     locationLayout->addWidget(tvCab);
-    lvSearch = new QTreeWidget(split);
+    // A table drawn as a report list: unlike a tree view, it does not lay out every row anew each
+    // time a batch of rows arrives.
+    lvSearch = new QTableView(split);
     lvSearch->setObjectName("lvSearch");
-    lvSearch->setRootIsDecorated(false);
+    lvSearch->setModel(results_);
+    lvSearch->setShowGrid(false);
+    lvSearch->setWordWrap(false);
+    lvSearch->setCornerButtonEnabled(false);
+    lvSearch->verticalHeader()->hide();
+    lvSearch->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvSearch->verticalHeader()->setDefaultSectionSize(lvSearch->fontMetrics().height() + 4);
+    lvSearch->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lvSearch->horizontalHeader()->setHighlightSections(false);
+    lvSearch->horizontalHeader()->setStretchLastSection(true);
     lvSearch->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvSearch->setUniformRowHeights(true);
-    lvSearch->setHeaderLabels({"FileName", "Zip file", "Compressed Size", "Uncompressed size",
-                               "Date modified", "Compression ratio", "Folder"});
+    lvSearch->setTabKeyNavigation(false);
     const int widths[] = {250, 175, 100, 100};
     for (int c = 0; c < 4; ++c)
         lvSearch->setColumnWidth(c, widths[c]);
@@ -216,13 +215,14 @@ TZipSearch_f::TZipSearch_f(::ui::ShellServices& host, QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &TZipSearch_f::btnCancelClick);
     connect(btnClose, &QPushButton::clicked, this, &TZipSearch_f::close);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ::ui::showHelp(kHelpContext, this); });
-    connect(lvSearch, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(lvSearch, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(lvSearch);
-        const bool any = !lvSearch->selectedItems().isEmpty();
+        const bool any = lvSearch->selectionModel()->hasSelection();
         menu.addAction("Open zip file (External)", this, &TZipSearch_f::openSelectedArchive)->setEnabled(any);
-        menu.addAction("Clear seleted", this, &TZipSearch_f::clearSelected)->setEnabled(any);
+        // Rows still come while a search runs: they are cleared once it is over.
+        menu.addAction("Clear seleted", this, &TZipSearch_f::clearSelected)->setEnabled(any && !searching_);
         menu.addAction("Clear all", this, &TZipSearch_f::clearAll)
-            ->setEnabled(lvSearch->topLevelItemCount() > 0);
+            ->setEnabled(results_->rowCount() > 0 && !searching_);
         menu.exec(lvSearch->viewport()->mapToGlobal(at));
     });
     // Selected archive nodes are drawn bold in blue.
@@ -284,21 +284,19 @@ void TZipSearch_f::btnSearchClick() {
     }
     SearchOptions options{text.toStdString(), cbCase->isChecked(), cbWord->isChecked()};
     SearchOutcome outcome;
-    QList<QTreeWidgetItem*> rows;
     searching_ = true;
     btnSearch->setEnabled(false);
     btnCancel->setEnabled(true);
-    lvSearch->clear();
+    results_->clear();
     {
         ::ui::BusyJob job(host_, "Searching archives...");
         if (isMinimized()) showNormal();
         const std::vector<std::string> archives = archivesInScope();
         ResultCollector collector(job, *this);
         outcome = searchArchives(archives, options, collector);
-        rows = std::move(collector.rows);
     }
-    lvSearch->addTopLevelItems(rows);
-    if (!rows.isEmpty()) {
+    results_->publish();
+    if (results_->rowCount() > 0) {
         lvSearch->show();
         for (int c = Modified; c <= Folder; ++c)
             lvSearch->resizeColumnToContents(c);
@@ -316,18 +314,21 @@ void TZipSearch_f::btnSearchClick() {
 }
 
 void TZipSearch_f::clearSelected() {
-    qDeleteAll(lvSearch->selectedItems());
+    std::vector<int> rows;
+    for (const QModelIndex& index : lvSearch->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    results_->removeRowsAt(std::move(rows));
 }
 
 void TZipSearch_f::clearAll() {
-    lvSearch->clear();
+    results_->clear();
 }
 
 void TZipSearch_f::openSelectedArchive() {
-    QTreeWidgetItem* row = lvSearch->currentItem();
-    if (!row) return;
+    const QModelIndex current = lvSearch->currentIndex();
+    if (!current.isValid()) return;
     ::ui::BusyJob job(host_, "Opening...");
-    const QString path = row->data(0, PathRole).toString();
+    const QString path = results_->archiveOf(current.row());
     if (!platform::desktop().openPath(path.toStdString()))
         host_.dialogs().inform(this, "Information", "Could not open " + path, ::ui::Icon::Warning);
 }
@@ -338,14 +339,14 @@ void TZipSearch_f::closeEvent(QCloseEvent* event) {
         return;
     }
     // The next opening starts clean: no rows and no count of an old search.
-    lvSearch->clear();
+    results_->clear();
     statusPanel->clear();
     QDialog::closeEvent(event);
 }
 
 void TZipSearch_f::reject() {
     if (searching_ || host_.busy()) return; // Escape during a search
-    lvSearch->clear();
+    results_->clear();
     statusPanel->clear();
     QDialog::reject();
 }

@@ -4,7 +4,9 @@
 // every list in Places, each archive read on a zip component of its own. It
 // runs on the UI thread with the busy window, lets events run between archives
 // and inside large ones, so Cancel stops within an archive too, and reports how
-// many archives could not be read.
+// many archives could not be read. Rows appear in batches while it runs.
+#include "zipmanager/ui/search_results_model.h"
+
 #include <QDialog>
 
 #include <string>
@@ -15,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTableView;
 class QTreeWidget;
 
 namespace ui {
@@ -27,7 +30,15 @@ class TZipSearch_f : public QDialog {
     Q_OBJECT
 public:
     // Result list columns.
-    enum Column { FileName, ZipFile, Compressed, Uncompressed, Modified, Ratio, Folder };
+    enum Column {
+        FileName = SearchResultsModel::FileName,
+        ZipFile = SearchResultsModel::ZipFile,
+        Compressed = SearchResultsModel::Compressed,
+        Uncompressed = SearchResultsModel::Uncompressed,
+        Modified = SearchResultsModel::Modified,
+        Ratio = SearchResultsModel::Ratio,
+        Folder = SearchResultsModel::Folder
+    };
     static constexpr int PathRole = Qt::UserRole; // an archive node's full path, a section's folder
 
     TZipSearch_f(::ui::ShellServices& host, QWidget* parent);
@@ -43,6 +54,7 @@ public:
     void clearAll();
     void openSelectedArchive();
     bool searching() const { return searching_; }
+    SearchResultsModel* results() const { return results_; }
 
     QTreeWidget* tvCab;
     QLineEdit* cbSearch;
@@ -53,7 +65,7 @@ public:
     QRadioButton* rbSelection;
     QRadioButton* rbEntire;
     QRadioButton* rbAllPlaces;
-    QTreeWidget* lvSearch;
+    QTableView* lvSearch;
     QLabel* statusPanel;
     QPushButton* btnClose;
     QPushButton* btnHelp;
@@ -66,6 +78,7 @@ protected:
 
 private:
     ::ui::ShellServices& host_;
+    SearchResultsModel* results_;
     bool searching_ = false;
 };
 

@@ -7,9 +7,10 @@
 #include "rescue/ui/rescue_form.h"
 #include "shell/ui/msg_form.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -66,11 +67,11 @@ TEST_F(RescueFormTest, ListsBackupsByTimeAndShowsTheirContents) {
     EXPECT_TRUE(form.btnRestore->isEnabled());
     form.btnExplore->click();
     ASSERT_TRUE(form.contentsGrid->isVisible());
-    EXPECT_EQ(form.contentsGrid->rowCount(), 2);
+    EXPECT_EQ(form.contentsGrid->model()->rowCount(), 2);
     EXPECT_EQ(form.statusBar->currentMessage(), "Folder contains 2 files.");
     QStringList sizes;
     for (int r = 0; r < 2; ++r)
-        sizes << form.contentsGrid->item(r, 1)->text();
+        sizes << form.contentsGrid->model()->index(r, 1).data().toString();
     sizes.sort();
     EXPECT_EQ(sizes, (QStringList{"1 KB", "3 KB"}));
     // Long stored paths give way: every column and its caption stay in view.
@@ -82,9 +83,46 @@ TEST_F(RescueFormTest, ListsBackupsByTimeAndShowsTheirContents) {
     // The highlight moves, and the check mark with it.
     form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(1));
     EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(form.contentsGrid->rowCount(), 1);
+    EXPECT_EQ(form.contentsGrid->model()->rowCount(), 1);
     form.btnExplore->click();
     EXPECT_FALSE(form.contentsGrid->isVisible());
+}
+
+// A backup of a large duplicate class: every entry listed, sizes sorted as numbers (9 KB before 10 KB),
+// names as the Zip file Manager sorts them, and the highlighted entry kept through a sort.
+TEST_F(RescueFormTest, ExploreListsTwelveThousandEntriesAndSortsThemByValue) {
+    // Stored first, so the archive's order is no sorted order.
+    std::vector<fs::path> files{sandbox.writeFile("x/ten.bin", std::string(10 * 1024, 't')),
+                                sandbox.writeFile("x/nine.bin", std::string(9 * 1024, '9'))};
+    for (int i = 0; i < 12000; ++i)
+        files.push_back(sandbox.writeFile("x/f" + std::to_string(i) + ".txt", "f"));
+    backup("many.rsc", files, std::chrono::hours(1));
+    TRescue_f form(*Main_f);
+    form.show();
+    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    form.btnExplore->click();
+    ASSERT_TRUE(form.contentsGrid->isVisible());
+    QAbstractItemModel* grid = form.contentsGrid->model();
+    ASSERT_EQ(grid->rowCount(), 12002);
+    EXPECT_EQ(form.statusBar->currentMessage(), "Folder contains 12002 files.");
+    EXPECT_EQ(form.contentsGrid->currentIndex().row(), 0);
+    auto name = [&](int row) { return grid->index(row, 0).data().toString().section('/', -1); };
+    auto size = [&](int row) { return grid->index(row, 1).data().toString(); };
+
+    form.contentsGrid->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(name(12000) + " " + size(12000), "nine.bin 9 KB");
+    EXPECT_EQ(name(12001) + " " + size(12001), "ten.bin 10 KB");
+    form.contentsGrid->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(name(0), "ten.bin");
+    EXPECT_EQ(size(2), "1 KB");
+
+    form.contentsGrid->setCurrentIndex(grid->index(1, 0)); // nine.bin
+    form.contentsGrid->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ((QStringList{name(0), name(1), name(12000), name(12001)}),
+              (QStringList{"f0.txt", "f1.txt", "nine.bin", "ten.bin"}));
+    EXPECT_EQ(name(form.contentsGrid->currentIndex().row()), "nine.bin");
+    EXPECT_FALSE(grid->index(0, 2).data().toString().isEmpty());
+    EXPECT_EQ(grid->index(0, 0).data(Qt::ToolTipRole), grid->index(0, 0).data());
 }
 
 TEST_F(RescueFormTest, RestoreBringsFilesBackAndRemovesOnlyThatBackup) {

@@ -14,9 +14,12 @@
 #include "zipmanager/ui/zip_manager_page.h"
 #include "zipmanager/ui/zip_search_window.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,7 +28,11 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QTableView>
 #include <QTreeWidget>
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -45,8 +52,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showPage());
     }
 
-    void makeZip(const std::string& relative, const std::vector<std::string>& names) {
-        orvtest::makeZipOfNames(sandbox, relative, names);
+    std::string makeZip(const std::string& relative, const std::vector<std::string>& names) {
+        return orvtest::makeZipOfNames(sandbox, relative, names);
     }
 
     QString path(const std::string& relative) const {
@@ -65,14 +72,17 @@ protected:
         return window;
     }
 
+    static int rowCount(const TZipSearch_f* window) { return window->lvSearch->model()->rowCount(); }
+    // The text of a cell of the result list.
+    static QString cell(const TZipSearch_f* window, int row, int column) {
+        return window->lvSearch->model()->index(row, column).data().toString();
+    }
     // What the result list shows: file name, archive and folder of each row.
     static QStringList rows(const TZipSearch_f* window) {
         QStringList out;
-        for (int i = 0; i < window->lvSearch->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* row = window->lvSearch->topLevelItem(i);
-            out << row->text(TZipSearch_f::FileName) + " | " + row->text(TZipSearch_f::ZipFile) + " |" +
-                       row->text(TZipSearch_f::Folder);
-        }
+        for (int i = 0; i < rowCount(window); ++i)
+            out << cell(window, i, TZipSearch_f::FileName) + " | " + cell(window, i, TZipSearch_f::ZipFile) +
+                       " |" + cell(window, i, TZipSearch_f::Folder);
         return out;
     }
 };
@@ -127,19 +137,19 @@ TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead)
     // The result list's menu: open the archive of a row, clear rows, and closing empties the list.
     window->cbSearch->setText("a.txt");
     window->btnSearch->click();
-    ASSERT_EQ(window->lvSearch->topLevelItemCount(), 4);
-    window->lvSearch->setCurrentItem(window->lvSearch->topLevelItem(3));
+    ASSERT_EQ(rowCount(window), 4);
+    window->lvSearch->setCurrentIndex(window->lvSearch->model()->index(3, 0));
     window->openSelectedArchive();
     ASSERT_FALSE(opened().empty());
     EXPECT_EQ(opened().back(), QUrl::fromLocalFile(two));
     window->clearSelected();
-    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3);
+    EXPECT_EQ(rowCount(window), 3);
     window->clearAll();
-    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(window), 0);
     window->btnSearch->click();
     window->btnClose->click();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(window), 0);
 }
 
 TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
@@ -152,8 +162,8 @@ TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
     window->cbWord->setChecked(true);
     auto archivesFound = [&] {
         QStringList out;
-        for (int i = 0; i < window->lvSearch->topLevelItemCount(); ++i)
-            out << window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile);
+        for (int i = 0; i < rowCount(window); ++i)
+            out << cell(window, i, TZipSearch_f::ZipFile);
         out.removeDuplicates();
         return out;
     };
@@ -194,23 +204,94 @@ TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
     watch.start(0);
     window->btnSearch->click();
     watch.stop();
-    const int found = window->lvSearch->topLevelItemCount();
+    const int found = rowCount(window);
     EXPECT_GT(found, 0);
     EXPECT_LT(found, 3000);
     for (int i = 0; i < found; ++i)
-        EXPECT_EQ(window->lvSearch->topLevelItem(i)->text(TZipSearch_f::ZipFile), path("big/big.zip"));
+        EXPECT_EQ(cell(window, i, TZipSearch_f::ZipFile), path("big/big.zip"));
     EXPECT_TRUE(window->statusPanel->text().endsWith("Search cancelled."))
         << window->statusPanel->text().toStdString();
     EXPECT_FALSE(window->CancelSearch); // the next search starts afresh
     EXPECT_TRUE(window->btnSearch->isEnabled());
     EXPECT_FALSE(window->btnCancel->isEnabled());
     window->btnSearch->click();
-    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 3001);
+    EXPECT_EQ(rowCount(window), 3001);
     // Closed and opened again: nothing of the last search is left, its status line neither.
     window->close();
     window = openSearch();
-    EXPECT_EQ(window->lvSearch->topLevelItemCount(), 0);
+    EXPECT_EQ(rowCount(window), 0);
     EXPECT_EQ(window->statusPanel->text(), "");
+}
+
+// More rows than a widget per row could hold well: every cell of a row as the person reads it, the
+// final count, and "Clear seleted" on scattered and adjacent rows keeping the others in their order.
+TEST_F(ZipSearchTest, ListsTwelveThousandHitsAndClearsTheSelectedOnes) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 12000; ++i)
+        names.push_back("d" + std::to_string(i % 4) + "/hit" + std::to_string(i) + ".txt");
+    names.push_back("other.log");
+    const std::string archive = makeZip("many/many.zip", names);
+    analyze("many");
+    TZipSearch_f* window = openSearch();
+    ASSERT_NE(window, nullptr);
+    window->cbSearch->setText("HIT");
+    window->btnSearch->click();
+    EXPECT_EQ(window->statusPanel->text(), "12000 files found in 1 archives.");
+    ASSERT_EQ(rowCount(window), 12000);
+    EXPECT_TRUE(window->lvSearch->isVisible());
+
+    zip::ZipMaster z;
+    ASSERT_FALSE(z.setZipFileName(archive));
+    std::map<QString, const zip::ZipEntry*> stored;
+    for (const zip::ZipEntry& e : z.entries())
+        stored[QString::fromStdString(e.FileName)] = &e;
+    std::set<QString> listed;
+    for (int r = 0; r < rowCount(window); ++r) {
+        const QString name = cell(window, r, TZipSearch_f::FileName);
+        const QString folder = cell(window, r, TZipSearch_f::Folder);
+        ASSERT_TRUE(folder.startsWith(" d") && folder.endsWith('/')) << folder.toStdString();
+        const auto it = stored.find(folder.mid(1) + name);
+        ASSERT_NE(it, stored.end()) << name.toStdString();
+        listed.insert(it->first);
+        const zip::ZipEntry& e = *it->second;
+        // The files hold "content of NAME".
+        EXPECT_EQ(cell(window, r, TZipSearch_f::Uncompressed),
+                  QString::number(std::string("content of ").size() + e.FileName.size()));
+        EXPECT_EQ(cell(window, r, TZipSearch_f::Compressed), QString::number(e.CompressedSize));
+        EXPECT_EQ(cell(window, r, TZipSearch_f::ZipFile), path("many/many.zip"));
+        if (r % 3000 == 0) {
+            EXPECT_TRUE(cell(window, r, TZipSearch_f::Ratio).endsWith('%'));
+            EXPECT_FALSE(cell(window, r, TZipSearch_f::Modified).isEmpty());
+            const QModelIndex first = window->lvSearch->model()->index(r, TZipSearch_f::FileName);
+            EXPECT_FALSE(first.data(Qt::DecorationRole).value<QIcon>().isNull());
+            EXPECT_EQ(window->lvSearch->model()->index(r, TZipSearch_f::ZipFile).data(Qt::ToolTipRole),
+                      path("many/many.zip"));
+        }
+    }
+    EXPECT_EQ(listed.size(), 12000u); // each hit once
+
+    // Clears the selected rows and checks that exactly the others stay, in their order.
+    auto clearRows = [&](const std::vector<int>& chosen) {
+        const QStringList before = rows(window);
+        QStringList expected;
+        for (int r = 0; r < before.size(); ++r)
+            if (std::find(chosen.begin(), chosen.end(), r) == chosen.end()) expected << before[r];
+        QItemSelection selection;
+        for (int r : chosen)
+            selection.select(window->lvSearch->model()->index(r, 0), window->lvSearch->model()->index(r, 0));
+        window->lvSearch->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+        window->clearSelected();
+        EXPECT_EQ(rows(window), expected);
+    };
+    std::vector<int> scattered; // more runs than are removed one by one
+    for (int r = 5; r < 12000; r += 97)
+        scattered.push_back(r);
+    clearRows(scattered);
+    clearRows({0, 10, 11, 12, 13, rowCount(window) - 1}); // the first, a run and the last
+    EXPECT_EQ(rowCount(window), 12000 - static_cast<int>(scattered.size()) - 6);
+    window->clearAll();
+    EXPECT_EQ(rowCount(window), 0);
 }
 
 TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
