@@ -19,11 +19,18 @@ struct Command {
 
 bool registerCommand(Command command);
 
-// Seconds taken by fn.
+// Seconds taken by fn. Calls beforeRun() first.
 double timeIt(const std::function<void()>& fn);
 
 // Runs a shell command, returns its wall time in seconds (or -1 when it failed) and its stdout.
+// Calls beforeRun() first.
 double timeShell(const std::string& command, std::string* output = nullptr);
+
+// Called before each timed part (ours and every peer; timeIt and timeShell call it): with --cold,
+// run as root, it flushes and drops the page cache so that the part reads from the disk.
+void beforeRun();
+// True when --cold drops the caches: a command then skips its untimed warm-up run.
+bool coldRuns();
 
 bool haveTool(const std::string& name);
 

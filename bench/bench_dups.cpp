@@ -112,7 +112,7 @@ int runDuplicates(const bench::Args& args) {
     for (const auto& f : settings.folders)
         dirs += " " + bench::shellQuote(f);
     const bool jdupes = bench::haveTool("jdupes"), fdupes = bench::haveTool("fdupes");
-    if (jdupes) // one untimed run, so that both sides read from a warm cache
+    if (jdupes && !bench::coldRuns()) // one untimed run, so that both sides read from a warm cache
         bench::timeShell("jdupes -r -q" + dirs + " >/dev/null 2>&1");
 
     StepClock quiet;
@@ -132,8 +132,9 @@ int runDuplicates(const bench::Args& args) {
         c.filesFound, settings.anyName ? "size" : "name", c.candidates, c.filesRead, c.bytesRead / 1e6,
         result.clones.size(), groups);
     for (std::size_t i = 0; i + 1 < quiet.steps.size(); ++i)
-        std::printf("  %-38s %7.3f s\n", quiet.steps[i].first.c_str(),
-                    std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count());
+        std::printf("  %-38s %6.0f ms\n", quiet.steps[i].first.c_str(), // a detail, not a figure line
+                    std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count() *
+                        1000);
     bench::printFigure("ours", ours, "content " + contentName);
     if (!saveFile.empty()) {
         duplicates::SaveOutcome saved;

@@ -22,7 +22,27 @@ bool registerCommand(Command command) {
     return true;
 }
 
+namespace {
+bool cold = false;
+} // namespace
+
+bool coldRuns() {
+    return cold;
+}
+
+void beforeRun() {
+    if (!cold) return;
+    std::fflush(nullptr);
+    std::system("sync");
+    std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (drop) {
+        std::fputs("3\n", drop);
+        std::fclose(drop);
+    }
+}
+
 double timeIt(const std::function<void()>& fn) {
+    beforeRun();
     auto start = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -141,6 +161,23 @@ void printComparison(double ours, const std::string& peer, double theirs, const 
 
 } // namespace bench
 
+// Takes "--cold" out of the arguments. The caches can only be dropped by root; otherwise the runs stay
+// warm, and stderr says which it is.
+bool takeCold(bench::Args& args) {
+    auto found = std::find(args.begin(), args.end(), std::string("--cold"));
+    if (found == args.end()) return false;
+    args.erase(found);
+    std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!drop) {
+        std::fprintf(stderr, "--cold: cannot write /proc/sys/vm/drop_caches (needs root on Linux): "
+                             "running warm\n");
+        return false;
+    }
+    std::fclose(drop);
+    std::fprintf(stderr, "--cold: the page cache is dropped before each timed run, ours and each peer's\n");
+    return true;
+}
+
 // Takes "--repeat N" out of the arguments; 1 when it is not there.
 int takeRepeat(bench::Args& args) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
@@ -161,13 +198,14 @@ int main(int argc, char** argv) {
     if (name == "window" && argc > 2 && all.count(name + " " + argv[2]))
         name += std::string(" ") + argv[first++];
     if (argc < 2 || !all.count(name)) {
-        std::cerr << "usage: orv-bench COMMAND ARGS... [--repeat N]\n";
+        std::cerr << "usage: orv-bench COMMAND ARGS... [--repeat N] [--cold]\n";
         for (const auto& [name, command] : all)
             std::cerr << "  orv-bench " << name << " " << command.usage << "\n";
         return 2;
     }
     bench::Args args(argv + first, argv + argc);
     const int repeat = takeRepeat(args);
+    bench::cold = takeCold(args);
     if (repeat < 1) {
         std::cerr << "--repeat needs a count of at least 1\n";
         return 2;
