@@ -81,7 +81,8 @@ namespace {
 struct Figure {
     std::string label, detail;
     std::vector<double> samples;
-    int oursLine = -1; // a comparison: the line holding our figure
+    std::vector<double> memory; // MiB, when the figure has it
+    int oursLine = -1;          // a comparison: the line holding our figure
 };
 
 struct Recorder {
@@ -100,39 +101,55 @@ double median(std::vector<double> samples) {
     return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-void writeFigure(const std::string& label, double seconds, const std::string& detail) {
-    std::fprintf(recorder.stream, "%s %.3f s  %s\n", label.c_str(), seconds, detail.c_str());
+void writeFigure(const std::string& label, double seconds, const std::string& detail, double mib) {
+    if (mib >= 0)
+        std::fprintf(recorder.stream, "%s %.3f s %.1f MiB  %s\n", label.c_str(), seconds, mib,
+                     detail.c_str());
+    else
+        std::fprintf(recorder.stream, "%s %.3f s  %s\n", label.c_str(), seconds, detail.c_str());
 }
 
-void writeComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
+void writeComparison(double ours, double oursMib, const std::string& peer, double theirs,
+                     const std::string& detail, double mib) {
     if (theirs <= 0) {
         std::fprintf(recorder.stream, "%s  (failed or not installed)\n", peer.c_str());
         return;
     }
-    writeFigure(peer, theirs, detail);
-    std::fprintf(recorder.stream, "%s %.2f  (ours / %s; below 1 means we are faster)\n", "ratio",
-                 ours / theirs, peer.c_str());
+    writeFigure(peer, theirs, detail, mib);
+    std::string memory;
+    if (oursMib >= 0 && mib > 0) memory = "; memory " + std::to_string(oursMib / mib).substr(0, 4);
+    std::fprintf(recorder.stream, "%s %.2f  (ours / %s; below 1 means we are faster%s)\n", "ratio",
+                 ours / theirs, peer.c_str(), memory.c_str());
 }
 
 // The line of this run at the recorder's position: made in the first run, found again later.
-Figure& record(const std::string& label, double seconds, const std::string& detail) {
-    if (recorder.next == recorder.lines.size()) recorder.lines.push_back({label, detail, {}, -1});
+Figure& record(const std::string& label, double seconds, const std::string& detail, double mib) {
+    if (recorder.next == recorder.lines.size()) recorder.lines.push_back({label, detail, {}, {}, -1});
     Figure& f = recorder.lines[recorder.next++];
     f.samples.push_back(seconds);
+    if (mib >= 0) f.memory.push_back(mib);
     f.detail = detail;
     return f;
 }
+
+double medianMemory(const Figure& f) {
+    return f.memory.size() == f.samples.size() ? median(f.memory) : -1;
+}
+
+// Our memory beside the latest figure of ours, for the memory ratio of a comparison.
+double oursMemory = -1;
 
 void printMedians(int runs) {
     std::fprintf(recorder.stream, "\nmedian of %d runs (ours and the peers alternating in each run):\n",
                  runs);
     for (const Figure& f : recorder.lines) {
         double m = median(f.samples);
-        if (f.oursLine < 0)
-            writeFigure(f.label, m, f.detail);
-        else
-            writeComparison(median(recorder.lines[static_cast<std::size_t>(f.oursLine)].samples), f.label, m,
-                            f.detail);
+        if (f.oursLine < 0) {
+            writeFigure(f.label, m, f.detail, medianMemory(f));
+        } else {
+            const Figure& ours = recorder.lines[static_cast<std::size_t>(f.oursLine)];
+            writeComparison(median(ours.samples), medianMemory(ours), f.label, m, f.detail, medianMemory(f));
+        }
     }
 }
 
@@ -142,13 +159,15 @@ void setFigureStream(std::FILE* stream) {
     recorder.stream = stream;
 }
 
-void printFigure(const std::string& label, double seconds, const std::string& detail) {
-    if (!recorder.deferred) return writeFigure(label, seconds, detail);
-    record(label, seconds, detail);
+void printFigure(const std::string& label, double seconds, const std::string& detail, double mib) {
+    oursMemory = mib;
+    if (!recorder.deferred) return writeFigure(label, seconds, detail, mib);
+    record(label, seconds, detail, mib);
 }
 
-void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
-    if (!recorder.deferred) return writeComparison(ours, peer, theirs, detail);
+void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail,
+                     double mib) {
+    if (!recorder.deferred) return writeComparison(ours, oursMemory, peer, theirs, detail, mib);
     // Our figure is the latest line of this run that holds that very value.
     int oursLine = -1;
     for (std::size_t i = recorder.next; i-- > 0;)
@@ -156,7 +175,7 @@ void printComparison(double ours, const std::string& peer, double theirs, const 
             oursLine = static_cast<int>(i);
             break;
         }
-    record(peer, theirs, detail).oursLine = oursLine;
+    record(peer, theirs, detail, mib).oursLine = oursLine;
 }
 
 } // namespace bench
