@@ -58,7 +58,7 @@ bool resetPeakMemory();
 double peakMemoryMiB();
 // timeShell that also gives the peak resident memory of the command's processes in MiB (-1 where
 // the system does not say).
-double timeShellWithMemory(const std::string& command, double* mib);
+double timeShellWithMemory(const std::string& command, double* mib, std::string* output = nullptr);
 
 } // namespace bench
 

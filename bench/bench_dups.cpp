@@ -26,8 +26,10 @@ namespace {
 // Notes when each step starts, to print where the time goes.
 struct StepClock : duplicates::DuplicateScanObserver {
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> steps;
+    std::vector<double> peaks; // the peak memory so far when each step starts
     void statusChanged(const std::string& text) override {
         steps.emplace_back(text, std::chrono::steady_clock::now());
+        peaks.push_back(bench::peakMemoryMiB());
     }
 };
 
@@ -117,7 +119,10 @@ int runDuplicates(const bench::Args& args) {
 
     StepClock quiet;
     duplicates::DuplicateScanResult result;
+    bench::resetPeakMemory();
+    std::printf("memory before the scan: %.1f MiB\n", bench::peakMemoryMiB());
     double ours = bench::timeIt([&] { result = duplicates::scanForDuplicates(settings, quiet, work); });
+    const double mib = bench::peakMemoryMiB(); // the scan's peak, with the result it holds
     std::filesystem::remove_all(work);
 
     if (!result.error.empty()) {
@@ -132,10 +137,12 @@ int runDuplicates(const bench::Args& args) {
         c.filesFound, settings.anyName ? "size" : "name", c.candidates, c.filesRead, c.bytesRead / 1e6,
         result.clones.size(), groups);
     for (std::size_t i = 0; i + 1 < quiet.steps.size(); ++i)
-        std::printf("  %-38s %6.0f ms\n", quiet.steps[i].first.c_str(), // a detail, not a figure line
+        std::printf("  %-38s %6.0f ms, peak %.1f MiB at its end\n", // a detail, not a figure line
+                    quiet.steps[i].first.c_str(),
                     std::chrono::duration<double>(quiet.steps[i + 1].second - quiet.steps[i].second).count() *
-                        1000);
-    bench::printFigure("ours", ours, "content " + contentName);
+                        1000,
+                    quiet.peaks[i + 1]);
+    bench::printFigure("ours", ours, "content " + contentName, mib);
     if (!saveFile.empty()) {
         duplicates::SaveOutcome saved;
         double t = bench::timeIt([&] {
@@ -150,12 +157,13 @@ int runDuplicates(const bench::Args& args) {
     }
     if (jdupes) {
         std::string out;
-        double t = bench::timeShell("jdupes -r -q" + dirs + " 2>/dev/null", &out);
+        double peerMib = -1;
+        double t = bench::timeShellWithMemory("jdupes -r -q" + dirs + " 2>/dev/null", &peerMib, &out);
         std::size_t lines = 0;
         for (char ch : out)
             lines += ch == '\n';
         std::printf("jdupes -r: %zu output lines (files in sets plus blank separators)\n", lines);
-        bench::printComparison(ours, "jdupes -r", t);
+        bench::printComparison(ours, "jdupes -r", t, "", peerMib);
     }
     if (fdupes)
         bench::printComparison(ours, "fdupes -r",

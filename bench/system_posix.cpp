@@ -39,21 +39,32 @@ double peakMemoryMiB() {
 }
 
 // wait4's usage of the shell covers the processes it waited for: its ru_maxrss is theirs.
-double timeShellWithMemory(const std::string& command, double* mib) {
+double timeShellWithMemory(const std::string& command, double* mib, std::string* output) {
     *mib = -1;
     int status = -1;
+    std::string text;
     double seconds = timeIt([&] {
+        int out[2];
+        if (pipe(out) != 0) return;
         pid_t child = fork();
         if (child == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, STDOUT_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(out[1]);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+            if (output) text.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
         if (child < 0) return;
         struct rusage usage {};
         if (wait4(child, &status, 0, &usage) == child) *mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
     });
+    if (output) *output = std::move(text);
     return status == 0 ? seconds : -1;
 }
 

@@ -36,9 +36,9 @@ double peakMemoryMiB() {
     return -1;
 }
 
-double timeShellWithMemory(const std::string& command, double* mib) {
+double timeShellWithMemory(const std::string& command, double* mib, std::string* output) {
     *mib = -1;
-    return timeShell(command + " >NUL");
+    return timeShell(command, output);
 }
 
 } // namespace bench

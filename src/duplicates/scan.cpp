@@ -34,14 +34,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // One file the search kept.
-struct Found {
+struct Found { // the two 32-bit fields side by side: one Found per file listed
     std::string path;
     std::uint32_t nameOffset = 0;
+    std::uint32_t root = 0; // index of the chosen folder it was found under
     std::uint64_t size = 0;
     platform::FileTime lastWrite{};
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    std::uint32_t root = 0; // index of the chosen folder it was found under
 
     std::string_view name() const { return std::string_view(path).substr(nameOffset); }
 };
@@ -341,8 +341,9 @@ private:
             // Only regular files: links, pipes, sockets and devices never take part.
             if (e.kind != platform::FileKind::Regular || !e.details || !accepts(e.name(), *e.details))
                 return platform::WalkAction::Continue;
-            kept[thread].push_back({*e.path, static_cast<std::uint32_t>(e.nameOffset), e.details->size,
-                                    e.details->lastWrite, e.details->device, e.details->inode, rootIndex});
+            kept[thread].push_back({*e.path, static_cast<std::uint32_t>(e.nameOffset), rootIndex,
+                                    e.details->size, e.details->lastWrite, e.details->device,
+                                    e.details->inode});
             const std::size_t n = count.fetch_add(1, std::memory_order_relaxed) + 1;
             if (thread == 0) observer_.progressed(n);
             return platform::WalkAction::Continue;
@@ -590,20 +591,29 @@ private:
     bool createCloneRecords(WorkFile& work) {
         // A file gone or changed since it was compared is left out; a group that
         // keeps a single file is then no group of duplicates and is left out too.
-        std::vector<std::optional<platform::FileDetails>> now(pairs_.size());
+        // Only the size and time are kept of each re-read: a million rows cannot carry whole details.
+        struct Now {
+            std::uint64_t size;
+            platform::FileTime lastWrite;
+        };
+        std::vector<std::optional<Now>> now(pairs_.size());
         bool complete = onEveryCore(pairs_.size(), [&](std::size_t i) {
             const Found& f = found_[pairs_[i]];
             auto d = platform::fileDetails(f.path);
-            if (d && d->kind == platform::FileKind::Regular && d->size == f.size) now[i] = *d;
+            if (d && d->kind == platform::FileKind::Regular && d->size == f.size)
+                now[i] = Now{d->size, d->lastWrite};
         });
         if (!complete) return false;
-        std::vector<std::pair<std::uint32_t, platform::FileDetails>> alive;
+        std::vector<std::pair<std::uint32_t, Now>> alive;
+        alive.reserve(pairs_.size());
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             if (now[i])
                 alive.emplace_back(pairs_[i], *now[i]);
             else
                 ++result_.counts.vanished;
         }
+        std::vector<std::optional<Now>>().swap(now);
+        result_.clones.reserve(alive.size());
         auto sameGroup = [&](std::size_t a, std::size_t b) {
             if (settings_.anyName) return contentClass_[alive[a].first] == contentClass_[alive[b].first];
             const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];
@@ -621,7 +631,7 @@ private:
             }
             if (cancelled()) return false;
             const Found& f = found_[alive[i].first];
-            const platform::FileDetails& d = alive[i].second;
+            const Now& d = alive[i].second;
             TCloneRecord r;
             r.FileName = f.path;
             r.FileSize = std::to_string(d.size);
