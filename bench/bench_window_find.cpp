@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -59,13 +60,17 @@ int runWindowFind(const bench::Args& args) {
     QApplication::processEvents();
     auto* find = window->findChild<QPushButton*>("FindButton");
 
+    // The engine takes the criteria the window built: the first run learns them from an untimed
+    // search in the window (which also warms the cache), or lets the window go first.
     static int run = 0;
+    static std::optional<findfile::TSearchCriteria> known;
     const bool engineFirst = run++ % 2 == 1;
-    if (!bench::coldRuns() && run == 1) { // one untimed search, so that both read from a warm cache
+    if (!bench::coldRuns() && !known) {
         find->click();
+        known = window->engine().Criteria;
         window->results().clear();
     }
-    if (engineFirst) runEngine(window->engine().Criteria);
+    if (engineFirst && known) runEngine(*known);
 
     bench::RepaintProbe probe;
     bench::resetPeakMemory();
@@ -80,10 +85,10 @@ int runWindowFind(const bench::Args& args) {
     const double mib = bench::peakMemoryMiB();
     const int rows = window->results().rowCount();
     const QString said = window->statusText();
-    const findfile::TSearchCriteria criteria = window->engine().Criteria;
+    if (!known) known = window->engine().Criteria;
     delete window;
     ui::setDialogService(nullptr);
-    if (!engineFirst) runEngine(criteria);
+    if (engine < 0) runEngine(*known);
 
     std::fprintf(stderr, "window: %s\n", said.toUtf8().constData());
     bench::printFigure("ours", ours, std::to_string(rows) + " rows in the window", mib);
