@@ -33,8 +33,10 @@ namespace {
 // Notes when each step starts, to print where the time goes.
 struct StepClock : duplicates::DuplicateScanObserver {
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> steps;
+    std::vector<double> peaks; // the peak memory so far when each step starts
     void statusChanged(const std::string& text) override {
         steps.emplace_back(text, std::chrono::steady_clock::now());
+        peaks.push_back(bench::peakMemoryMiB());
     }
 };
 
@@ -42,10 +44,13 @@ constexpr const char* kUsage =
     "DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N] "
     "[--workers N] [--save FILE] [--reference DIR]... [--cache FILE] | --load FILE";
 
+// In ms with the peak memory at each step's end: a detail, not a figure line.
 void printSteps(const StepClock& clock) {
     for (std::size_t i = 0; i + 1 < clock.steps.size(); ++i)
-        std::printf("  %-38s %7.3f s\n", clock.steps[i].first.c_str(),
-                    std::chrono::duration<double>(clock.steps[i + 1].second - clock.steps[i].second).count());
+        std::printf("  %-38s %6.0f ms, peak %.1f MiB at its end\n", clock.steps[i].first.c_str(),
+                    std::chrono::duration<double>(clock.steps[i + 1].second - clock.steps[i].second).count() *
+                        1000,
+                    clock.peaks[i + 1]);
 }
 
 void printRows(const std::vector<duplicates::TCloneRecord>& rows) {
@@ -139,12 +144,15 @@ int runDuplicates(const bench::Args& args) {
     for (const auto& f : settings.references)
         dirs += " " + bench::shellQuote(f);
     const bool jdupes = bench::haveTool("jdupes"), fdupes = bench::haveTool("fdupes");
-    if (jdupes) // one untimed run, so that both sides read from a warm cache
+    if (jdupes && !bench::coldRuns()) // one untimed run, so that both sides read from a warm cache
         bench::timeShell("jdupes -r -q" + dirs + " >/dev/null 2>&1");
 
     StepClock quiet;
     duplicates::DuplicateScanResult result;
+    bench::resetPeakMemory();
+    std::printf("memory before the scan: %.1f MiB\n", bench::peakMemoryMiB());
     double ours = bench::timeIt([&] { result = duplicates::scanForDuplicates(settings, quiet, work); });
+    const double mib = bench::peakMemoryMiB(); // the scan's peak, with the result it holds
 
     if (!result.error.empty()) {
         std::fprintf(stderr, "scan failed: %s\n", result.error.c_str());
@@ -160,7 +168,7 @@ int runDuplicates(const bench::Args& args) {
         c.filesFound, settings.anyName ? "size" : "name", c.candidates, c.filesRead, c.bytesRead / 1e6,
         result.clones.size(), groups);
     printSteps(quiet);
-    bench::printFigure("ours", ours, "content " + contentName);
+    bench::printFigure("ours", ours, "content " + contentName, mib);
     if (!settings.digestCache.empty()) {
         StepClock again;
         duplicates::DuplicateScanResult second;
@@ -192,12 +200,13 @@ int runDuplicates(const bench::Args& args) {
     }
     if (jdupes) {
         std::string out;
-        double t = bench::timeShell("jdupes -r -q" + dirs + " 2>/dev/null", &out);
+        double peerMib = -1;
+        double t = bench::timeShellWithMemory("jdupes -r -q" + dirs + " 2>/dev/null", &peerMib, &out);
         std::size_t lines = 0;
         for (char ch : out)
             lines += ch == '\n';
         std::printf("jdupes -r: %zu output lines (files in sets plus blank separators)\n", lines);
-        bench::printComparison(ours, "jdupes -r", t);
+        bench::printComparison(ours, "jdupes -r", t, "", peerMib);
     }
     if (fdupes)
         bench::printComparison(ours, "fdupes -r",

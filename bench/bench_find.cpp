@@ -61,7 +61,7 @@ int runFind(const bench::Args& args) {
         ++matches;
     };
     // One untimed search, so that ours and the peers all read from a warm cache.
-    finder.Execute();
+    if (!bench::coldRuns()) finder.Execute();
     out.clear();
     matches = 0;
     double ours = bench::timeIt([&] { finder.Execute(); });

@@ -130,8 +130,8 @@ void timeTempPeer(const StepTimes& times) {
     std::string command =
         "find" + folders + " -xdev -type f -user \"$(id -u)\" -mmin +1440 -amin +1440 >/dev/null 2>&1; true";
     double theirs = bench::timeShell(command);
-    std::fprintf(stderr, "temporary folders: ours %.3f s, find %.3f s (%s)\n", oursTemp, theirs,
-                 command.c_str());
+    bench::printFigure("temporary", oursTemp, "our temporary-folder steps");
+    bench::printComparison(oursTemp, "find", theirs, command);
 }
 
 // As the window shows the category: its group and its caption ("Firefox: Cache").
@@ -240,8 +240,9 @@ int runJunk(const bench::Args& args) {
     std::fprintf(stderr, "junk scan of %s, %s categories%s\n",
                  std::getenv("HOME") ? std::getenv("HOME") : "?", all ? "all" : "default",
                  deep ? " and the deep scan" : "");
+    // In milliseconds: these are details, not figure lines.
     for (const auto& [step, seconds] : quiet.steps)
-        if (seconds >= 0.05) std::fprintf(stderr, "  %-60s %8.3f s\n", step.c_str(), seconds);
+        if (seconds >= 0.05) std::fprintf(stderr, "  %-60s %6.0f ms\n", step.c_str(), seconds * 1000);
     // The listing owns stdout: the figures go to stderr.
     bench::setFigureStream(stderr);
     bench::printFigure("ours", ours,

@@ -48,7 +48,8 @@ int list() {
                     field(e.caption).c_str(), field(e.command).c_str());
     std::fflush(stdout);
     printWarnings(warnings);
-    std::fprintf(stderr, "ours %.3f s  %zu entries\n", ours, entries.size());
+    bench::setFigureStream(stderr); // stdout holds the list
+    bench::printFigure("ours", ours, std::to_string(entries.size()) + " entries");
     return 0;
 }
 
@@ -66,10 +67,13 @@ int change(const std::string& what, const bench::Args& args) {
         std::fprintf(stderr, "usage: orv-bench startup %s [--type N] CAPTION\n", what.c_str());
         return 2;
     }
+    bench::setFigureStream(stderr); // stdout holds the outcome
     if (what == "restore") {
         std::string message;
-        bool ok = startup::restoreRemoved(caption, type, message);
+        bool ok = false;
+        double ours = bench::timeIt([&] { ok = startup::restoreRemoved(caption, type, message); });
         std::printf("%s\t%s\t%s\n", caption.c_str(), ok ? "ok" : "failed", message.c_str());
+        bench::printFigure("ours", ours, "restore");
         return ok ? 0 : 1;
     }
     startup::StartupSettings settings =
@@ -104,9 +108,12 @@ int change(const std::string& what, const bench::Args& args) {
                          : "This entry cannot be changed.");
         return 1;
     }
-    startup::ApplyReport report = startup::applyChanges(entries, settings);
+    startup::ApplyReport report;
+    double ours = bench::timeIt([&] { report = startup::applyChanges(entries, settings); });
     for (const auto& r : report.results)
         std::printf("%s\t%s\t%s\n", r.caption.c_str(), r.ok ? "ok" : "failed", r.message.c_str());
+    std::fflush(stdout);
+    bench::printFigure("ours", ours, what + " applied");
     return report.failures() == 0 ? 0 : 1;
 }
 
@@ -122,8 +129,12 @@ int add(const bench::Args& args) {
     auto exec = startup::escapeDesktopExec(args[1]);
     entry.exec = exec.value_or("");
     message = "The command line has a quote that is not closed.";
-    bool ok = exec && startup::addEntry(entry, message, &path);
+    bool ok = false;
+    double ours = bench::timeIt([&] { ok = exec && startup::addEntry(entry, message, &path); });
     std::printf("%s\t%s\t%s\n", args[0].c_str(), ok ? "ok" : "failed", message.c_str());
+    std::fflush(stdout);
+    bench::setFigureStream(stderr); // stdout holds the outcome
+    bench::printFigure("ours", ours, "add");
     return ok ? 0 : 1;
 }
 

@@ -26,12 +26,12 @@ int runWalk(const bench::Args& args) {
         });
         return n;
     };
-    // One untimed pass so both sides run on a warm cache.
+    // One untimed pass so both sides run on a warm cache (it also counts the entries).
     std::uint64_t entries = count(false, nullptr), bytes = 0;
     std::printf("walk %s: %llu entries\n", root.c_str(), static_cast<unsigned long long>(entries));
 
     double namesOnly = bench::timeIt([&] { count(false, nullptr); });
-    bench::printFigure("ours names", namesOnly);
+    bench::printFigure("ours", namesOnly, "names only");
     std::string quoted = bench::shellQuote(root);
     double findNames = bench::timeShell("find " + quoted + " | wc -l >/dev/null");
     bench::printComparison(namesOnly, "find", findNames);
@@ -39,7 +39,7 @@ int runWalk(const bench::Args& args) {
         bench::printComparison(namesOnly, "bfs", bench::timeShell("bfs " + quoted + " | wc -l >/dev/null"));
 
     double withSizes = bench::timeIt([&] { count(true, &bytes); });
-    bench::printFigure("ours sizes", withSizes, std::to_string(bytes) + " bytes");
+    bench::printFigure("ours", withSizes, "names and sizes, " + std::to_string(bytes) + " bytes");
     double findSizes = bench::timeShell("find " + quoted + " -printf '%s\\n' | wc -l >/dev/null");
     bench::printComparison(withSizes, "find -printf", findSizes);
     return 0;

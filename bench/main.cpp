@@ -22,7 +22,27 @@ bool registerCommand(Command command) {
     return true;
 }
 
+namespace {
+bool cold = false;
+} // namespace
+
+bool coldRuns() {
+    return cold;
+}
+
+void beforeRun() {
+    if (!cold) return;
+    std::fflush(nullptr);
+    std::system("sync");
+    std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (drop) {
+        std::fputs("3\n", drop);
+        std::fclose(drop);
+    }
+}
+
 double timeIt(const std::function<void()>& fn) {
+    beforeRun();
     auto start = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -61,7 +81,8 @@ namespace {
 struct Figure {
     std::string label, detail;
     std::vector<double> samples;
-    int oursLine = -1; // a comparison: the line holding our figure
+    std::vector<double> memory; // MiB, when the figure has it
+    int oursLine = -1;          // a comparison: the line holding our figure
 };
 
 struct Recorder {
@@ -80,39 +101,55 @@ double median(std::vector<double> samples) {
     return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-void writeFigure(const std::string& label, double seconds, const std::string& detail) {
-    std::fprintf(recorder.stream, "%s %.3f s  %s\n", label.c_str(), seconds, detail.c_str());
+void writeFigure(const std::string& label, double seconds, const std::string& detail, double mib) {
+    if (mib >= 0)
+        std::fprintf(recorder.stream, "%s %.3f s %.1f MiB  %s\n", label.c_str(), seconds, mib,
+                     detail.c_str());
+    else
+        std::fprintf(recorder.stream, "%s %.3f s  %s\n", label.c_str(), seconds, detail.c_str());
 }
 
-void writeComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
+void writeComparison(double ours, double oursMib, const std::string& peer, double theirs,
+                     const std::string& detail, double mib) {
     if (theirs <= 0) {
         std::fprintf(recorder.stream, "%s  (failed or not installed)\n", peer.c_str());
         return;
     }
-    writeFigure(peer, theirs, detail);
-    std::fprintf(recorder.stream, "%s %.2f  (ours / %s; below 1 means we are faster)\n", "ratio",
-                 ours / theirs, peer.c_str());
+    writeFigure(peer, theirs, detail, mib);
+    std::string memory;
+    if (oursMib >= 0 && mib > 0) memory = "; memory " + std::to_string(oursMib / mib).substr(0, 4);
+    std::fprintf(recorder.stream, "%s %.2f  (ours / %s; below 1 means we are faster%s)\n", "ratio",
+                 ours / theirs, peer.c_str(), memory.c_str());
 }
 
 // The line of this run at the recorder's position: made in the first run, found again later.
-Figure& record(const std::string& label, double seconds, const std::string& detail) {
-    if (recorder.next == recorder.lines.size()) recorder.lines.push_back({label, detail, {}, -1});
+Figure& record(const std::string& label, double seconds, const std::string& detail, double mib) {
+    if (recorder.next == recorder.lines.size()) recorder.lines.push_back({label, detail, {}, {}, -1});
     Figure& f = recorder.lines[recorder.next++];
     f.samples.push_back(seconds);
+    if (mib >= 0) f.memory.push_back(mib);
     f.detail = detail;
     return f;
 }
+
+double medianMemory(const Figure& f) {
+    return f.memory.size() == f.samples.size() ? median(f.memory) : -1;
+}
+
+// Our memory beside the latest figure of ours, for the memory ratio of a comparison.
+double oursMemory = -1;
 
 void printMedians(int runs) {
     std::fprintf(recorder.stream, "\nmedian of %d runs (ours and the peers alternating in each run):\n",
                  runs);
     for (const Figure& f : recorder.lines) {
         double m = median(f.samples);
-        if (f.oursLine < 0)
-            writeFigure(f.label, m, f.detail);
-        else
-            writeComparison(median(recorder.lines[static_cast<std::size_t>(f.oursLine)].samples), f.label, m,
-                            f.detail);
+        if (f.oursLine < 0) {
+            writeFigure(f.label, m, f.detail, medianMemory(f));
+        } else {
+            const Figure& ours = recorder.lines[static_cast<std::size_t>(f.oursLine)];
+            writeComparison(median(ours.samples), medianMemory(ours), f.label, m, f.detail, medianMemory(f));
+        }
     }
 }
 
@@ -122,13 +159,15 @@ void setFigureStream(std::FILE* stream) {
     recorder.stream = stream;
 }
 
-void printFigure(const std::string& label, double seconds, const std::string& detail) {
-    if (!recorder.deferred) return writeFigure(label, seconds, detail);
-    record(label, seconds, detail);
+void printFigure(const std::string& label, double seconds, const std::string& detail, double mib) {
+    oursMemory = mib;
+    if (!recorder.deferred) return writeFigure(label, seconds, detail, mib);
+    record(label, seconds, detail, mib);
 }
 
-void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail) {
-    if (!recorder.deferred) return writeComparison(ours, peer, theirs, detail);
+void printComparison(double ours, const std::string& peer, double theirs, const std::string& detail,
+                     double mib) {
+    if (!recorder.deferred) return writeComparison(ours, oursMemory, peer, theirs, detail, mib);
     // Our figure is the latest line of this run that holds that very value.
     int oursLine = -1;
     for (std::size_t i = recorder.next; i-- > 0;)
@@ -136,10 +175,27 @@ void printComparison(double ours, const std::string& peer, double theirs, const 
             oursLine = static_cast<int>(i);
             break;
         }
-    record(peer, theirs, detail).oursLine = oursLine;
+    record(peer, theirs, detail, mib).oursLine = oursLine;
 }
 
 } // namespace bench
+
+// Takes "--cold" out of the arguments. The caches can only be dropped by root; otherwise the runs stay
+// warm, and stderr says which it is.
+bool takeCold(bench::Args& args) {
+    auto found = std::find(args.begin(), args.end(), std::string("--cold"));
+    if (found == args.end()) return false;
+    args.erase(found);
+    std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!drop) {
+        std::fprintf(stderr, "--cold: cannot write /proc/sys/vm/drop_caches (needs root on Linux): "
+                             "running warm\n");
+        return false;
+    }
+    std::fclose(drop);
+    std::fprintf(stderr, "--cold: the page cache is dropped before each timed run, ours and each peer's\n");
+    return true;
+}
 
 // Takes "--repeat N" out of the arguments; 1 when it is not there.
 int takeRepeat(bench::Args& args) {
@@ -161,13 +217,14 @@ int main(int argc, char** argv) {
     if (name == "window" && argc > 2 && all.count(name + " " + argv[2]))
         name += std::string(" ") + argv[first++];
     if (argc < 2 || !all.count(name)) {
-        std::cerr << "usage: orv-bench COMMAND ARGS... [--repeat N]\n";
+        std::cerr << "usage: orv-bench COMMAND ARGS... [--repeat N] [--cold]\n";
         for (const auto& [name, command] : all)
             std::cerr << "  orv-bench " << name << " " << command.usage << "\n";
         return 2;
     }
     bench::Args args(argv + first, argv + argc);
     const int repeat = takeRepeat(args);
+    bench::cold = takeCold(args);
     if (repeat < 1) {
         std::cerr << "--repeat needs a count of at least 1\n";
         return 2;

@@ -27,4 +27,18 @@ void unsetEnv(const char* name) {
     _putenv_s(name, "");
 }
 
+// Not measured on Windows.
+bool resetPeakMemory() {
+    return false;
+}
+
+double peakMemoryMiB() {
+    return -1;
+}
+
+double timeShellWithMemory(const std::string& command, double* mib, std::string* output) {
+    *mib = -1;
+    return timeShell(command, output);
+}
+
 } // namespace bench

@@ -382,6 +382,12 @@ private:
         return cancel_;
     }
 
+    // Called from the comparisons of a long sort: the observer hears from the scan every
+    // 16,384 of them, so a window that lets events run there keeps painting through the sort.
+    void sortTick() {
+        if ((++comparisons_ & 0x3FFF) == 0) cancelled();
+    }
+
     bool excluded(std::string_view path) const {
         return std::any_of(exclusions_.begin(), exclusions_.end(),
                            [&](const std::string& e) { return isUnder(path, e); });
@@ -483,8 +489,10 @@ private:
             std::vector<Found>().swap(k);
         }
         // A folder chosen twice, or with its subfolder, finds the same paths again.
-        std::sort(found_.begin(), found_.end(),
-                  [](const Found& a, const Found& b) { return a.path < b.path; });
+        std::sort(found_.begin(), found_.end(), [this](const Found& a, const Found& b) {
+            sortTick();
+            return a.path < b.path;
+        });
         found_.erase(std::unique(found_.begin(), found_.end(),
                                  [](const Found& a, const Found& b) { return a.path == b.path; }),
                      found_.end());
@@ -506,6 +514,7 @@ private:
         std::iota(order.begin(), order.end(), 0u);
         const bool anyName = settings_.anyName;
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            sortTick();
             const Found &fa = found_[a], &fb = found_[b];
             if (!anyName)
                 if (int c = fa.name().compare(fb.name())) return c < 0;
@@ -857,6 +866,7 @@ private:
     fs::path workFolder_;
     DuplicateScanResult result_;
     bool cancel_ = false;
+    std::uint64_t comparisons_ = 0;
     std::uint64_t bytesRead_ = 0;
     std::vector<std::string> exclusions_;
     std::vector<std::string> references_;                          // resolved reference folders

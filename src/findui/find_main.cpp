@@ -21,9 +21,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -105,16 +105,23 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
     column->addLayout(top);
 
     model_ = new FoundFilesModel(this);
-    FoundFiles = new QTreeView;
+    // A table, not a tree: a tree view lays out every row again after each batch appended,
+    // which a list of a million rows cannot afford; a table only lays out what it shows.
+    FoundFiles = new QTableView;
     FoundFiles->setObjectName("FoundFiles");
     FoundFiles->setModel(model_);
-    FoundFiles->setRootIsDecorated(false);
-    FoundFiles->setUniformRowHeights(true);
+    FoundFiles->setShowGrid(false);
+    FoundFiles->setWordWrap(false);
+    FoundFiles->verticalHeader()->hide();
+    FoundFiles->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    FoundFiles->verticalHeader()->setDefaultSectionSize(FoundFiles->fontMetrics().height() + 6);
+    FoundFiles->horizontalHeader()->setHighlightSections(false);
+    FoundFiles->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     FoundFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     FoundFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     FoundFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FoundFiles->setContextMenuPolicy(Qt::CustomContextMenu);
-    QHeaderView* header = FoundFiles->header();
+    QHeaderView* header = FoundFiles->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);
     header->resizeSection(FoundFilesModel::NameColumn, 130);
@@ -122,7 +129,7 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
     header->resizeSection(FoundFilesModel::SizeColumn, 70);
     header->resizeSection(FoundFilesModel::ModifiedColumn, 120);
     connect(header, &QHeaderView::sectionClicked, this, &TFindMain::FoundFilesColumnClick);
-    connect(FoundFiles, &QTreeView::doubleClicked, this, &TFindMain::OpenFileItemClick);
+    connect(FoundFiles, &QTableView::doubleClicked, this, &TFindMain::OpenFileItemClick);
     column->addWidget(FoundFiles, 1);
 
     PopupMenu = new QMenu(this);
@@ -234,7 +241,7 @@ void TFindMain::FindFileSearchBegin() {
     Folders = 0;
     SortedColumn = -1;
     Descending = false;
-    FoundFiles->header()->setSortIndicatorShown(false);
+    FoundFiles->horizontalHeader()->setSortIndicatorShown(false);
     model_->clear();
     {
         std::lock_guard lock(pendingLock_);
@@ -352,8 +359,9 @@ void TFindMain::FoundFilesColumnClick(int column) {
     SortedColumn = column;
     FoundFiles->clearSelection();
     model_->sortBy(column, Descending);
-    FoundFiles->header()->setSortIndicatorShown(true);
-    FoundFiles->header()->setSortIndicator(column, Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    FoundFiles->horizontalHeader()->setSortIndicatorShown(true);
+    FoundFiles->horizontalHeader()->setSortIndicator(column,
+                                                     Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 int TFindMain::selectedRow() const {

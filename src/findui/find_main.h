@@ -28,7 +28,7 @@ class QStatusBar;
 class QTabWidget;
 class QTimeEdit;
 class QTimer;
-class QTreeView;
+class QTableView;
 class QAction;
 class QFrame;
 class FoundFilesModel;
@@ -103,7 +103,7 @@ private:
     std::vector<QPixmap> progressFrames_;
     int progressFrame_ = 0;
     QTimer* ProgressImageTimer = nullptr;
-    QTreeView* FoundFiles = nullptr;
+    QTableView* FoundFiles = nullptr;
     QStatusBar* StatusBar = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction *OpenFileItem = nullptr, *OpenFileLocationItem = nullptr, *Clear1 = nullptr;

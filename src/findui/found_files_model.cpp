@@ -38,13 +38,9 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         case LocationColumn:
             return r.location;
         case SizeColumn:
-            if (r.sizeText.isEmpty()) r.sizeText = r.folder ? QStringLiteral("Folder") : findSizeText(r.size);
-            return r.sizeText;
+            return r.folder ? QStringLiteral("Folder") : findSizeText(r.size);
         case ModifiedColumn:
-            if (r.modifiedText.isEmpty())
-                r.modifiedText =
-                    QString::fromStdString(platform::formatDateTime(platform::fromDateTimeValue(r.modified)));
-            return r.modifiedText;
+            return QString::fromStdString(platform::formatDateTime(platform::fromDateTimeValue(r.modified)));
         }
     }
     if (role == Qt::DecorationRole && index.column() == NameColumn) return iconFor(r);
@@ -71,12 +67,17 @@ void FoundFilesModel::append(std::vector<findfile::TFileDetails>::const_iterator
     for (; first != last; ++first) {
         Row r;
         r.name = QString::fromStdString(first->Name);
-        r.location = QString::fromStdString(first->Location);
+        if (!rows_.empty() && first->Location == lastLocation_) {
+            r.location = rows_.back().location; // shared, not copied
+        } else {
+            r.location = QString::fromStdString(first->Location);
+            lastLocation_ = first->Location;
+        }
         r.folder = first->Attributes & platform::attr::Directory;
         r.size = first->Size;
         r.modified = first->ModifiedTime;
         if (!platform::isValidUtf8(first->Name) || !platform::isValidUtf8(first->Location))
-            r.rawPath = first->Location + first->Name;
+            r.rawPath = std::make_unique<std::string>(first->Location + first->Name);
         rows_.push_back(std::move(r));
     }
     endInsertRows();
@@ -84,12 +85,13 @@ void FoundFilesModel::append(std::vector<findfile::TFileDetails>::const_iterator
 
 std::string FoundFilesModel::nativePath(int i) const {
     const Row& r = row(i);
-    return r.rawPath.empty() ? fullPath(i).toStdString() : r.rawPath;
+    return r.rawPath ? *r.rawPath : fullPath(i).toStdString();
 }
 
 void FoundFilesModel::clear() {
     beginResetModel();
-    rows_.clear();
+    std::deque<Row>().swap(rows_); // gives the memory back, not only the rows
+    lastLocation_.clear();
     endResetModel();
 }
 

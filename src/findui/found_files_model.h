@@ -1,12 +1,14 @@
 #pragma once
 // The rows of the Find files result list: name, location, size text and
 // modified time of each found entry. Rows arrive in batches so that a search
-// with 100,000 hits costs a few hundred model resets, not 100,000.
+// with 100,000 hits costs a few hundred row insertions, not 100,000.
 #include "findfile/find_file.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
+#include <deque>
+#include <memory>
 #include <vector>
 
 // "#,##0 Bytes", "#,##0.0 KB", "#,##0.0 MB" or "#,##0.0 GB", with the locale's separators.
@@ -17,14 +19,14 @@ class FoundFilesModel : public QAbstractTableModel {
 public:
     enum Column { NameColumn, LocationColumn, SizeColumn, ModifiedColumn, ColumnCount };
 
+    // Kept small: a search may list a million rows. The size and date texts are made when a
+    // row is painted, and rows of one folder share its location's text.
     struct Row {
         QString name, location;
         std::uint64_t size = 0;
         double modified = 0;
         bool folder = false;
-        std::string rawPath; // the path's own bytes when they are not valid UTF-8, else empty
-        // Made when the row is first shown: most of 100,000 rows never are.
-        mutable QString sizeText, modifiedText;
+        std::unique_ptr<std::string> rawPath; // the path's own bytes when they are not valid UTF-8
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -46,5 +48,7 @@ public:
 
 private:
     QIcon iconFor(const Row& row) const;
-    std::vector<Row> rows_;
+    // A deque grows without copying what it holds: no moment with the list twice in memory.
+    std::deque<Row> rows_;
+    std::string lastLocation_; // the folder of the last row appended, as the engine spelled it
 };

@@ -4,6 +4,7 @@
 #include "support/sandbox.h"
 #include "support/scripted_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -119,7 +119,7 @@ TEST_F(FindMainTest, SearchesWithAndWithoutThreadAndSortsBySizeValue) {
     EXPECT_TRUE(dialogs->calls().empty());
 
     // Open and show the selected file go to the desktop.
-    window.findChild<QTreeView*>("FoundFiles")->setCurrentIndex(window.results().index(1, 0));
+    window.findChild<QAbstractItemView*>("FoundFiles")->setCurrentIndex(window.results().index(1, 0));
     window.OpenFileItemClick();
     window.OpenFileLocationItemClick();
     const std::string b = sandbox.work().string() + "/sub/b.txt";
@@ -131,9 +131,36 @@ TEST_F(FindMainTest, SearchesWithAndWithoutThreadAndSortsBySizeValue) {
     child<QLineEdit>("FileName")->setText("caf*.txt");
     findAndWait();
     ASSERT_EQ(window.results().rowCount(), 1);
-    window.findChild<QTreeView*>("FoundFiles")->setCurrentIndex(window.results().index(0, 0));
+    window.findChild<QAbstractItemView*>("FoundFiles")->setCurrentIndex(window.results().index(0, 0));
     window.OpenFileItemClick();
     EXPECT_EQ(desktop->calls.back(), "open " + sandbox.work().string() + "/" + odd);
+}
+
+// Rows of one folder share its location text: each row must still show its own folder,
+// after a sort, and after a second search into the emptied list.
+TEST_F(FindMainTest, EveryRowShowsItsOwnFolder) {
+    const QString work = QString::fromStdString(sandbox.work().string());
+    QStringList expected;
+    for (const char* f : {"d0/x.txt", "d0/y.txt", "d1/x.txt", "d1/sub/x.txt", "d1/sub/y.txt", "d2/z.txt"}) {
+        sandbox.writeFile(f, "x");
+        expected << work + "/" + f;
+    }
+    expected.sort();
+    for (int pass = 0; pass < 2; ++pass) {
+        findAndWait();
+        QStringList shown;
+        for (int r = 0; r < window.results().rowCount(); ++r)
+            shown << window.results().index(r, FoundFilesModel::LocationColumn).data().toString() +
+                         window.results().index(r, FoundFilesModel::NameColumn).data().toString();
+        shown.sort();
+        EXPECT_EQ(shown, expected) << pass;
+    }
+    window.FoundFilesColumnClick(FoundFilesModel::NameColumn);
+    QStringList names = column(FoundFilesModel::NameColumn),
+                folders = column(FoundFilesModel::LocationColumn);
+    ASSERT_EQ(names.size(), 6);
+    EXPECT_EQ(names.last(), "z.txt");
+    EXPECT_EQ(folders.last(), work + "/d2/");
 }
 
 TEST_F(FindMainTest, StopCancelsAndSortingIsRefusedWhileSearching) {

@@ -469,6 +469,9 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     }
     WaitCursor wait;
     std::optional<ui::BusyJob> job(std::in_place, host(), "Working on it...");
+    // Each turn of events repaints the busy window and the progress: every 25 ms is smooth to
+    // the eye and leaves the scan, which runs on this thread, most of the time.
+    job->setEventInterval(25);
     // Whatever way the scan ends (a throw too), the page is left ready for the next.
     struct ScanEnd {
         DuplicatesPage* page;
