@@ -217,7 +217,7 @@ const TTargetPaths& TFileCriteria::TargetPaths() const {
     std::vector<std::u32string> folded;
     std::u32string f;
     for (auto& m : splitTrimmed(fileName_)) {
-        foldText(m, f);
+        platform::WildcardMask::fold(m, platform::mask::Finder, f);
         if (std::find(folded.begin(), folded.end(), f) == folded.end()) {
             folded.push_back(f);
             masks.push_back(m);

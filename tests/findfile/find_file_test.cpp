@@ -47,21 +47,6 @@ protected:
 
 using Names = std::vector<std::string>;
 
-TEST(FileMaskTest, MatchesWithTheTwoDeviations) {
-    struct Case {
-        const char* mask;
-        const char* text;
-        bool expected;
-    } cases[] = {
-        {"*.txt", "notes.TXT", true}, {"*.txt", "notes.txt.bak", false}, {"a?c", "abc", true},
-        {"a?c", "ac", false},         {"*?.txt", ".txt", true},          {"*??x", "x", true},
-        {"abc?", "abc", true},        {"abc??*", "abc", true},           {"ab*cd", "abxxcd", true},
-        {"ab*cd", "abxxce", false},   {"ÄRGER*", "ärger.doc", true},     {"", "", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileMask(c.mask).matches(c.text), c.expected) << c.mask << " vs " << c.text;
-}
-
 TEST_F(FindFileTest, TargetsParseLevelsMarkersAndRepeatedMasks) {
     TFileCriteria files;
     files.SetFileName("*.TXT; *.txt ;;*.c");

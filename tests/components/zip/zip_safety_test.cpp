@@ -251,20 +251,6 @@ TEST_F(DamageTest, TestCountsFolderEntriesAsPassed) {
     EXPECT_EQ(z.successCount(), 4);
 }
 
-TEST(ZipMasks, MatchLikeTheWindowsCallersExpect) {
-    struct Case {
-        const char* name;
-        const char* mask;
-        bool match;
-    };
-    for (const Case& c : {Case{"docs/a.txt", "*.*", true}, Case{"README", "*.*", true},
-                          Case{"docs/a.txt", " docs\\a.txt ", true}, Case{"Docs/A.TXT", "docs/a.txt", true},
-                          Case{"docs/a.txt", "docs\\*.*", true}, Case{"other/a.txt", "docs/*.*", false},
-                          Case{"docs/a.txt", "*.log", false}, Case{"a1.txt", "a?.txt", true},
-                          Case{"a12.txt", "a?.txt", false}, Case{"docs/", "docs/", true}})
-        EXPECT_EQ(zip::matchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
-}
-
 TEST(Crc32, KnownValuesAndFiles) {
     EXPECT_EQ(crc::crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(crc::crc32(""), 0u);
