@@ -260,9 +260,13 @@ TEST(Crc32, KnownValuesAndFiles) {
     EXPECT_EQ(pieces.value(), 0xCBF43926u);
     orvtest::Sandbox box;
     auto file = box.writeFile("c.bin", noiseData(600 * 1024));
-    std::error_code ec;
-    EXPECT_EQ(crc::crc32OfFile(file, ec), crc::crc32(readFile(file)));
-    EXPECT_FALSE(crc::crc32OfFile(box.work(), ec)); // a folder is refused
+    auto whole = crc::crc32OfFile(file);
+    ASSERT_TRUE(whole) << whole.failure().message;
+    EXPECT_EQ(*whole, crc::crc32(readFile(file)));
+    auto folder = crc::crc32OfFile(box.work()); // a folder is refused, by name
+    ASSERT_FALSE(folder);
+    EXPECT_NE(folder.failure().message.find(box.work().string()), std::string::npos)
+        << folder.failure().message;
 }
 
 } // namespace
