@@ -58,12 +58,12 @@ int runRescue(const bench::Args& args) {
         std::fprintf(stderr, "usage: ORV_DATA_ROOT=DIR orv-bench rescue FILE...\n");
         return 2;
     }
-    std::error_code error;
-    fs::path folder = rescue::rescueFolder(error);
-    if (folder.empty()) {
-        std::fprintf(stderr, "cannot create the Rescue folder: %s\n", error.message().c_str());
+    auto rescueFolder = rescue::rescueFolder();
+    if (!rescueFolder) {
+        std::fprintf(stderr, "%s\n", rescueFolder.failure().message.c_str());
         return 1;
     }
+    const fs::path folder = *rescueFolder;
     Scratch scratch;
     double peer = peerRescue(args, scratch);
 

@@ -1,6 +1,5 @@
 #include "duplicates/scan_settings.h"
 
-#include <cctype>
 #include <chrono>
 
 namespace duplicates {
@@ -55,45 +54,6 @@ void applyStartRules(const ScanDialogFilters& d, DuplicateScanSettings& s) {
         if (semi == std::string::npos) break;
         start = semi + 1;
     }
-}
-
-namespace {
-
-char fold(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool glob(std::string_view name, std::string_view mask) {
-    // Iterative matching with one backtrack point: linear in practice, never exponential.
-    std::size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || fold(mask[m]) == fold(name[n]))) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
-            starM = m++;
-            starN = n;
-        } else if (starM != std::string_view::npos) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*')
-        ++m;
-    return m == mask.size();
-}
-
-} // namespace
-
-bool matchesMask(std::string_view name, std::string_view mask) {
-    if (mask == "*.*" || mask == "*") return true;
-    if (glob(name, mask)) return true;
-    // Windows lets "x.*" match a name without any extension.
-    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
-        return glob(name, mask.substr(0, mask.size() - 2));
-    return false;
 }
 
 } // namespace duplicates

@@ -4,6 +4,7 @@
 // its boxes and spins into size and date limits.
 #include "platform/file_info.h"
 #include "platform/time_convert.h"
+#include "platform/wildcard.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -72,6 +73,8 @@ void applyStartRules(const ScanDialogFilters& dialog, DuplicateScanSettings& set
 
 // True when name matches the Windows-style mask (* and ?, case ignored; "*.*"
 // matches every name, "x.*" also matches "x").
-bool matchesMask(std::string_view name, std::string_view mask);
+inline bool matchesMask(std::string_view name, std::string_view mask) {
+    return platform::matchesMask(name, mask, platform::mask::Duplicates);
+}
 
 } // namespace duplicates

@@ -140,9 +140,12 @@ bool afterOk(double limit, double t) {
     return t >= limit;
 }
 
-bool timeOk(double before, double after, platform::FileTime time) {
+// A limit on a time the system does not keep (a file system without birth
+// times) is not met: the file cannot be shown to fall inside it.
+bool timeOk(double before, double after, std::optional<platform::FileTime> time) {
     if (before == 0 && after == 0) return true;
-    double t = platform::toDateTimeValue(time);
+    if (!time) return false;
+    double t = platform::toDateTimeValue(*time);
     return beforeOk(before, t) && afterOk(after, t);
 }
 
@@ -214,7 +217,7 @@ const TTargetPaths& TFileCriteria::TargetPaths() const {
     std::vector<std::u32string> folded;
     std::u32string f;
     for (auto& m : splitTrimmed(fileName_)) {
-        foldText(m, f);
+        platform::WildcardMask::fold(m, platform::mask::Finder, f);
         if (std::find(folded.begin(), folded.end(), f) == folded.end()) {
             folded.push_back(f);
             masks.push_back(m);
@@ -303,7 +306,7 @@ bool TAttributesCriteria::Matches(std::uint32_t a) const {
 }
 
 bool TDateTimeCriteria::Matches(const platform::FileDetails& d) const {
-    return timeOk(CreatedBefore, CreatedAfter, d.creation) &&
+    return timeOk(CreatedBefore, CreatedAfter, d.creationTime()) &&
            timeOk(ModifiedBefore, ModifiedAfter, d.lastWrite) &&
            timeOk(AccessedBefore, AccessedAfter, d.lastAccess);
 }

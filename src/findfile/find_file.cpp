@@ -91,7 +91,7 @@ void describe(TFileDetails& file, const std::string& folder, const std::string& 
     file.Name = name;
     file.Attributes = d.attributes;
     file.Size = d.size;
-    file.CreatedTime = platform::toDateTimeValue(d.creation);
+    file.CreatedTime = d.has(platform::field::Creation) ? platform::toDateTimeValue(d.creation) : 0;
     file.ModifiedTime = platform::toDateTimeValue(d.lastWrite);
     file.AccessedTime = platform::toDateTimeValue(d.lastAccess);
 }
@@ -172,6 +172,7 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
                 if (!listedOnly || items[i].kind == platform::FileKind::Unknown) continue;
                 platform::FileDetails d;
                 d.kind = items[i].kind;
+                d.valid = platform::field::Kind;
                 d.attributes = platform::listedAttributes(d.kind, items[i].name);
                 details[i] = d;
                 here->listed[i] = 1;

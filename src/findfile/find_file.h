@@ -34,7 +34,7 @@ struct TFileDetails {
     std::string Name;
     std::uint32_t Attributes = 0;
     std::uint64_t Size = 0;
-    double CreatedTime = 0, ModifiedTime = 0, AccessedTime = 0;
+    double CreatedTime = 0, ModifiedTime = 0, AccessedTime = 0; // CreatedTime 0: not kept by the system
 };
 
 class TFindFile {

@@ -1,25 +1,18 @@
 #pragma once
-// Junk file masks: matched against the whole file name ignoring case; "*" is any
-// run of characters (also none), "?" exactly one, nothing else is special. So
-// "*.*" matches only names with a dot and "*." only names ending in one.
+// Junk file masks: the whole file name, case ignored, "*" and "?" and nothing
+// else special, so "*.*" matches only names with a dot and "*." only names
+// ending in one. An empty set matches nothing.
+#include "platform/wildcard.h"
+
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace junk {
 
-class MaskSet {
+class MaskSet : public platform::WildcardMasks {
 public:
     MaskSet() = default;
-    explicit MaskSet(const std::vector<std::string>& masks);
-    // True when any mask matches; an empty set matches nothing.
-    bool matches(std::string_view name) const;
-    bool empty() const { return masks_.empty(); }
-
-private:
-    std::vector<std::u32string> masks_; // lower-cased code points
+    explicit MaskSet(const std::vector<std::string>& masks) : WildcardMasks(masks, platform::mask::Junk) {}
 };
-
-bool matchesMask(std::string_view name, std::string_view mask);
 
 } // namespace junk

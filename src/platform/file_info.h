@@ -46,20 +46,46 @@ constexpr std::uint32_t Encrypted = 0x4000;         // never set here
 constexpr std::uint32_t Virtual = 0x10000;          // never set here
 } // namespace attr
 
-// One entry's details. Every field is valid when the struct exists.
+// Which fields of FileDetails were filled (FileDetails::valid).
+namespace field {
+constexpr std::uint32_t Kind = 0x1;        // kind
+constexpr std::uint32_t Attributes = 0x2;  // every attr:: bit (a listing alone tells only some)
+constexpr std::uint32_t Size = 0x4;        // size
+constexpr std::uint32_t LastWrite = 0x8;   // lastWrite
+constexpr std::uint32_t LastAccess = 0x10; // lastAccess
+constexpr std::uint32_t Creation = 0x20;   // creation: only where the file system keeps a birth time
+constexpr std::uint32_t Identity = 0x40;   // device and inode
+constexpr std::uint32_t Owner = 0x80;      // owner
+constexpr std::uint32_t Allocated = 0x100; // allocated
+constexpr std::uint32_t Links = 0x200;     // links
+constexpr std::uint32_t Change = 0x400;    // change: the status-change time, where the system keeps one
+// What a full read of an entry fills on every system; Creation and Owner come on top where known.
+constexpr std::uint32_t Basic =
+    Kind | Attributes | Size | LastWrite | LastAccess | Identity | Allocated | Links;
+} // namespace field
+
+// One entry's details. A field is meaningful only when its field:: bit is in valid;
+// the others keep their defaults.
 struct FileDetails {
+    std::uint32_t valid = 0; // field:: bits of the fields that were filled
     FileKind kind = FileKind::Unknown;
     std::uint32_t attributes = 0; // attr:: bits
     std::uint64_t size = 0;       // bytes (0 for folders and devices)
     FileTime lastWrite{};         // mtime
     FileTime lastAccess{};        // atime
-    FileTime creation{};          // birth time where the file system keeps it, else mtime
-    FileTime change{};            // ctime (any change, which no one can set back) where kept, else mtime
+    FileTime creation{};          // birth time; never stands in for another time when unknown
+    FileTime change{};            // ctime (any change, which no one can set back)
     std::uint64_t device = 0;     // st_dev, to notice file-system boundaries
     std::uint64_t inode = 0;      // st_ino, to notice the same file seen twice
     std::uint32_t owner = 0;      // st_uid: the owning user
     std::uint64_t allocated = 0;  // bytes the file takes on disk (st_blocks * 512)
     std::uint32_t links = 1;      // st_nlink: names the file has
+
+    bool has(std::uint32_t fields) const { return (valid & fields) == fields; }
+    // The birth time, or nothing where the system did not give one.
+    std::optional<FileTime> creationTime() const {
+        return has(field::Creation) ? std::optional<FileTime>(creation) : std::nullopt;
+    }
 };
 
 // The id of the user running the program (compare with FileDetails::owner).

@@ -29,25 +29,35 @@ std::string oneLine(std::string_view value) {
     return out;
 }
 
-// A key is stored with "%XX" for each byte that would end it or change the
-// line's meaning: "=", line breaks, outer blanks, a leading "[", ";" or "#",
-// and "%" itself. Keys without these bytes are stored as they are, so files
-// written before read the same.
-bool isEscapedByte(unsigned char c) {
-    return c == '%' || c == '=' || c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '[' || c == ';' ||
-           c == '#';
+std::string safeSection(std::string_view section) {
+    std::string out = oneLine(trim(section));
+    std::replace(out.begin(), out.end(), ']', '_');
+    return out;
 }
 
-std::string escapeKey(std::string_view key) {
+bool isEscapedByte(unsigned char c) {
+    return c == '%' || c == '=' || c < 0x20 || c == 0x7f || c == ' ' || c == '[' || c == ';' || c == '#';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string IniDocument::escapeKey(std::string_view key) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     const std::size_t first = key.find_first_not_of(" \t");
     const std::size_t last = key.find_last_not_of(" \t");
     for (std::size_t i = 0; i < key.size(); ++i) {
         auto c = static_cast<unsigned char>(key[i]);
-        bool outer = i < first || first == std::string_view::npos || i > last;
+        bool outer = first == std::string_view::npos || i < first || i > last;
         bool leading = i == 0 && (c == '[' || c == ';' || c == '#');
-        if (c == '%' || c == '=' || c == '\r' || c == '\n' || (outer && (c == ' ' || c == '\t')) || leading) {
+        if (c == '%' || c == '=' || c < 0x20 || c == 0x7f || (outer && c == ' ') || leading) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -58,15 +68,7 @@ std::string escapeKey(std::string_view key) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Only the escapes escapeKey writes are undone; any other "%" is an older key's own.
-std::string unescapeKey(std::string_view stored) {
+std::string IniDocument::unescapeKey(std::string_view stored) {
     std::string out;
     for (std::size_t i = 0; i < stored.size(); ++i) {
         if (stored[i] == '%' && i + 2 < stored.size()) {
@@ -82,25 +84,20 @@ std::string unescapeKey(std::string_view stored) {
     return out;
 }
 
-// The stored line for key: its escaped form, else (files from before keys were
-// escaped) the key as written.
-template <class Lines> auto findKeyLine(Lines& lines, std::string_view key) {
-    const std::string escaped = escapeKey(key);
-    auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const auto& l) { return l.isKey && equalsIgnoreCase(l.key, escaped); });
-    if (it == lines.end() && escaped != key)
+// The line for key: by its name (exactly, then ignoring case unless exactOnly),
+// else (files from before keys were escaped) by the key as stored.
+template <class Lines> auto IniDocument::findKeyLine(Lines& lines, std::string_view key, bool exactOnly) {
+    auto it =
+        std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.isKey && l.name == key; });
+    if (it == lines.end() && !exactOnly)
         it = std::find_if(lines.begin(), lines.end(),
-                          [&](const auto& l) { return l.isKey && equalsIgnoreCase(l.key, key); });
+                          [&](const auto& l) { return l.isKey && equalsIgnoreCase(l.name, key); });
+    if (it == lines.end() && !exactOnly)
+        it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) {
+            return l.isKey && l.key != l.name && equalsIgnoreCase(l.key, key);
+        });
     return it;
 }
-
-std::string safeSection(std::string_view section) {
-    std::string out = oneLine(trim(section));
-    std::replace(out.begin(), out.end(), ']', '_');
-    return out;
-}
-
-} // namespace
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
@@ -130,6 +127,7 @@ IniDocument IniDocument::parse(std::string_view text) {
             !trim(t.substr(0, eq)).empty()) {
             line.isKey = true;
             line.key = std::string(trim(t.substr(0, eq)));
+            line.name = unescapeKey(line.key);
             line.value = std::string(trim(t.substr(eq + 1)));
         }
         doc.sections_.back().lines.push_back(std::move(line));
@@ -153,7 +151,9 @@ std::string IniDocument::serialize() const {
     return out;
 }
 
-IniDocument::Section* IniDocument::findSection(std::string_view name) {
+// A name is looked up as setValue stores it, so a name with "]" is found again.
+IniDocument::Section* IniDocument::findSection(std::string_view wanted) {
+    const std::string name = safeSection(wanted);
     for (Section& s : sections_)
         if (equalsIgnoreCase(s.name, name) && (!name.empty() || &s == &sections_.front())) return &s;
     return nullptr;
@@ -166,7 +166,7 @@ const IniDocument::Section* IniDocument::findSection(std::string_view name) cons
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
     const Section* s = findSection(section);
     if (!s) return std::nullopt;
-    auto it = findKeyLine(s->lines, key);
+    auto it = findKeyLine(s->lines, key, false);
     if (it == s->lines.end()) return std::nullopt;
     return it->value;
 }
@@ -175,7 +175,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     std::string k = escapeKey(key);
     std::string v = oneLine(value);
     // Look the section up by the name it is stored under, so a name with "]" is not added again each time.
-    Section* s = findSection(safeSection(section));
+    Section* s = findSection(section);
     if (!s) {
         if (sections_.empty()) sections_.push_back({});
         Section fresh;
@@ -183,7 +183,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
         sections_.push_back(std::move(fresh));
         s = &sections_.back();
     }
-    if (auto it = findKeyLine(s->lines, key); it != s->lines.end()) {
+    if (auto it = findKeyLine(s->lines, key, keysApartByCase_); it != s->lines.end()) {
         it->value = v;
         it->raw = it->key + "=" + v;
         return;
@@ -191,6 +191,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     Line line;
     line.isKey = true;
     line.key = k;
+    line.name = std::string(key);
     line.value = v;
     line.raw = k + "=" + v;
     // New keys go after the section's last key, before trailing blank lines.
@@ -203,7 +204,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 bool IniDocument::removeKey(std::string_view section, std::string_view key) {
     Section* s = findSection(section);
     if (!s) return false;
-    auto it = findKeyLine(s->lines, key);
+    auto it = findKeyLine(s->lines, key, false);
     if (it == s->lines.end()) return false;
     s->lines.erase(it);
     return true;
@@ -212,8 +213,9 @@ bool IniDocument::removeKey(std::string_view section, std::string_view key) {
 bool IniDocument::removeSection(std::string_view section) {
     // A document built empty has not even the lead section to skip.
     if (sections_.empty()) return false;
+    const std::string name = safeSection(section);
     for (auto it = sections_.begin() + 1; it < sections_.end(); ++it) {
-        if (equalsIgnoreCase(it->name, section)) {
+        if (equalsIgnoreCase(it->name, name)) {
             sections_.erase(it);
             return true;
         }
@@ -232,12 +234,20 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
     std::vector<std::string> out;
     if (const Section* s = findSection(section))
         for (const Line& l : s->lines)
-            if (l.isKey) out.push_back(unescapeKey(l.key));
+            if (l.isKey) out.push_back(l.name);
     return out;
 }
 
 bool IniDocument::hasSection(std::string_view section) const {
     return findSection(section) != nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (const Section* s = findSection(section))
+        for (const Line& l : s->lines)
+            if (l.isKey) out.emplace_back(l.name, l.value);
+    return out;
 }
 
 } // namespace platform

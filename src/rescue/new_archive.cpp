@@ -232,10 +232,9 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         } else if (found->second->UncompressedSize != now->size) {
             f.reason = "the archive holds a different size";
         } else {
-            std::error_code crcError;
-            auto crc = crc::crc32OfFile(f.path, crcError);
+            auto crc = crc::crc32OfFile(f.path);
             if (!crc)
-                f.reason = "it could not be read back: " + crcError.message();
+                f.reason = "it could not be read back: " + crc.failure().message;
             else if (*crc != found->second->CRC32)
                 f.reason = "the archive holds different contents";
             else

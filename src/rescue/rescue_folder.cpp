@@ -11,16 +11,18 @@ namespace fs = std::filesystem;
 
 namespace rescue {
 
-fs::path rescueFolder(std::error_code& error) {
+platform::Result<fs::path> rescueFolder() {
     fs::path folder = shell::dataFolder(shell::DataFolder::Rescue);
-    if (folder.empty()) {
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
-        return {};
-    }
+    if (folder.empty())
+        return platform::Failure::of(std::errc::no_such_file_or_directory,
+                                     "There is no data folder to hold the Rescue folder.");
+    std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return {};
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    return error ? fs::path() : folder;
+    if (!error) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    if (error)
+        return platform::Failure(error, "Cannot prepare the Rescue folder " + folder.string() + ": " +
+                                            error.message() + ".");
+    return folder;
 }
 
 std::string backupBaseName(platform::FileTime when) {

@@ -2,6 +2,7 @@
 // The Rescue folder and the backups in it: where a new backup goes and under
 // which name, the list of backups, the space check and expiry. The folder
 // listing is the only index; nothing here keeps state between calls.
+#include "platform/failure.h"
 #include "platform/file_info.h"
 
 #include <cstdint>
@@ -15,8 +16,9 @@ namespace rescue {
 inline constexpr const char* kBackupExtension = ".rsc";
 
 // The Rescue folder, created when missing and kept private to its owner (the
-// backups hold copies of the user's files). Empty path when there is no data root.
-std::filesystem::path rescueFolder(std::error_code& error);
+// backups hold copies of the user's files). A failure when there is no data root
+// or the folder cannot be made private.
+platform::Result<std::filesystem::path> rescueFolder();
 
 // The name a backup made at `when` gets, without a " (2)" suffix: short date,
 // " (", long time, ")", every "/" and ":" made "-", then ".rsc".

@@ -565,8 +565,8 @@ ApplyReport applyChanges(std::vector<StartupEntry>& entries, StartupSettings& se
         if (settings.value(kRemovalsSection, entryKey(e)) == e.command)
             pruned = settings.removeKey(kRemovalsSection, entryKey(e)) || pruned;
     }
-    std::string error;
-    if (pruned && !settings.save(&error)) report.results.push_back({"ORV10.ini", false, error});
+    if (platform::Status saved = pruned ? settings.save() : platform::Status(); !saved)
+        report.results.push_back({"ORV10.ini", false, saved.failure().message});
 
     for (StartupEntry& e : entries) {
         if (!e.pending()) continue;

@@ -435,8 +435,8 @@ void markTestedRemovals(std::vector<StartupEntry>& entries, StartupSettings& set
         settings.setValue(kRemovalsSection, entryKey(e), e.command);
         e.state = e.loadedState = StateTested;
     }
-    std::string error;
-    if (changed && !settings.save(&error) && warnings) warnings->push_back(error);
+    if (platform::Status saved = changed ? settings.save() : platform::Status(); !saved && warnings)
+        warnings->push_back(saved.failure().message);
 }
 
 } // namespace startup

@@ -206,7 +206,7 @@ bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sec
     // Names and commands are kept as their exact bytes (a line break in a file name
     // would otherwise split or flatten the record).
     auto put = [&](const char* key, const std::string& value) {
-        records.setValue(section, key, StartupSettings::escapeKey(value));
+        records.setValue(section, key, platform::IniDocument::escapeKey(value));
     };
     records.setValue(section, "Escaped", "1");
     records.setValue(section, "Type", std::to_string(typeDigit(e.type)));
@@ -220,7 +220,8 @@ bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sec
     put("Backup", backup);
     records.setValue(section, "System", e.systemCopy ? "1" : "0");
     if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
-    if (!records.save(&message)) {
+    if (platform::Status saved = records.save(); !saved) {
+        message = saved.failure().message;
         if (!backup.empty()) {
             std::string why;
             if (auto copies = openBackupFolder(false, why))
@@ -243,7 +244,8 @@ void forgetRemoval(const std::string& section) {
             if (auto copies = openBackupFolder(false, why)) (void)copies.removeFile(copyName);
     }
     records.eraseSection(section);
-    records.save(&error);
+    if (platform::Status saved = records.save(); !saved)
+        platform::debugLog("Startup Manager removals", saved.failure());
 }
 
 std::vector<RemovedRecord> removedRecords() {
@@ -261,7 +263,7 @@ std::vector<RemovedRecord> removedRecords() {
         bool escaped = records.value(section, "Escaped").value_or("0") == "1";
         auto get = [&](const char* key) {
             std::string v = records.value(section, key).value_or("");
-            return escaped ? StartupSettings::unescapeKey(v) : v;
+            return escaped ? platform::IniDocument::unescapeKey(v) : v;
         };
         r.caption = get("Caption");
         r.name = get("Name");
@@ -306,7 +308,8 @@ bool putBack(const RemovedRecord& found, std::string& message) {
     std::string error;
     StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
     records.eraseSection(found.section);
-    if (!records.save(&error)) message += " (the record could not be cleared: " + error + ")";
+    if (platform::Status saved = records.save(); !saved)
+        message += " (the record could not be cleared: " + saved.failure().message + ")";
     return true;
 }
 

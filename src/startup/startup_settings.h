@@ -1,9 +1,12 @@
 #pragma once
 // The Startup Manager's own settings file (ORV10.ini): window placement,
 // profiles, tested removals. Keys keep whatever a caption holds ("=", blanks,
-// letter case) by escaping on write and unescaping on read; a key written by
-// another program still reads, ignoring case. Saving is atomic, and a file that
-// could not be read is never replaced.
+// letter case: "Foo" and "foo" are two keys); a key written by another program
+// still reads, ignoring case. Saving is atomic, and a file that could not be read
+// is never replaced.
+#include "platform/failure.h"
+#include "platform/ini_document.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,8 +23,8 @@ public:
 
     // Reads the file; a missing file is an empty one. error is set when it exists but cannot be read.
     static StartupSettings load(const std::filesystem::path& path, std::string* error = nullptr);
-    // Writes it back atomically. False (with a message) when it could not be written or was not readable.
-    bool save(std::string* error = nullptr) const;
+    // Writes it back atomically. A failure when it could not be written or was not readable.
+    platform::Status save() const;
 
     const std::filesystem::path& path() const { return path_; }
     std::vector<std::string> sectionNames() const;
@@ -34,27 +37,9 @@ public:
     bool removeKey(std::string_view section, std::string_view key);
     void eraseSection(std::string_view section);
 
-    // The escaping of keys, for tests and for readers of the raw text.
-    static std::string escapeKey(std::string_view key);
-    static std::string unescapeKey(std::string_view raw);
-
 private:
-    struct Line {
-        std::string raw;
-        std::string key; // unescaped
-        std::string value;
-        bool isKey = false;
-    };
-    struct Section {
-        std::string name;
-        std::vector<Line> lines;
-    };
-    Section* find(std::string_view name);
-    const Section* find(std::string_view name) const;
-    Line* findKey(Section& section, std::string_view key);
-
     std::filesystem::path path_;
-    std::vector<Section> sections_;
+    platform::IniDocument doc_;
     bool unreadable_ = false;
 };
 

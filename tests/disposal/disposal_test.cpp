@@ -45,8 +45,7 @@ protected:
         request.contentsCompared = contentsCompared;
         request.allowLastCopy = allowLastCopy;
         if (writesArchive(action)) {
-            std::error_code error;
-            request.archiveTarget = (rescue::rescueFolder(error) / "r.rsc").string();
+            request.archiveTarget = (rescue::rescueFolder().valueOr({}) / "r.rsc").string();
             request.archiveMode = rescue::TargetMode::Rescue;
         }
         DisposalObserver observer;

@@ -71,25 +71,4 @@ TEST(ScanSettings, DatesAreWholeDaysBothIncluded) {
     EXPECT_GT(*s.changedBefore, *platform::fromLocalTime({2024, 12, 31, 23, 59, 59, 999}));
 }
 
-TEST(ScanSettings, Masks) {
-    struct Case {
-        const char* name;
-        const char* mask;
-        bool match;
-    } cases[] = {
-        {"a.txt", "*.*", true},
-        {"README", "*.*", true},
-        {"a.TXT", "*.txt", true},
-        {"a.txt.bak", "*.txt", false},
-        {"a.txt", "?.txt", true},
-        {"ab.txt", "?.txt", false},
-        {"Makefile", "Makefile.*", true},
-        {"x.docx", "*.doc", false},
-        {"report-2024.pdf", "report*.pdf", true},
-        {"aaa", "*a*a*a*", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(matchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
-}
-
 } // namespace

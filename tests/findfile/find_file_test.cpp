@@ -47,21 +47,6 @@ protected:
 
 using Names = std::vector<std::string>;
 
-TEST(FileMaskTest, MatchesWithTheTwoDeviations) {
-    struct Case {
-        const char* mask;
-        const char* text;
-        bool expected;
-    } cases[] = {
-        {"*.txt", "notes.TXT", true}, {"*.txt", "notes.txt.bak", false}, {"a?c", "abc", true},
-        {"a?c", "ac", false},         {"*?.txt", ".txt", true},          {"*??x", "x", true},
-        {"abc?", "abc", true},        {"abc??*", "abc", true},           {"ab*cd", "abxxcd", true},
-        {"ab*cd", "abxxce", false},   {"ÄRGER*", "ärger.doc", true},     {"", "", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileMask(c.mask).matches(c.text), c.expected) << c.mask << " vs " << c.text;
-}
-
 TEST_F(FindFileTest, TargetsParseLevelsMarkersAndRepeatedMasks) {
     TFileCriteria files;
     files.SetFileName("*.TXT; *.txt ;;*.c");
@@ -201,6 +186,36 @@ TEST_F(FindFileTest, DateOnlyAndTimeOnlyLimits) {
     f.Criteria.TimeStamp.ModifiedBefore = 0;
     f.Criteria.Size.Min = 2;
     EXPECT_TRUE(run(f).empty());
+}
+
+// A limit on the creation time meets only files whose birth time is known:
+// where the file system keeps none, the file is left out rather than judged by
+// another time. Other limits are not affected.
+TEST(DateTimeCriteriaTest, UnknownCreationMeetsNoCreationLimit) {
+    const auto when = platform::fromDateTimeValue(45000.5);
+    platform::FileDetails known;
+    known.valid = platform::field::Basic | platform::field::Creation;
+    known.creation = known.lastWrite = known.lastAccess = when;
+    platform::FileDetails unknown = known;
+    unknown.valid &= ~platform::field::Creation;
+    struct Case {
+        const char* what;
+        double createdAfter, modifiedAfter;
+        bool knownMatches, unknownMatches;
+    } cases[] = {
+        {"no limit", 0, 0, true, true},
+        {"created after, met", 44999, 0, true, false},
+        {"created after, not met", 45001, 0, false, false},
+        {"modified after only", 0, 44999, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDateTimeCriteria t;
+        t.CreatedAfter = c.createdAfter;
+        t.ModifiedAfter = c.modifiedAfter;
+        EXPECT_EQ(t.Matches(known), c.knownMatches);
+        EXPECT_EQ(t.Matches(unknown), c.unknownMatches);
+    }
 }
 
 struct ContentCase {
@@ -478,6 +493,9 @@ TEST_F(FindFileTest, ContentMatchesCarryTheirDetailsWhateverTheCriteriaNeed) {
             EXPECT_EQ(d.Size, real->size) << name;
             EXPECT_EQ(d.Attributes, real->attributes) << name;
             EXPECT_EQ(d.ModifiedTime, platform::toDateTimeValue(real->lastWrite)) << name;
+            EXPECT_EQ(d.CreatedTime,
+                      real->creationTime() ? platform::toDateTimeValue(*real->creationTime()) : 0)
+                << name;
         }
         EXPECT_EQ(names, c.expected);
     }

@@ -4,7 +4,6 @@
 
 #include "junk/browsers.h"
 #include "junk/categories.h"
-#include "junk/mask.h"
 #include "junk/rules.h"
 #include "platform/fakes.h"
 
@@ -15,27 +14,6 @@
 namespace {
 
 using namespace orvtest;
-
-TEST(JunkMask, WholeNameIgnoringCaseWithStarAndQuestionMark) {
-    struct Case {
-        const char* name;
-        const char* mask;
-        bool matches;
-    } cases[] = {
-        {"data_0", "*", true},         {"", "*", true},
-        {"data_0", "*.*", false},      {"a.b", "*.*", true},
-        {"name.", "*.", true},         {"name.txt", "*.", false},
-        {"REPORT.DMP", "*.dmp", true}, {"x.dmpx", "*.dmp", false},
-        {"ab.tmp", "??.tmp", true},    {"a.tmp", "??.tmp", false},
-        {"Ärger.LOG", "ä*.log", true}, {"x.log.old", "*.log.old", true},
-        {"aaa", "a*a*a", true},        {"aa", "a*a*a", false},
-        {"[a].txt", "[a].*", true},    {"thumbs.db", "THUMBS.DB", true},
-        {"~$doc.docx", "~*.*", true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(junk::matchesMask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
-    EXPECT_FALSE(junk::MaskSet(std::vector<std::string>{}).matches("anything")) << "no mask matches nothing";
-}
 
 TEST_F(SandboxTest, EveryBoxWithAStepHasNoNoteAndEveryOtherHasOne) {
     JunkHome h(sandbox);

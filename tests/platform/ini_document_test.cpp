@@ -31,6 +31,7 @@ TEST(IniDocument, KeepsCommentsUnknownLinesAndOrder) {
     IniDocument again = IniDocument::parse(doc.serialize());
     EXPECT_EQ(again.value("General", "A"), "3");
     EXPECT_EQ(again.value("General", "new"), "v");
+    EXPECT_EQ(again.value("Odd]Name", "k"), "2");             // found under the name it is stored as
     EXPECT_EQ(again.value("Fresh", "k"), "line1 line2=evil"); // a value can never inject a key
     EXPECT_FALSE(again.value("Fresh", "line2"));
     EXPECT_EQ(again.keys("Other").size(), 0u);

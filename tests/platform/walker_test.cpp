@@ -332,3 +332,32 @@ TEST_F(FileDetailsTest, FileDetailsAttributes) {
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 3u);
 }
+
+// A birth time is reported only where the system gave one, and no other time
+// stands in for it: fstatat (details without creation) has none.
+TEST_F(FileDetailsTest, CreationIsValidOnlyWhenTheSystemGaveABirthTime) {
+    auto file = sandbox.writeFile("f", "x");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    struct statx sx {};
+    ASSERT_EQ(statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx), 0);
+    const bool hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+
+    auto full = fileDetails(file);
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->has(field::Basic | field::Owner));
+    EXPECT_EQ(full->has(field::Creation), hasBirth);
+    EXPECT_EQ(full->creationTime().has_value(), hasBirth);
+    if (hasBirth) {
+        EXPECT_GT(*full->creationTime(), full->lastWrite); // written long before it was born
+    }
+
+    int dir = open(sandbox.work().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    auto cheap = fileDetailsAt(dir, "f", "f", false);
+    close(dir);
+    ASSERT_TRUE(cheap);
+    EXPECT_TRUE(cheap->has(field::Basic | field::Owner));
+    EXPECT_FALSE(cheap->has(field::Creation));
+    EXPECT_FALSE(cheap->creationTime());
+    EXPECT_EQ(cheap->creation, FileTime{});
+}

@@ -14,10 +14,7 @@ namespace {
 
 class RescueTest : public orvtest::SandboxTest {
 protected:
-    fs::path folder() {
-        std::error_code error;
-        return rescueFolder(error);
-    }
+    fs::path folder() { return rescueFolder().valueOr({}); }
     // An archive holding the named files (written by us), then the files deleted.
     std::string backupOf(const std::vector<fs::path>& files) {
         std::vector<std::string> paths;

@@ -81,8 +81,7 @@ TEST_F(ShellSettings, MainWindowSettingsDefaultsAndRoundTrip) {
     s.menuChecks["Compact1"] = true;
     s.placement = {true, 2, 10, 20, 800, 600};
     s.save(st);
-    std::error_code ec;
-    ASSERT_TRUE(st.save(ec));
+    ASSERT_TRUE(st.save());
 
     settings::IniStorage again(settingsFile());
     again.load();

@@ -25,20 +25,14 @@ std::uint32_t crc32(std::string_view data) {
     return c.value();
 }
 
-std::optional<std::uint32_t> crc32OfFile(const std::filesystem::path& path, std::error_code& error) {
+platform::Result<std::uint32_t> crc32OfFile(const std::filesystem::path& path) {
     auto file = platform::File::open(path.string(), platform::OpenMode::ReadNamed);
-    if (!file) {
-        error = file.failure().code;
-        return std::nullopt;
-    }
+    if (!file) return file.failure();
     std::vector<char> buffer(256 * 1024);
     Crc32 c;
     for (;;) {
         auto n = file->read(buffer.data(), buffer.size());
-        if (!n) {
-            error = n.failure().code;
-            return std::nullopt;
-        }
+        if (!n) return n.failure();
         if (*n == 0) break;
         c.update(buffer.data(), *n);
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The standard reflected CRC-32 (IEEE 802.3, as zip and PNG use it), over
 // memory in pieces or over a whole file.
+#include "platform/failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +28,7 @@ private:
 std::uint32_t crc32(std::string_view data);
 
 // CRC-32 of a regular file's whole content. Anything but a regular file (FIFO,
-// device, folder) is refused without being read; nullopt with error set then.
-std::optional<std::uint32_t> crc32OfFile(const std::filesystem::path& path, std::error_code& error);
+// device, folder) is refused without being read; the failure names the file.
+platform::Result<std::uint32_t> crc32OfFile(const std::filesystem::path& path);
 
 } // namespace crc

@@ -1,7 +1,6 @@
 #include "components/settings/ini_storage.h"
 
 #include "platform/atomic_file.h"
-#include "platform/known_folders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,14 +75,18 @@ IniStorage::LoadStatus IniStorage::load() {
     return LoadStatus::Loaded;
 }
 
-bool IniStorage::save(std::error_code& error) {
-    if (file_.has_parent_path() && !platform::ensureFolder(file_.parent_path())) {
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
+platform::Status IniStorage::save() {
+    if (file_.has_parent_path()) {
+        const std::filesystem::path folder = file_.parent_path();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder)) {
+            if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+            return platform::Failure(ec, "Cannot create the folder " + folder.string() + ": " + ec.message() +
+                                             ".");
+        }
     }
-    platform::Status written = platform::writeFileAtomically(file_, doc_.serialize());
-    if (!written) error = written.failure().code;
-    return bool(written);
+    return platform::writeFileAtomically(file_, doc_.serialize());
 }
 
 std::string IniStorage::readString(const std::string& section, const std::string& key,

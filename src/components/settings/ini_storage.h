@@ -2,6 +2,7 @@
 // The suite's INI settings storage: typed reads with defaults over an
 // IniDocument, and an atomic save. Loading never writes, so a damaged or
 // foreign file stays as it is until the user's settings are saved again.
+#include "platform/failure.h"
 #include "platform/ini_document.h"
 
 #include <filesystem>
@@ -27,7 +28,7 @@ public:
 
     LoadStatus load();
     // Writes the document to the file atomically, creating its folder.
-    bool save(std::error_code& error);
+    platform::Status save();
 
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // "TRUE", "YES", "Y" (and "1") are true; "FALSE", "NO", "N" (and "0") are false; anything else gives def.

@@ -694,42 +694,4 @@ void SecretString::wipe() {
     value.clear();
 }
 
-bool matchesMask(const std::string& name, const std::string& mask) {
-    auto norm = [](std::string s, bool trim) {
-        if (trim) {
-            auto b = s.find_first_not_of(' ');
-            auto e = s.find_last_not_of(' ');
-            s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-        }
-        for (char& c : s) {
-            if (c == '\\')
-                c = '/';
-            else if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return s;
-    };
-    std::string n = norm(name, false), m = norm(mask, true);
-    if (m.size() >= 3 && m.compare(m.size() - 3, 3, "*.*") == 0)
-        m.resize(m.size() - 2); // "*.*" means every name, dotted or not
-    // Glob with backtracking to the last star: linear in practice.
-    std::size_t ni = 0, mi = 0, starM = std::string::npos, starN = 0;
-    while (ni < n.size()) {
-        if (mi < m.size() && (m[mi] == '?' || m[mi] == n[ni])) {
-            ++ni, ++mi;
-        } else if (mi < m.size() && m[mi] == '*') {
-            starM = mi++;
-            starN = ni;
-        } else if (starM != std::string::npos) {
-            mi = starM + 1;
-            ni = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (mi < m.size() && m[mi] == '*')
-        ++mi;
-    return mi == m.size();
-}
-
 } // namespace zip

@@ -7,6 +7,8 @@
 // the archive's folder and renamed over it only when complete, so a failed or
 // cancelled change leaves the archive as it was. Not thread-safe: one operation
 // at a time per instance; Cancel() may be called from any thread.
+#include "platform/wildcard.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -302,6 +304,8 @@ private:
 
 // True when name matches the mask (* any run of characters, ? one; case and '/'
 // versus '\' ignored; "*.*" matches every name).
-bool matchesMask(const std::string& name, const std::string& mask);
+inline bool matchesMask(const std::string& name, const std::string& mask) {
+    return platform::matchesMask(name, mask, platform::mask::Zip);
+}
 
 } // namespace zip

@@ -141,8 +141,9 @@ private:
 };
 
 std::filesystem::path rescueFolder() {
-    std::error_code error;
-    return rescue::rescueFolder(error);
+    auto folder = rescue::rescueFolder();
+    if (!folder) platform::debugLog("Rescue folder", folder.failure());
+    return folder.valueOr({});
 }
 
 } // namespace

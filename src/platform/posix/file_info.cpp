@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -44,9 +45,26 @@ FileDetails fromStatx(const struct statx& sx, std::string_view name) {
     d.size = d.kind == FileKind::Regular || d.kind == FileKind::Symlink ? sx.stx_size : 0;
     d.lastWrite = toTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
     d.lastAccess = toTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
-    d.creation =
-        (sx.stx_mask & STATX_BTIME) ? toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : d.lastWrite;
-    d.change = (sx.stx_mask & STATX_CTIME) ? toTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec) : d.lastWrite;
+    // statx says which fields the file system filled; a birth time is the one often missing.
+    const std::pair<unsigned, std::uint32_t> filled[] = {
+        {STATX_TYPE, field::Kind},
+        {STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS, field::Attributes},
+        {STATX_SIZE, field::Size},
+        {STATX_MTIME, field::LastWrite},
+        {STATX_ATIME, field::LastAccess},
+        {STATX_INO, field::Identity},
+        {STATX_UID, field::Owner},
+        {STATX_BLOCKS, field::Allocated},
+        {STATX_NLINK, field::Links},
+        {STATX_CTIME, field::Change},
+    };
+    for (auto [bits, f] : filled)
+        if ((sx.stx_mask & bits) == bits) d.valid |= f;
+    if (sx.stx_mask & STATX_CTIME) d.change = toTime(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+    if (sx.stx_mask & STATX_BTIME) {
+        d.creation = toTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+        d.valid |= field::Creation;
+    }
     d.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     d.inode = sx.stx_ino;
     d.owner = sx.stx_uid;
@@ -64,7 +82,7 @@ FileDetails fromStat(const struct stat& st, std::string_view name) {
                  : 0;
     d.lastWrite = toTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     d.lastAccess = toTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-    d.creation = d.lastWrite;
+    d.valid = field::Basic | field::Owner | field::Change; // stat has no birth time
     d.change = toTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     d.device = st.st_dev;
     d.inode = st.st_ino;

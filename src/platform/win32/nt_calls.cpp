@@ -179,8 +179,9 @@ std::optional<FileDetails> detailsOf(HANDLE handle, DWORD& error) {
     d.change = d.lastWrite;
     d.device = info.dwVolumeSerialNumber;
     d.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    d.owner = 0;
+    d.owner = 0; // Windows owners are SIDs: not read
     d.links = info.nNumberOfLinks;
+    d.valid = field::Basic | field::Creation;
     FILE_STANDARD_INFO standard{};
     d.allocated = GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)
                       ? static_cast<std::uint64_t>(standard.AllocationSize.QuadPart)

@@ -41,8 +41,9 @@ QString q(const std::string& s) {
 }
 
 std::filesystem::path folder() {
-    std::error_code error;
-    return rescue::rescueFolder(error);
+    auto folder = rescue::rescueFolder();
+    if (!folder) platform::debugLog("Rescue Center", folder.failure());
+    return folder.valueOr({});
 }
 
 // Lets the window breathe during a restore and asks what to do with a file in the way.

@@ -122,9 +122,9 @@ void TMain_f::saveSettings() {
     stored.menuChecks["Compact1"] = Compact1->isChecked();
     stored.placement = ui::capturePlacement(this);
     stored.save(storage_);
-    std::error_code ec;
     // A settings file that cannot be written must not stop the closing.
-    if (!storage_.save(ec)) platform::debugLog("saving the settings", ec.message());
+    if (platform::Status saved = storage_.save(); !saved)
+        platform::debugLog("saving the settings", saved.failure());
 }
 
 void TMain_f::showEvent(QShowEvent* e) {

@@ -173,8 +173,8 @@ void TfrmMain::btnSaveClick(int tag) {
             return;
     }
     startup::saveProfile(settings_, name.toStdString(), tag, entries_);
-    std::string error;
-    if (!settings_.save(&error)) host().dialogs().inform(this, kCaption, fromStd(error), ui::Icon::Error);
+    if (platform::Status saved = settings_.save(); !saved)
+        host().dialogs().inform(this, kCaption, fromStd(saved.failure().message), ui::Icon::Error);
     fillProfiles(name);
 }
 
@@ -227,8 +227,8 @@ void TfrmMain::btnDelProfClick() {
     int row = lbProfs->row(item);
     settings_ = startup::StartupSettings::load(startup::StartupSettings::defaultPath());
     startup::deleteProfile(settings_, name.toStdString());
-    std::string error;
-    if (!settings_.save(&error)) host().dialogs().inform(this, kCaption, fromStd(error), ui::Icon::Error);
+    if (platform::Status saved = settings_.save(); !saved)
+        host().dialogs().inform(this, kCaption, fromStd(saved.failure().message), ui::Icon::Error);
     fillProfiles();
     if (lbProfs->count() > 0) lbProfs->setCurrentRow(std::min(row, lbProfs->count() - 1));
     showProfile();
@@ -306,6 +306,6 @@ void TfrmMain::SaveFormPlacement() {
     QList<int> sizes = splProfiles->sizes();
     s.setValue(kPlacementSection, "Panel4Width",
                std::to_string(sizes.isEmpty() ? 96 : std::max(96, sizes[0])));
-    std::string error;
-    if (!s.save(&error)) platform::debugLog("Startup Manager placement", error);
+    if (platform::Status saved = s.save(); !saved)
+        platform::debugLog("Startup Manager placement", saved.failure());
 }

@@ -32,8 +32,8 @@ TEST_F(IniStorageTest, ValuesSurviveASaveAndLoad) {
         " lead", "trail ", "\"quoted\"", "two\nlines", "back\\slash", "caf\xE9 not utf-8", "", "a=b;c"};
     st.writeList("S", "list", tricky);
     st.writeString("S", "plain", "C:\\path\\");
-    std::error_code ec;
-    ASSERT_TRUE(st.save(ec)) << ec.message();
+    platform::Status saved = st.save();
+    ASSERT_TRUE(saved) << saved.failure().message;
     IniStorage again(file);
     ASSERT_EQ(again.load(), IniStorage::LoadStatus::Loaded);
     EXPECT_EQ(again.readList("S", "list"), tricky);
@@ -58,4 +58,15 @@ TEST_F(IniStorageTest, DamagedOrUnreadableFileIsNotTouchedByLoading) {
         EXPECT_EQ(locked.readInt("S", "k", 5), 5);
         chmod(file.c_str(), 0600);
     }
+}
+
+// A folder that cannot be made (a file stands where it should be) is named in the failure.
+TEST_F(IniStorageTest, ASaveThatCannotMakeItsFolderSaysWhy) {
+    auto blocker = sandbox.writeFile("blocker", "x");
+    IniStorage st(blocker / "s.ini");
+    st.writeString("S", "k", "v");
+    platform::Status saved = st.save();
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.failure().message.find(blocker.string()), std::string::npos) << saved.failure().message;
+    EXPECT_EQ(orvtest::readFile(blocker), "x");
 }

@@ -251,20 +251,6 @@ TEST_F(DamageTest, TestCountsFolderEntriesAsPassed) {
     EXPECT_EQ(z.successCount(), 4);
 }
 
-TEST(ZipMasks, MatchLikeTheWindowsCallersExpect) {
-    struct Case {
-        const char* name;
-        const char* mask;
-        bool match;
-    };
-    for (const Case& c : {Case{"docs/a.txt", "*.*", true}, Case{"README", "*.*", true},
-                          Case{"docs/a.txt", " docs\\a.txt ", true}, Case{"Docs/A.TXT", "docs/a.txt", true},
-                          Case{"docs/a.txt", "docs\\*.*", true}, Case{"other/a.txt", "docs/*.*", false},
-                          Case{"docs/a.txt", "*.log", false}, Case{"a1.txt", "a?.txt", true},
-                          Case{"a12.txt", "a?.txt", false}, Case{"docs/", "docs/", true}})
-        EXPECT_EQ(zip::matchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
-}
-
 TEST(Crc32, KnownValuesAndFiles) {
     EXPECT_EQ(crc::crc32("123456789"), 0xCBF43926u);
     EXPECT_EQ(crc::crc32(""), 0u);
@@ -274,9 +260,13 @@ TEST(Crc32, KnownValuesAndFiles) {
     EXPECT_EQ(pieces.value(), 0xCBF43926u);
     orvtest::Sandbox box;
     auto file = box.writeFile("c.bin", noiseData(600 * 1024));
-    std::error_code ec;
-    EXPECT_EQ(crc::crc32OfFile(file, ec), crc::crc32(readFile(file)));
-    EXPECT_FALSE(crc::crc32OfFile(box.work(), ec)); // a folder is refused
+    auto whole = crc::crc32OfFile(file);
+    ASSERT_TRUE(whole) << whole.failure().message;
+    EXPECT_EQ(*whole, crc::crc32(readFile(file)));
+    auto folder = crc::crc32OfFile(box.work()); // a folder is refused, by name
+    ASSERT_FALSE(folder);
+    EXPECT_NE(folder.failure().message.find(box.work().string()), std::string::npos)
+        << folder.failure().message;
 }
 
 } // namespace

@@ -197,8 +197,7 @@ TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLe
     EXPECT_EQ(info->windowTitle(), "Information");
     EXPECT_EQ(info->ProgressBar1->value(), 100);
     EXPECT_EQ(info->Button1->text(), "Close");
-    std::error_code error;
-    auto backups = rescue::listBackups(rescue::rescueFolder(error));
+    auto backups = rescue::listBackups(rescue::rescueFolder().valueOr({}));
     ASSERT_EQ(backups.size(), 1u);
     part<QToolButton>("btnRescueCenter")->click();
     TRescue_f* center = Disposal_c->rescueCenter();
@@ -242,8 +241,7 @@ TEST_F(DisposalCommandsTest, TheThreeOrphanItemsShareOneSettingAndOffKeepsTheLon
 
 TEST_F(DisposalCommandsTest, ManageRescueRefusesWhenTheAllowanceIsFull) {
     Main_f->findChild<QSpinBox*>("spMaxDisk")->setValue(50);
-    std::error_code error;
-    fs::path big = rescue::rescueFolder(error) / "big.rsc";
+    fs::path big = rescue::rescueFolder().valueOr({}) / "big.rsc";
     { std::ofstream(big) << ""; }
     fs::resize_file(big, 50000000);
     mark({1});

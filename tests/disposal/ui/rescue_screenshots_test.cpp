@@ -28,8 +28,7 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
     QDir().mkpath(dir);
     ui::installDataFiles();
     start(false);
-    std::error_code error;
-    fs::path folder = rescue::rescueFolder(error);
+    fs::path folder = rescue::rescueFolder().valueOr({});
     const char* names[] = {"12-11-2026 (9-14-02 AM).rsc", "12-13-2026 (4-51-37 PM).rsc",
                            "12-15-2026 (8-02-10 AM).rsc"};
     int hours = 100;

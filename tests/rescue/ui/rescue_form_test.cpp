@@ -28,8 +28,7 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         start(false);
-        std::error_code error;
-        folder = rescue::rescueFolder(error);
+        folder = rescue::rescueFolder().valueOr({});
     }
     // A backup of the named files (which are then deleted), written at `age` before now.
     fs::path backup(const std::string& name, const std::vector<fs::path>& files, std::chrono::hours age) {
