@@ -28,7 +28,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
-#include <QTableView>
 #include <QTreeWidget>
 
 #include <map>
