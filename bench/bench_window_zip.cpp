@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 using namespace benchwindow;
 
 int windowZipExtract(const std::string& archive, const std::string& dir) {
-    useScratchHome();
     application();
     const fs::path ourDir = fs::absolute(dir) / "window";
     const fs::path engineDir = fs::absolute(dir) / "engine";

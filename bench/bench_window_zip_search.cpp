@@ -29,7 +29,6 @@ public:
 };
 
 int windowZipSearch(const std::string& list, const std::string& pattern) {
-    useScratchHome();
     application();
     auto records = zipmanager::readCatalogue(list);
     if (!records) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the Zip file Manager's window benches share: an application made once,
-// a scratch home for the settings the windows read and write (never the
-// caller's), scripted answers, and the main window with the page shown.
+// What the Zip file Manager's window benches add to the shared window support:
+// the main window with the page shown.
+#include "bench_window_support.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/work_form.h"
@@ -24,59 +24,11 @@
 namespace benchwindow {
 
 // Answers as a person who replaces files and reads the final message.
-class BenchDialogs : public ui::DialogService {
-public:
-    QStringList shown;
-    ui::Button ask(QWidget*, const QString&, const QString&, unsigned buttons, ui::Icon) override {
-        return (buttons & ui::Yes) ? ui::Yes : ui::Ok;
-    }
-    void inform(QWidget*, const QString&, const QString& text, ui::Icon) override { shown << text; }
-    std::optional<QString> chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    std::optional<QStringList> openFiles(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&,
-                                    bool) override {
-        return {};
-    }
-    std::optional<QString> askText(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
+using BenchDialogs = bench::ReadingDialogs;
 
-// One application for every run of --repeat; left to the process's end, since Qt's own statics are
-// gone by the time a static application would be destroyed.
+// The application, made once, with the settings in a scratch home (never the caller's).
 inline QApplication& application() {
-    static int argc = 1;
-    static char name[] = "orv-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-inline std::filesystem::path scratchHome() {
-    return std::filesystem::temp_directory_path() / ("orv-bench-window-" + std::to_string(getpid()));
-}
-
-// A scratch home for the settings the windows read and write, removed at exit.
-inline void useScratchHome() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    const std::filesystem::path home = scratchHome();
-    std::filesystem::create_directories(home);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(scratchHome(), ec);
-    });
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        setenv(variable, home.c_str(), 1);
-    setenv("ORV_REGISTRY_DIR", (home / "registry").c_str(), 1);
-    setenv("ORV_DATA_ROOT", (home / "data").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return bench::windowApplication();
 }
 
 // The main window as the program makes it, with the Zip file Manager page shown; the dialogs answer
