@@ -3,8 +3,10 @@
 #include "support/isolation.h"
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,9 +36,18 @@ TEST(ThreadsTest, ParallelForRunsEveryItemOnce) {
 // from between stops handing out items.
 TEST(ThreadsTest, ParallelForStopsOnAnExceptionOrWhenAsked) {
     std::atomic<std::size_t> ran{0};
+    std::atomic<bool> thrown{false};
+    // Later items wait for the throw, so a thread held up between taking item
+    // 100 and running it cannot let the others finish everything first.
     auto throwing = [&](std::size_t i) {
         ran.fetch_add(1);
-        if (i == 100) throw std::runtime_error("item 100");
+        if (i == 100) {
+            thrown = true;
+            throw std::runtime_error("item 100");
+        }
+        while (i > 100 && !thrown.load())
+            std::this_thread::yield();
+        if (i > 100) std::this_thread::sleep_for(std::chrono::microseconds(100));
     };
     EXPECT_THROW(parallelFor(100000, 4, throwing, {}, 1), std::runtime_error);
     EXPECT_LT(ran.load(), 100000u);
