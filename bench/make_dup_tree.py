@@ -6,8 +6,9 @@ below DIR so the scan's default depth of 3 covers it. Of the files:
   ~12% camera-style names (IMG_0001.JPG ...) shared by files of other sizes,
    ~5% same name and size but other contents,
    ~3% same contents under another name (found by jdupes only).
-Sizes are log-normal (median about 8 KB, at most 4 MB).
-usage: make_dup_tree.py DIR [FILES] [SEED]"""
+Sizes are log-normal (median about 8 KB with the default MU of 9.0, at most
+4 MB); MU 8.0 keeps a tree of 1,000,000 files near 11 GB instead of 29 GB.
+usage: make_dup_tree.py DIR [FILES] [SEED] [MU]"""
 import os
 import random
 import sys
@@ -17,12 +18,13 @@ def main():
     root = sys.argv[1]
     total = int(sys.argv[2]) if len(sys.argv) > 2 else 110000
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+    mu = float(sys.argv[4]) if len(sys.argv) > 4 else 9.0
     folders = [os.path.join(root, "t%02d" % t, "s%02d" % s) for t in range(40) for s in range(25)]
     for f in folders:
         os.makedirs(f, exist_ok=True)
 
     def size():
-        return max(1, min(4 << 20, int(rng.lognormvariate(9.0, 1.6))))
+        return max(1, min(4 << 20, int(rng.lognormvariate(mu, 1.6))))
 
     def put(folder, name, data):
         with open(os.path.join(folder, name), "wb") as fh:

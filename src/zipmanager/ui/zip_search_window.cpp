@@ -63,14 +63,19 @@ void setBold(QTreeWidgetItem* item) {
     item->setFont(0, f);
 }
 
-// Often enough that rows are seen to come, rarely enough that laying out the list (every row of it, at
-// each insertion) costs little beside the search.
+// Often enough that rows are seen to come while the list is still short of a screenful; after that, new
+// rows land below what is seen and each batch only repaints the list and moves its scroll bar.
 constexpr int kPublishIntervalMs = 100;
+constexpr int kPublishIntervalFullMs = 500;
+// Each turn of the event loop paints what changed and, on a busy machine, hands the processor away:
+// often enough for Cancel and a moving busy window, no oftener.
+constexpr int kEventIntervalMs = 25;
 
 // Hits go to the model as they come and are shown in batches.
 class ResultCollector : public ArchiveSearchObserver {
 public:
     ResultCollector(::ui::BusyJob& job, TZipSearch_f& window) : job_(job), window_(window) {
+        job_.setEventInterval(kEventIntervalMs);
         published_.start();
     }
     void archiveStarted(const std::string& path, std::size_t index, std::size_t total) override {
@@ -95,8 +100,13 @@ public:
 
 private:
     void publishIfDue() {
-        if (published_.elapsed() < kPublishIntervalMs) return;
-        if (window_.results()->publish()) window_.lvSearch->show();
+        if (published_.elapsed() < (screenFull_ ? kPublishIntervalFullMs : kPublishIntervalMs)) return;
+        QTableView& list = *window_.lvSearch;
+        const bool laidOut = list.isVisible(); // a list shown just now gets its size at the next turn
+        if (window_.results()->publish()) {
+            list.show();
+            screenFull_ = laidOut && list.rowAt(list.viewport()->height() - 1) >= 0;
+        }
         published_.start();
     }
 
@@ -104,6 +114,7 @@ private:
     TZipSearch_f& window_;
     QElapsedTimer published_;
     bool newArchive_ = true;
+    bool screenFull_ = false; // the list shows as many rows as it has room for
 };
 
 } // namespace
