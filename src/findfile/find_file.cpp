@@ -203,8 +203,12 @@ void TFindFile::searchFolder(const std::shared_ptr<platform::FolderReader>& dirH
     if (target.Recursive && enter && opened && (target.MaxLevel == 0 || level < target.MaxLevel)) {
         for (std::size_t i = 0; i < items.size() && !stopping(); ++i) {
             platform::FileKind kind = items[i].kind;
-            if (kind == platform::FileKind::Unknown ||
-                (kind == platform::FileKind::Directory && subfolderOffAttrs_)) {
+            if (kind == platform::FileKind::Directory && subfolderOffAttrs_ &&
+                !(subfolderOffAttrs_ & platform::kAttributesFromDetails)) {
+                // The listing tells these (a hidden name, say): no stat per folder.
+                if (platform::listedAttributes(kind, items[i].name) & subfolderOffAttrs_) continue;
+            } else if (kind == platform::FileKind::Unknown ||
+                       (kind == platform::FileKind::Directory && subfolderOffAttrs_)) {
                 // A stat of its own: the candidates' details belong to the pending job.
                 const auto d = dir.details(items[i].name);
                 if (!d) continue;

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -155,6 +157,31 @@ Status FolderReader::openChild(const FolderReader& parent, const std::string& na
 }
 
 Status FolderReader::readAll(std::vector<FolderItem>& out) {
+#ifdef __linux__
+    // The folder's own descriptor read directly: fdopendir would cost a
+    // duplicate, a stat and two fcntl calls per folder, a third of a name search.
+    if (lseek(fd_, 0, SEEK_SET) != 0) return systemFailure("read the folder", path_);
+    static thread_local char buffer[64 * 1024];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, fd_, buffer, sizeof buffer);
+        if (n == 0) return {};
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return systemFailure("read the folder", path_);
+        }
+        // Each record: inode (8 bytes), offset (8), record length (2), type (1), name.
+        for (long at = 0; at < n;) {
+            unsigned short length = 0;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            if (length < 20 || at + length > n) return systemFailure("read the folder", path_, EIO);
+            const auto type = static_cast<unsigned char>(buffer[at + 18]);
+            const char* name = buffer + at + 19;
+            at += length;
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+                out.push_back({name, kindFromDirent(type)});
+        }
+    }
+#else
     // fdopendir takes the descriptor; give it a duplicate so details() and
     // openChild() keep working after the listing is closed.
     int dupFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
@@ -176,6 +203,7 @@ Status FolderReader::readAll(std::vector<FolderItem>& out) {
     closedir(dir);
     if (err != 0) return systemFailure("read the folder", path_, err);
     return {};
+#endif
 }
 
 Result<FileDetails> FolderReader::details(const std::string& name, bool withCreation) const {
