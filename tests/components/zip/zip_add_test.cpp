@@ -104,6 +104,44 @@ TEST_F(ZipAddTest, UpdateReportsWhatItSkippedAndCreateNewRefusesAnExistingFile) 
     EXPECT_EQ(reported(zip::AddOutcome::Skipped), std::vector<std::string>{"two.txt"});
 }
 
+// Entry names are relative with '/' between parts, as zip and 7z store them: never a
+// drive, a share or a root, however the added path is written.
+TEST_F(ZipAddTest, EntryNamesAreRelativeWithSlashesHoweverThePathIsWritten) {
+    const fs::path file = sandbox.writeFile("a/b.txt", "b");
+    const std::string whole = file.relative_path().generic_string(); // below the root, drive or share
+    const std::string work = sandbox.work().string();
+    struct Case {
+        std::string label, spec, rootDir;
+        std::set<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"the path as the system writes it", file.string(), "", {whole}},
+        {"the path with '/'", file.generic_string(), "", {whole}},
+        {"below the root folder", file.string(), sandbox.work().generic_string(), {"a/b.txt"}},
+        {"a folder below the root folder", (sandbox.work() / "a").string(), work, {"a/", "a/b.txt"}},
+    };
+#ifdef _WIN32
+    std::string upper = work;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    cases.push_back({"a root folder written in another case", file.string(), upper, {"a/b.txt"}});
+    cases.push_back({"the long form of the path", "\\\\?\\" + file.string(), "", {whole}});
+#endif
+    for (const Case& c : cases) {
+        fs::path archive = sandbox.work() / "names.zip";
+        fs::remove(archive);
+        z.setZipFileName(archive.string());
+        z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
+        z.rootDir = c.rootDir;
+        z.fSpecArgs = {c.spec};
+        zip::Error error = z.Add();
+        ASSERT_FALSE(error) << c.label << ": " << error.message;
+        EXPECT_EQ(names(), c.expected) << c.label;
+        for (const auto& e : z.entries())
+            EXPECT_EQ(e.RawName.find_first_of(":\\"), std::string::npos) << c.label << ": " << e.RawName;
+    }
+}
+
 TEST_F(ZipAddTest, RenameRefusesNamesThatWouldLoseOrHideAnEntry) {
     z.setZipFileName((sandbox.work() / "n.zip").string());
     z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
