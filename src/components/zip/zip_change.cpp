@@ -47,6 +47,18 @@ bool isBelow(const std::string& path, const std::string& folder) {
            (isSeparator(folder.back()) || isSeparator(path[folder.size()]));
 }
 
+std::string absolute(const std::string& path) {
+#ifdef _WIN32
+    // A share ("\\server\share\...") or a long-form path is absolute already, and the
+    // library would take "\\server" for a root folder and drop one separator.
+    if (path.size() > 2 && isSeparator(path[0]) && isSeparator(path[1]))
+        return platform::withoutTrailingSeparator(path);
+#endif
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path, ec).lexically_normal().string();
+    return p.size() > 1 ? platform::withoutTrailingSeparator(p) : p;
+}
+
 // A path as an entry name, as zip and 7z store it: relative with '/' between parts, never
 // a drive, a share, a root, "." or "..". Only on Windows is '\' a separator; on Linux it
 // belongs to the name.
@@ -150,12 +162,6 @@ public:
     int failures = 0;
 
 private:
-    static std::string absolute(const std::string& path) {
-        std::error_code ec;
-        auto p = std::filesystem::absolute(path, ec).lexically_normal().string();
-        return p.size() > 1 ? platform::withoutTrailingSeparator(p) : p;
-    }
-
     void missing(const std::string& item, const std::error_code& ec) {
         failed(item, "", ec.message(), ErrorCode::NotFound);
     }
@@ -264,6 +270,10 @@ std::vector<platform::FileIdentity> archiveFiles(const std::string& path, int vo
 }
 
 } // namespace
+
+std::string storedNameFor(const std::string& path) {
+    return entryNameFrom(absolute(path));
+}
 
 struct ZipMaster::Impl {
     // Writes the plan over the archive and reloads its directory.

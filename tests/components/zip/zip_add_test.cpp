@@ -75,7 +75,8 @@ TEST_F(ZipAddTest, TwoFilesUnderOneStoredNameAreReportedNotDropped) {
     z.fSpecArgs = {(sandbox.work() / "a/readme.txt").string(), (sandbox.work() / "b/readme.txt").string()};
     zip::Error error = z.Add();
     EXPECT_EQ(error.code, zip::ErrorCode::PartlyFailed) << error.message;
-    EXPECT_NE(error.message.find("b/readme.txt"), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(fs::path("b/readme.txt").make_preferred().string()), std::string::npos)
+        << error.message;
     EXPECT_EQ(reported(zip::AddOutcome::Stored), std::vector<std::string>{"readme.txt"});
     EXPECT_EQ(reported(zip::AddOutcome::Failed), std::vector<std::string>{"readme.txt"});
     // Move deleted only the stored one.
@@ -125,7 +126,6 @@ TEST_F(ZipAddTest, EntryNamesAreRelativeWithSlashesHoweverThePathIsWritten) {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return std::toupper(c); });
     cases.push_back({"a root folder written in another case", file.string(), upper, {"a/b.txt"}});
-    cases.push_back({"the long form of the path", "\\\\?\\" + file.string(), "", {whole}});
 #endif
     for (const Case& c : cases) {
         fs::path archive = sandbox.work() / "names.zip";
@@ -140,6 +140,28 @@ TEST_F(ZipAddTest, EntryNamesAreRelativeWithSlashesHoweverThePathIsWritten) {
         for (const auto& e : z.entries())
             EXPECT_EQ(e.RawName.find_first_of(":\\"), std::string::npos) << c.label << ": " << e.RawName;
     }
+}
+
+TEST(ZipStoredNames, NoDriveShareRootOrDotDot) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/a/b.txt", "a/b.txt"},
+        {"/a/./c/../b.txt", "a/b.txt"},
+        {"/../a/b.txt", "a/b.txt"},
+#ifdef _WIN32
+        {"C:\\a\\b.txt", "a/b.txt"},
+        {"z:/a\\b.txt", "a/b.txt"},
+        {"\\\\server\\share\\a\\b.txt", "a/b.txt"},
+        {"\\\\?\\C:\\a\\b.txt", "a/b.txt"},
+        {"\\\\?\\UNC\\server\\share\\a\\b.txt", "a/b.txt"},
+#else
+        {"/a\\b.txt", "a\\b.txt"}, // a backslash is part of a Linux name
+#endif
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zip::storedNameFor(c.path), c.name) << c.path;
 }
 
 TEST_F(ZipAddTest, RenameRefusesNamesThatWouldLoseOrHideAnEntry) {
