@@ -215,14 +215,16 @@ Marks MarkAllButKept(std::span<const TCloneRecord> rows, KeepRule rule, const Ke
     const std::string folder =
         facts.folder.empty() ? std::string() : platform::withTrailingSeparator(facts.folder);
     if (rule == KeepRule::InFolder && folder.empty()) return marks;
-    const char sep = platform::separator();
+    // Windows takes both separators, and a path read from a list file may hold either.
+    auto isSeparator = [sep = platform::separator()](char c) { return c == '/' || c == sep; };
+    auto sameChar = [&](char a, char b) { return a == b || (isSeparator(a) && isSeparator(b)); };
     auto judge = [&](const TCloneRecord& r) {
         Judged j;
         if (row.info.needsTimes && facts.lastWrite) j.lastWrite = facts.lastWrite(r);
-        j.depth = static_cast<std::size_t>(std::count(r.FileName.begin(), r.FileName.end(), sep));
+        j.depth = static_cast<std::size_t>(std::count_if(r.FileName.begin(), r.FileName.end(), isSeparator));
         j.nameLength = characters(platform::fileNamePart(r.FileName));
         j.inFolder = !folder.empty() && r.FileName.size() > folder.size() &&
-                     r.FileName.compare(0, folder.size(), folder) == 0;
+                     std::equal(folder.begin(), folder.end(), r.FileName.begin(), sameChar);
         return j;
     };
     for (std::size_t begin = 0; begin < rows.size();) {

@@ -27,10 +27,7 @@ std::size_t NewArchiveResult::heldCount() const {
 }
 
 std::string storedNameOf(const std::string& path) {
-    std::error_code error;
-    std::string name = fs::absolute(path, error).lexically_normal().generic_string();
-    std::size_t first = name.find_first_not_of('/');
-    return first == std::string::npos ? std::string() : name.substr(first);
+    return zip::storedNameFor(path);
 }
 
 namespace {

@@ -233,8 +233,8 @@ bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newNa
 }
 
 // Removes a companion folder that an entry just left, when nothing else is in it.
-void dropEmptyCompanion(const fs::path& folder) {
-    if (folder != userFolder(StateDisabled) && folder != userFolder(StatePacked)) return;
+void dropEmptyCompanion(const StartupEntry& e, const fs::path& folder) {
+    if (folder != entryFolder(e.type, StateDisabled) && folder != entryFolder(e.type, StatePacked)) return;
     std::error_code ec;
     if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
 }
@@ -368,7 +368,7 @@ bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& me
 
 ChangeResult applyFolder(StartupEntry& e) {
     fs::path from = e.path;
-    fs::path autostart = userFolder(StateEnabled);
+    fs::path autostart = entryFolder(e.type, StateEnabled);
     fs::path userCopy = autostart / e.name;
     if (!entryExists(from))
         return failed(
@@ -391,7 +391,7 @@ ChangeResult applyFolder(StartupEntry& e) {
             forgetRemoval(section); // it was not removed, so there is nothing to restore
             return failed(e, message);
         }
-        dropEmptyCompanion(from.parent_path());
+        dropEmptyCompanion(e, from.parent_path());
         return done(e);
     }
     if (placeIndex(e.state) == placeIndex(e.loadedState) && !e.hiddenInPlace) return done(e);
@@ -425,7 +425,7 @@ ChangeResult applyFolder(StartupEntry& e) {
         }
         if (e.loadedState >= StatePacked && e.state < StatePacked) {
             if (!discard(e, message)) return fail(message);
-            dropEmptyCompanion(from.parent_path());
+            dropEmptyCompanion(e, from.parent_path());
         }
         return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
     }
@@ -433,7 +433,7 @@ ChangeResult applyFolder(StartupEntry& e) {
     if (e.state == StateEnabled) {
         if (!e.hiddenInPlace) {
             if (!moveEntry(e, autostart, newName, message)) return failed(e, message);
-            dropEmptyCompanion(from.parent_path());
+            dropEmptyCompanion(e, from.parent_path());
             from = autostart / newName;
         }
         if (desktop && !unhideUserCopy(e, from, message)) return failed(e, message);
@@ -447,19 +447,20 @@ ChangeResult applyFolder(StartupEntry& e) {
             if (!writeEntry(e, autostart / newName, hideDesktopText(*text), mode, message))
                 return fail(message);
             if (!removeFile(e, from, message)) return fail(message);
-            dropEmptyCompanion(from.parent_path());
+            dropEmptyCompanion(e, from.parent_path());
         } else if (desktop) {
             // A link here is replaced by the hidden copy: its target (a menu entry) stays as it is.
             auto text = readStartupFile(from);
             if (!text || !writeEntry(e, from, hideDesktopText(*text), mode, message))
                 return failed(e, message.empty() ? "Cannot read " + from.string() : message);
         } else {
-            if (!moveEntry(e, userFolder(StateDisabled), newName, message)) return failed(e, message);
-            dropEmptyCompanion(from.parent_path());
+            if (!moveEntry(e, entryFolder(e.type, StateDisabled), newName, message))
+                return failed(e, message);
+            dropEmptyCompanion(e, from.parent_path());
         }
     } else {
-        if (!moveEntry(e, userFolder(StatePacked), newName, message)) return failed(e, message);
-        dropEmptyCompanion(from.parent_path());
+        if (!moveEntry(e, entryFolder(e.type, StatePacked), newName, message)) return failed(e, message);
+        dropEmptyCompanion(e, from.parent_path());
     }
     return done(e, renamedNote(e.name, newName.empty() ? e.name : newName));
 }
@@ -541,6 +542,8 @@ ChangeResult applyEntryChange(StartupEntry& e) {
     case EntryType::MachineServices:
     case EntryType::MachineRun:
     case EntryType::UserRun:
+    case EntryType::MachineRunOnce:
+    case EntryType::UserRunOnce:
         return applyRegistry(e);
     case EntryType::UserFolder:
     case EntryType::CommonFolder:

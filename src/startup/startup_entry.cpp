@@ -30,6 +30,8 @@ const TypeInfo& typeInfo(EntryType type) {
         {"6", "All users", "Any user logs on", "Common Startup Group"},
         {"8", "Current user only", "Current user logs on", "User service (systemd)"},
         {"8", "All users", "Any user logs on", "Service for all users (systemd)"},
+        {"4", "All users", "Next time any user logs on", "Registry (Machine RunOnce)"},
+        {"5", "Current user only", "Next time the current user logs on", "Registry (Per-User RunOnce)"},
     }};
     return table[static_cast<std::size_t>(type)];
 }

@@ -23,8 +23,10 @@ enum class EntryType {
     CommonFolder = 6,    // the system's autostart folders (shadowed by user copies)
     UserUnit = 7,        // the user's systemd units that start at login (read-only)
     SystemUnit = 8,      // units enabled for every user (read-only)
+    MachineRunOnce = 9,  // HKLM ...\RunOnce (emulated store)
+    UserRunOnce = 10,    // HKCU ...\RunOnce (emulated store)
 };
-inline constexpr int kEntryTypeCount = 9;
+inline constexpr int kEntryTypeCount = 11;
 
 // States as the list shows them (the row's state image).
 enum EntryState {

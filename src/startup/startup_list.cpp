@@ -133,11 +133,27 @@ void readIniGroup(EntryType type, std::vector<StartupEntry>& out) {
     }
 }
 
+// A Startup folder and its two siblings as they are, enabled place, disabled place, packed place.
+void readFolderGroup(EntryType type, std::vector<StartupEntry>& out, std::vector<std::string>* warnings) {
+    for (int state : {StateEnabled, StateDisabled, StatePacked}) {
+        fs::path folder = entryFolder(type, state);
+        for (const auto& item : sortedEntries(folder, warnings))
+            out.push_back(readFolderEntry(folder, item.name, type, state));
+    }
+}
+
 // The autostart folders: system files first (shadowed by a user file of the
 // same name, which then gives the entry its command and state), then the
 // user's own files, each group read enabled place, disabled place, packed place.
+// Windows shadows nothing: the all-users Startup folder and the user's are two
+// groups, each with its own siblings.
 void readFolderGroups(std::vector<StartupEntry>& common, std::vector<StartupEntry>& user,
                       std::vector<std::string>* warnings) {
+    if (platform::separator() == '\\') {
+        readFolderGroup(EntryType::CommonFolder, common, warnings);
+        readFolderGroup(EntryType::UserFolder, user, warnings);
+        return;
+    }
     std::map<std::string, fs::path> systemFiles; // file name -> the file that wins
     std::vector<std::string> systemOrder;
     for (const fs::path& folder : commonFolders()) {
@@ -395,7 +411,9 @@ std::vector<StartupEntry> listStartupItems(StartupSettings& settings, const List
     iniGroup(EntryType::IniLoad);
     iniGroup(EntryType::IniRun);
     registryGroup(EntryType::MachineRun);
+    registryGroup(EntryType::MachineRunOnce);
     registryGroup(EntryType::UserRun);
+    registryGroup(EntryType::UserRunOnce);
     std::vector<StartupEntry> common, user;
     readFolderGroups(common, user, warnings);
     addGroup(std::move(common));

@@ -20,30 +20,35 @@ std::string iniKey(EntryType type, int state) {
 
 std::string registryPath(EntryType type, int state) {
     static const char* suffix[] = {"", "-", "X"};
-    std::string base = type == EntryType::MachineServices
-                           ? "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunServices"
-                           : "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-    return base + suffix[placeIndex(state)];
+    const char* key = type == EntryType::MachineServices ? "RunServices"
+                      : isRunOnce(type)                  ? "RunOnce"
+                                                         : "Run";
+    return std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\") + key + suffix[placeIndex(state)];
 }
 
 bool isMachineHive(EntryType type) {
-    return type == EntryType::MachineServices || type == EntryType::MachineRun;
+    return type == EntryType::MachineServices || type == EntryType::MachineRun ||
+           type == EntryType::MachineRunOnce;
 }
 
-std::filesystem::path userFolder(int state) {
-    std::filesystem::path autostart = platform::knownFolder(platform::KnownFolder::UserStartup);
-    if (autostart.empty()) return {};
-    switch (placeIndex(state)) {
-    case 0:
-        return autostart;
-    case 1:
-        return autostart.parent_path() / kDisabledFolderName;
-    default:
-        return autostart.parent_path() / kRemovalsFolderName;
-    }
+bool isRunOnce(EntryType type) {
+    return type == EntryType::MachineRunOnce || type == EntryType::UserRunOnce;
 }
 
 namespace {
+
+// A Startup folder (state 1) or its sibling for the state.
+std::filesystem::path placeBeside(const std::filesystem::path& startup, int state) {
+    if (startup.empty()) return {};
+    switch (placeIndex(state)) {
+    case 0:
+        return startup;
+    case 1:
+        return startup.parent_path() / kDisabledFolderName;
+    default:
+        return startup.parent_path() / kRemovalsFolderName;
+    }
+}
 
 // Windows has one all-users Startup folder, real Run keys and WIN.INI, and no
 // user service manager.
@@ -68,6 +73,10 @@ std::vector<std::filesystem::path> folderList(const std::string& list, const cha
 
 } // namespace
 
+std::filesystem::path userFolder(int state) {
+    return placeBeside(platform::knownFolder(platform::KnownFolder::UserStartup), state);
+}
+
 std::vector<std::filesystem::path> commonFolders() {
     const char* fixed = std::getenv("ORV_COMMON_AUTOSTART");
     if ((fixed && *fixed) || onWindows()) {
@@ -77,6 +86,12 @@ std::vector<std::filesystem::path> commonFolders() {
     }
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     return folderList(dirs && *dirs ? dirs : "/etc/xdg", "autostart");
+}
+
+std::filesystem::path entryFolder(EntryType type, int state) {
+    if (type != EntryType::CommonFolder || !onWindows()) return userFolder(state);
+    std::vector<std::filesystem::path> common = commonFolders();
+    return common.empty() ? std::filesystem::path() : placeBeside(common.front(), state);
 }
 
 std::filesystem::path userUnitFolder() {
@@ -103,11 +118,13 @@ std::string locationText(EntryType type, int state) {
     case EntryType::MachineServices:
     case EntryType::MachineRun:
     case EntryType::UserRun:
+    case EntryType::MachineRunOnce:
+    case EntryType::UserRunOnce:
         return std::string(isMachineHive(type) ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") +
                registryPath(type, state) + emulated;
     case EntryType::UserFolder:
     case EntryType::CommonFolder:
-        return userFolder(state).string();
+        return entryFolder(type, state).string();
     case EntryType::UserUnit:
         return userUnitFolder().string();
     case EntryType::SystemUnit:

@@ -22,6 +22,8 @@ std::string iniKey(EntryType type, int state);
 // Registry key path below its hive ("SOFTWARE\...\Run", "...\Run-", "...\RunX").
 std::string registryPath(EntryType type, int state);
 bool isMachineHive(EntryType type);
+// The RunOnce keys: the system runs each value once at the next logon and deletes it.
+bool isRunOnce(EntryType type);
 
 // The user's autostart folder and its siblings, by state.
 std::filesystem::path userFolder(int state);
@@ -29,6 +31,10 @@ std::filesystem::path userFolder(int state);
 // when set, else "autostart" in every folder of $XDG_CONFIG_DIRS (default /etc/xdg).
 // On Windows the all-users Startup folder; the unit folders below are empty there.
 std::vector<std::filesystem::path> commonFolders();
+// The folder a folder entry of this type lives in, in a state. On Windows the all-users
+// Startup folder has its own siblings and its entries move between them (which needs the
+// rights to change that folder); here its entries change through the user's folders.
+std::filesystem::path entryFolder(EntryType type, int state);
 // $XDG_CONFIG_HOME/systemd/user
 std::filesystem::path userUnitFolder();
 // The folders of units set up for every user, most important first:

@@ -148,7 +148,7 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
         message = "The record's file name \"" + r.original + "\" is not a plain file name.";
         return false;
     }
-    fs::path folder = userFolder(r.state);
+    fs::path folder = entryFolder(r.type, r.state);
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
     std::string name = freeName(folder, original);
@@ -293,6 +293,8 @@ bool putBack(const RemovedRecord& found, std::string& message) {
     case EntryType::MachineServices:
     case EntryType::MachineRun:
     case EntryType::UserRun:
+    case EntryType::MachineRunOnce:
+    case EntryType::UserRunOnce:
         ok = putBackInRegistry(found, message);
         break;
     case EntryType::UserFolder:

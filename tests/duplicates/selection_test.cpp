@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -95,24 +96,43 @@ struct KeepCase {
     std::vector<std::size_t> marks;
 };
 
+std::string withBackslashes(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// Each case as written; on Windows also with the rows' paths, then the folder, written with
+// '\' (a list file may hold either separator, and the folder may come from elsewhere).
 void checkKeepRule(KeepRule rule, const std::vector<KeepCase>& cases, const std::string& folder = {}) {
-    for (const auto& c : cases) {
-        std::vector<TCloneRecord> rows;
-        std::map<std::string, int> times;
-        for (const Row& r : c.rows) {
-            TCloneRecord record{r.path, "10", "T", "", 0, 1, r.group, int(rows.size() + 1), ""};
-            record.Reference = r.reference;
-            rows.push_back(record);
-            times[r.path] = r.time;
+    struct Spelling {
+        const char* label;
+        bool rowsBackslashed, folderBackslashed;
+    };
+    std::vector<Spelling> spellings = {{"as written", false, false}};
+#ifdef _WIN32
+    spellings.push_back({"rows with '\\'", true, false});
+    spellings.push_back({"folder with '\\'", false, true});
+#endif
+    for (const Spelling& spelling : spellings) {
+        for (const auto& c : cases) {
+            std::vector<TCloneRecord> rows;
+            std::map<std::string, int> times;
+            for (const Row& r : c.rows) {
+                std::string path = spelling.rowsBackslashed ? withBackslashes(r.path) : r.path;
+                TCloneRecord record{path, "10", "T", "", 0, 1, r.group, int(rows.size() + 1), ""};
+                record.Reference = r.reference;
+                rows.push_back(record);
+                times[path] = r.time;
+            }
+            KeepFacts facts;
+            facts.folder = spelling.folderBackslashed ? withBackslashes(folder) : folder;
+            facts.lastWrite = [&](const TCloneRecord& r) -> std::optional<platform::FileTime> {
+                int t = times.at(r.FileName);
+                if (t < 0) return std::nullopt;
+                return platform::FileTime(std::chrono::seconds(t));
+            };
+            EXPECT_EQ(marked(MarkAllButKept(rows, rule, facts)), c.marks) << c.what << ", " << spelling.label;
         }
-        KeepFacts facts;
-        facts.folder = folder;
-        facts.lastWrite = [&](const TCloneRecord& r) -> std::optional<platform::FileTime> {
-            int t = times.at(r.FileName);
-            if (t < 0) return std::nullopt;
-            return platform::FileTime(std::chrono::seconds(t));
-        };
-        EXPECT_EQ(marked(MarkAllButKept(rows, rule, facts)), c.marks) << c.what;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/profile.h"
 #include "startup/startup_removed.h"
 
+#include <fstream>
+
 namespace startuptest {
 namespace {
 
@@ -166,6 +168,95 @@ TEST_F(Apply, RemovedEntriesCanBeRestored) {
     std::string message;
     EXPECT_FALSE(startup::restoreRemoved("Reg", -1, message));
 }
+
+// The RunOnce keys of both hives are listed after their Run keys and are disabled, packed,
+// removed and restored as the Run keys are, each in its own companion keys.
+TEST_F(Apply, RunOnceEntriesAreShownChangedRemovedAndRestored) {
+    const std::string runOnce = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    auto valueIn = [&](RegistryHive hive, const std::string& suffix, const std::string& name) {
+        auto key = RegistryKey::open(hive, runOnce + suffix);
+        return key ? key->readString(name) : std::nullopt;
+    };
+    setValue(runOnce, "Finish", "setup.exe /finish", RegistryHive::LocalMachine);
+    setValue(kRun, "Tray", "tray.exe");
+    setValue(runOnce, "Once", "once.exe");
+    setValue(runOnce + "-", "Off", "off.exe");
+    auto entries = list();
+    EXPECT_EQ(summary(entries),
+              (std::vector<std::string>{"9 1 Finish", "4 1 Tray", "10 1 Once", "10 2 Off"}));
+    EXPECT_EQ(entry(entries, "Off", EntryType::UserRunOnce)
+                  .location.rfind("HKEY_CURRENT_USER\\" + runOnce + "-", 0),
+              0u);
+
+    change(entry(entries, "Once", EntryType::UserRunOnce), startup::StateDisabled);
+    change(entry(entries, "Off", EntryType::UserRunOnce), startup::StateEnabled);
+    change(entry(entries, "Finish", EntryType::MachineRunOnce), startup::StatePacked);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(valueIn(RegistryHive::CurrentUser, "-", "Once"), "once.exe");
+    EXPECT_EQ(valueIn(RegistryHive::CurrentUser, "", "Off"), "off.exe");
+    EXPECT_EQ(valueIn(RegistryHive::LocalMachine, "X", "Finish"), "setup.exe /finish");
+    EXPECT_EQ(valueIn(RegistryHive::LocalMachine, "", "Finish"), std::nullopt);
+    EXPECT_EQ(runValue("", "Tray"), "tray.exe") << "the Run key is another place";
+
+    restart();
+    entries = list();
+    change(entry(entries, "Finish", EntryType::MachineRunOnce), startup::StateRemove);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_FALSE(RegistryKey::open(RegistryHive::LocalMachine, runOnce + "X"));
+    EXPECT_TRUE(startup::findEntries(list(), "Finish").empty());
+
+    std::string message;
+    ASSERT_TRUE(startup::restoreRemoved("Finish", startup::typeDigit(EntryType::MachineRunOnce), message))
+        << message;
+    EXPECT_EQ(valueIn(RegistryHive::LocalMachine, "X", "Finish"), "setup.exe /finish");
+}
+
+#ifdef _WIN32
+// Windows shadows nothing: the all-users Startup folder's entries move between that
+// folder's own siblings, which takes the rights to change it. A change the system
+// refuses is reported with its reason and leaves the entry where it was.
+TEST_F(Apply, AllUsersStartupEntriesMoveBetweenTheirOwnFolders) {
+    const fs::path commonDisabled = common().parent_path() / startup::kDisabledFolderName;
+    const fs::path commonRemovals = common().parent_path() / startup::kRemovalsFolderName;
+    writeIn(common(), "tool.bat", "@echo tool");
+    auto entries = list();
+    EXPECT_EQ(summary(entries), std::vector<std::string>{"6 1 *tool.bat"});
+    EXPECT_FALSE(entry(entries, "*tool.bat", EntryType::CommonFolder).readOnly);
+    {
+        std::ifstream held(common() / "tool.bat"); // open without leave to delete or rename it
+        change(entry(entries, "*tool.bat", EntryType::CommonFolder), startup::StateDisabled);
+        auto report = apply(entries);
+        ASSERT_EQ(report.results.size(), 1u);
+        EXPECT_FALSE(report.results[0].ok);
+        EXPECT_NE(report.results[0].message.find((common() / "tool.bat").string()), std::string::npos)
+            << report.results[0].message;
+    }
+    EXPECT_EQ(summary(list()), std::vector<std::string>{"6 1 *tool.bat"});
+
+    entries = list();
+    change(entry(entries, "*tool.bat", EntryType::CommonFolder), startup::StateDisabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(orvtest::readFile(commonDisabled / "tool.bat"), "@echo tool");
+    EXPECT_FALSE(fs::exists(disabledFolder())) << "the user's folders are another place";
+    entries = list();
+    EXPECT_EQ(summary(entries), std::vector<std::string>{"6 2 *tool.bat"});
+
+    change(entry(entries, "*tool.bat", EntryType::CommonFolder), startup::StatePacked);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_TRUE(fs::exists(commonRemovals / "tool.bat"));
+    EXPECT_FALSE(fs::exists(commonDisabled)) << "an emptied sibling goes";
+    restart();
+    entries = list();
+    change(entry(entries, "*tool.bat", EntryType::CommonFolder), startup::StateRemove);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_FALSE(fs::exists(commonRemovals / "tool.bat"));
+
+    std::string message;
+    ASSERT_TRUE(startup::restoreRemoved("*tool.bat", startup::typeDigit(EntryType::CommonFolder), message))
+        << message;
+    EXPECT_EQ(orvtest::readFile(commonRemovals / "tool.bat"), "@echo tool");
+}
+#endif
 
 // Re-enabling a tested entry drops its Removals record.
 TEST_F(Apply, EnablingATestedEntryPrunesItsRecord) {

@@ -27,6 +27,71 @@ std::string nameKey(std::string name) {
     return name;
 }
 
+bool isSeparator(char c) {
+    return c == '/' || c == platform::separator();
+}
+
+// Windows names differ only in case and in which separator they use.
+bool sameNameChar(char a, char b) {
+#ifdef _WIN32
+    if (isSeparator(a) && isSeparator(b)) return true;
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+#else
+    return a == b;
+#endif
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() &&
+           std::equal(folder.begin(), folder.end(), path.begin(), sameNameChar) &&
+           (isSeparator(folder.back()) || isSeparator(path[folder.size()]));
+}
+
+std::string absolute(const std::string& path) {
+#ifdef _WIN32
+    // A share ("\\server\share\...") or a long-form path is absolute already, and the
+    // library would take "\\server" for a root folder and drop one separator.
+    if (path.size() > 2 && isSeparator(path[0]) && isSeparator(path[1]))
+        return platform::withoutTrailingSeparator(path);
+#endif
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path, ec).lexically_normal().string();
+    return p.size() > 1 ? platform::withoutTrailingSeparator(p) : p;
+}
+
+// A path as an entry name, as zip and 7z store it: relative with '/' between parts, never
+// a drive, a share, a root, "." or "..". Only on Windows is '\' a separator; on Linux it
+// belongs to the name.
+std::string entryNameFrom(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // "\\?\C:\..." and "\\?\UNC\server\share\..." are long forms of "C:\..." and "\\server\share\...".
+    if (path.rfind("//?/", 0) == 0 || path.rfind("//./", 0) == 0) {
+        path.erase(0, 4);
+        if (path.size() > 4 && std::equal(path.begin(), path.begin() + 4, "UNC/", sameNameChar))
+            path.replace(0, 3, "/");
+    }
+    if (path.rfind("//", 0) == 0) {
+        std::size_t server = path.find('/', 2);
+        std::size_t share = server == std::string::npos ? server : path.find('/', server + 1);
+        path.erase(0, share == std::string::npos ? path.size() : share);
+    } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        path.erase(0, 2);
+    }
+#endif
+    std::string name;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        std::string_view part(path.data() + start, end - start);
+        start = end + 1;
+        if (part.empty() || part == "." || part == "..") continue;
+        if (!name.empty()) name += '/';
+        name += part;
+    }
+    return name;
+}
+
 // The open archive as it is on disk now (it may have changed since it was opened).
 // A missing archive is an empty one unless it must exist; an unreadable one is an
 // error, never overwritten.
@@ -97,12 +162,6 @@ public:
     int failures = 0;
 
 private:
-    static std::string absolute(const std::string& path) {
-        std::error_code ec;
-        auto p = std::filesystem::absolute(path, ec).lexically_normal().string();
-        return p.size() > 1 ? platform::withoutTrailingSeparator(p) : p;
-    }
-
     void missing(const std::string& item, const std::error_code& ec) {
         failed(item, "", ec.message(), ErrorCode::NotFound);
     }
@@ -124,14 +183,7 @@ private:
             name = platform::fileNamePart(path);
         } else {
             std::string root = z_.rootDir.empty() ? std::string() : absolute(z_.rootDir);
-            if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                (root.back() == '/' || path[root.size()] == '/'))
-                name = path.substr(root.size());
-            else
-                name = path;
-            // Stored names never start at the root (no drive, no leading separator).
-            std::size_t first = name.find_first_not_of('/');
-            name = first == std::string::npos ? std::string() : name.substr(first);
+            name = entryNameFrom(!root.empty() && isBelow(path, root) ? path.substr(root.size()) : path);
         }
         if (folder && !name.empty()) name += '/';
         return name;
@@ -218,6 +270,10 @@ std::vector<platform::FileIdentity> archiveFiles(const std::string& path, int vo
 }
 
 } // namespace
+
+std::string storedNameFor(const std::string& path) {
+    return entryNameFrom(absolute(path));
+}
 
 struct ZipMaster::Impl {
     // Writes the plan over the archive and reloads its directory.

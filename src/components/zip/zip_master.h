@@ -302,6 +302,10 @@ private:
     std::unique_ptr<struct Directory> directory_; // raw records behind entries_
 };
 
+// The name Add stores a file under with AddDirNames and no rootDir: its absolute path
+// with '/' between parts and no drive, share or root.
+std::string storedNameFor(const std::string& path);
+
 // True when name matches the mask (* any run of characters, ? one; case and '/'
 // versus '\' ignored; "*.*" matches every name).
 inline bool matchesMask(const std::string& name, const std::string& mask) {

@@ -75,7 +75,8 @@ TEST_F(ZipAddTest, TwoFilesUnderOneStoredNameAreReportedNotDropped) {
     z.fSpecArgs = {(sandbox.work() / "a/readme.txt").string(), (sandbox.work() / "b/readme.txt").string()};
     zip::Error error = z.Add();
     EXPECT_EQ(error.code, zip::ErrorCode::PartlyFailed) << error.message;
-    EXPECT_NE(error.message.find("b/readme.txt"), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find(fs::path("b/readme.txt").make_preferred().string()), std::string::npos)
+        << error.message;
     EXPECT_EQ(reported(zip::AddOutcome::Stored), std::vector<std::string>{"readme.txt"});
     EXPECT_EQ(reported(zip::AddOutcome::Failed), std::vector<std::string>{"readme.txt"});
     // Move deleted only the stored one.
@@ -102,6 +103,65 @@ TEST_F(ZipAddTest, UpdateReportsWhatItSkippedAndCreateNewRefusesAnExistingFile) 
     ASSERT_FALSE(z.Add());
     EXPECT_EQ(reported(zip::AddOutcome::Stored), std::vector<std::string>{"one.txt"});
     EXPECT_EQ(reported(zip::AddOutcome::Skipped), std::vector<std::string>{"two.txt"});
+}
+
+// Entry names are relative with '/' between parts, as zip and 7z store them: never a
+// drive, a share or a root, however the added path is written.
+TEST_F(ZipAddTest, EntryNamesAreRelativeWithSlashesHoweverThePathIsWritten) {
+    const fs::path file = sandbox.writeFile("a/b.txt", "b");
+    const std::string whole = file.relative_path().generic_string(); // below the root, drive or share
+    const std::string work = sandbox.work().string();
+    struct Case {
+        std::string label, spec, rootDir;
+        std::set<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"the path as the system writes it", file.string(), "", {whole}},
+        {"the path with '/'", file.generic_string(), "", {whole}},
+        {"below the root folder", file.string(), sandbox.work().generic_string(), {"a/b.txt"}},
+        {"a folder below the root folder", (sandbox.work() / "a").string(), work, {"a/", "a/b.txt"}},
+    };
+#ifdef _WIN32
+    std::string upper = work;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    cases.push_back({"a root folder written in another case", file.string(), upper, {"a/b.txt"}});
+#endif
+    for (const Case& c : cases) {
+        fs::path archive = sandbox.work() / "names.zip";
+        fs::remove(archive);
+        z.setZipFileName(archive.string());
+        z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
+        z.rootDir = c.rootDir;
+        z.fSpecArgs = {c.spec};
+        zip::Error error = z.Add();
+        ASSERT_FALSE(error) << c.label << ": " << error.message;
+        EXPECT_EQ(names(), c.expected) << c.label;
+        for (const auto& e : z.entries())
+            EXPECT_EQ(e.RawName.find_first_of(":\\"), std::string::npos) << c.label << ": " << e.RawName;
+    }
+}
+
+TEST(ZipStoredNames, NoDriveShareRootOrDotDot) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/a/b.txt", "a/b.txt"},
+        {"/a/./c/../b.txt", "a/b.txt"},
+        {"/../a/b.txt", "a/b.txt"},
+#ifdef _WIN32
+        {"C:\\a\\b.txt", "a/b.txt"},
+        {"z:/a\\b.txt", "a/b.txt"},
+        {"\\\\server\\share\\a\\b.txt", "a/b.txt"},
+        {"\\\\?\\C:\\a\\b.txt", "a/b.txt"},
+        {"\\\\?\\UNC\\server\\share\\a\\b.txt", "a/b.txt"},
+#else
+        {"/a\\b.txt", "a\\b.txt"}, // a backslash is part of a Linux name
+#endif
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zip::storedNameFor(c.path), c.name) << c.path;
 }
 
 TEST_F(ZipAddTest, RenameRefusesNamesThatWouldLoseOrHideAnEntry) {

@@ -399,7 +399,7 @@ TEST_F(ZipWriteTest, NamesWithoutRootDirDropTheLeadingSeparator) {
     z.addOptions = zip::AddDirNames;
     z.fSpecArgs = {(src / "readme.txt").string()};
     ASSERT_FALSE(z.Add());
-    std::string expected = (src / "readme.txt").string().substr(1);
+    std::string expected = (src / "readme.txt").relative_path().generic_string();
     EXPECT_EQ(z.entries().at(0).FileName, expected);
 
     // Without directory names only the file name is kept.
