@@ -10,20 +10,6 @@ using namespace win32;
 
 namespace {
 
-// Where a write to path really lands: a link is followed to its final target
-// (which may not exist yet), so the link itself stays a link.
-std::filesystem::path finalTarget(const std::filesystem::path& path) {
-    std::filesystem::path at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
-        std::filesystem::path link = std::filesystem::read_symlink(at, ec);
-        if (ec) return at;
-        at = link.is_absolute() ? link : at.parent_path() / link;
-    }
-    return at;
-}
-
 std::wstring randomPart() {
     static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937_64 random(std::random_device{}());
@@ -34,12 +20,6 @@ std::wstring randomPart() {
 }
 
 } // namespace
-
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
-
-AtomicFile::~AtomicFile() {
-    discard();
-}
 
 Status AtomicFile::open() {
     discard();
@@ -105,13 +85,6 @@ void AtomicFile::discard() {
     fd_ = -1;
     if (!temp_.empty()) DeleteFileW(temp_.c_str());
     temp_.clear();
-}
-
-Status writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-    AtomicFile file(path);
-    if (Status opened = file.open(); !opened) return opened;
-    if (Status written = file.write(data); !written) return written;
-    return file.commit();
 }
 
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
