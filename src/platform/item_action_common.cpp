@@ -20,11 +20,13 @@ Failure refuse(const std::string& path, std::error_code code, const std::string&
     return {code, why, path};
 }
 
-// The components of a relative path; false on "", ".", ".." or an empty part.
+// The components of a relative path (split at "/" and the native separator);
+// false on "", ".", ".." or an empty part.
 bool splitRelative(std::string_view relative, std::vector<std::string>& parts) {
+    const char separators[] = {'/', separator(), '\0'};
     parts.clear();
     while (!relative.empty()) {
-        std::size_t cut = relative.find('/');
+        std::size_t cut = relative.find_first_of(separators);
         std::string_view part = relative.substr(0, cut);
         if (part.empty() || part == "." || part == "..") return false;
         parts.emplace_back(part);

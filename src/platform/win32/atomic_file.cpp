@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/win32/nt_calls.h"
 
 #include <algorithm>
@@ -37,9 +38,9 @@ Status AtomicFile::open() {
         }
         DWORD err = GetLastError();
         if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
-            return systemFailure("create a file in", fromWide(folder.wstring()), err);
+            return systemFailure("create a file in", utf8Of(folder), err);
     }
-    return systemFailure("create a file in", fromWide(folder.wstring()), ERROR_FILE_EXISTS);
+    return systemFailure("create a file in", utf8Of(folder), ERROR_FILE_EXISTS);
 }
 
 Status AtomicFile::write(std::string_view data) {
@@ -47,15 +48,14 @@ Status AtomicFile::write(std::string_view data) {
         DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
         DWORD written = 0;
         if (fd_ < 0 || !WriteFile(intToHandle(fd_), data.data(), piece, &written, nullptr))
-            return systemFailure("write", fromWide(target_.wstring()),
-                                 fd_ < 0 ? ERROR_INVALID_HANDLE : GetLastError());
+            return systemFailure("write", utf8Of(target_), fd_ < 0 ? ERROR_INVALID_HANDLE : GetLastError());
         data.remove_prefix(written);
     }
     return {};
 }
 
 Status AtomicFile::commit() {
-    if (fd_ < 0) return systemFailure("write", fromWide(target_.wstring()), ERROR_INVALID_HANDLE);
+    if (fd_ < 0) return systemFailure("write", utf8Of(target_), ERROR_INVALID_HANDLE);
     HANDLE h = intToHandle(fd_);
     bool flushed = FlushFileBuffers(h);
     DWORD err = flushed ? 0 : GetLastError();
@@ -63,14 +63,14 @@ Status AtomicFile::commit() {
     fd_ = -1;
     if (!flushed) {
         discard();
-        return systemFailure("write", fromWide(target_.wstring()), err);
+        return systemFailure("write", utf8Of(target_), err);
     }
     DWORD attributes = GetFileAttributesW(final_.c_str());
     bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     if (readOnly)
         SetFileAttributesW(final_.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     if (!MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Failure failed = systemFailure("replace", fromWide(final_.wstring()));
+        Failure failed = systemFailure("replace", utf8Of(final_));
         if (readOnly) SetFileAttributesW(final_.c_str(), attributes);
         discard();
         return failed;
@@ -90,13 +90,13 @@ void AtomicFile::discard() {
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return systemFailure("read", fromWide(path.wstring()));
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("read", utf8Of(path));
     std::string out;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-            Failure failed = systemFailure("read", fromWide(path.wstring()));
+            Failure failed = systemFailure("read", utf8Of(path));
             CloseHandle(h);
             return failed;
         }
