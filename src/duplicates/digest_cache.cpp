@@ -2,6 +2,7 @@
 
 #include "components/crc/crc32.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "shell/data_folders.h"
 
 #include <cstring>
@@ -63,13 +64,13 @@ DigestCache DigestCache::load(const fs::path& path, std::string& note) {
     if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return {};
     auto bytes = platform::readWholeFile(path);
     if (!bytes) {
-        note = "The digest cache " + path.string() + " could not be read (" + bytes.failure().text() +
-               "); every file is read.";
+        note = "The digest cache " + platform::utf8Of(path) + " could not be read (" +
+               bytes.failure().text() + "); every file is read.";
         return {};
     }
     auto cache = parse(*bytes);
     if (!cache) {
-        note = "The digest cache " + path.string() +
+        note = "The digest cache " + platform::utf8Of(path) +
                " is damaged or not ours; it was ignored and every file is read.";
         return {};
     }

@@ -6,6 +6,7 @@
 #include "duplicates/list_files.h"
 #include "platform/atomic_file.h"
 #include "platform/locale_format.h"
+#include "platform/paths.h"
 #include "platform/short_string.h"
 #include "platform/threads.h"
 #include "platform/time_convert.h"
@@ -67,9 +68,9 @@ bool isUnder(std::string_view path, std::string_view folder) {
 // "..", a trailing "/") is searched as one and no file is listed as its own copy.
 std::string resolvedFolder(const std::string& text) {
     std::error_code ec;
-    fs::path p = fs::canonical(text, ec);
+    fs::path p = fs::canonical(platform::pathFromUtf8(text), ec);
     if (ec || !fs::is_directory(p, ec)) return {};
-    return p.string();
+    return platform::utf8Of(p);
 }
 
 bool hiddenAndSystem(std::uint32_t attributes) {
@@ -702,7 +703,7 @@ private:
         }
         if (!learnt) return;
         if (auto saved = cache.save(settings_.digestCache); !saved)
-            result_.notes.push_back("The digest cache " + settings_.digestCache.string() +
+            result_.notes.push_back("The digest cache " + platform::utf8Of(settings_.digestCache) +
                                     " could not be written: " + saved.failure().text());
     }
 

@@ -109,9 +109,9 @@ FolderEntry parseFolder(const std::string& info, bool recursive, std::uint16_t m
     }
     std::string folder = quote == std::string::npos ? trimmed(entry.folder) : unquote(info.substr(quote));
     std::error_code ec;
-    auto full = std::filesystem::absolute(std::filesystem::path(folder), ec);
-    entry.folder =
-        platform::withTrailingSeparator(ec || folder.empty() ? folder : full.lexically_normal().string());
+    auto full = std::filesystem::absolute(platform::pathFromUtf8(folder), ec);
+    entry.folder = platform::withTrailingSeparator(
+        ec || folder.empty() ? folder : platform::utf8Of(full.lexically_normal()));
     return entry;
 }
 

@@ -31,6 +31,10 @@ public:
     void discard();
 
 private:
+    // Where a write to path really lands: a link is followed to its final target
+    // (which may not exist yet), so the link itself stays a link.
+    static std::filesystem::path finalTarget(const std::filesystem::path& path);
+
     std::filesystem::path target_;
     std::filesystem::path final_; // target_ with symlinks followed
     std::filesystem::path temp_;

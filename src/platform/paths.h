@@ -1,6 +1,7 @@
 #pragma once
-// Path pieces as the rest of the suite names them. Paths are byte strings in the
-// native encoding (UTF-8 on Linux); nothing here touches the disk.
+// Path pieces as the rest of the suite names them. Paths are byte strings, UTF-8
+// (on Linux any bytes a name holds); nothing here touches the disk.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,12 @@ std::string withoutTrailingSeparator(std::string_view path);
 
 // The path with exactly one trailing separator.
 std::string withTrailingSeparator(std::string_view path);
+
+// A path from the suite's UTF-8 text, and the text of a path. On Windows a path is
+// UTF-16, and path(std::string) and string() go through the ANSI code page, which
+// garbles most names: every conversion between UTF-8 and a path goes through these.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string utf8Of(const std::filesystem::path& path);
 
 // True when the bytes form valid UTF-8 (file names on Linux need not).
 bool isValidUtf8(std::string_view text);

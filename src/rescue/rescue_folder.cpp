@@ -2,6 +2,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/locale_format.h"
+#include "platform/paths.h"
 #include "platform/time_convert.h"
 #include "shell/data_folders.h"
 
@@ -20,8 +21,8 @@ platform::Result<fs::path> rescueFolder() {
     fs::create_directories(folder, error);
     if (!error) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     if (error)
-        return platform::Failure(error, "Cannot prepare the Rescue folder " + folder.string() + ": " +
-                                            error.message() + ".");
+        return platform::Failure(error, "Cannot prepare the Rescue folder " + platform::utf8Of(folder) +
+                                            ": " + error.message() + ".");
     return folder;
 }
 

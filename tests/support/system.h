@@ -1,5 +1,6 @@
 #pragma once
 // The few system services the test support needs, one file per system.
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,6 +27,9 @@ void removeSystemStores(const std::filesystem::path& root);
 
 // Runs a command through the system's shell; returns its exit code and stdout.
 int runShell(const std::string& command, std::string* output);
+// The system's side of runShell: the pipe from the command, and its exit code.
+FILE* openShellPipe(const std::string& command);
+int closeShellPipe(FILE* pipe);
 
 // A command that succeeds when an executable of that name can be found.
 std::string findToolCommand(const std::string& name);

@@ -1,6 +1,5 @@
 #include "support/system.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -33,16 +32,12 @@ std::map<std::string, std::string> systemStoreVariables(const std::filesystem::p
 
 void removeSystemStores(const std::filesystem::path&) {}
 
-int runShell(const std::string& command, std::string* output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::array<char, 4096> buffer{};
-    std::string text;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), n);
+FILE* openShellPipe(const std::string& command) {
+    return popen(command.c_str(), "r");
+}
+
+int closeShellPipe(FILE* pipe) {
     int status = pclose(pipe);
-    if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

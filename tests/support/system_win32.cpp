@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -61,17 +60,12 @@ void removeSystemStores(const std::filesystem::path& root) {
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VerlaneTest");
 }
 
-int runShell(const std::string& command, std::string* output) {
-    FILE* pipe = _popen(command.c_str(), "rb");
-    if (!pipe) return -1;
-    std::array<char, 4096> buffer{};
-    std::string text;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), n);
-    int status = _pclose(pipe);
-    if (output) *output = text;
-    return status;
+FILE* openShellPipe(const std::string& command) {
+    return _popen(command.c_str(), "rb");
+}
+
+int closeShellPipe(FILE* pipe) {
+    return _pclose(pipe);
 }
 
 std::string findToolCommand(const std::string& name) {

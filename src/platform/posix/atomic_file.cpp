@@ -11,20 +11,6 @@ namespace platform {
 
 namespace {
 
-// Where a write to path really lands: a symlink is followed to its final
-// target (which may not exist yet), so the link itself stays a link.
-std::filesystem::path finalTarget(const std::filesystem::path& path) {
-    std::filesystem::path at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
-        std::filesystem::path link = std::filesystem::read_symlink(at, ec);
-        if (ec) return at;
-        at = link.is_absolute() ? link : at.parent_path() / link;
-    }
-    return at; // a loop: the rename below fails on it like any other bad path
-}
-
 bool syncFolderOf(const std::filesystem::path& file) {
     std::filesystem::path folder = file.parent_path();
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -34,12 +20,6 @@ bool syncFolderOf(const std::filesystem::path& file) {
     return ok;
 }
 } // namespace
-
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
-
-AtomicFile::~AtomicFile() {
-    discard();
-}
 
 Status AtomicFile::open() {
     discard();
@@ -104,14 +84,6 @@ void AtomicFile::discard() {
     fd_ = -1;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
-}
-
-Status writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-    AtomicFile file(path);
-    Status done = file.open();
-    if (done) done = file.write(data);
-    if (done) done = file.commit();
-    return done;
 }
 
 Result<std::string> readWholeFile(const std::filesystem::path& path) {

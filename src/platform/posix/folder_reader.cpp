@@ -92,26 +92,6 @@ bool isPseudoFileSystem(int fd) {
     return std::find(std::begin(kPseudoMagics), std::end(kPseudoMagics), magic) != std::end(kPseudoMagics);
 }
 
-FolderReader::~FolderReader() {
-    close();
-}
-
-FolderReader::FolderReader(FolderReader&& other) noexcept
-    : fd_(other.fd_), device_(other.device_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        device_ = other.device_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 std::uint64_t FolderReader::mountId() const {
     if (fd_ < 0) return 0;
     posix::MountCheck m = posix::mountOf(fd_);

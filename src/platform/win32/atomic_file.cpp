@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/win32/nt_calls.h"
 
 #include <algorithm>
@@ -10,20 +11,6 @@ using namespace win32;
 
 namespace {
 
-// Where a write to path really lands: a link is followed to its final target
-// (which may not exist yet), so the link itself stays a link.
-std::filesystem::path finalTarget(const std::filesystem::path& path) {
-    std::filesystem::path at = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
-        std::filesystem::path link = std::filesystem::read_symlink(at, ec);
-        if (ec) return at;
-        at = link.is_absolute() ? link : at.parent_path() / link;
-    }
-    return at;
-}
-
 std::wstring randomPart() {
     static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     static thread_local std::mt19937_64 random(std::random_device{}());
@@ -34,12 +21,6 @@ std::wstring randomPart() {
 }
 
 } // namespace
-
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
-
-AtomicFile::~AtomicFile() {
-    discard();
-}
 
 Status AtomicFile::open() {
     discard();
@@ -57,9 +38,9 @@ Status AtomicFile::open() {
         }
         DWORD err = GetLastError();
         if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
-            return systemFailure("create a file in", fromWide(folder.wstring()), err);
+            return systemFailure("create a file in", utf8Of(folder), err);
     }
-    return systemFailure("create a file in", fromWide(folder.wstring()), ERROR_FILE_EXISTS);
+    return systemFailure("create a file in", utf8Of(folder), ERROR_FILE_EXISTS);
 }
 
 Status AtomicFile::write(std::string_view data) {
@@ -67,15 +48,14 @@ Status AtomicFile::write(std::string_view data) {
         DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
         DWORD written = 0;
         if (fd_ < 0 || !WriteFile(intToHandle(fd_), data.data(), piece, &written, nullptr))
-            return systemFailure("write", fromWide(target_.wstring()),
-                                 fd_ < 0 ? ERROR_INVALID_HANDLE : GetLastError());
+            return systemFailure("write", utf8Of(target_), fd_ < 0 ? ERROR_INVALID_HANDLE : GetLastError());
         data.remove_prefix(written);
     }
     return {};
 }
 
 Status AtomicFile::commit() {
-    if (fd_ < 0) return systemFailure("write", fromWide(target_.wstring()), ERROR_INVALID_HANDLE);
+    if (fd_ < 0) return systemFailure("write", utf8Of(target_), ERROR_INVALID_HANDLE);
     HANDLE h = intToHandle(fd_);
     bool flushed = FlushFileBuffers(h);
     DWORD err = flushed ? 0 : GetLastError();
@@ -83,14 +63,14 @@ Status AtomicFile::commit() {
     fd_ = -1;
     if (!flushed) {
         discard();
-        return systemFailure("write", fromWide(target_.wstring()), err);
+        return systemFailure("write", utf8Of(target_), err);
     }
     DWORD attributes = GetFileAttributesW(final_.c_str());
     bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     if (readOnly)
         SetFileAttributesW(final_.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     if (!MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Failure failed = systemFailure("replace", fromWide(final_.wstring()));
+        Failure failed = systemFailure("replace", utf8Of(final_));
         if (readOnly) SetFileAttributesW(final_.c_str(), attributes);
         discard();
         return failed;
@@ -107,23 +87,16 @@ void AtomicFile::discard() {
     temp_.clear();
 }
 
-Status writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-    AtomicFile file(path);
-    if (Status opened = file.open(); !opened) return opened;
-    if (Status written = file.write(data); !written) return written;
-    return file.commit();
-}
-
 Result<std::string> readWholeFile(const std::filesystem::path& path) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return systemFailure("read", fromWide(path.wstring()));
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("read", utf8Of(path));
     std::string out;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-            Failure failed = systemFailure("read", fromWide(path.wstring()));
+            Failure failed = systemFailure("read", utf8Of(path));
             CloseHandle(h);
             return failed;
         }

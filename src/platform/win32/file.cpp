@@ -114,6 +114,20 @@ bool refuseName(Failure& error, std::string_view name, const std::string& folder
     return false;
 }
 
+// Opens the entry name of folder for request without following a link; a name
+// that is not a single component is refused. INVALID_HANDLE_VALUE with error set.
+HANDLE openEntry(const Directory& folder, std::string_view name, const OpenRequest& request, const char* what,
+                 Failure& error) {
+    if (!validName(name)) {
+        refuseName(error, name, folder.path());
+        return INVALID_HANDLE_VALUE;
+    }
+    DWORD err = 0;
+    HANDLE h = openAt(handleOf(folder.nativeHandle()), name, request, err);
+    if (h == INVALID_HANDLE_VALUE) error = failure(err, what, folder.pathOf(name));
+    return h;
+}
+
 std::string randomSuffix() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static thread_local std::mt19937_64 random(std::random_device{}());
@@ -402,17 +416,12 @@ std::string Directory::pathOf(std::string_view name) const {
 }
 
 Result<Directory> Directory::openFolder(std::string_view name) const {
-    Failure error;
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return error;
-    }
     OpenRequest request;
     request.access = kFolderAccess;
     request.options = kDirectoryFile;
-    DWORD err = 0;
-    HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return failure(err, "open", pathOf(name));
+    Failure error;
+    HANDLE h = openEntry(*this, name, request, "open", error);
+    if (h == INVALID_HANDLE_VALUE) return error;
     std::intptr_t kept = keepFolder(h, true, pathOf(name), error);
     if (kept < 0) return error;
     return Directory(kept, pathOf(name));
@@ -495,21 +504,16 @@ struct ReparseData {
 } // namespace
 
 Result<std::string> Directory::readSymlink(std::string_view name) const {
-    Failure error;
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return error;
-    }
     OpenRequest request;
     request.access = FILE_READ_ATTRIBUTES;
-    DWORD err = 0;
-    HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return failure(err, "read the link", pathOf(name));
+    Failure error;
+    HANDLE h = openEntry(*this, name, request, "read the link", error);
+    if (h == INVALID_HANDLE_VALUE) return error;
     std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
     DWORD bytes = 0;
     BOOL ok = DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
                               static_cast<DWORD>(buffer.size()), &bytes, nullptr);
-    err = GetLastError();
+    DWORD err = GetLastError();
     CloseHandle(h);
     if (!ok || bytes < sizeof(ReparseData))
         return failure(ok ? ERROR_NOT_A_REPARSE_POINT : err, "read the link", pathOf(name));
@@ -602,16 +606,11 @@ bool deleteOpened(HANDLE h, DWORD& err) {
 } // namespace
 
 Status Directory::removeFile(std::string_view name) const {
-    Failure error;
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return error;
-    }
     OpenRequest request;
     request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-    DWORD err = 0;
-    HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return failure(err, "delete", pathOf(name));
+    Failure error;
+    HANDLE h = openEntry(*this, name, request, "delete", error);
+    if (h == INVALID_HANDLE_VALUE) return error;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
         !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -619,6 +618,7 @@ Status Directory::removeFile(std::string_view name) const {
         return Failure{std::make_error_code(std::errc::is_a_directory),
                        "Cannot delete " + pathOf(name) + ": it is a folder."};
     }
+    DWORD err = 0;
     bool ok = deleteOpened(h, err);
     CloseHandle(h);
     if (ok) return {};
@@ -626,23 +626,19 @@ Status Directory::removeFile(std::string_view name) const {
 }
 
 Status Directory::removeFolder(std::string_view name) const {
-    Failure error;
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return error;
-    }
     OpenRequest request;
     request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
     request.options = kDirectoryFile;
-    DWORD err = 0;
-    HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return failure(err, "delete the folder", pathOf(name));
+    Failure error;
+    HANDLE h = openEntry(*this, name, request, "delete the folder", error);
+    if (h == INVALID_HANDLE_VALUE) return error;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         CloseHandle(h);
         return Failure{std::make_error_code(std::errc::not_a_directory),
                        "Cannot delete the folder " + pathOf(name) + ": it is a symbolic link."};
     }
+    DWORD err = 0;
     bool ok = deleteOpened(h, err);
     CloseHandle(h);
     if (ok) return {};
@@ -650,15 +646,11 @@ Status Directory::removeFolder(std::string_view name) const {
 }
 
 Result<FileDetails> Directory::details(std::string_view name) const {
-    Failure error;
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return error;
-    }
     OpenRequest request;
+    Failure error;
+    HANDLE h = openEntry(*this, name, request, "read the details of", error);
+    if (h == INVALID_HANDLE_VALUE) return error;
     DWORD err = 0;
-    HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return failure(err, "read the details of", pathOf(name));
     auto d = detailsOf(h, err);
     CloseHandle(h);
     if (!d) return failure(err, "read the details of", pathOf(name));
@@ -673,19 +665,14 @@ Result<FileIdentity> Directory::identity() const {
 }
 
 Status Directory::setLastWrite(std::string_view name, FileTime time) const {
-    Failure error;
-    if (!validName(name)) {
-        refuseName(error, name, path_);
-        return error;
-    }
     OpenRequest request;
     request.access = FILE_WRITE_ATTRIBUTES;
-    DWORD err = 0;
-    HANDLE h = openAt(handleOf(handle_), name, request, err);
-    if (h == INVALID_HANDLE_VALUE) return failure(err, "set the time of", pathOf(name));
+    Failure error;
+    HANDLE h = openEntry(*this, name, request, "set the time of", error);
+    if (h == INVALID_HANDLE_VALUE) return error;
     FILETIME t = toFiletime(time);
     bool ok = SetFileTime(h, nullptr, nullptr, &t);
-    err = GetLastError();
+    DWORD err = GetLastError();
     CloseHandle(h);
     if (ok) return {};
     return failure(err, "set the time of", pathOf(name));

@@ -1,5 +1,6 @@
 #include "platform/file_info.h"
 #include "platform/folder_reader.h"
+#include "platform/paths.h"
 #include "platform/win32/nt_calls.h"
 
 namespace platform {
@@ -33,18 +34,18 @@ Result<FileDetails> fileDetails(const std::filesystem::path& path, bool followLi
         CreateFileW(path.wstring().c_str(), FILE_READ_ATTRIBUTES,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
-    if (h == INVALID_HANDLE_VALUE) return systemFailure("read the details of", fromWide(path.wstring()));
+    if (h == INVALID_HANDLE_VALUE) return systemFailure("read the details of", utf8Of(path));
     DWORD err = 0;
     auto d = detailsOf(h, err);
     CloseHandle(h);
-    if (!d) return systemFailure("read the details of", fromWide(path.wstring()), err);
+    if (!d) return systemFailure("read the details of", utf8Of(path), err);
     return *d;
 }
 
 Result<std::vector<DirEntry>> listDirectory(const std::filesystem::path& folder) {
     FolderReader reader;
     std::vector<FolderItem> items;
-    if (Status opened = reader.open(fromWide(folder.wstring())); !opened) return opened.failure();
+    if (Status opened = reader.open(utf8Of(folder)); !opened) return opened.failure();
     if (Status read = reader.readAll(items); !read) return read.failure();
     std::vector<DirEntry> out;
     for (const FolderItem& item : items)

@@ -46,7 +46,7 @@ bool shellDeleteOne(const std::wstring& absolute, bool allowUndo, DWORD& code) {
 
 const char* protectedFolderReason(const std::string& item) {
     std::error_code ec;
-    fs::path real = fs::weakly_canonical(fs::path(toWide(item)), ec);
+    fs::path real = fs::weakly_canonical(pathFromUtf8(item), ec);
     if (ec) return nullptr;
     if (real == real.root_path()) return "is the root folder and is never deleted";
     const std::pair<KnownFolder, const char*> kept[] = {

@@ -27,26 +27,6 @@ bool isRegularHandle(HANDLE h, unsigned long long& size, DWORD& error) {
 
 } // namespace
 
-FolderReader::~FolderReader() {
-    close();
-}
-
-FolderReader::FolderReader(FolderReader&& other) noexcept
-    : fd_(other.fd_), device_(other.device_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-}
-
-FolderReader& FolderReader::operator=(FolderReader&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        device_ = other.device_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 // A mount point inside a volume is a reparse point, never entered; the volume tells the rest.
 std::uint64_t FolderReader::mountId() const {
     return fd_ < 0 ? 0 : device_;

@@ -32,8 +32,8 @@ ShortcutInfo readLink(const std::string& path) {
         return info;
     }
     fs::path link(win32::toWide(*target));
-    if (link.is_relative()) link = fs::path(win32::toWide(path)).parent_path() / link;
-    info.target = win32::fromWide(link.wstring());
+    if (link.is_relative()) link = pathFromUtf8(path).parent_path() / link;
+    info.target = utf8Of(link);
     std::error_code ec;
     info.status = fs::exists(link, ec) ? ShortcutInfo::Status::Loaded : ShortcutInfo::Status::Broken;
     return info;
@@ -52,7 +52,7 @@ std::string findProgram(std::string_view name) {
 }
 
 ShortcutInfo readShortcut(const std::string& path) {
-    auto details = fileDetails(fs::path(win32::toWide(path)));
+    auto details = fileDetails(pathFromUtf8(path));
     if (!details) return {};
     if (details->kind == FileKind::Symlink) return readLink(path);
     std::string ext = lowerAscii(extensionPart(path));
@@ -64,7 +64,7 @@ ShortcutInfo readShortcut(const std::string& path) {
     unreadable.kind = kind;
     unreadable.status = ShortcutInfo::Status::Unreadable;
     if (details->size > kLargestShortcut) return unreadable;
-    auto bytes = readWholeFile(fs::path(win32::toWide(path)));
+    auto bytes = readWholeFile(pathFromUtf8(path));
     if (!bytes) return unreadable;
     if (kind == ShortcutInfo::Kind::Url) return parseInternetShortcut(*bytes);
     ShortcutInfo info = parseShellLink(*bytes);

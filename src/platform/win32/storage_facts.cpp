@@ -1,4 +1,5 @@
 #include "platform/storage_facts.h"
+#include "platform/paths.h"
 #include "platform/win32/nt_calls.h"
 
 #include <winioctl.h>
@@ -47,8 +48,7 @@ std::optional<bool> seekPenalty(const std::wstring& volumeRoot) {
 
 Result<StorageFacts> storageFacts(const std::filesystem::path& path) {
     wchar_t root[MAX_PATH + 1];
-    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1))
-        return systemFailure("examine", fromWide(path.wstring()));
+    if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1)) return systemFailure("examine", utf8Of(path));
     StorageFacts facts;
     facts.mountPoint = fromWide(root);
     wchar_t fileSystem[MAX_PATH + 1] = {};
