@@ -116,6 +116,7 @@ private:
 
     // Why the file may not go, or "" when it may.
     std::string admit(Candidate& c) {
+        if (c.member->inArchive) return kInArchiveReason;
         std::string why;
         auto item = memberItem(*c.member, why);
         if (!item) return why;

@@ -36,7 +36,14 @@ struct Member {
     // file is then taken as it is when the command starts, if its size is still the
     // record's, and must stay exactly that until it goes.
     std::optional<platform::ItemIdentity> scanned;
+    // An entry inside a zip archive: compared and shown, never removed or replaced,
+    // and never the copy that stays for another.
+    bool inArchive = false;
 };
+
+// Why an archive's entry is never acted on from the duplicate list.
+inline constexpr const char* kInArchiveReason =
+    "it is an entry inside a zip archive: open the archive in the Zip file Manager to change it";
 
 struct DisposalRequest {
     Action action = Action::Recycle;
