@@ -98,7 +98,8 @@ std::vector<int> wholeGroupsMarked(const std::vector<Member>& members);
 
 DisposalResult dispose(const DisposalRequest& request, DisposalObserver& observer);
 
-// True when both regular files hold the same bytes.
-bool sameFileContents(const std::string& a, const std::string& b);
+// True when both items are still the regular files recorded and hold the same
+// bytes; each is opened through its checked folder chain, never by its path.
+bool sameFileContents(const platform::ItemIdentity& a, const platform::ItemIdentity& b);
 
 } // namespace disposal

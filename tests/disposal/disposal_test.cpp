@@ -451,3 +451,25 @@ TEST_F(EmptyFolderTest, MountPointsAreNeverEmptyFolders) {
 }
 
 } // namespace
+
+namespace {
+
+// The comparison opens both files as recorded, through their folders: a name
+// that now holds a link, even to the same bytes, is no longer that file.
+class SameFileContentsTest : public orvtest::SandboxTest {};
+
+TEST_F(SameFileContentsTest, ComparesTheRecordedFilesOnly) {
+    const fs::path a = sandbox.writeFile("a/x.bin", std::string(200000, 'x'));
+    const fs::path b = sandbox.writeFile("b/x.bin", std::string(200000, 'x'));
+    const fs::path c = sandbox.writeFile("c/x.bin", std::string(199999, 'x') + "y");
+    auto ia = platform::recordNamedItem(a.string()), ib = platform::recordNamedItem(b.string()),
+         ic = platform::recordNamedItem(c.string());
+    ASSERT_TRUE(ia && ib && ic);
+    EXPECT_TRUE(disposal::sameFileContents(*ia, *ib));
+    EXPECT_FALSE(disposal::sameFileContents(*ia, *ic));
+    fs::remove(b);
+    fs::create_symlink(a, b);
+    EXPECT_FALSE(disposal::sameFileContents(*ia, *ib));
+}
+
+} // namespace
