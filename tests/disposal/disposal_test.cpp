@@ -309,6 +309,24 @@ TEST(Bookkeeping, RecordsAreResolvedByPathAndSummariesRecomputed) {
     EXPECT_EQ(folders, (std::vector<std::string>{"/a/", "/b/", "/c/"}));
 }
 
+// A group whose remaining rows are all references or archive entries has nothing
+// left to act on: it leaves, with or without the orphan setting.
+TEST(Bookkeeping, GroupsLeftWithoutCopiesLeave) {
+    std::vector<duplicates::TCloneRecord> records = {
+        record("/r/x.txt", 0, 1, "text"), record("/z.zip \xe2\x80\xba x.txt", 0, 1, "text"),
+        record("/r/y.txt", 1, 1, "text"), record("/a/y.txt", 1, 1, "text")};
+    records[0].Reference = true;
+    records[1].InArchive = true;
+    records[2].Reference = true;
+    auto without = records;
+    EXPECT_EQ(removeGroupsWithoutCopies(without, {0, 1}),
+              (std::vector<std::string>{"/r/x.txt", "/z.zip \xe2\x80\xba x.txt"}));
+    EXPECT_EQ(without.size(), 2u);
+    EXPECT_EQ(removeGroupOrphans(records, {0, 1}),
+              (std::vector<std::string>{"/r/x.txt", "/z.zip \xe2\x80\xba x.txt"}));
+    EXPECT_EQ(records.size(), 2u);
+}
+
 // "x.txt" and "x.txt " are two files: taking one's record never takes the other's.
 TEST(Bookkeeping, PathsMatchByExactBytes) {
     std::vector<duplicates::TCloneRecord> records = {record("/a/x.txt", 0, 1, "text"),
