@@ -570,6 +570,7 @@ private:
                 sums[i] = fileSums(found_[files[i]].path, found_[files[i]].size, nullptr);
             }))
             return false;
+        result_.counts.filesRead += files.size();
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (sums[i])
                 filesByKey[keyOf(found_[files[i]].name(), found_[files[i]].size)].push_back(
