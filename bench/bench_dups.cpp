@@ -1,5 +1,6 @@
 // orv-bench duplicates DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N]
 //                             [--workers N] [--save FILE] [--reference DIR]... [--cache FILE]
+//                             [--inside-archives]
 // orv-bench duplicates --load FILE
 // Our duplicate scan with the scan dialog's defaults (depth 3, at least 1,000,000
 // bytes, contents ignored) unless an option says otherwise; --workers sets the
@@ -19,6 +20,9 @@
 // scan then runs twice, and after the first figure line a line
 // "second X s ..." gives the second scan's time, which reads only files the cache
 // does not know as they are now.
+// --inside-archives also compares the file entries of the zip archives the zip
+// manager has catalogued (under the data folder) and of the .zip files met: an
+// entry equal to a file joins that file's group as the row "ARCHIVE › ENTRY".
 #include "bench.h"
 
 #include "duplicates/list_files.h"
@@ -42,7 +46,7 @@ struct StepClock : duplicates::DuplicateScanObserver {
 
 constexpr const char* kUsage =
     "DIR... [--content md5|bytes|none] [--any-name] [--min-size BYTES] [--depth N] "
-    "[--workers N] [--save FILE] [--reference DIR]... [--cache FILE] | --load FILE";
+    "[--workers N] [--save FILE] [--reference DIR]... [--cache FILE] [--inside-archives] | --load FILE";
 
 // In ms with the peak memory at each step's end: a detail, not a figure line.
 void printSteps(const StepClock& clock) {
@@ -92,6 +96,8 @@ int runDuplicates(const bench::Args& args) {
             settings.compareContent = contentName != "none";
             settings.compare = contentName == "bytes" ? duplicates::ContentCompare::ByteToByte
                                                       : duplicates::ContentCompare::MD5;
+        } else if (a == "--inside-archives") {
+            settings.insideArchives = true;
         } else if (a == "--any-name") {
             settings.anyName = true;
         } else if (a == "--min-size" && hasValue) {
@@ -167,6 +173,9 @@ int runDuplicates(const bench::Args& args) {
         "\nfiles %zu, same-%s candidates %zu, files read %zu (%.1f MB), duplicates %zu in %d groups\n",
         c.filesFound, settings.anyName ? "size" : "name", c.candidates, c.filesRead, c.bytesRead / 1e6,
         result.clones.size(), groups);
+    if (settings.insideArchives)
+        std::printf("archive entries read %zu, found equal to a file %zu\n", c.archiveEntriesRead,
+                    c.archiveEntries);
     printSteps(quiet);
     bench::printFigure("ours", ours, "content " + contentName, mib);
     if (!settings.digestCache.empty()) {

@@ -25,7 +25,9 @@ const std::vector<CommandHelp>& commandHelp() {
          "  --content md5|bytes|none  how contents are compared (default md5)\n"
          "  --min-size N  leave out files smaller than N bytes (default 1: empty files are no copies)\n"
          "  --reference DIR  also search DIR; list only groups with a file in DIR, and only their files "
-         "outside it (the copies of the files kept in DIR)\n"
+         "outside it (the copies of the files kept in DIR). This filters what is listed and is kept as it "
+         "always was for scripts; it is not the reference folders of the window and orv-bench, whose "
+         "files are compared but never marked\n"
          "  --json  {\"groups\":[{\"size\":N,\"files\":[{\"path\":...,\"reference\":bool}]}]}"},
         {"junk", "[--all] [--deep] [--clean] [--yes] [--json]", "list (and clean) junk files of this user",
          "Lists the junk of the user's home as the Cleaner finds it: the categories checked by default, "

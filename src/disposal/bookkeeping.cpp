@@ -50,25 +50,46 @@ RemovalEffects removeRecordsByPath(std::vector<TCloneRecord>& records,
     return effects;
 }
 
-std::vector<std::string> removeGroupOrphans(std::vector<TCloneRecord>& records,
-                                            const std::vector<int>& groups) {
-    std::vector<std::string> removed;
-    if (records.empty()) return removed;
-    std::unordered_map<int, int> counts;
-    for (const auto& r : records)
-        ++counts[r.GroupIndex];
-    std::unordered_set<int> orphaned;
+namespace {
+
+// Takes out the records of the listed groups that pass gone(rows, actionable rows).
+template <class Gone>
+std::vector<std::string> removeGroupsWhere(std::vector<TCloneRecord>& records, const std::vector<int>& groups,
+                                           Gone gone) {
+    std::unordered_map<int, std::pair<int, int>> counts; // rows, rows that could still be acted on
+    for (const auto& r : records) {
+        auto& c = counts[r.GroupIndex];
+        ++c.first;
+        c.second += r.protectedRow() ? 0 : 1;
+    }
+    std::unordered_set<int> leaving;
     for (int g : groups)
-        if (counts[g] <= 1) orphaned.insert(g);
+        if (gone(counts[g].first, counts[g].second)) leaving.insert(g);
+    std::vector<std::string> removed;
     std::size_t out = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (orphaned.count(records[i].GroupIndex)) {
+        if (leaving.count(records[i].GroupIndex)) {
             removed.push_back(records[i].FileName);
             continue;
         }
         keepAt(records, out++, i);
     }
     records.resize(out);
+    return removed;
+}
+
+} // namespace
+
+std::vector<std::string> removeGroupsWithoutCopies(std::vector<TCloneRecord>& records,
+                                                   const std::vector<int>& groups) {
+    return removeGroupsWhere(records, groups, [](int, int copies) { return copies == 0; });
+}
+
+std::vector<std::string> removeGroupOrphans(std::vector<TCloneRecord>& records,
+                                            const std::vector<int>& groups) {
+    if (records.empty()) return {};
+    std::vector<std::string> removed =
+        removeGroupsWhere(records, groups, [](int rows, int copies) { return rows <= 1 || copies == 0; });
     // A single record left over is no duplicate of anything.
     if (records.size() == 1) {
         removed.push_back(records.front().FileName);

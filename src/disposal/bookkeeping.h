@@ -24,9 +24,15 @@ struct RemovalEffects {
 RemovalEffects removeRecordsByPath(std::vector<duplicates::TCloneRecord>& records,
                                    const std::vector<std::string>& paths);
 
-// Takes out the records of the listed groups that have one record or none left,
-// and the last record of the whole list when only one remains. Files are not touched.
+// Takes out the records of the listed groups left with reference or archive rows
+// only: nothing in them can be acted on any more. Files are not touched.
 // Returns the paths of the records taken out.
+std::vector<std::string> removeGroupsWithoutCopies(std::vector<duplicates::TCloneRecord>& records,
+                                                   const std::vector<int>& groups);
+
+// Takes out the records of the listed groups that have one record or none left, or
+// reference and archive rows only, and the last record of the whole list when only
+// one remains. Files are not touched. Returns the paths of the records taken out.
 std::vector<std::string> removeGroupOrphans(std::vector<duplicates::TCloneRecord>& records,
                                             const std::vector<int>& groups);
 

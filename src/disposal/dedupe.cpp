@@ -83,6 +83,10 @@ public:
 
 private:
     void replace(const Member& m, ReplaceReport& report) {
+        if (m.inArchive) {
+            report.reason = kInArchiveReason;
+            return;
+        }
         std::string why;
         auto item = memberItem(m, why);
         if (!item) {
@@ -104,6 +108,7 @@ private:
         static const std::vector<const Member*> none;
         auto stay = staying_.find(m.group);
         for (const Member* other : stay == staying_.end() ? none : stay->second) {
+            if (other->inArchive) continue;
             std::string ignored;
             auto kept = memberItem(*other, ignored);
             if (!kept || kept->kind != platform::FileKind::Regular || kept->size != item->size) continue;
@@ -220,7 +225,8 @@ std::vector<Member> membersOfList(const std::vector<duplicates::TCloneRecord>& c
     for (std::size_t i = 0; i < clones.size(); ++i) {
         const auto& r = clones[i];
         bool first = i == 0 || clones[i - 1].GroupIndex != r.GroupIndex;
-        out.push_back({r.FileName, r.GroupIndex, !first && !r.Reference, r.size(), std::nullopt});
+        out.push_back(
+            {r.FileName, r.GroupIndex, !first && !r.protectedRow(), r.size(), std::nullopt, r.InArchive});
     }
     return out;
 }

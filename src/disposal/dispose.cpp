@@ -1,7 +1,6 @@
 #include "disposal/dispose.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -36,17 +35,31 @@ std::vector<int> wholeGroupsMarked(const std::vector<Member>& members) {
     return out;
 }
 
-bool sameFileContents(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+namespace {
+
+// The item opened for reading through its checked folder, if it still is the file recorded.
+std::optional<platform::File> openVerified(const platform::ItemIdentity& item) {
+    auto verified = platform::VerifiedItem::open(item);
+    if (!verified) return std::nullopt;
+    auto file = verified->folder().openFile(verified->name(), platform::OpenMode::Read);
+    if (!file) return std::nullopt;
+    auto id = file->identity();
+    if (!id || !(*id == item.identity)) return std::nullopt;
+    return std::move(*file);
+}
+
+} // namespace
+
+bool sameFileContents(const platform::ItemIdentity& a, const platform::ItemIdentity& b) {
+    auto fa = openVerified(a), fb = openVerified(b);
     if (!fa || !fb) return false;
     constexpr std::size_t kChunk = 1 << 16;
     auto bufA = std::make_unique<char[]>(kChunk), bufB = std::make_unique<char[]>(kChunk);
-    for (;;) {
-        fa.read(bufA.get(), kChunk);
-        fb.read(bufB.get(), kChunk);
-        std::streamsize na = fa.gcount(), nb = fb.gcount();
-        if (na != nb || !std::equal(bufA.get(), bufA.get() + na, bufB.get())) return false;
-        if (na < static_cast<std::streamsize>(kChunk)) return fa.eof() && fb.eof();
+    for (std::uint64_t offset = 0;; offset += kChunk) {
+        auto na = fa->readAt(offset, bufA.get(), kChunk);
+        auto nb = fb->readAt(offset, bufB.get(), kChunk);
+        if (!na || !nb || *na != *nb || !std::equal(bufA.get(), bufA.get() + *na, bufB.get())) return false;
+        if (*na < kChunk) return true;
     }
 }
 
@@ -116,6 +129,7 @@ private:
 
     // Why the file may not go, or "" when it may.
     std::string admit(Candidate& c) {
+        if (c.member->inArchive) return kInArchiveReason;
         std::string why;
         auto item = memberItem(*c.member, why);
         if (!item) return why;
@@ -128,12 +142,13 @@ private:
         auto stay = unmarked_.find(c.member->group);
         for (const Member* staying : stay == unmarked_.end() ? none : stay->second) {
             const Member& other = *staying;
+            if (other.inArchive) continue;
             std::string ignored;
             auto kept = memberItem(other, ignored);
             if (!kept || kept->kind != platform::FileKind::Regular || kept->identity == c.item.identity ||
                 kept->size != c.item.size || !stillThere(*kept).empty())
                 continue;
-            if (!request_.contentsCompared && !sameFileContents(c.member->path, other.path)) continue;
+            if (!request_.contentsCompared && !sameFileContents(c.item, *kept)) continue;
             c.partner = &other;
             c.partnerItem = std::move(*kept);
             return {};

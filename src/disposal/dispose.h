@@ -36,7 +36,14 @@ struct Member {
     // file is then taken as it is when the command starts, if its size is still the
     // record's, and must stay exactly that until it goes.
     std::optional<platform::ItemIdentity> scanned;
+    // An entry inside a zip archive: compared and shown, never removed or replaced,
+    // and never the copy that stays for another.
+    bool inArchive = false;
 };
+
+// Why an archive's entry is never acted on from the duplicate list.
+inline constexpr const char* kInArchiveReason =
+    "it is an entry inside a zip archive: open the archive in the Zip file Manager to change it";
 
 struct DisposalRequest {
     Action action = Action::Recycle;
@@ -91,7 +98,8 @@ std::vector<int> wholeGroupsMarked(const std::vector<Member>& members);
 
 DisposalResult dispose(const DisposalRequest& request, DisposalObserver& observer);
 
-// True when both regular files hold the same bytes.
-bool sameFileContents(const std::string& a, const std::string& b);
+// True when both items are still the regular files recorded and hold the same
+// bytes; each is opened through its checked folder chain, never by its path.
+bool sameFileContents(const platform::ItemIdentity& a, const platform::ItemIdentity& b);
 
 } // namespace disposal

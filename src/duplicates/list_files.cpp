@@ -1,5 +1,7 @@
 #include "duplicates/list_files.h"
 
+#include "duplicates/archive_entries.h"
+
 #include "platform/atomic_file.h"
 #include "platform/file_info.h"
 #include "platform/short_string.h"
@@ -107,7 +109,10 @@ SaveOutcome SaveCloneLists(const std::vector<TCloneRecord>& clones, const std::v
     RecordFileWriter nodeFile(files.nodes, std::move(nodeBytes), nodeTexts);
     std::string references;
     for (const auto& r : clones)
-        if (r.Reference) references.append(r.FileName).push_back('\0');
+        if (r.InArchive)
+            references.append(1, kArchiveRowMark).append(r.FileName).push_back('\0');
+        else if (r.Reference)
+            references.append(r.FileName).push_back('\0');
     platform::AtomicFile referenceFile(ListFilePaths::referencesOf(files.clones));
     // Every temporary file is complete before any replaces its old file.
     platform::Status done = cloneFile.write();
@@ -161,13 +166,16 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
     if (!cloneBytes) return damaged();
     // A reference row taken for an ordinary one could be marked: a list whose
     // reference paths cannot be read is no list to use.
-    std::unordered_set<std::string> references;
+    std::unordered_set<std::string> references, archiveRows;
     if (fs::path file = ListFilePaths::referencesOf(clonePath); fs::exists(fs::symlink_status(file, ec))) {
         auto text = platform::readWholeFile(file);
         if (!text || (!text->empty() && text->back() != '\0')) return damaged();
         for (std::size_t from = 0; from < text->size();) {
             std::size_t end = text->find('\0', from);
-            references.emplace(*text, from, end - from);
+            if ((*text)[from] == kArchiveRowMark)
+                archiveRows.emplace(*text, from + 1, end - from - 1);
+            else
+                references.emplace(*text, from, end - from);
             from = end + 1;
         }
     }
@@ -179,9 +187,13 @@ LoadOutcome OpenSavedCloneList(DuplicateScanObserver* observer, const ListFilePa
     for (std::size_t i = 0; i < cloneCount; ++i) {
         auto r = decodeCloneRecord(
             reinterpret_cast<const unsigned char*>(bytes.data()) + i * kCloneRecordSize, &*cloneTexts);
-        if (r && stillThere(r->FileName)) {
+        const bool inArchive = r && archiveRows.count(r->FileName) > 0;
+        // An archive's row stays while its archive does.
+        auto parts = inArchive ? splitArchiveRowPath(r->FileName) : std::nullopt;
+        if (r && (inArchive ? parts && stillThere(parts->archive) : stillThere(r->FileName))) {
             r->ImageIndex = icon(r->FileName, IconList::Clones);
             r->Reference = references.count(r->FileName) > 0;
+            r->InArchive = inArchive;
             outcome.clones.push_back(std::move(*r));
         } else {
             ++outcome.clonesDropped;

@@ -18,7 +18,10 @@ inline constexpr const char* kLongTextsSuffix = ".paths";
 // Appended to the list file's name: the exact paths of its rows that lie in
 // reference folders (Reference), each ended by a NUL byte. A list without it has
 // no reference rows, as lists had before there were reference folders.
+// A path there that starts with kArchiveRowMark is a row of an archive's entry
+// (InArchive); readers that know nothing of it find no such file and drop the row.
 inline constexpr const char* kReferencesSuffix = ".references";
+inline constexpr char kArchiveRowMark = '\x01';
 
 // The files of one saved result: the list file, the navigator file beside it
 // (same name, extension ".CLP") and each one's companion.

@@ -31,6 +31,10 @@ struct TCloneRecord {
     std::int32_t CloneID = 0;     // running number within the scan, from 1
     std::string FileHash;         // always empty
     bool Reference = false;       // in a reference folder: compared and shown, never marked
+    bool InArchive = false;       // an entry of a zip archive: shown and exported, never marked or acted on
+
+    // Never marked, by hand or by a rule, and never the copy a rule keeps.
+    bool protectedRow() const { return Reference || InArchive; }
 
     // FileSize as a 64-bit count (0 when it is not a decimal number).
     std::uint64_t size() const;

@@ -1,5 +1,6 @@
 #include "duplicates/scan.h"
 
+#include "duplicates/archive_entries.h"
 #include "duplicates/byte_classes.h"
 #include "duplicates/content.h"
 #include "duplicates/digest_cache.h"
@@ -13,6 +14,7 @@
 #include "platform/walker.h"
 #include "shell/data_folders.h"
 #include "shell/helpers.h"
+#include "zipmanager/archive_search.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +73,12 @@ std::string resolvedFolder(const std::string& text) {
     fs::path p = fs::canonical(platform::pathFromUtf8(text), ec);
     if (ec || !fs::is_directory(p, ec)) return {};
     return platform::utf8Of(p);
+}
+
+bool isZipName(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view ext = name.substr(name.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'z' && (ext[2] | 0x20) == 'i' && (ext[3] | 0x20) == 'p';
 }
 
 bool hiddenAndSystem(std::uint32_t attributes) {
@@ -435,6 +443,7 @@ private:
         // this one talks to the observer.
         const unsigned threads = platform::threadCount(settings_.contentWorkers);
         std::vector<std::vector<Found>> kept(threads);
+        std::vector<std::vector<std::string>> zips(threads);
         std::atomic<std::size_t> count{0};
         std::atomic<bool> stop{false};
         std::uint32_t rootIndex = 0;
@@ -449,6 +458,8 @@ private:
                 if (thread == 0) observer_.folderEntered(*e.path);
                 return platform::WalkAction::Continue;
             }
+            if (settings_.insideArchives && e.kind == platform::FileKind::Regular && isZipName(e.name()))
+                zips[thread].push_back(*e.path);
             // Only regular files: links, pipes, sockets and devices never take part.
             if (e.kind != platform::FileKind::Regular || !e.details || !accepts(e.name(), *e.details))
                 return platform::WalkAction::Continue;
@@ -502,6 +513,116 @@ private:
                 f.reference = std::any_of(references_.begin(), references_.end(),
                                           [&](const std::string& r) { return isUnder(f.path, r); });
         result_.counts.filesFound = found_.size();
+        if (settings_.insideArchives) collectArchives(zips);
+        return true;
+    }
+
+    // The catalogued archives, then those the search met, each once.
+    void collectArchives(const std::vector<std::vector<std::string>>& met) {
+        fs::path lists = settings_.archiveLists.empty() ? shell::dataFolder(shell::DataFolder::Archives)
+                                                        : settings_.archiveLists;
+        std::vector<std::string> all;
+        if (!lists.empty()) all = zipmanager::archivesOfAllLists(lists.string());
+        std::vector<std::string> walked;
+        for (const auto& m : met)
+            walked.insert(walked.end(), m.begin(), m.end());
+        std::sort(walked.begin(), walked.end());
+        all.insert(all.end(), walked.begin(), walked.end());
+        std::unordered_set<std::string> seen;
+        for (auto& a : all)
+            if (!excluded(a) && seen.insert(a).second) archives_.push_back(std::move(a));
+    }
+
+    bool acceptsEntry(const ArchiveEntry& e) const {
+        const auto& s = settings_;
+        if ((s.minSize && e.size < *s.minSize) || (s.maxSize && e.size > *s.maxSize)) return false;
+        if (s.masks.empty()) return true;
+        return std::any_of(s.masks.begin(), s.masks.end(),
+                           [&](const std::string& m) { return matchesMask(e.name(), m); });
+    }
+
+    // Entries equal to a file join that file's group: files and entries meet by
+    // size (and name, unless any name will do), then by the CRC the archive's
+    // directory holds (computed for files only where an entry of their size
+    // exists), and are confirmed by their contents, the entry read streaming.
+    bool matchArchiveEntries() {
+        const CancelCheck cancel = [this] { return cancelled(); };
+        ArchiveListing listing = listArchiveEntries(archives_, cancel);
+        result_.notes.insert(result_.notes.end(), listing.notes.begin(), listing.notes.end());
+        if (cancel_) return false;
+        for (auto& e : listing.entries)
+            if (acceptsEntry(e)) entries_.push_back(std::move(e));
+        if (entries_.empty()) return true;
+        auto keyOf = [&](std::string_view name, std::uint64_t size) {
+            std::string k = std::to_string(size);
+            if (!settings_.anyName) k.append(1, '\0').append(name);
+            return k;
+        };
+        std::unordered_map<std::string, std::vector<std::uint32_t>> filesByKey;
+        std::unordered_set<std::string> entryKeys;
+        for (const auto& e : entries_)
+            entryKeys.insert(keyOf(e.name(), e.size));
+        std::vector<std::uint32_t> files;
+        for (std::uint32_t f = 0; f < found_.size(); ++f)
+            if (entryKeys.count(keyOf(found_[f].name(), found_[f].size))) files.push_back(f);
+        observer_.progressStarted(files.size() + entries_.size());
+        std::vector<std::optional<FileSums>> sums(files.size());
+        if (!onEveryCore(files.size(), [&](std::size_t i) {
+                sums[i] = fileSums(found_[files[i]].path, found_[files[i]].size, nullptr);
+            }))
+            return false;
+        result_.counts.filesRead += files.size();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (sums[i])
+                filesByKey[keyOf(found_[files[i]].name(), found_[files[i]].size)].push_back(
+                    static_cast<std::uint32_t>(i));
+            else
+                ++result_.counts.unreadable;
+        }
+        EntryReader reader;
+        for (std::uint32_t n = 0; n < entries_.size(); ++n) {
+            if (cancelled()) return false;
+            observer_.progressed(files.size() + n);
+            const ArchiveEntry& e = entries_[n];
+            auto it = filesByKey.find(keyOf(e.name(), e.size));
+            if (it == filesByKey.end()) continue;
+            std::vector<std::uint32_t> sameCrc;
+            for (auto i : it->second)
+                if (sums[i]->crc == e.crc) sameCrc.push_back(i);
+            if (sameCrc.empty()) continue;
+            ++result_.counts.archiveEntriesRead;
+            const std::string& archive = archives_[e.archive];
+            std::string why;
+            auto digest = reader.md5(archive, e, cancel, why);
+            if (!digest) {
+                if (cancel_) return false;
+                result_.notes.push_back(archiveRowPath(archive, e.storedName) + " could not be read: " + why);
+                continue;
+            }
+            for (auto i : sameCrc) {
+                if (sums[i]->md5 != *digest) continue;
+                const std::uint32_t f = files[i];
+                if (settings_.compare == ContentCompare::ByteToByte) {
+                    ContentResult same = reader.compareWithFile(archive, e, found_[f].path, cancel, why);
+                    if (same == ContentResult::Cancelled) return false;
+                    if (same != ContentResult::Equal) continue;
+                }
+                attached_[f].push_back(n);
+                break;
+            }
+        }
+        bytesRead_ += reader.bytesRead();
+        // A file alone but for its entries is a group of its own.
+        if (settings_.anyName && contentClass_.size() != found_.size())
+            contentClass_.assign(found_.size(), 0);
+        soloGroup_.assign(found_.size(), false);
+        for (const auto& [f, entries] : attached_) {
+            result_.counts.archiveEntries += entries.size();
+            if (matched_[f]) continue;
+            matched_[f] = true;
+            soloGroup_[f] = true;
+            if (settings_.anyName) contentClass_[f] = 0x80000000u | f;
+        }
         return true;
     }
 
@@ -551,6 +672,10 @@ private:
             i = j;
         }
         if (cancelled() || !checkContents(candidates)) return false;
+        if (settings_.insideArchives) {
+            if (!matchArchiveEntries()) return false;
+            observer_.progressStarted(candidates);
+        }
         observer_.progressed(candidates);
         for (std::uint32_t index : order)
             if (matched_[index]) pairs_.push_back(index);
@@ -759,6 +884,8 @@ private:
                 ++result_.counts.vanished;
         }
         auto sameGroup = [&](std::size_t a, std::size_t b) {
+            if (!soloGroup_.empty() && (soloGroup_[alive[a].first] || soloGroup_[alive[b].first]))
+                return false;
             if (settings_.anyName) return contentClass_[alive[a].first] == contentClass_[alive[b].first];
             const Found &fa = found_[alive[a].first], &fb = found_[alive[b].first];
             return fa.name() == fb.name() && fa.size == fb.size;
@@ -768,16 +895,24 @@ private:
             end = first + 1;
             while (end < alive.size() && sameGroup(end - 1, end))
                 ++end;
-            // Copies that all lie in reference folders leave nothing to mark: no group.
+            // Copies that all lie in reference folders or archives leave nothing to mark: no group.
+            std::size_t rows = end - first;
+            for (std::size_t i = first; i < end; ++i)
+                if (auto it = attached_.find(alive[i].first); it != attached_.end())
+                    rows += it->second.size();
             const bool listed =
-                end - first >= 2 && std::any_of(alive.begin() + first, alive.begin() + end,
-                                                [&](const auto& a) { return !found_[a.first].reference; });
+                rows >= 2 && std::any_of(alive.begin() + first, alive.begin() + end,
+                                         [&](const auto& a) { return !found_[a.first].reference; });
             if (!listed) continue;
             ++group;
             color = color == 1 ? 2 : 1;
             for (std::size_t i = first; i < end; ++i)
                 if (!createCloneRecord(work, alive[i].first, alive[i].second, group, color, cloneId))
                     return false;
+            for (std::size_t i = first; i < end; ++i)
+                if (auto it = attached_.find(alive[i].first); it != attached_.end())
+                    for (std::uint32_t n : it->second)
+                        createEntryRecord(work, entries_[n], group, color, cloneId);
         }
         observer_.progressed(pairs_.size());
         return true;
@@ -816,6 +951,24 @@ private:
         }
         result_.clones.push_back(std::move(r));
         return true;
+    }
+
+    void createEntryRecord(WorkFile& work, const ArchiveEntry& e, std::int32_t group, std::int32_t color,
+                           std::int32_t& cloneId) {
+        TCloneRecord r;
+        r.FileName = archiveRowPath(archives_[e.archive], e.storedName);
+        r.FileSize = std::to_string(e.size);
+        r.FileType = types_.of(e.storedName);
+        if (auto when = platform::fromDosDateTime(e.dosTime)) r.FileDate = dateText(*when);
+        r.ImageIndex = observer_.imageIndex(e.storedName, IconList::Clones);
+        r.GroupColor = color;
+        r.GroupIndex = group;
+        r.CloneID = ++cloneId;
+        r.InArchive = true;
+        unsigned char bytes[kCloneRecordSize];
+        encodeCloneRecord(r, bytes, work.longTexts());
+        work.append(bytes, sizeof bytes);
+        result_.clones.push_back(std::move(r));
     }
 
     bool createNodeRecords(WorkFile& work) {
@@ -874,6 +1027,10 @@ private:
     std::vector<std::shared_ptr<const platform::ScanRoot>> roots_; // per chosen folder; null: not recorded
     std::vector<Found> found_;
     std::vector<bool> matched_;
+    std::vector<std::string> archives_; // zip archives whose entries take part
+    std::vector<ArchiveEntry> entries_; // their file entries that pass the settings
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> attached_; // file -> entries equal to it
+    std::vector<bool> soloGroup_;             // files matched through their entries alone
     std::vector<std::uint32_t> contentClass_; // any name: the set of equal contents of each matched file
     struct ContentClass {
         std::size_t first, count; // in classMembers_

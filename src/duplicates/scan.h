@@ -62,6 +62,8 @@ struct ScanCounts {
     std::size_t vanished = 0;   // matched files gone or changed before their record was made
     std::uint64_t bytesRead = 0;
     std::size_t cachedDigests = 0; // files whose digests came from the digest cache instead of their contents
+    std::size_t archiveEntriesRead = 0; // archive entries read to compare them with files
+    std::size_t archiveEntries = 0;     // archive entries found equal to a file
 };
 
 struct DuplicateScanResult {

@@ -44,6 +44,11 @@ struct DuplicateScanSettings {
     // then always compared); off, the same exact name is required as well.
     bool anyName = false;
     ContentCompare compare = ContentCompare::MD5;
+    // "Look inside zip archives": the file entries of the archives the zip manager
+    // has catalogued and of the .zip files the search meets are compared with the
+    // files (by name unless anyName, size, the directory's CRC, then contents). They
+    // join a group only beside a file, and can be looked at but never acted on.
+    bool insideArchives = false;
 
     // Not one of the dialog's choices: threads that walk the folders and read
     // contents, 0 for one per core.
@@ -51,6 +56,9 @@ struct DuplicateScanSettings {
     // Not one of the dialog's choices: the file that keeps content digests between
     // scans (MD5 comparison only; bytes are always read for Byte-to-Byte). Empty: none.
     std::filesystem::path digestCache;
+    // Not one of the dialog's choices: the folder of the zip manager's archive lists
+    // (empty: the data folder's Archives).
+    std::filesystem::path archiveLists;
 };
 
 // The scan dialog's filter boxes and values as Start reads them.

@@ -12,7 +12,7 @@ namespace {
 // The first row a walk considers, which the walks that keep one copy leave unmarked.
 void unmarkFirstConsidered(std::span<const TCloneRecord> rows, Marks& marks) {
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (!rows[i].Reference) {
+        if (!rows[i].protectedRow()) {
             marks[i] = false;
             return;
         }
@@ -28,14 +28,14 @@ void honourReferences(std::span<const TCloneRecord> rows, Marks& marks) {
             ++end;
         bool reference = false, copyLeft = false;
         for (std::size_t i = first; i < end; ++i) {
-            if (rows[i].Reference)
+            if (rows[i].protectedRow())
                 reference = true;
             else if (!marks[i])
                 copyLeft = true;
         }
         if (!reference) continue;
         for (std::size_t i = first; i < end; ++i)
-            if (rows[i].Reference || !copyLeft) marks[i] = false;
+            if (rows[i].protectedRow() || !copyLeft) marks[i] = false;
     }
 }
 
@@ -43,7 +43,7 @@ Marks SelectOneInEachGroup(std::span<const TCloneRecord> rows) {
     Marks marks(rows.size(), false);
     std::int64_t expected = 0, lastMarked = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].Reference) continue;
+        if (rows[i].protectedRow()) continue;
         const std::int64_t g = rows[i].GroupIndex;
         if (g == expected) {
             marks[i] = true;
@@ -61,7 +61,7 @@ Marks SelectAllButOneInEachGroup(std::span<const TCloneRecord> rows) {
     Marks marks(rows.size(), false);
     std::int32_t current = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].Reference) continue;
+        if (rows[i].protectedRow()) continue;
         if (rows[i].GroupIndex == current)
             marks[i] = true;
         else
@@ -78,7 +78,7 @@ Marks SelectAllOfType(std::span<const TCloneRecord> rows, const std::string& typ
     bool seen = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
-        if (r.Reference) continue;
+        if (r.protectedRow()) continue;
         if (r.FileType != type) {
             current = r.GroupIndex;
             seen = false;
@@ -234,7 +234,7 @@ Marks MarkAllButKept(std::span<const TCloneRecord> rows, KeepRule rule, const Ke
         std::optional<std::size_t> kept;
         Judged best;
         for (std::size_t i = begin; i < end; ++i) {
-            if (rows[i].Reference) continue;
+            if (rows[i].protectedRow()) continue;
             Judged j = judge(rows[i]);
             if (!row.eligible(j) || (kept && !row.better(j, best))) continue;
             kept = i;
@@ -242,7 +242,7 @@ Marks MarkAllButKept(std::span<const TCloneRecord> rows, KeepRule rule, const Ke
         }
         if (kept)
             for (std::size_t i = begin; i < end; ++i)
-                marks[i] = i != *kept && !rows[i].Reference;
+                marks[i] = i != *kept && !rows[i].protectedRow();
         begin = end;
     }
     return marks;

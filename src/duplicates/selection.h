@@ -17,8 +17,8 @@ namespace duplicates {
 
 using Marks = std::vector<bool>;
 
-// Rows whose Reference is set are never marked by any rule below: the walks run
-// as if those rows were not there, and then honourReferences applies.
+// Rows whose Reference or InArchive is set (protectedRow) are never marked by any rule below, nor kept: the
+// walks run as if those rows were not there, and then honourReferences applies.
 
 // Marks the first row of every group; after a gap in the group numbers (groups
 // taken out by a disposal command) the row after the first of that group.

@@ -309,6 +309,24 @@ TEST(Bookkeeping, RecordsAreResolvedByPathAndSummariesRecomputed) {
     EXPECT_EQ(folders, (std::vector<std::string>{"/a/", "/b/", "/c/"}));
 }
 
+// A group whose remaining rows are all references or archive entries has nothing
+// left to act on: it leaves, with or without the orphan setting.
+TEST(Bookkeeping, GroupsLeftWithoutCopiesLeave) {
+    std::vector<duplicates::TCloneRecord> records = {
+        record("/r/x.txt", 0, 1, "text"), record("/z.zip \xe2\x80\xba x.txt", 0, 1, "text"),
+        record("/r/y.txt", 1, 1, "text"), record("/a/y.txt", 1, 1, "text")};
+    records[0].Reference = true;
+    records[1].InArchive = true;
+    records[2].Reference = true;
+    auto without = records;
+    EXPECT_EQ(removeGroupsWithoutCopies(without, {0, 1}),
+              (std::vector<std::string>{"/r/x.txt", "/z.zip \xe2\x80\xba x.txt"}));
+    EXPECT_EQ(without.size(), 2u);
+    EXPECT_EQ(removeGroupOrphans(records, {0, 1}),
+              (std::vector<std::string>{"/r/x.txt", "/z.zip \xe2\x80\xba x.txt"}));
+    EXPECT_EQ(records.size(), 2u);
+}
+
 // "x.txt" and "x.txt " are two files: taking one's record never takes the other's.
 TEST(Bookkeeping, PathsMatchByExactBytes) {
     std::vector<duplicates::TCloneRecord> records = {record("/a/x.txt", 0, 1, "text"),
@@ -448,6 +466,28 @@ TEST_F(EmptyFolderTest, MountPointsAreNeverEmptyFolders) {
         return failures;
     });
     EXPECT_EQ(fs::exists("/.Trash-0"), rootTrashBefore);
+}
+
+} // namespace
+
+namespace {
+
+// The comparison opens both files as recorded, through their folders: a name
+// that now holds a link, even to the same bytes, is no longer that file.
+class SameFileContentsTest : public orvtest::SandboxTest {};
+
+TEST_F(SameFileContentsTest, ComparesTheRecordedFilesOnly) {
+    const fs::path a = sandbox.writeFile("a/x.bin", std::string(200000, 'x'));
+    const fs::path b = sandbox.writeFile("b/x.bin", std::string(200000, 'x'));
+    const fs::path c = sandbox.writeFile("c/x.bin", std::string(199999, 'x') + "y");
+    auto ia = platform::recordNamedItem(a.string()), ib = platform::recordNamedItem(b.string()),
+         ic = platform::recordNamedItem(c.string());
+    ASSERT_TRUE(ia && ib && ic);
+    EXPECT_TRUE(disposal::sameFileContents(*ia, *ib));
+    EXPECT_FALSE(disposal::sameFileContents(*ia, *ic));
+    fs::remove(b);
+    fs::create_symlink(a, b);
+    EXPECT_FALSE(disposal::sameFileContents(*ia, *ib));
 }
 
 } // namespace

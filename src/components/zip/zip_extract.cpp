@@ -497,4 +497,30 @@ Error ZipMaster::ExtractEntryToFolder(int index, const platform::Directory& fold
     return error;
 }
 
+Error ZipMaster::ReadEntry(int index, const EntrySink& sink) {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
+        return {ErrorCode::NotFound,
+                "The archive " + fileName_ + " holds no entry number " + std::to_string(index) + "."};
+    Operation op(*this);
+    if (op.refused()) return op.busyError();
+    const ZipEntry& entry = entries_[static_cast<std::size_t>(index)];
+    const RawEntry& raw = directory_->raw[static_cast<std::size_t>(index)];
+    auto named = [&](Error e) {
+        e.message = shown(fileName_) + ": " + e.message;
+        return e;
+    };
+    if (entry.isFolder())
+        return named(
+            {ErrorCode::InvalidArgument, "The entry " + quotedName(entry.FileName) + " is a folder."});
+    if (raw.flags & kFlagEncrypted)
+        return named({ErrorCode::NeedPassword, "The entry " + quotedName(entry.FileName) +
+                                                   " is encrypted and cannot be read without its password."});
+    VolumeReader in;
+    if (Error e = openArchive(*this, in)) return named(e);
+    Error error = readEntryData(op, in, *directory_, raw, entry.FileName, sink);
+    if (error) return named(error);
+    successCount_ = 1;
+    return {};
+}
+
 } // namespace zip

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -257,6 +258,13 @@ public:
     // caller flushes the folder once its files are in.
     Error ExtractEntryToFolder(int index, const platform::Directory& folder, const std::string& name,
                                bool replace = false);
+    // Hands entry `index`'s data to sink in pieces as it is read (never to disk, never
+    // the whole entry at once), checking its size and CRC at the end. Encrypted
+    // entries are refused (NeedPassword), as are folder entries; a sink that
+    // returns false stops the read (WriteFailed). Every message names the archive
+    // and the entry.
+    using EntrySink = std::function<bool(const char* data, std::size_t n)>;
+    Error ReadEntry(int index, const EntrySink& sink);
     Error Add();    // fSpecArgs: files, folders, masks
     Error Delete(); // fSpecArgs
     Error Rename(const std::vector<TZMRenameRec>& renames, std::uint32_t dateTime = 0);

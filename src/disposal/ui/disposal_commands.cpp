@@ -319,7 +319,8 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
             auto scanned = scannedItems.find(records[i].FileName);
             request.members.push_back(
                 {records[i].FileName, records[i].GroupIndex, i < marks.size() && marks[i], records[i].size(),
-                 scanned == scannedItems.end() ? std::nullopt : std::optional(scanned->second)});
+                 scanned == scannedItems.end() ? std::nullopt : std::optional(scanned->second),
+                 records[i].InArchive});
         }
         whole = disposal::wholeGroupsMarked(request.members);
     };
@@ -393,6 +394,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
                 left = page_.FIDListB;
                 nodes = page_.FIDListN;
                 effects = disposal::removeRecordsByPath(left, removed);
+                disposal::removeGroupsWithoutCopies(left, effects.groups);
                 if (orphans) disposal::removeGroupOrphans(left, effects.groups);
                 disposal::recomputeNavigator(nodes, left);
                 types = disposal::typesOf(left);
@@ -453,7 +455,8 @@ void DisposalCommands::replaceMarked(disposal::ReplaceKind kind) {
             request.members.push_back(
                 {records[i].FileName, records[i].GroupIndex,
                  i < marks.size() && marks[i] && !records[i].Reference, records[i].size(),
-                 scanned == page_.scannedItems.end() ? std::nullopt : std::optional(scanned->second)});
+                 scanned == page_.scannedItems.end() ? std::nullopt : std::optional(scanned->second),
+                 records[i].InArchive});
         }
     }
     if (auto elsewhere = disposal::linkedElsewhere(request.members); !elsewhere.empty()) {

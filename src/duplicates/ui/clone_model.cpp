@@ -70,8 +70,10 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (index.column() == File)
             return duplicates::view::shownPath(r.FileName) +
-                   (r.Reference ? QString("\n") + duplicates::view::kReferenceTip : QString());
+                   (r.Reference ? QString("\n") + duplicates::view::kReferenceTip : QString()) +
+                   (r.InArchive ? QString("\n") + duplicates::view::kInArchiveTip : QString());
         if (r.Reference) return QString(duplicates::view::kReferenceTip);
+        if (r.InArchive) return QString(duplicates::view::kInArchiveTip);
         break;
     case NativePathRole:
         return QByteArray::fromStdString(r.FileName);
@@ -85,7 +87,7 @@ QVariant CloneListModel::data(const QModelIndex& index, int role) const {
             return warning_;
         break;
     case Qt::FontRole:
-        if (r.Reference) {
+        if (r.Reference || (r.InArchive && !marked)) {
             QFont f;
             f.setItalic(true);
             return f;

@@ -184,8 +184,12 @@ void TData_f::build() {
     compareRow->addWidget(lblCompare);
     compareRow->addWidget(cbCompare, 1);
     cl->addLayout(compareRow, 5, 0, 1, 2);
+    cbInsideArchives = check("cbInsideArchives", "Look inside zip archives", false, criteria);
+    cbInsideArchives->setToolTip("Entries of the catalogued zip archives and of the .zip files found are "
+                                 "compared too; they are shown, never deleted");
+    cl->addWidget(cbInsideArchives, 6, 0, 1, 2);
     cl->setVerticalSpacing(2);
-    cl->setRowStretch(6, 1);
+    cl->setRowStretch(7, 1);
     pages->addTab(criteria, "Duplicate criteria");
     // Exclusions: folders the scan never enters.
     auto* exclusions = new QWidget;
@@ -403,6 +407,7 @@ void TData_f::copyCriteria(duplicates::DuplicateScanSettings& settings) const {
     settings.sameCreationDate = cbSameCreateDate->isChecked();
     settings.sameModifiedDate = cbSameModDate->isChecked();
     settings.anyName = cbAnyName->isChecked();
+    settings.insideArchives = cbInsideArchives->isChecked();
     settings.compareContent = settings.anyName || rgFileContent->itemIndex() == 0;
     settings.compare = cbCompare->currentIndex() == 1 ? duplicates::ContentCompare::ByteToByte
                                                       : duplicates::ContentCompare::MD5;

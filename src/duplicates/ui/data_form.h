@@ -68,7 +68,8 @@ private:
     QCheckBox* cbSize;
     QCheckBox* cbSameCreateDate;
     QCheckBox* cbSameModDate;
-    QCheckBox* cbAnyName; // copies with any name: size and contents alone
+    QCheckBox* cbAnyName;        // copies with any name: size and contents alone
+    QCheckBox* cbInsideArchives; // entries of zip archives take part (shown, never acted on)
     ui::RadioGroup* rgFileContent;
     QLabel* lblCompare;
     QComboBox* cbCompare;

@@ -187,6 +187,7 @@ private:
     QMenu* selectTypeMenu;
     QAction* Addgroups1;
     QAction* selectOfTypeAction;         // "Select all duplicates of type: " + type
+    QAction* openInZipManager;           // shown for a row that is an archive's entry
     std::vector<QAction*> disposalItems; // the six items a filter disables
     // --- Filter page
     QCheckBox* cbDateFilter;
@@ -221,6 +222,10 @@ private:
     void removeCurrentGroup();
     void clearAllClick();
     void popClonesPopup();
+    // The archive of the full list's current row when that row is an entry of one.
+    std::optional<std::string> archiveOfCurrentRow() const;
+    // Shows that archive on the Zip file Manager's page.
+    void openArchiveOfRow();
     void popListViewPopup();
     bool popSelectPopup();
     bool refuseUnderFilter(const QString& text = {});

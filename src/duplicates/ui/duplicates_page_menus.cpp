@@ -1,4 +1,5 @@
 // The Select, Manage and context menus, and the selection walks.
+#include "duplicates/archive_entries.h"
 #include "duplicates/ui/clone_model.h"
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
@@ -121,6 +122,8 @@ void DuplicatesPage::buildMenus() {
             if (m[i]) return shownRows()[i].FileName;
         return std::string();
     });
+    openInZipManager = popClones->addAction("Open in Zip file Manager", this, [this] { openArchiveOfRow(); });
+    openInZipManager->setObjectName("openInZipManager");
     popClones->addSeparator();
     toggles(popClones, true);
     popClones->addSeparator();
@@ -281,7 +284,30 @@ bool DuplicatesPage::popSelectPopup() {
     return true;
 }
 
+std::optional<std::string> DuplicatesPage::archiveOfCurrentRow() const {
+    const QModelIndex at = lvClones->currentIndex();
+    const auto& rows = shownRows();
+    if (!at.isValid() || at.row() >= int(rows.size()) || !rows[std::size_t(at.row())].InArchive)
+        return std::nullopt;
+    auto parts = duplicates::splitArchiveRowPath(rows[std::size_t(at.row())].FileName);
+    if (!parts) return std::nullopt;
+    return parts->archive;
+}
+
+void DuplicatesPage::openArchiveOfRow() {
+    auto archive = archiveOfCurrentRow();
+    if (!archive) return;
+    ui::ToolPage* zipPage = host().page(ui::PageId::ZipManager);
+    if (!zipPage) {
+        host().dialogs().inform(host().window(), "Information", "The Zip file Manager is not available.");
+        return;
+    }
+    host().showPage(ui::PageId::ZipManager);
+    zipPage->openItem(QString::fromStdString(*archive));
+}
+
 void DuplicatesPage::popClonesPopup() {
+    openInZipManager->setVisible(archiveOfCurrentRow().has_value());
     duplicates::Marks m = marks();
     auto first = std::find(m.begin(), m.end(), true);
     selectOfTypeAction->setVisible(first != m.end());

@@ -17,6 +17,10 @@ namespace duplicates::view {
 inline constexpr const char* kReferenceTip =
     "In a reference folder: compared and shown, never marked for deletion";
 inline constexpr const char* kReferenceMark = " (reference)";
+// What a row of an archive's entry says about itself.
+inline constexpr const char* kInArchiveTip =
+    "Inside a zip archive: compared, shown and exported, never deleted, linked or cloned from here "
+    "(Open in Zip file Manager)";
 
 // For showing only: the rows keep the native bytes, and a name that is no valid
 // text in the file-name encoding cannot come back from what is shown.

@@ -42,6 +42,12 @@ public:
     // True while the page shows a window of its own that the switch to this page
     // at start and after a style change must leave alone (the junk categories).
     virtual bool keepsItsWindow() const { return false; }
+    // Another page asks this one to show a file of its kind (the Zip Manager an
+    // archive); false when the page shows no such thing or cannot read it.
+    virtual bool openItem(const QString& path) {
+        (void)path;
+        return false;
+    }
 
 private:
     ShellServices& host_;

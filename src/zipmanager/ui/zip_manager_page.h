@@ -52,6 +52,7 @@ public:
     void ScanForArchives(const QString& folder, bool allSubfolders);
     // Makes path the current archive and fills the grid; false with a message when it cannot be read.
     bool openArchive(const QString& path);
+    bool openItem(const QString& path) override { return openArchive(path); }
     void btnAnalyzeClick();
     void btnExtractClick();
     void TestZipfile1Click();

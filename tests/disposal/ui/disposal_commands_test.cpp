@@ -6,6 +6,7 @@
 #include "components/zip/zip_master.h"
 #include "disposal/ui/disposal_commands.h"
 #include "disposal/ui/folders_form.h"
+#include "duplicates/archive_entries.h"
 #include "duplicates/ui/data_form.h"
 #include "duplicates/ui/duplicates_page.h"
 #include "duplicates/ui/navigator.h"
@@ -13,6 +14,7 @@
 #include "rescue/ui/rescue_form.h"
 #include "shell/ui/msg_form.h"
 #include "shell/ui/small_msg_form.h"
+#include "shell/ui/tool_page.h"
 
 #include <QAction>
 #include <QLabel>
@@ -449,6 +451,86 @@ TEST_F(DisposalCommandsTest, CloneCommandIsOfferedOnlyWhereClonesCanBeMade) {
     EXPECT_EQ(clone->isEnabled(), possible);
     EXPECT_EQ(clone->text().endsWith("(not supported here)"), !possible);
     part<QMenu>("popClones")->close();
+}
+
+} // namespace
+
+namespace {
+
+// Stands in for the Zip Manager's page: records what it was asked to open.
+struct ArchivePage : ui::ToolPage {
+    using ui::ToolPage::ToolPage;
+    QStringList opened;
+    bool openItem(const QString& path) override {
+        opened << path;
+        return true;
+    }
+};
+
+// A result whose group 0 also holds an entry of a zip archive (row 3) beside its files.
+class ArchiveRowsTest : public DisposalCommandsTest {
+protected:
+    void SetUp() override {
+        DisposalCommandsTest::SetUp();
+        archive = sandbox.writeFile("z/pack.zip", "not read here").string();
+        auto records = page->FIDListB;
+        duplicates::TCloneRecord entry = records[0];
+        entry.FileName = archive + std::string(duplicates::kArchiveSeparator) + "inner/x.txt";
+        entry.InArchive = true;
+        records.insert(records.begin() + 3, entry);
+        page->showResultLists(records, page->FIDListN, {"Text"});
+    }
+    std::string archive;
+};
+
+TEST_F(ArchiveRowsTest, CommandsLeaveTheEntryWithItsReason) {
+    for (const char* caption : {"Delete selected files to Recycle Bin", "Replace with hard links"}) {
+        SCOPED_TRACE(caption);
+        mark({3});
+        dialogs->answer(ui::Yes);
+        trigger(part<QMenu>("popClones"), caption);
+        EXPECT_EQ(page->FIDListB.size(), 6u);
+        TMsgform* report = Disposal_c->messages();
+        ASSERT_EQ(report->ListView1->topLevelItemCount(), 1);
+        EXPECT_TRUE(report->ListView1->topLevelItem(0)->text(4).contains("inside a zip archive"))
+            << report->ListView1->topLevelItem(0)->text(4).toStdString();
+        report->close();
+    }
+    EXPECT_TRUE(fs::exists(archive));
+}
+
+TEST_F(ArchiveRowsTest, OpenInZipManagerGoesThroughTheHost) {
+    auto* zipPage = new ArchivePage(*Main_f, Main_f);
+    Main_f->registerPage(ui::PageId::ZipManager, zipPage);
+    auto* list = part<QTableView>("lvClones");
+    QAction* open = part<QAction>("openInZipManager");
+    ASSERT_TRUE(open);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    emit list->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(open->isVisible());
+    part<QMenu>("popClones")->close();
+    list->setCurrentIndex(list->model()->index(3, 0));
+    emit list->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(open->isVisible());
+    part<QMenu>("popClones")->close();
+    open->trigger();
+    EXPECT_EQ(zipPage->opened, QStringList{QString::fromStdString(archive)});
+    EXPECT_EQ(Main_f->currentPage(), ui::PageId::ZipManager);
+}
+
+// Once every file of a group is gone, rows that cannot be acted on leave with it.
+TEST_F(ArchiveRowsTest, AGroupLeftWithoutFilesLeavesTheList) {
+    auto records = page->FIDListB;
+    records[2].Reference = true; // c/x.txt
+    page->showResultLists(records, page->FIDListN, {"Text"});
+    page->fRemoveOrphans = false;
+    mark({0, 1});
+    dialogs->answer(ui::Yes);
+    trigger(part<QMenu>("popClones"), "Delete selected files to Recycle Bin");
+    EXPECT_FALSE(fs::exists(paths[0]));
+    EXPECT_TRUE(fs::exists(paths[2]));
+    EXPECT_EQ(shown(), (QStringList{QString::fromStdString(paths[3].string()),
+                                    QString::fromStdString(paths[4].string())}));
 }
 
 } // namespace
