@@ -58,6 +58,9 @@ LocatePanel::LocatePanel(::ui::ShellServices& host, QTreeWidget* tree, QWidget* 
     rbMakeActive = new QRadioButton("Make active", options);
     rbFindOnly = new QRadioButton("Find only", options);
     rbCloseActive = new QRadioButton("Close active", options);
+    rbMakeActive->setObjectName("rbMakeActive");
+    rbFindOnly->setObjectName("rbFindOnly");
+    rbCloseActive->setObjectName("rbCloseActive");
     rbMakeActive->setChecked(true);
     optionsLayout->addWidget(rbMakeActive);
     optionsLayout->addWidget(rbFindOnly);

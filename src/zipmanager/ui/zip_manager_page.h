@@ -118,6 +118,7 @@ public:
     void btnOpenClick();
     void showTreeMenu(QTreeWidget* list, const QPoint& at);
 
+private:
     QTreeWidget* tvCab;
     QTreeWidget* lvCab;
     QStackedWidget* pgZipFiles;
@@ -138,7 +139,6 @@ public:
     QPushButton* btnFlat;
     QPushButton* btnHelp;
 
-private:
     QListWidget* places() const;
     // The archive lists of the Archives folder, in the side panel's Places page.
     void buildPlaces();

@@ -70,7 +70,9 @@ constexpr int kPublishIntervalMs = 100;
 // Hits go to the model as they come and are shown in batches.
 class ResultCollector : public ArchiveSearchObserver {
 public:
-    ResultCollector(::ui::BusyJob& job, TZipSearch_f& window) : job_(job), window_(window) {
+    ResultCollector(::ui::BusyJob& job, QWidget& window, SearchResultsModel& results, QTableView& list,
+                    const bool& cancel)
+        : job_(job), window_(window), results_(results), list_(list), cancel_(cancel) {
         published_.start();
     }
     void archiveStarted(const std::string& path, std::size_t index, std::size_t total) override {
@@ -82,26 +84,29 @@ public:
     }
     void found(const SearchHit& hit) override {
         if (newArchive_) {
-            window_.results()->beginArchive(hit.archive);
+            results_.beginArchive(hit.archive);
             newArchive_ = false;
         }
-        window_.results()->add(hit.entry);
+        results_.add(hit.entry);
     }
     bool cancelled() override {
         publishIfDue();
         job_.letEventsRun();
-        return job_.cancelled() || window_.CancelSearch;
+        return job_.cancelled() || cancel_;
     }
 
 private:
     void publishIfDue() {
         if (published_.elapsed() < kPublishIntervalMs) return;
-        if (window_.results()->publish()) window_.lvSearch->show();
+        if (results_.publish()) list_.show();
         published_.start();
     }
 
     ::ui::BusyJob& job_;
-    TZipSearch_f& window_;
+    QWidget& window_;
+    SearchResultsModel& results_;
+    QTableView& list_;
+    const bool& cancel_; // the window's Cancel
     QElapsedTimer published_;
     bool newArchive_ = true;
 };
@@ -292,7 +297,7 @@ void TZipSearch_f::btnSearchClick() {
         ::ui::BusyJob job(host_, "Searching archives...");
         if (isMinimized()) showNormal();
         const std::vector<std::string> archives = archivesInScope();
-        ResultCollector collector(job, *this);
+        ResultCollector collector(job, *this, *results_, *lvSearch, CancelSearch);
         outcome = searchArchives(archives, options, collector);
     }
     results_->publish();

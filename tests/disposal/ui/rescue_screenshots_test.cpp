@@ -1,6 +1,7 @@
 // Pictures of the Rescue Center and the empty-folder window in every style, for
 // the README and for looking at a change: set ORV_SCREENSHOT_DIR to write them.
 #include "../../shell/ui/main_window_fixture.h"
+#include "support/by_name.h"
 
 #include "disposal/ui/folders_form.h"
 #include "rescue/new_archive.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvtest::byName;
 using orvtest::MainWindowTest;
 
 TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
@@ -53,8 +55,9 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
         QString suffix = style.section(' ', -1).toLower();
         TRescue_f rescueForm(*Main_f);
         rescueForm.show();
-        rescueForm.lvBackup->setCurrentItem(rescueForm.lvBackup->topLevelItem(2));
-        rescueForm.btnExplore->click();
+        byName<QTreeWidget>(&rescueForm, "lvBackup")
+            ->setCurrentItem(byName<QTreeWidget>(&rescueForm, "lvBackup")->topLevelItem(2));
+        byName<QToolButton>(&rescueForm, "btnExplore")->click();
         pump(100);
         ASSERT_TRUE(rescueForm.grab().save(QString("%1/rescue-center-%2.png").arg(dir, suffix)));
         TFolders_f foldersForm(*Main_f, empties);
