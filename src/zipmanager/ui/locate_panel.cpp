@@ -38,6 +38,7 @@ LocatePanel::LocatePanel(::ui::ShellServices& host, QTreeWidget* tree, QWidget* 
     layout->addLayout(top);
     searchBox = new QLineEdit(this);
     searchBox->setObjectName("SearchBox1");
+    setFocusProxy(searchBox); // focusing the panel puts the cursor in its search box
     searchBox->setPlaceholderText("Locate...");
     layout->addWidget(searchBox);
     auto* buttons = new QGridLayout;
