@@ -16,9 +16,9 @@ TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
     writeIn(common(), "tool.desktop", desktop("system-tool"));
     startup::NewEntry e{"Tool", startup::escapeDesktopExec("tool --rate 100%").value(), " spaced comment",
                         ""};
-    auto added = startup::addEntry(e);
-    ASSERT_TRUE(added) << added.failure().message;
-    const std::string& path = *added;
+    auto made = startup::addEntry(e);
+    ASSERT_TRUE(made) << made.failure().message;
+    const std::string& path = *made;
     EXPECT_EQ(path, (autostart() / "tool-2.desktop").string()) << "tool.desktop would hide the system entry";
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -39,9 +39,9 @@ TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
 TEST_F(AddEdit, AnAccountWithoutAConfigFolderGetsOne) {
     fs::remove_all(autostart().parent_path());
     startup::NewEntry e{"Tool", "tool", "", ""};
-    auto added = startup::addEntry(e);
-    ASSERT_TRUE(added) << added.failure().message;
-    const std::string& path = *added;
+    auto made = startup::addEntry(e);
+    ASSERT_TRUE(made) << made.failure().message;
+    const std::string& path = *made;
     EXPECT_EQ(path, (autostart() / "tool.desktop").string());
     struct stat st {};
     ASSERT_EQ(::stat(autostart().parent_path().c_str(), &st), 0);

@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
             files.push_back(
                 sandbox.writeFile(std::string(name).substr(0, 5) + "/" + f, std::string(40000, 'p')));
         auto made = rescue::writeNewArchive(files, (folder / name).string(), rescue::TargetMode::NewOnly);
-        ASSERT_TRUE(made.ok) << made.error;
+        ASSERT_TRUE(made.ok) << made.failure.message;
         fs::last_write_time(made.archivePath,
                             fs::file_time_type::clock::now() - std::chrono::hours(hours -= 30));
     }

@@ -36,7 +36,7 @@ protected:
     fs::path backup(const std::string& name, const std::vector<fs::path>& files, std::chrono::hours age) {
         std::vector<std::string> paths(files.begin(), files.end());
         auto result = rescue::writeNewArchive(paths, (folder / name).string(), rescue::TargetMode::NewOnly);
-        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.ok) << result.failure.message;
         for (const auto& f : files)
             fs::remove(f);
         fs::last_write_time(result.archivePath, fs::file_time_type::clock::now() - age);
