@@ -476,8 +476,9 @@ TEST_F(ZipSearchTest, Screenshots) {
     Main_f->resize(1280, 760);
     btnFlatList()->setChecked(false);
     byName<QPushButton>(page, "btnLocate")->click();
-    byName<zipmanager::ui::LocatePanel>(page, byName<QLineEdit>("pnlFind"), "SearchBox1")->setText("two");
-    byName<zipmanager::ui::LocatePanel>(page, byName<QPushButton>("pnlFind"), "btnRestart")->click();
+    auto* finder = byName<zipmanager::ui::LocatePanel>(page, "pnlFind");
+    byName<QLineEdit>(finder, "SearchBox1")->setText("two");
+    byName<QPushButton>(finder, "btnRestart")->click();
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         pump(150);
