@@ -125,7 +125,7 @@ int runRestore(const bench::Args& args) {
     rescue::RestoreResult result;
     double ours = bench::timeIt([&] { result = rescue::restoreBackup(archive, root, observer, true); });
     if (!result.opened) {
-        std::fprintf(stderr, "cannot read %s: %s\n", archive.c_str(), result.error.c_str());
+        std::fprintf(stderr, "cannot read %s: %s\n", archive.c_str(), result.failure.message.c_str());
         return 1;
     }
     std::string lines;

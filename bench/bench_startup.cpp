@@ -69,12 +69,12 @@ int change(const std::string& what, const bench::Args& args) {
     }
     bench::setFigureStream(stderr); // stdout holds the outcome
     if (what == "restore") {
-        std::string message;
-        bool ok = false;
-        double ours = bench::timeIt([&] { ok = startup::restoreRemoved(caption, type, message); });
-        std::printf("%s\t%s\t%s\n", caption.c_str(), ok ? "ok" : "failed", message.c_str());
+        platform::Status restored;
+        double ours = bench::timeIt([&] { restored = startup::restoreRemoved(caption, type); });
+        std::printf("%s\t%s\t%s\n", caption.c_str(), restored ? "ok" : "failed",
+                    restored.failure().message.c_str());
         bench::printFigure("ours", ours, "restore");
-        return ok ? 0 : 1;
+        return restored ? 0 : 1;
     }
     startup::StartupSettings settings =
         startup::StartupSettings::load(startup::StartupSettings::defaultPath());
@@ -123,15 +123,18 @@ int add(const bench::Args& args) {
         std::fprintf(stderr, "usage: orv-bench startup add NAME COMMAND\n");
         return 2;
     }
-    std::string message, path;
     startup::NewEntry entry;
     entry.name = args[0];
     auto exec = startup::escapeDesktopExec(args[1]);
     entry.exec = exec.value_or("");
-    message = "The command line has a quote that is not closed.";
-    bool ok = false;
-    double ours = bench::timeIt([&] { ok = exec && startup::addEntry(entry, message, &path); });
-    std::printf("%s\t%s\t%s\n", args[0].c_str(), ok ? "ok" : "failed", message.c_str());
+    platform::Result<std::string> added =
+        platform::Failure({}, "The command line has a quote that is not closed.");
+    double ours = bench::timeIt([&] {
+        if (exec) added = startup::addEntry(entry);
+    });
+    const bool ok = added.ok();
+    std::printf("%s\t%s\t%s\n", args[0].c_str(), ok ? "ok" : "failed",
+                ok ? ("Added as " + *added).c_str() : added.failure().message.c_str());
     std::fflush(stdout);
     bench::setFigureStream(stderr); // stdout holds the outcome
     bench::printFigure("ours", ours, "add");

@@ -60,13 +60,14 @@ int windowZipExtract(const std::string& archive, const std::string& dir) {
     QTimer::singleShot(0, page, [&] {
         auto* dialog = mainWindow->findChild<zipmanager::ui::TExtract_f*>("TExtract_f");
         if (!dialog) return;
-        dialog->jvcbExtractDir->setEditText(QString::fromStdString(ourDir.string()));
-        dialog->btnExtract->click();
+        dialog->findChild<QComboBox*>("jvcbExtractDir")->setEditText(QString::fromStdString(ourDir.string()));
+        dialog->findChild<QPushButton*>("btnExtract")->click();
     });
+    auto* extract = page->findChild<QPushButton*>("btnExtract");
     std::string paused;
     const double ours = bench::timeIt([&] {
         PauseWatch pauses;
-        page->btnExtract->click();
+        extract->click();
         paused = pauses.text();
     });
     const QString said = dialogs->shown.isEmpty() ? QString("nothing") : dialogs->shown.last();

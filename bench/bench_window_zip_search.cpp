@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 
 namespace {
 
@@ -71,7 +70,7 @@ int windowZipSearch(const std::string& list, const std::string& pattern) {
         std::fprintf(stderr, "orv-bench window zip-search: the page could not load %s\n", list.c_str());
         return 1;
     }
-    page->btnSearchArchives->click();
+    page->findChild<QPushButton*>("btnSearchArchives")->click();
     auto* search = window->main()->findChild<zipmanager::ui::TZipSearch_f*>("TZipSearch_f");
     if (!search || !search->isVisible()) {
         std::fprintf(stderr, "orv-bench window zip-search: the Search window did not open: %s\n",
@@ -79,19 +78,21 @@ int windowZipSearch(const std::string& list, const std::string& pattern) {
         return 1;
     }
     QApplication::processEvents();
-    search->cbSearch->setText(QString::fromStdString(pattern));
+    auto* status = search->findChild<QLabel*>("StatusBar1");
+    search->findChild<QLineEdit*>("cbSearch")->setText(QString::fromStdString(pattern));
+    auto* start = search->findChild<QPushButton*>("btnSearch");
     PauseWatch pauses;
     double ours = -1;
     oursCpu = cpuSecondsOf([&] {
         ours = bench::timeIt([&] {
-            search->btnSearch->click();
-            while (search->searching() || search->statusPanel->text().isEmpty())
+            start->click();
+            while (search->searching() || status->text().isEmpty())
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         });
     });
-    const QString said = search->statusPanel->text();
+    const QString said = status->text();
     const std::string paused = pauses.text();
-    const int rows = search->lvSearch->model()->rowCount();
+    const int rows = search->results()->rowCount();
     window.reset();
     fs::remove(archives / name, ec);
 

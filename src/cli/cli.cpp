@@ -15,7 +15,8 @@ std::string Parsed::value(const std::string& option, const std::string& fallback
     return it == values.end() || it->second.empty() ? fallback : it->second.back();
 }
 
-Parsed parse(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& valued) {
+platform::Result<Parsed> parse(const Args& args, const std::set<std::string>& flags,
+                               const std::set<std::string>& valued) {
     Parsed p;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -27,14 +28,11 @@ Parsed parse(const Args& args, const std::set<std::string>& flags, const std::se
         } else if (flags.count(a)) {
             p.flags.insert(a);
         } else if (valued.count(a)) {
-            if (i + 1 >= args.size()) {
-                p.error = a + " needs a value";
-                return p;
-            }
+            if (i + 1 >= args.size())
+                return platform::Failure::of(std::errc::invalid_argument, a + " needs a value");
             p.values[a].push_back(args[++i]);
         } else {
-            p.error = "unknown option " + a;
-            return p;
+            return platform::Failure::of(std::errc::invalid_argument, "unknown option " + a);
         }
     }
     return p;

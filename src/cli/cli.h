@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of verlane-cli: exit codes, option parsing, the two output forms
 // (plain lines, one JSON document), progress and questions on stderr.
+#include "platform/failure.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,18 +23,19 @@ enum Exit {
 };
 
 // A command's options after parsing: flags, valued options (repeatable) and the
-// other words in order. "--" ends the options.
+// other words in order. "--" ends the options; an unknown option or one without
+// its value is a usage error.
 struct Parsed {
     std::set<std::string> flags;
     std::map<std::string, std::vector<std::string>> values;
     Args words;
-    std::string error; // a usage error, or empty
 
     bool has(const std::string& flag) const { return flags.count(flag) > 0; }
     // The last value given for an option, or fallback.
     std::string value(const std::string& option, const std::string& fallback = {}) const;
 };
-Parsed parse(const Args& args, const std::set<std::string>& flags, const std::set<std::string>& valued);
+platform::Result<Parsed> parse(const Args& args, const std::set<std::string>& flags,
+                               const std::set<std::string>& valued);
 
 // Prints "verlane-cli COMMAND: message" and the command's synopsis on stderr; returns Usage.
 int usageError(const std::string& command, const std::string& message);

@@ -45,8 +45,9 @@ bool parseSize(const std::string& text, std::uint64_t& value) {
 
 int duplicatesCommand(const Args& args) {
     const char* name = "duplicates";
-    Parsed p = parse(args, {"--json"}, {"--content", "--min-size", "--reference"});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--json"}, {"--content", "--min-size", "--reference"});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     if (p.words.empty()) return usageError(name, "no folder given");
     duplicates::DuplicateScanSettings settings;
     settings.recurseDepth = 0;

@@ -6,8 +6,9 @@ namespace cli {
 
 int findCommand(const Args& args) {
     const char* name = "find";
-    Parsed p = parse(args, {"--json"}, {"--content"});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--json"}, {"--content"});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     if (p.words.size() != 2) return usageError(name, "a folder and a mask are needed");
     const bool json = p.has("--json");
     findfile::TFindFile finder;

@@ -95,8 +95,9 @@ void cleanAll(junk::JunkResult& result, const std::set<junk::Browser>& running, 
 
 int junkCommand(const Args& args) {
     const char* name = "junk";
-    Parsed p = parse(args, {"--all", "--deep", "--clean", "--yes", "--json"}, {});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--all", "--deep", "--clean", "--yes", "--json"}, {});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     if (!p.words.empty()) return usageError(name, "unexpected argument " + p.words.front());
     const bool json = p.has("--json");
 

@@ -38,8 +38,9 @@ struct ShredProgress : shredder::ShredObserver {
 
 int shredCommand(const Args& args) {
     const char* name = "shred";
-    Parsed p = parse(args, {"--yes", "--json"}, {});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--yes", "--json"}, {});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     if (p.words.empty()) return usageError(name, "no file given");
 
     // Every file is looked at first: a refusal is known before anything is overwritten.
@@ -103,8 +104,9 @@ int shredCommand(const Args& args) {
 
 int emptyFoldersCommand(const Args& args) {
     const char* name = "empty-folders";
-    Parsed p = parse(args, {"--delete", "--permanent", "--yes", "--json"}, {});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--delete", "--permanent", "--yes", "--json"}, {});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     if (p.words.size() != 1) return usageError(name, "one folder is needed");
     if (p.has("--permanent") && !p.has("--delete")) return usageError(name, "--permanent goes with --delete");
     const std::string& dir = p.words[0];

@@ -6,8 +6,9 @@ namespace cli {
 
 int startupCommand(const Args& args) {
     const char* name = "startup";
-    Parsed p = parse(args, {"--json"}, {});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--json"}, {});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     if (p.words.size() != 1 || p.words[0] != "list") return usageError(name, "only \"list\" is known");
     startup::StartupSettings settings =
         startup::StartupSettings::load(startup::StartupSettings::defaultPath());

@@ -65,8 +65,9 @@ int list(zip::ZipMaster& z, bool asJson) {
 
 int zipCommand(const Args& args) {
     const char* name = "zip";
-    Parsed p = parse(args, {"--json"}, {});
-    if (!p.error.empty()) return usageError(name, p.error);
+    auto parsed = parse(args, {"--json"}, {});
+    if (!parsed) return usageError(name, parsed.failure().message);
+    const Parsed& p = *parsed;
     const bool asJson = p.has("--json");
     const Args& w = p.words;
     if (w.empty()) return usageError(name, "list, test, extract or add is needed");

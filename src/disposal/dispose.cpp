@@ -165,10 +165,10 @@ private:
         rescue::NewArchiveResult written =
             rescue::writeNewArchive(paths, request_.archiveTarget, request_.archiveMode, &observer_);
         if (!written.ok) {
-            result_.error = written.error;
+            result_.error = written.failure.message;
             result_.cancelled = written.cancelled;
             for (auto& c : candidates_)
-                c.report->reason = "not zipped: " + written.error;
+                c.report->reason = "not zipped: " + written.failure.message;
             return false;
         }
         result_.archivePath = written.archivePath;

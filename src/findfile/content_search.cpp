@@ -536,19 +536,19 @@ bool scanUtf16(platform::RegularFileReader& file, const std::vector<Pattern<char
 
 } // namespace
 
-bool ContentSearch::matches(const std::string& path, std::error_code* errorOut) const {
+platform::Result<bool> ContentSearch::matches(const std::string& path) const {
     platform::RegularFileReader file;
-    return judge(file, file.open(path), errorOut);
+    return judge(file, file.open(path));
 }
 
-bool ContentSearch::matchesIn(const platform::FolderReader& folder, const std::string& name,
-                              std::error_code* errorOut) const {
+platform::Result<bool> ContentSearch::matchesIn(const platform::FolderReader& folder,
+                                                const std::string& name) const {
     platform::RegularFileReader file;
-    return judge(file, file.openIn(folder, name), errorOut);
+    return judge(file, file.openIn(folder, name));
 }
 
-bool ContentSearch::judge(platform::RegularFileReader& file, const platform::Status& opened,
-                          std::error_code* errorOut) const {
+platform::Result<bool> ContentSearch::judge(platform::RegularFileReader& file,
+                                            const platform::Status& opened) const {
     bool found = false;
     platform::Failure error = opened ? platform::Failure() : opened.failure();
     if (opened) {
@@ -570,8 +570,7 @@ bool ContentSearch::judge(platform::RegularFileReader& file, const platform::Sta
                 found = scanBytes(file, p.noBom, p.noBomFolded, wholeWord, h, len, error);
         }
     }
-    if (errorOut) *errorOut = error.code;
-    if (error.code) return false;
+    if (!opened || error.code || !error.message.empty()) return error;
     return (options_ & csoNegate) ? !found : found;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <system_error>
 
 namespace platform {
 class FolderReader;
@@ -38,18 +37,16 @@ public:
     ContentSearch(const std::string& utf8Phrase, ContentOptions options);
     ~ContentSearch();
 
-    // True when the file passes (phrase found, or not found with csoNegate).
-    // A file that cannot be opened or read fails, negated or not; so does anything
-    // that is not a regular file (FIFOs, devices are never read).
-    bool matches(const std::string& path, std::error_code* error = nullptr) const;
+    // True when the file passes (phrase found, or not found with csoNegate). A
+    // file that cannot be opened or read is a failure, negated or not; so is
+    // anything that is not a regular file (FIFOs, devices are never read).
+    platform::Result<bool> matches(const std::string& path) const;
     // The same for an entry of an open folder.
-    bool matchesIn(const platform::FolderReader& folder, const std::string& name,
-                   std::error_code* error = nullptr) const;
+    platform::Result<bool> matchesIn(const platform::FolderReader& folder, const std::string& name) const;
     const TStringVariants& variants() const { return variants_; }
 
 private:
-    bool judge(platform::RegularFileReader& file, const platform::Status& opened,
-               std::error_code* errorOut) const;
+    platform::Result<bool> judge(platform::RegularFileReader& file, const platform::Status& opened) const;
 
     struct Patterns;
     TStringVariants variants_;

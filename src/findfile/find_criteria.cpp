@@ -331,11 +331,11 @@ void TContentCriteria::SetOptions(ContentOptions options) {
 }
 
 bool TContentCriteria::Matches(const std::string& path) const {
-    return !search_ || search_->matches(path);
+    return !search_ || search_->matches(path).valueOr(false);
 }
 
 bool TContentCriteria::MatchesIn(const platform::FolderReader& folder, const std::string& name) const {
-    return !search_ || search_->matchesIn(folder, name);
+    return !search_ || search_->matchesIn(folder, name).valueOr(false);
 }
 
 void TSearchCriteria::Assign(const TSearchCriteria& other) {

@@ -1,6 +1,7 @@
 #include "rescue/new_archive.h"
 
 #include "components/crc/crc32.h"
+#include "components/zip/zip_failure.h"
 #include "components/zip/zip_master.h"
 #include "platform/file_ops.h"
 #include "platform/paths.h"
@@ -79,25 +80,25 @@ bool existsAsAnything(const std::string& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-// Moves the finished archive to its place; returns the path it took or sets error.
+// Moves the finished archive to its place and gives the path it took.
 // updated: the identity of the archive the files were added to a copy of.
-std::string place(const std::string& temp, const std::string& target, TargetMode mode,
-                  const std::optional<FileIdentity>& updated, std::string& error) {
+platform::Result<std::string> place(const std::string& temp, const std::string& target, TargetMode mode,
+                                    const std::optional<FileIdentity>& updated) {
     if (updated) {
         // Someone else's change to the archive meanwhile is not overwritten by our copy.
         auto now = identityOf(target);
-        if (!now || !(*now == *updated)) {
-            error = "The archive " + target + " changed while the files were added to it.";
-            return {};
-        }
+        if (!now || !(*now == *updated))
+            return platform::Failure(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                     "The archive " + target + " changed while the files were added to it.",
+                                     target);
         mode = TargetMode::Replace;
     }
     if (mode == TargetMode::Replace) {
         std::error_code ec;
         fs::rename(temp, target, ec);
         if (!ec) return target;
-        error = "The archive could not be saved as " + target + ": " + ec.message() + ".";
-        return {};
+        return platform::Failure(
+            ec, "The archive could not be saved as " + target + ": " + ec.message() + ".", target);
     }
     for (int n = 1; n < 10000; ++n) {
         std::string candidate = withSuffix(target, n);
@@ -108,14 +109,14 @@ std::string place(const std::string& temp, const std::string& target, TargetMode
         // The move refuses to replace: a name taken meanwhile sends us on to the next.
         platform::Status moved = platform::moveItem(temp, candidate);
         if (moved) return candidate;
-        if (!existsAsAnything(candidate)) {
-            error = "The archive could not be saved as " + candidate + ": " + moved.failure().message + ".";
-            return {};
-        }
+        if (!existsAsAnything(candidate))
+            return platform::Failure(moved.failure().code,
+                                     "The archive could not be saved as " + candidate + ": " +
+                                         moved.failure().message + ".",
+                                     candidate);
         if (mode == TargetMode::NewOnly) break;
     }
-    error = "A file named " + target + " exists already.";
-    return {};
+    return platform::Failure::of(std::errc::file_exists, "A file named " + target + " exists already.");
 }
 
 } // namespace
@@ -127,14 +128,16 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     for (const auto& path : files)
         if (seen.insert(path).second) result.files.push_back({path, storedNameOf(path), false, {}});
     if (result.files.empty()) {
-        result.error = "There are no files to store.";
+        result.failure = platform::Failure::of(std::errc::invalid_argument, "There are no files to store.");
         return result;
     }
     std::string folder = platform::withoutTrailingSeparator(platform::folderPart(target));
     if (folder.empty()) folder = ".";
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
-        result.error = "The folder " + folder + " does not exist.";
+        result.failure =
+            platform::Failure(error ? error : std::make_error_code(std::errc::no_such_file_or_directory),
+                              "The folder " + folder + " does not exist.", folder);
         return result;
     }
 
@@ -146,8 +149,9 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
                         (existingTarget && before.back() && existingTarget->device == before.back()->device &&
                          existingTarget->inode == before.back()->inode);
         if (isTarget) {
-            result.error =
-                "The archive " + target + " is one of the files to be zipped. Choose another name.";
+            result.failure = platform::Failure::of(
+                std::errc::invalid_argument,
+                "The archive " + target + " is one of the files to be zipped. Choose another name.");
             return result;
         }
     }
@@ -164,8 +168,11 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
                 std::error_code ignored;
                 fs::remove(temp, ignored);
             }
-            result.error = "The archive " + target + " could not be read to add to it" +
-                           (copyError ? ": " + copyError.message() : std::string()) + ".";
+            result.failure =
+                platform::Failure(copyError ? copyError : std::make_error_code(std::errc::io_error),
+                                  "The archive " + target + " could not be read to add to it" +
+                                      (copyError ? ": " + copyError.message() : std::string()) + ".",
+                                  target);
             return result;
         }
     }
@@ -176,7 +183,8 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     zip::Error opened = zip.setZipFileName(temp); // missing for a new archive: the add creates it
     if (updated && opened) {
         fs::remove(temp, error);
-        result.error = "The archive " + target + " cannot be added to: " + opened.message;
+        opened.message = "The archive " + target + " cannot be added to: " + opened.message;
+        result.failure = zip::toFailure(opened, target);
         return result;
     }
     zip.addOptions = zip::AddDirNames | (updated ? zip::AddUpdate : 0u);
@@ -188,7 +196,8 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         fs::remove(temp, ignored);
     };
     if (zip.fSpecArgs.empty()) {
-        result.error = "None of the files exists any more.";
+        result.failure =
+            platform::Failure::of(std::errc::no_such_file_or_directory, "None of the files exists any more.");
         return result;
     }
     zip::Error added = zip.Add();
@@ -196,7 +205,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     bool heldBefore = updated && added.code == zip::ErrorCode::NothingToDo;
     if (added && added.code != zip::ErrorCode::PartlyFailed && !heldBefore) {
         result.cancelled = added.code == zip::ErrorCode::Cancelled;
-        result.error = added.message;
+        result.failure = zip::toFailure(added, target);
         discard();
         return result;
     }
@@ -204,7 +213,8 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     zip::Error tested = zip.Test();
     if (tested) {
         result.cancelled = tested.code == zip::ErrorCode::Cancelled;
-        result.error = "The new archive did not pass its test: " + tested.message;
+        tested.message = "The new archive did not pass its test: " + tested.message;
+        result.failure = zip::toFailure(tested, target);
         discard();
         return result;
     }
@@ -240,14 +250,18 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     }
     zip.setZipFileName("");
     if (result.heldCount() == 0) {
-        result.error =
-            relay.messages.empty() ? "No file could be stored in the archive." : relay.messages.front();
+        result.failure = zip::toFailure(
+            {zip::ErrorCode::NothingToDo,
+             relay.messages.empty() ? "No file could be stored in the archive." : relay.messages.front()},
+            target);
         std::error_code ignored;
         fs::remove(temp, ignored);
         return result;
     }
-    result.archivePath = place(temp, target, mode, updated, result.error);
-    if (result.archivePath.empty()) {
+    auto placed = place(temp, target, mode, updated);
+    if (placed) result.archivePath = *placed;
+    if (!placed) {
+        result.failure = placed.failure();
         std::error_code ignored;
         fs::remove(temp, ignored);
         for (auto& f : result.files)

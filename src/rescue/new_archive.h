@@ -4,6 +4,7 @@
 // holds: each entry is read back (data checked against its CRC) and its name, size
 // and CRC compared with the file on disk. Only files proven this way may be deleted
 // by the caller. A name that is no UTF-8 is stored as its bytes, without the flag.
+#include "platform/failure.h"
 #include "platform/file_info.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ struct ArchivedFile {
 struct NewArchiveResult {
     bool ok = false;                 // an archive was written and took its place
     std::string archivePath;         // where it is (with a suffix in Rescue mode)
-    std::string error;               // the zip component's or the file system's message when !ok
+    platform::Failure failure;       // why not, when !ok (a zip::ErrorCode where the component failed)
     bool cancelled = false;          // the observer stopped the run; no archive is left
     std::vector<ArchivedFile> files; // in the order given
     std::size_t heldCount() const;

@@ -1,6 +1,7 @@
 #include "rescue/restore.h"
 
 #include "components/crc/crc32.h"
+#include "components/zip/zip_failure.h"
 #include "components/zip/zip_master.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -223,7 +224,7 @@ RestoreResult restore(const std::string& archive, const std::string& root, const
     zip.setObserver(&relay);
     zip.unattended = true;
     if (zip::Error e = zip.setZipFileName(archive)) {
-        result.error = e.message;
+        result.failure = zip::toFailure(e, archive);
         return result;
     }
     result.opened = true;

@@ -9,6 +9,8 @@
 // never written through. Files are streamed through a temporary name beside
 // their target (CRC checked on the way), keep the entry's modification time,
 // and are confirmed at their place (size and CRC) before they count as restored.
+#include "platform/failure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,8 +63,8 @@ public:
 };
 
 struct RestoreResult {
-    bool opened = false; // the backup could be read
-    std::string error;   // why not
+    bool opened = false;       // the backup could be read
+    platform::Failure failure; // why not (a zip::ErrorCode, and the backup as its path)
     bool cancelled = false;
     std::vector<EntryReport> entries; // in archive order (entries not reached after a cancel are absent)
     int entryCount = 0;               // entries in the backup

@@ -149,22 +149,18 @@ std::vector<MenuProgram> menuPrograms() {
     return out;
 }
 
-bool addEntry(const NewEntry& entry, std::string& message, std::string* path) {
-    if (!validInput(entry.name, entry.exec, entry.comment, message)) return false;
+platform::Result<std::string> addEntry(const NewEntry& entry) {
+    std::string message;
+    if (!validInput(entry.name, entry.exec, entry.comment, message)) return platform::Failure({}, message);
     fs::path folder = userFolder(StateEnabled);
-    if (folder.empty()) {
-        message = "There is no autostart folder.";
-        return false;
-    }
+    if (folder.empty()) return platform::Failure({}, "There is no autostart folder.");
     std::string stem = fileStem(entry.name);
     std::string fileName = stem + kDesktopExtension;
     for (int n = 2; nameTaken(fileName); ++n)
         fileName = stem + "-" + std::to_string(n) + kDesktopExtension;
     std::string text = newDesktopText(entry.name, entry.exec, entry.comment, entry.icon);
-    if (!writeNewFile(folder, fileName, text, kPrivateMode, message)) return false;
-    if (path) *path = (folder / fileName).string();
-    message = "Added as " + (folder / fileName).string();
-    return true;
+    if (!writeNewFile(folder, fileName, text, kPrivateMode, message)) return platform::Failure({}, message);
+    return (folder / fileName).string();
 }
 
 bool isEditable(const StartupEntry& e) {
@@ -176,48 +172,42 @@ bool isEdited(const StartupEntry& e) {
     return isEditable(e) && e.edited && !isSystemFile(e);
 }
 
-bool editEntry(const StartupEntry& e, const std::string& name, const std::string& exec,
-               const std::string& comment, std::string& message) {
-    if (!isEditable(e)) {
-        message = "Only autostart entries (.desktop files) without a pending change can be edited here.";
-        return false;
-    }
-    if (!validInput(name, exec, comment, message)) return false;
+platform::Status editEntry(const StartupEntry& e, const std::string& name, const std::string& exec,
+                           const std::string& comment) {
+    if (!isEditable(e))
+        return platform::Failure(
+            {}, "Only autostart entries (.desktop files) without a pending change can be edited here.");
+    std::string message;
+    if (!validInput(name, exec, comment, message)) return platform::Failure({}, message);
     auto text = readStartupFile(e.path);
-    if (!text) {
-        message = "Cannot read " + e.path;
-        return false;
-    }
+    if (!text) return platform::Failure({}, "Cannot read " + e.path, e.path);
     std::string edited = editDesktopText(*text, name, exec, comment);
-    if (!isSystemFile(e)) return rewriteListed(e, edited, message);
+    if (!isSystemFile(e))
+        return rewriteListed(e, edited, message) ? platform::Status()
+                                                 : platform::Failure({}, message, e.path);
     // The system file stays as it is: the edit is a user file of the same name, which shadows it.
     fs::path folder = userFolder(StateEnabled);
-    return writeNewFile(folder, e.name, edited, fileMode(e.path).value_or(kPrivateMode), message);
+    if (!writeNewFile(folder, e.name, edited, fileMode(e.path).value_or(kPrivateMode), message))
+        return platform::Failure({}, message, (folder / e.name).string());
+    return {};
 }
 
-bool revertEdit(const StartupEntry& e, std::string& message) {
-    if (!isEdited(e)) {
-        message = "The entry carries no edit to take back.";
-        return false;
-    }
+platform::Status revertEdit(const StartupEntry& e) {
+    if (!isEdited(e)) return platform::Failure({}, "The entry carries no edit to take back.");
     auto text = readStartupFile(e.path);
-    if (!text) {
-        message = "Cannot read " + e.path;
-        return false;
-    }
+    if (!text) return platform::Failure({}, "Cannot read " + e.path, e.path);
     std::string reverted = revertEditText(*text);
     if (e.systemCopy && readStartupFile(e.systemPath) == reverted) {
-        if (!e.item) {
-            message = e.path + " was not recorded when it was listed.";
-            return false;
-        }
+        if (!e.item) return platform::Failure({}, e.path + " was not recorded when it was listed.", e.path);
         auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
         platform::Status trashed = verified ? verified->trash() : verified.failure();
-        if (trashed) return true;
-        message = failureText(trashed.failure());
-        return false;
+        if (trashed) return {};
+        platform::Failure failure = trashed.failure();
+        failure.message = failureText(failure);
+        return failure;
     }
-    return rewriteListed(e, reverted, message);
+    std::string message;
+    return rewriteListed(e, reverted, message) ? platform::Status() : platform::Failure({}, message, e.path);
 }
 
 } // namespace startup

@@ -4,6 +4,7 @@
 // system) has; an edit changes Name, Exec and Comment and remembers what they
 // were, so that it can be taken back. A system entry is edited through a user
 // file of the same name, which taking the edit back removes again.
+#include "platform/failure.h"
 #include "startup/startup_entry.h"
 
 #include <string>
@@ -31,19 +32,19 @@ struct NewEntry {
     std::string icon;
 };
 
-// Writes the new entry; path receives its file. False with the reason (bad input
-// or a write that failed), and then nothing was written.
-bool addEntry(const NewEntry& entry, std::string& message, std::string* path = nullptr);
+// Writes the new entry and gives its file. Fails with the reason (bad input or a
+// write that failed), and then nothing was written.
+platform::Result<std::string> addEntry(const NewEntry& entry);
 
 // True when the entry can be edited here (an autostart .desktop entry).
 bool isEditable(const StartupEntry& entry);
 // Sets Name, Exec (as written) and Comment of the entry.
-bool editEntry(const StartupEntry& entry, const std::string& name, const std::string& exec,
-               const std::string& comment, std::string& message);
+platform::Status editEntry(const StartupEntry& entry, const std::string& name, const std::string& exec,
+                           const std::string& comment);
 // True when the entry carries an edit of ours that revertEdit can take back.
 bool isEdited(const StartupEntry& entry);
 // Puts back what the edits replaced; a user file that then says nothing the
 // system file does not goes to the Trash.
-bool revertEdit(const StartupEntry& entry, std::string& message);
+platform::Status revertEdit(const StartupEntry& entry);
 
 } // namespace startup

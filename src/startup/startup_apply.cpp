@@ -83,8 +83,9 @@ ChangeResult applyRegistry(StartupEntry& e) {
     std::string note, section, copiedName;
     std::optional<platform::RegistryKey> copied;
     if (e.state == StateRemove) {
-        std::string message;
-        if (!recordRemoval(e, message, &section)) return failed(e, message);
+        auto recorded = recordRemoval(e);
+        if (!recorded) return failed(e, recorded.failure().message);
+        section = *recorded;
     } else {
         auto to = platform::RegistryKey::create(hive, registryPath(e.type, e.state));
         if (!to) return failed(e, "Cannot create the key " + root + registryPath(e.type, e.state) + ".");
@@ -131,8 +132,9 @@ ChangeResult applyIni(StartupEntry& e) {
                       fromKey, e.command));
     std::string section, toKey, toLine;
     if (e.state == StateRemove) {
-        std::string message;
-        if (!recordRemoval(e, message, &section)) return failed(e, message);
+        auto recorded = recordRemoval(e);
+        if (!recorded) return failed(e, recorded.failure().message);
+        section = *recorded;
     } else {
         toKey = iniKey(e.type, e.state);
         toLine = platform::readProfileString("windows", toKey).value_or("");
@@ -385,8 +387,9 @@ ChangeResult applyFolder(StartupEntry& e) {
     unsigned mode = fileMode(from).value_or(kPrivateMode);
 
     if (e.state == StateRemove) {
-        std::string section;
-        if (!recordRemoval(e, message, &section)) return failed(e, message);
+        auto recorded = recordRemoval(e);
+        if (!recorded) return failed(e, recorded.failure().message);
+        const std::string& section = *recorded;
         if (!discard(e, message)) {
             forgetRemoval(section); // it was not removed, so there is nothing to restore
             return failed(e, message);

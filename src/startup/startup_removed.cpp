@@ -170,13 +170,10 @@ fs::path removedRecordsPath() {
     return system.empty() ? system : system / "Startup Removed.ini";
 }
 
-bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sectionOut) {
+platform::Result<std::string> recordRemoval(const StartupEntry& e) {
     std::string error;
     StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
-    if (!error.empty()) {
-        message = error;
-        return false;
-    }
+    if (!error.empty()) return platform::Failure({}, error, removedRecordsPath().string());
     int n = 1;
     while (records.hasSection(kSectionPrefix + std::to_string(n)))
         ++n;
@@ -186,21 +183,21 @@ bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sec
     if (!e.path.empty()) {
         auto text = readStartupFile(e.path);
         auto permissions = fileMode(e.path);
-        if (!text || !permissions) {
-            message = "Cannot read " + e.path + " to keep a copy, so it was not removed.";
-            return false;
-        }
+        if (!text || !permissions)
+            return platform::Failure({}, "Cannot read " + e.path + " to keep a copy, so it was not removed.",
+                                     e.path);
         mode = *permissions & 0777;
+        std::string message;
         platform::Directory copies = openBackupFolder(true, message);
-        if (!copies) return false;
+        if (!copies) return platform::Failure({}, message, backupFolder().string());
         fs::path folder = backupFolder();
         std::string name = freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string());
         backup = (folder / name).string();
         // The copy is ours and private; the entry's own mode is recorded for the restore.
-        if (platform::Status written = platform::writeFileIn(copies, name, *text, kPrivateMode); !written) {
-            message = "Cannot keep a copy in " + backup + ": " + written.failure().message;
-            return false;
-        }
+        if (platform::Status written = platform::writeFileIn(copies, name, *text, kPrivateMode); !written)
+            return platform::Failure(written.failure().code,
+                                     "Cannot keep a copy in " + backup + ": " + written.failure().message,
+                                     backup);
     }
     int state = e.loadedState == StateTested ? StatePacked : e.loadedState;
     // Names and commands are kept as their exact bytes (a line break in a file name
@@ -221,16 +218,14 @@ bool recordRemoval(const StartupEntry& e, std::string& message, std::string* sec
     records.setValue(section, "System", e.systemCopy ? "1" : "0");
     if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
     if (platform::Status saved = records.save(); !saved) {
-        message = saved.failure().message;
         if (!backup.empty()) {
             std::string why;
             if (auto copies = openBackupFolder(false, why))
                 (void)copies.removeFile(fs::path(backup).filename().string());
         }
-        return false;
+        return saved.failure();
     }
-    if (sectionOut) *sectionOut = section;
-    return true;
+    return section;
 }
 
 void forgetRemoval(const std::string& section) {
@@ -283,7 +278,8 @@ std::vector<RemovedRecord> removedRecords() {
 
 namespace {
 
-bool putBack(const RemovedRecord& found, std::string& message) {
+platform::Status putBack(const RemovedRecord& found) {
+    std::string message;
     bool ok = false;
     switch (found.type) {
     case EntryType::IniLoad:
@@ -306,36 +302,33 @@ bool putBack(const RemovedRecord& found, std::string& message) {
         message = "Units are never removed here.";
         break;
     }
-    if (!ok) return false;
+    if (!ok) return platform::Failure({}, message);
     std::string error;
     StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
     records.eraseSection(found.section);
+    // The entry is back; a record left behind only offers it again.
     if (platform::Status saved = records.save(); !saved)
-        message += " (the record could not be cleared: " + saved.failure().message + ")";
-    return true;
+        platform::debugLog("Startup Manager removals: the record could not be cleared", saved.failure());
+    return {};
 }
 
 } // namespace
 
-bool restoreRemoved(std::string_view caption, int type, std::string& message) {
+platform::Status restoreRemoved(std::string_view caption, int type) {
     std::vector<RemovedRecord> all = removedRecords();
     const RemovedRecord* found = nullptr;
     for (const RemovedRecord& r : all) {
         if (type >= 0 && typeDigit(r.type) != type) continue;
         if (r.caption == caption || (!found && equalsIgnoreCase(r.caption, caption))) found = &r;
     }
-    if (!found) {
-        message = "No removed entry is called \"" + std::string(caption) + "\".";
-        return false;
-    }
-    return putBack(*found, message);
+    if (!found) return platform::Failure({}, "No removed entry is called \"" + std::string(caption) + "\".");
+    return putBack(*found);
 }
 
-bool restoreRemovedRecord(const std::string& section, std::string& message) {
+platform::Status restoreRemovedRecord(const std::string& section) {
     for (const RemovedRecord& r : removedRecords())
-        if (r.section == section) return putBack(r, message);
-    message = "The removed entry's record is gone (restored or cleared meanwhile).";
-    return false;
+        if (r.section == section) return putBack(r);
+    return platform::Failure({}, "The removed entry's record is gone (restored or cleared meanwhile).");
 }
 
 } // namespace startup

@@ -3,6 +3,7 @@
 // command, the place and the date, and a copy of a removed file (the file
 // itself goes to the Trash). Kept in "Startup Removed.ini" beside ORV10.ini,
 // the copies in "Startup Removed" beside it.
+#include "platform/failure.h"
 #include "startup/startup_entry.h"
 
 #include <filesystem>
@@ -28,10 +29,10 @@ struct RemovedRecord {
 
 std::filesystem::path removedRecordsPath();
 
-// Writes the record (and the file's copy) before anything is removed. False
-// with a message when the record could not be kept: then nothing may be removed.
-// section (when given) receives the record's section, for forgetRemoval.
-bool recordRemoval(const StartupEntry& entry, std::string& message, std::string* section = nullptr);
+// Writes the record (and the file's copy) before anything is removed and gives
+// the record's section, for forgetRemoval. Fails when the record could not be
+// kept: then nothing may be removed.
+platform::Result<std::string> recordRemoval(const StartupEntry& entry);
 // Takes back a record (and its copy) whose removal did not happen.
 void forgetRemoval(const std::string& section);
 
@@ -39,8 +40,8 @@ std::vector<RemovedRecord> removedRecords();
 
 // Puts the newest removed entry with this caption (type -1: any) back in the
 // place it was removed from, under a free name. The record goes when it worked.
-bool restoreRemoved(std::string_view caption, int type, std::string& message);
+platform::Status restoreRemoved(std::string_view caption, int type);
 // Puts back exactly the record of this section (the one a person chose).
-bool restoreRemovedRecord(const std::string& section, std::string& message);
+platform::Status restoreRemovedRecord(const std::string& section);
 
 } // namespace startup

@@ -98,14 +98,13 @@ std::vector<BrowseItem> listComputer(const std::string& home, const std::vector<
     return out;
 }
 
-bool listFolder(const std::string& folder, std::vector<BrowseItem>& out, std::string& error) {
-    out.clear();
+platform::Result<std::vector<BrowseItem>> listFolder(const std::string& folder) {
     auto listed = platform::listDirectory(folder);
-    if (!listed) {
-        error = folder + ": " + listed.failure().code.message();
-        return false;
-    }
+    if (!listed)
+        return platform::Failure(listed.failure().code, folder + ": " + listed.failure().code.message(),
+                                 folder);
     const std::vector<platform::DirEntry>& entries = *listed;
+    std::vector<BrowseItem> out;
     out.reserve(entries.size());
     for (const platform::DirEntry& e : entries) {
         BrowseItem item;
@@ -121,7 +120,7 @@ bool listFolder(const std::string& folder, std::vector<BrowseItem>& out, std::st
         out.push_back(std::move(item));
     }
     sortBrowseItems(out);
-    return true;
+    return out;
 }
 
 std::vector<BrowseItem> listArchiveFolder(const std::vector<zip::ZipEntry>& entries,

@@ -5,6 +5,7 @@
 // are kept apart, so a real folder called "x.zip" is never taken for an archive
 // and an archive is never found by looking for ".zip/" in a path.
 #include "components/zip/zip_master.h"
+#include "platform/failure.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,8 +60,9 @@ void sortBrowseItems(std::vector<BrowseItem>& items);
 
 // The places to start from: "/", the home folder and mounted volumes, each once.
 std::vector<BrowseItem> listComputer(const std::string& home, const std::vector<std::string>& volumes);
-// A real folder's items (symlinks shown as files, never followed); false with error when unreadable.
-bool listFolder(const std::string& folder, std::vector<BrowseItem>& out, std::string& error);
+// A real folder's items (symlinks shown as files, never followed); a failure naming the folder when
+// unreadable.
+platform::Result<std::vector<BrowseItem>> listFolder(const std::string& folder);
 // The items directly inside the stored folder `inner` of an archive. Folders that
 // only appear in deeper names are listed too; names that climb out ("..",
 // absolute) are not shown.

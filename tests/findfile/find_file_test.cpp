@@ -1,3 +1,4 @@
+#include "findfile/content_search.h"
 #include "findfile/find_file.h"
 #include "findfile/work_pool.h"
 #include "platform/time_convert.h"
@@ -291,6 +292,21 @@ TEST_F(FindFileTest, ContentSearchOverEveryEncoding) {
         f.Criteria.Content.SetOptions(c.options);
         f.Criteria.Content.SetPhrase(c.phrase);
         EXPECT_EQ(run(f).size(), c.expected ? 1u : 0u) << c.label;
+    }
+}
+
+// A file that cannot be read passes neither as holding the phrase nor, negated, as lacking it: the
+// search says why. A FIFO is never opened (a read would wait for a writer).
+TEST_F(FindFileTest, AContentSearchOfAnUnreadableFileIsAFailureEvenNegated) {
+    std::filesystem::create_directories(root() + "folder");
+    ASSERT_EQ(::mkfifo((root() + "fifo").c_str(), 0600), 0);
+    for (ContentOptions options : {0u, unsigned(csoNegate)}) {
+        ContentSearch search("needle", options);
+        for (const char* name : {"missing.txt", "folder", "fifo"}) {
+            auto judged = search.matches(root() + name);
+            ASSERT_FALSE(judged) << name << " " << options;
+            EXPECT_TRUE(judged.failure().code) << name << ": " << judged.failure().message;
+        }
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(NewArchiveTest, NamesThatAreNoUtf8AreStoredAsTheirBytes) {
     for (const auto& c : cases)
         files.push_back(sandbox.writeFile("d/" + c.name, "data of " + c.name).string());
     auto written = writeNewArchive(files, (sandbox.work() / "out.zip").string(), TargetMode::NewOnly);
-    ASSERT_TRUE(written.ok) << written.error;
+    ASSERT_TRUE(written.ok) << written.failure.message;
     for (const auto& f : written.files)
         EXPECT_TRUE(f.held) << f.path << ": " << f.reason;
     std::string expected;
@@ -71,7 +71,7 @@ TEST_F(NewArchiveTest, UpdateKeepsTheArchivesEntries) {
               0);
     auto mine = sandbox.writeFile("mine.txt", "mine").string();
     auto written = writeNewArchive({mine}, archive, TargetMode::Update);
-    ASSERT_TRUE(written.ok) << written.error;
+    ASSERT_TRUE(written.ok) << written.failure.message;
     EXPECT_EQ(written.archivePath, archive);
     EXPECT_TRUE(written.files[0].held) << written.files[0].reason;
     zip::ZipMaster zip;

@@ -1,4 +1,5 @@
 // The Rescue folder, new archives and restore, on real files in a sandbox.
+#include "components/zip/zip_failure.h"
 #include "rescue/new_archive.h"
 #include "rescue/rescue_folder.h"
 #include "rescue/restore.h"
@@ -21,7 +22,7 @@ protected:
         for (const auto& f : files)
             paths.push_back(f.string());
         auto result = writeNewArchive(paths, (folder() / "b.rsc").string(), TargetMode::Rescue);
-        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.ok) << result.failure.message;
         for (const auto& f : files)
             fs::remove(f);
         return result.archivePath;
@@ -54,7 +55,7 @@ TEST_F(RescueTest, TwoRescuesUnderOneNameGetTwoArchives) {
     std::string target = (folder() / "same.rsc").string();
     auto first = writeNewArchive({a.string()}, target, TargetMode::Rescue);
     auto second = writeNewArchive({b.string()}, target, TargetMode::Rescue);
-    ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+    ASSERT_TRUE(first.ok && second.ok) << first.failure.message << second.failure.message;
     EXPECT_EQ(first.archivePath, target);
     EXPECT_EQ(second.archivePath, (folder() / "same (2).rsc").string());
     EXPECT_EQ(first.heldCount(), 1u);
@@ -76,11 +77,12 @@ TEST_F(RescueTest, ReplacingAnArchiveWritesANewOneAndRefusesToZipItself) {
     ASSERT_TRUE(writeNewArchive({old.string()}, target, TargetMode::NewOnly).ok);
     auto refused = writeNewArchive({fresh.string()}, target, TargetMode::NewOnly);
     EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.failure.code, std::errc::file_exists) << refused.failure.message;
     auto replaced = writeNewArchive({fresh.string()}, target, TargetMode::Replace);
-    ASSERT_TRUE(replaced.ok) << replaced.error;
+    ASSERT_TRUE(replaced.ok) << replaced.failure.message;
     auto again = writeNewArchive({fresh.string(), target}, target, TargetMode::Replace);
     EXPECT_FALSE(again.ok);
-    EXPECT_NE(again.error.find("one of the files"), std::string::npos) << again.error;
+    EXPECT_NE(again.failure.message.find("one of the files"), std::string::npos) << again.failure.message;
     if (orvtest::haveTool("unzip")) {
         std::string listing;
         orvtest::runCommand("unzip -Z1 '" + target + "'", &listing);
@@ -98,7 +100,8 @@ TEST_F(RescueTest, AMissingFileIsNotHeldAndAMissingFolderWritesNothing) {
     auto nowhere =
         writeNewArchive({a.string()}, (sandbox.work() / "no/such/x.zip").string(), TargetMode::NewOnly);
     EXPECT_FALSE(nowhere.ok);
-    EXPECT_FALSE(nowhere.error.empty());
+    EXPECT_TRUE(nowhere.failure.code) << nowhere.failure.message;
+    EXPECT_EQ(nowhere.failure.path, (sandbox.work() / "no/such").string());
 }
 
 TEST_F(RescueTest, SpaceCheckCountsTheNewBackup) {
@@ -152,7 +155,7 @@ TEST_F(RescueTest, RestoreBringsFilesBackWithTheirTimes) {
 
     Recorder observer;
     auto result = restoreBackup(archive, "/", observer, true);
-    ASSERT_TRUE(result.opened) << result.error;
+    ASSERT_TRUE(result.opened) << result.failure.message;
     EXPECT_EQ(result.count(EntryOutcome::Restored), 2);
     EXPECT_TRUE(result.complete());
     EXPECT_EQ(orvtest::readFile(a), "alpha");
@@ -219,7 +222,7 @@ TEST_F(RescueTest, RestoreStaysBelowItsRoot) {
 
     Recorder observer;
     auto result = restoreBackup(archive.string(), root.string(), observer, true);
-    ASSERT_TRUE(result.opened) << result.error;
+    ASSERT_TRUE(result.opened) << result.failure.message;
     std::map<std::string, EntryOutcome> outcome;
     for (const auto& e : result.entries)
         outcome[e.storedName] = e.outcome;
@@ -258,7 +261,8 @@ TEST_F(RescueTest, AnUnreadableBackupRestoresNothing) {
     auto result = restoreBackup((folder() / "broken.rsc").string(), "/", observer, true);
     EXPECT_FALSE(result.opened);
     EXPECT_FALSE(result.complete());
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(result.failure.code, zip::ErrorCode::NotAZip) << result.failure.message;
+    EXPECT_EQ(result.failure.path, (folder() / "broken.rsc").string());
 }
 
 } // namespace

@@ -97,7 +97,7 @@ TEST_F(RestoreTest, AFolderSwappedWhileTheReplaceQuestionIsOpenIsNotWrittenInto)
                 fs::create_directory(sandbox.work() / "docs");
         };
         auto result = restoreBackup(archive.string(), "/", observer, false);
-        ASSERT_TRUE(result.opened) << result.error;
+        ASSERT_TRUE(result.opened) << result.failure.message;
         EXPECT_EQ(observer.asked, 1) << c.swap;
         auto reports = byName(result);
         for (const char* name : {"a.txt", "b.txt"}) {
@@ -129,7 +129,7 @@ TEST_F(RestoreTest, NamesStoredAsRawBytesAreRestoredAsThoseBytes) {
     auto archive = pythonZip(stored);
     Answering observer;
     auto result = restoreBackup(archive.string(), "/", observer, true);
-    ASSERT_TRUE(result.opened) << result.error;
+    ASSERT_TRUE(result.opened) << result.failure.message;
     EXPECT_EQ(result.count(EntryOutcome::Restored), 3);
     EXPECT_TRUE(result.complete());
     for (const auto& [name, data] : files) {
@@ -159,7 +159,7 @@ TEST_F(RestoreTest, AnEntryWhosePlaceCannotBeUsedGoesToAnotherFolder) {
     fs::create_directory_symlink(sandbox.work() / "data/Pictures", sandbox.work() / "home/Pictures");
     Answering observer;
     auto result = restoreBackup(archive.string(), "/", observer, true);
-    ASSERT_TRUE(result.opened) << result.error;
+    ASSERT_TRUE(result.opened) << result.failure.message;
     auto reports = byName(result);
     ASSERT_TRUE(reports.count("p.jpg"));
     EXPECT_EQ(reports["p.jpg"]->outcome, EntryOutcome::Failed);

@@ -16,8 +16,9 @@ TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
     writeIn(common(), "tool.desktop", desktop("system-tool"));
     startup::NewEntry e{"Tool", startup::escapeDesktopExec("tool --rate 100%").value(), " spaced comment",
                         ""};
-    std::string message, path;
-    ASSERT_TRUE(startup::addEntry(e, message, &path)) << message;
+    auto made = startup::addEntry(e);
+    ASSERT_TRUE(made) << made.failure().message;
+    const std::string& path = *made;
     EXPECT_EQ(path, (autostart() / "tool-2.desktop").string()) << "tool.desktop would hide the system entry";
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -38,8 +39,9 @@ TEST_F(AddEdit, ANewEntryIsAValidFileUnderAFreeName) {
 TEST_F(AddEdit, AnAccountWithoutAConfigFolderGetsOne) {
     fs::remove_all(autostart().parent_path());
     startup::NewEntry e{"Tool", "tool", "", ""};
-    std::string message, path;
-    ASSERT_TRUE(startup::addEntry(e, message, &path)) << message;
+    auto made = startup::addEntry(e);
+    ASSERT_TRUE(made) << made.failure().message;
+    const std::string& path = *made;
     EXPECT_EQ(path, (autostart() / "tool.desktop").string());
     struct stat st {};
     ASSERT_EQ(::stat(autostart().parent_path().c_str(), &st), 0);
@@ -75,9 +77,9 @@ TEST_F(AddEdit, BadInputWritesNothing) {
     } cases[] = {{"", "x", ""},     {"  ", "x", ""},   {"a", "", ""},
                  {"a\nb", "x", ""}, {"a", "x\ny", ""}, {"a", "x", "c\r"}};
     for (const Case& c : cases) {
-        std::string message;
-        EXPECT_FALSE(startup::addEntry({c.name, c.exec, c.comment, ""}, message)) << c.name;
-        EXPECT_FALSE(message.empty());
+        auto added = startup::addEntry({c.name, c.exec, c.comment, ""});
+        ASSERT_FALSE(added) << c.name;
+        EXPECT_FALSE(added.failure().message.empty());
     }
     EXPECT_FALSE(fs::exists(autostart()) && !fs::is_empty(autostart()));
 }
@@ -91,8 +93,8 @@ TEST_F(AddEdit, EditingAUserEntryCanBeTakenBack) {
     auto entries = list();
     StartupEntry& e = entry(entries, "sync", EntryType::UserFolder);
     EXPECT_EQ(e.displayName, "Abgleich");
-    std::string message;
-    ASSERT_TRUE(startup::editEntry(e, "Neu", "sync --new", "Hält Ordner gleich", message)) << message;
+    platform::Status changed = startup::editEntry(e, "Neu", "sync --new", "Hält Ordner gleich");
+    ASSERT_TRUE(changed) << changed.failure().message;
     entries = list();
     StartupEntry& edited = entry(entries, "sync", EntryType::UserFolder);
     EXPECT_EQ(edited.displayName, "Neu");
@@ -101,7 +103,8 @@ TEST_F(AddEdit, EditingAUserEntryCanBeTakenBack) {
     EXPECT_NE(orvtest::readFile(autostart() / "sync.desktop").find("\nName=Sync\n"), std::string::npos)
         << "the untranslated name stays";
     ASSERT_TRUE(startup::isEdited(edited));
-    ASSERT_TRUE(startup::revertEdit(edited, message)) << message;
+    platform::Status reverted = startup::revertEdit(edited);
+    ASSERT_TRUE(reverted) << reverted.failure().message;
     EXPECT_EQ(orvtest::readFile(autostart() / "sync.desktop"), text);
 }
 
@@ -110,16 +113,16 @@ TEST_F(AddEdit, EditingASystemEntryLeavesTheSystemFile) {
     const std::string text = desktop("daemon");
     writeIn(common(), "daemon.desktop", text);
     auto entries = list();
-    std::string message;
-    ASSERT_TRUE(startup::editEntry(entry(entries, "daemon", EntryType::CommonFolder), "Daemon", "daemon -v",
-                                   "", message))
-        << message;
+    platform::Status changed =
+        startup::editEntry(entry(entries, "daemon", EntryType::CommonFolder), "Daemon", "daemon -v", "");
+    ASSERT_TRUE(changed) << changed.failure().message;
     EXPECT_EQ(orvtest::readFile(common() / "daemon.desktop"), text);
     entries = list();
     StartupEntry& e = entry(entries, "daemon", EntryType::CommonFolder);
     EXPECT_EQ(e.command, "daemon -v");
     EXPECT_EQ(e.path, (autostart() / "daemon.desktop").string());
-    ASSERT_TRUE(startup::revertEdit(e, message)) << message;
+    platform::Status reverted = startup::revertEdit(e);
+    ASSERT_TRUE(reverted) << reverted.failure().message;
     EXPECT_FALSE(fs::exists(autostart() / "daemon.desktop"));
     entries = list();
     EXPECT_EQ(entry(entries, "daemon", EntryType::CommonFolder).command, "daemon");
@@ -129,10 +132,9 @@ TEST_F(AddEdit, OnlyAutostartEntriesAreEditable) {
     setValue(kRun, "Tool", "tool.exe");
     writeIn(autostart(), "script.sh", "#!/bin/sh\n");
     auto entries = list();
-    std::string message;
     for (auto& e : entries) {
         EXPECT_FALSE(startup::isEditable(e)) << e.caption;
-        EXPECT_FALSE(startup::editEntry(e, "x", "y", "", message)) << e.caption;
+        EXPECT_FALSE(startup::editEntry(e, "x", "y", "")) << e.caption;
     }
 }
 

@@ -160,13 +160,12 @@ TEST_F(Apply, RemovedEntriesCanBeRestored) {
     EXPECT_TRUE(fs::exists(sandbox.home() / ".local/share/Trash/files/own.desktop"));
 
     for (auto* caption : {"Reg", "own", "sys"}) {
-        std::string message;
-        EXPECT_TRUE(startup::restoreRemoved(caption, -1, message)) << message;
+        platform::Status restored = startup::restoreRemoved(caption, -1);
+        EXPECT_TRUE(restored) << restored.failure().message;
     }
     EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 3 Reg", "6 3 sys", "5 3 own"}));
     EXPECT_TRUE(startup::removedRecords().empty());
-    std::string message;
-    EXPECT_FALSE(startup::restoreRemoved("Reg", -1, message));
+    EXPECT_FALSE(startup::restoreRemoved("Reg", -1));
 }
 
 // The RunOnce keys of both hives are listed after their Run keys and are disabled, packed,
@@ -284,8 +283,8 @@ TEST_F(Apply, IdenticalDuplicatesAreMergedAfterABackup) {
     EXPECT_EQ(runValue("-", "Same"), std::nullopt);
     EXPECT_EQ(runValue("-", "Diff"), "two.exe");
     EXPECT_EQ(summary(list()), (std::vector<std::string>{"4 1 Diff", "4 1 Same", "4 2 Diff (duplicate)"}));
-    std::string message;
-    EXPECT_TRUE(startup::restoreRemoved("Same", 4, message)) << message;
+    platform::Status restored = startup::restoreRemoved("Same", 4);
+    EXPECT_TRUE(restored) << restored.failure().message;
     EXPECT_EQ(runValue("-", "Same"), "same.exe");
 }
 

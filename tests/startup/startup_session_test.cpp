@@ -182,8 +182,8 @@ TEST_F(Session, RestoreBringsBackTheChosenRecord) {
     auto records = startup::removedRecords();
     ASSERT_EQ(records.size(), 2u);
     ASSERT_EQ(records[0].command, "first.exe");
-    std::string message;
-    ASSERT_TRUE(startup::restoreRemovedRecord(records[0].section, message)) << message;
+    platform::Status restored = startup::restoreRemovedRecord(records[0].section);
+    ASSERT_TRUE(restored) << restored.failure().message;
     auto key = platform::RegistryKey::open(platform::RegistryHive::CurrentUser, std::string(kRun) + "X");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->readString("Tool"), "first.exe");
@@ -206,8 +206,8 @@ TEST_F(Session, ARemovedFileWithALineBreakInItsNameComesBack) {
     auto records = startup::removedRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].caption, "*" + name);
-    std::string message;
-    ASSERT_TRUE(startup::restoreRemovedRecord(records[0].section, message)) << message;
+    platform::Status restored = startup::restoreRemovedRecord(records[0].section);
+    ASSERT_TRUE(restored) << restored.failure().message;
     EXPECT_EQ(orvtest::readFile(removals() / name), "#!/bin/sh\n");
 }
 

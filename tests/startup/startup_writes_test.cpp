@@ -123,8 +123,8 @@ TEST_F(Writes, RemoveAndRestoreKeepTheEntryPrivate) {
     for (const fs::path& folder : {system.parent_path(), system, copies})
         EXPECT_EQ(modeOf(folder), 0700u) << folder;
 
-    std::string message;
-    ASSERT_TRUE(startup::restoreRemoved("secret", -1, message)) << message;
+    platform::Status restored = startup::restoreRemoved("secret", -1);
+    ASSERT_TRUE(restored) << restored.failure().message;
     EXPECT_EQ(modeOf(removals() / "secret.desktop"), 0600u);
     EXPECT_FALSE(fs::exists(records[0].backup));
 }
@@ -153,9 +153,9 @@ TEST_F(Writes, RestoreTouchesOnlyCopiesInsideItsFolder) {
     for (const std::string& backup : cases) {
         SCOPED_TRACE(backup);
         setBackup(backup);
-        std::string message;
-        EXPECT_FALSE(startup::restoreRemoved("secret", -1, message));
-        EXPECT_FALSE(message.empty());
+        platform::Status restored = startup::restoreRemoved("secret", -1);
+        ASSERT_FALSE(restored);
+        EXPECT_FALSE(restored.failure().message.empty());
         EXPECT_EQ(orvtest::readFile(victim), "precious");
         EXPECT_FALSE(fs::exists(removals() / "secret.desktop"));
         EXPECT_EQ(startup::removedRecords().size(), 1u);
@@ -163,8 +163,8 @@ TEST_F(Writes, RestoreTouchesOnlyCopiesInsideItsFolder) {
     EXPECT_TRUE(fs::is_symlink(copies / "link.desktop"));
 
     setBackup(kept);
-    std::string message;
-    EXPECT_TRUE(startup::restoreRemoved("secret", -1, message)) << message;
+    platform::Status restored = startup::restoreRemoved("secret", -1);
+    EXPECT_TRUE(restored) << restored.failure().message;
     EXPECT_NE(orvtest::readFile(removals() / "secret.desktop").find("s3cr3t"), std::string::npos);
 }
 

@@ -118,9 +118,9 @@ TEST_F(BrowseFolderTest, ARealFolderListsFoldersFirstAndMarksArchivesByNameInAny
     sandbox.writeFile("f/a.txt", "12345");
     sandbox.writeFile("f/x.zip/inside.txt", "folder named like an archive");
     fs::create_symlink(sandbox.work() / "f", sandbox.work() / "f/loop");
-    std::vector<BrowseItem> items;
-    std::string error;
-    ASSERT_TRUE(listFolder((sandbox.work() / "f").string(), items, error)) << error;
+    auto listed = listFolder((sandbox.work() / "f").string());
+    ASSERT_TRUE(listed) << listed.failure().message;
+    const std::vector<BrowseItem>& items = *listed;
     EXPECT_EQ(names(items), "x.zip/ a.txt b.ZIP loop");
     EXPECT_FALSE(items[0].isZip);
     EXPECT_EQ(items[1].size, 5u);
@@ -128,8 +128,10 @@ TEST_F(BrowseFolderTest, ARealFolderListsFoldersFirstAndMarksArchivesByNameInAny
     EXPECT_FALSE(items[3].isZip); // a link is shown, never entered
     EXPECT_FALSE(enter(BrowseLocation::folder((sandbox.work() / "f").string()), items[3]));
 
-    EXPECT_FALSE(listFolder((sandbox.work() / "missing").string(), items, error));
-    EXPECT_NE(error.find("missing"), std::string::npos);
+    auto missing = listFolder((sandbox.work() / "missing").string());
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.failure().code);
+    EXPECT_EQ(missing.failure().path, (sandbox.work() / "missing").string());
 }
 
 TEST(BrowseComputer, ListsRootHomeAndVolumesOnce) {

@@ -299,7 +299,8 @@ void TRescue_f::btnRestoreClick() {
     rescue::RestoreResult result;
     restoreTo(backup, "/", result);
     if (!result.opened) {
-        host_.dialogs().inform(this, "Information", "The backup could not be read: " + q(result.error),
+        host_.dialogs().inform(this, "Information",
+                               "The backup could not be read: " + q(result.failure.message),
                                ui::Icon::Warning);
         return;
     }

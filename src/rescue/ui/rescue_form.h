@@ -32,19 +32,7 @@ public:
     explicit TRescue_f(ui::ShellServices& host, QWidget* parent = nullptr);
     ~TRescue_f() override;
 
-    QToolButton* btnSelectAll;
-    QToolButton* btnRestore;
-    QToolButton* btnClearAll;
-    QToolButton* btnDelete;
-    QToolButton* btnCancel;
-    QToolButton* btnExplore;
-    QToolButton* btnHelp; // ToolButton2
-    QToolButton* btnExit; // ToolButton1
-    QTreeWidget* lvBackup;
-    QTableView* contentsGrid;
     rescue::ui::RescueContentsModel* contents() const { return contents_; }
-    QSplitter* splitter;
-    QStatusBar* statusBar;
     // The Messages window used for the list of entries that did not come back.
     TMsgform* failures();
 
@@ -64,6 +52,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QToolButton* btnSelectAll;
+    QToolButton* btnRestore;
+    QToolButton* btnClearAll;
+    QToolButton* btnDelete;
+    QToolButton* btnCancel;
+    QToolButton* btnExplore;
+    QToolButton* btnHelp; // ToolButton2
+    QToolButton* btnExit; // ToolButton1
+    QTreeWidget* lvBackup;
+    QTableView* contentsGrid;
+    QSplitter* splitter;
+    QStatusBar* statusBar;
+
     QString pathOf(QTreeWidgetItem* item) const;
     QList<QTreeWidgetItem*> checkedRows() const;
     void rowChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);

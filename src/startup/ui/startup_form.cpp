@@ -497,9 +497,8 @@ void TfrmMain::fillRestoreMenu() {
 }
 
 void TfrmMain::restoreRemovedItem(const QString& section) {
-    std::string message;
-    if (!startup::restoreRemovedRecord(section.toStdString(), message))
-        host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+    if (platform::Status restored = startup::restoreRemovedRecord(section.toStdString()); !restored)
+        host().dialogs().inform(this, kCaption, bytesText(restored.failure().message), ui::Icon::Error);
     ListStartupItems(true);
 }
 
@@ -526,12 +525,13 @@ void TfrmMain::acAddExecute() {
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         auto exec = dialog->execValue();
         startup::NewEntry entry{dialog->name(), exec.value_or(""), dialog->comment(), dialog->icon()};
-        std::string message = "The command line has a quote that is not closed.", path;
-        if (!exec || !startup::addEntry(entry, message, &path)) {
-            host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+        auto added = exec ? startup::addEntry(entry)
+                          : platform::Failure({}, "The command line has a quote that is not closed.");
+        if (!added) {
+            host().dialogs().inform(this, kCaption, bytesText(added.failure().message), ui::Icon::Error);
             return;
         }
-        listAndSelect(path);
+        listAndSelect(*added);
     });
     dialog->open();
 }
@@ -545,10 +545,10 @@ void TfrmMain::acEditExecute() {
     dialog->setTexts(bytesText(startup::shownCaption(*e)), bytesText(e->command), bytesText(e->comment));
     startup::StartupEntry edited = *e;
     connect(dialog, &QDialog::accepted, this, [this, dialog, edited] {
-        std::string message;
-        if (!startup::editEntry(edited, dialog->name(), dialog->execValue().value_or(""), dialog->comment(),
-                                message)) {
-            host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+        platform::Status changed =
+            startup::editEntry(edited, dialog->name(), dialog->execValue().value_or(""), dialog->comment());
+        if (!changed) {
+            host().dialogs().inform(this, kCaption, bytesText(changed.failure().message), ui::Icon::Error);
             return;
         }
         // A system entry's edit is a new user file; a user entry keeps its file.
@@ -562,10 +562,9 @@ void TfrmMain::acEditExecute() {
 void TfrmMain::acUndoEditExecute() {
     startup::StartupEntry* e = selectedEntry();
     if (!e) return;
-    std::string message;
     startup::StartupEntry edited = *e;
-    if (!startup::revertEdit(edited, message)) {
-        host().dialogs().inform(this, kCaption, bytesText(message), ui::Icon::Error);
+    if (platform::Status reverted = startup::revertEdit(edited); !reverted) {
+        host().dialogs().inform(this, kCaption, bytesText(reverted.failure().message), ui::Icon::Error);
         return;
     }
     ListStartupItems(true);

@@ -161,8 +161,8 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     lblCurrentFile->setObjectName("lblCurrentFile");
     lblCurrentFile->setTextFormat(Qt::PlainText);
     lblCurrentFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long paths must not widen
-    pB1 = new QProgressBar(progressPage);
-    pB1->setObjectName("pB1");
+    itemProgress = new QProgressBar(progressPage);
+    itemProgress->setObjectName("pB1");
     progressList = new QTreeWidget(progressPage);
     progressList->setObjectName("ListView1");
     progressList->setRootIsDecorated(false);
@@ -173,15 +173,15 @@ TAddForm::TAddForm(::ui::ShellServices& host, zip::ZipMaster& archive, QWidget* 
     progressList->setContextMenuPolicy(Qt::ActionsContextMenu);
     progressList->addAction("Remove file(s) <<", this, [this] { qDeleteAll(progressList->selectedItems()); });
     progressList->addAction("Clear all", this, [this] { progressList->clear(); });
-    fileProgress = new QProgressBar(progressPage);
-    fileProgress->setObjectName("PB2");
+    totalProgress = new QProgressBar(progressPage);
+    totalProgress->setObjectName("PB2");
     btnCancelRun = button(progressPage, "Cancel", "btnCancelRun");
     right->addWidget(lblCurrentFile);
     right->addWidget(new QLabel("Progress...", progressPage));
-    right->addWidget(pB1);
+    right->addWidget(itemProgress);
     right->addWidget(progressList, 1);
     right->addWidget(new QLabel("Total progress", progressPage));
-    right->addWidget(fileProgress);
+    right->addWidget(totalProgress);
     right->addWidget(btnCancelRun, 0, Qt::AlignRight);
     pages->addWidget(SelectedList);
     pages->addWidget(progressPage);
@@ -324,8 +324,8 @@ void TAddForm::done(int result) {
 void TAddForm::reset() {
     progressList->clear();
     SelectedList->clear();
-    pB1->setValue(0);
-    fileProgress->setValue(0);
+    itemProgress->setValue(0);
+    totalProgress->setValue(0);
     setWorking(false);
     pages->setCurrentWidget(SelectedList);
     setWindowTitle("Add files");
@@ -377,8 +377,8 @@ void TAddForm::progress(const zip::ProgressDetails& d) {
     if (!end && d.kind != ProgressType::ProgressUpdate && d.kind != ProgressType::NewFile) return;
     if (!end && barsDrawn_.isValid() && barsDrawn_.elapsed() < 80) return;
     barsDrawn_.start();
-    pB1->setValue(d.itemPercent());
-    fileProgress->setValue(d.totalPercent());
+    itemProgress->setValue(d.itemPercent());
+    totalProgress->setValue(d.totalPercent());
 }
 
 void TAddForm::btnStartClick() {

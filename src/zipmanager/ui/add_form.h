@@ -60,6 +60,12 @@ public:
     const QString& outcome() const { return outcome_; }
     TSpan_f* spanDialog() const { return span_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
     QComboBox* driveBox;
     QLabel* lblCurrentPath;
     QListWidget* folderList;
@@ -82,17 +88,11 @@ public:
     QStackedWidget* pages;
     QListWidget* SelectedList;
     QLabel* lblCurrentFile;
-    QProgressBar* pB1;
+    QProgressBar* itemProgress;
     QTreeWidget* progressList;
-    QProgressBar* fileProgress;
+    QProgressBar* totalProgress;
     QPushButton* btnCancelRun; // "Cancel": stops the running add
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
-
-private:
     void fillFiles();
     void enqueue(const QString& item);
     void setWorking(bool working);

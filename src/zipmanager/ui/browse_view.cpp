@@ -171,11 +171,12 @@ bool BrowseView::setLocation(const BrowseLocation& at, const std::vector<zip::Zi
         items = listComputer(QDir::homePath().toStdString(), platform::mountedVolumes());
         break;
     case BrowseLocation::Kind::Folder: {
-        std::string why;
-        if (!listFolder(at.path, items, why)) {
-            error = qs(why);
+        auto listed = listFolder(at.path);
+        if (!listed) {
+            error = qs(listed.failure().message);
             return false;
         }
+        items = std::move(*listed);
         break;
     }
     case BrowseLocation::Kind::Archive:

@@ -54,15 +54,15 @@ public:
     std::function<void()> onBack;
     std::function<void()> onBrowse;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QComboBox* cbPath;
     QPushButton* btnBack;
     QPushButton* btnBrowse;
     QTreeView* zListView;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     BrowseModel* model_;
     BrowseLocation at_;
 };

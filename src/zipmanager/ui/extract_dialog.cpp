@@ -79,20 +79,20 @@ TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidg
     lblFileName = label("lblFileName");
     lblFileSize = label("lblFileSize");
     lblPercent = label("lblPercent");
-    pb1 = new QProgressBar(this);
-    pb1->setObjectName("pb1");
+    fileProgress = new QProgressBar(this);
+    fileProgress->setObjectName("pb1");
     lblDone = label("lblDone");
     lblTotal = label("lblTotal");
     lblTotalSize = label("lblTotalSize");
     lblPercent2 = label("lblPercent2");
-    pb2 = new QProgressBar(this);
-    pb2->setObjectName("pb2");
-    for (QProgressBar* bar : {pb1, pb2})
+    totalProgress = new QProgressBar(this);
+    totalProgress->setObjectName("pb2");
+    for (QProgressBar* bar : {fileProgress, totalProgress})
         bar->setTextVisible(false);
     progress->addWidget(lblFileName, 0, 0, 1, 3);
     progress->addWidget(lblFileSize, 1, 0);
     progress->addWidget(lblPercent, 1, 2, Qt::AlignRight);
-    progress->addWidget(pb1, 2, 0, 1, 3);
+    progress->addWidget(fileProgress, 2, 0, 1, 3);
     progress->addWidget(lblTotalSize, 3, 0);
     auto* counters = new QHBoxLayout;
     counters->addWidget(lblDone);
@@ -100,7 +100,7 @@ TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidg
     counters->addWidget(lblTotal);
     progress->addLayout(counters, 3, 1);
     progress->addWidget(lblPercent2, 3, 2, Qt::AlignRight);
-    progress->addWidget(pb2, 4, 0, 1, 3);
+    progress->addWidget(totalProgress, 4, 0, 1, 3);
     progressArea_ = new QWidget(this);
     progressArea_->setLayout(progress);
     progressArea_->hide(); // grows into view when Extract starts
@@ -154,8 +154,8 @@ void TExtract_f::resetProgress() {
         l->clear();
     lblDone->setText("0");
     lblTotal->setText("0");
-    pb1->setValue(0);
-    pb2->setValue(0);
+    fileProgress->setValue(0);
+    totalProgress->setValue(0);
 }
 
 void TExtract_f::showProgress(const zip::ProgressDetails& d) {
@@ -171,9 +171,9 @@ void TExtract_f::showProgress(const zip::ProgressDetails& d) {
     }
     if (d.totalSize > 0) lblTotalSize->setText("Total size..." + size(d.totalSize));
     lblPercent->setText(QString::number(d.itemPercent()) + "%");
-    pb1->setValue(d.itemPercent());
+    fileProgress->setValue(d.itemPercent());
     lblPercent2->setText(QString::number(d.totalPercent()) + "%");
-    pb2->setValue(d.totalPercent());
+    totalProgress->setValue(d.totalPercent());
 }
 
 void TExtract_f::showCount() {

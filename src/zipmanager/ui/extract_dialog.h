@@ -34,6 +34,7 @@ public:
     // What the last Extract did, as shown to the user.
     const QString& outcome() const { return outcome_; }
 
+private:
     QComboBox* jvcbExtractDir;
     QPushButton* btnBrowse;
     QRadioButton* rbAll;
@@ -47,16 +48,15 @@ public:
     QLabel* lblFileName;
     QLabel* lblFileSize;
     QLabel* lblPercent;
-    QProgressBar* pb1;
+    QProgressBar* fileProgress;
     QLabel* lblDone;
     QLabel* lblTotal;
     QLabel* lblTotalSize;
     QLabel* lblPercent2;
-    QProgressBar* pb2;
+    QProgressBar* totalProgress;
     QPushButton* btnExtract;
     QPushButton* btnCancel;
 
-private:
     void showCount();
     void showProgress(const zip::ProgressDetails& d);
     void resetProgress();

@@ -38,6 +38,7 @@ LocatePanel::LocatePanel(::ui::ShellServices& host, QTreeWidget* tree, QWidget* 
     layout->addLayout(top);
     searchBox = new QLineEdit(this);
     searchBox->setObjectName("SearchBox1");
+    setFocusProxy(searchBox); // focusing the panel puts the cursor in its search box
     searchBox->setPlaceholderText("Locate...");
     layout->addWidget(searchBox);
     auto* buttons = new QGridLayout;
@@ -58,6 +59,9 @@ LocatePanel::LocatePanel(::ui::ShellServices& host, QTreeWidget* tree, QWidget* 
     rbMakeActive = new QRadioButton("Make active", options);
     rbFindOnly = new QRadioButton("Find only", options);
     rbCloseActive = new QRadioButton("Close active", options);
+    rbMakeActive->setObjectName("rbMakeActive");
+    rbFindOnly->setObjectName("rbFindOnly");
+    rbCloseActive->setObjectName("rbCloseActive");
     rbMakeActive->setChecked(true);
     optionsLayout->addWidget(rbMakeActive);
     optionsLayout->addWidget(rbFindOnly);

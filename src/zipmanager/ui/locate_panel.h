@@ -34,6 +34,10 @@ public:
     void btnUPClick();
     void btnRestartClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QCheckBox* cbWord;
     QLineEdit* searchBox;
     QPushButton* btnDown;
@@ -44,10 +48,6 @@ public:
     QRadioButton* rbFindOnly;
     QRadioButton* rbCloseActive;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     enum class Range { All, Down, Up };
     // Runs one locate search; true when a node was found. askToRestart: the not-found question.
     bool locate(Range range, bool askToRestart);

@@ -60,6 +60,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QStackedWidget(parent) {
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     pdfDocument = new QPdfDocument(this);
+    pdfDocument->setObjectName("pdfDocument");
     pdfBuffer_ = new QBuffer(this);
     pdf = new QPdfView(this);
     pdf->setObjectName("pdfPreview");

@@ -44,7 +44,7 @@ public:
 signals:
     void captionChanged(const QString& caption);
 
-public:
+private:
     QTextBrowser* browser;
     QPlainTextEdit* text;
     QLabel* image;
@@ -52,7 +52,6 @@ public:
     QPdfView* pdf;
     QPdfDocument* pdfDocument;
 
-private:
     void showPdf(const QString& name, const std::string& bytes);
     void setCaption(const QString& caption);
 

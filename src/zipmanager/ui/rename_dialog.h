@@ -39,13 +39,13 @@ public:
     // What the last Apply told the user.
     const QString& outcome() const { return outcome_; }
 
+private:
     QLabel* lblInstruction;
     QTreeWidget* jvOldName;
     QPushButton* btnApply;
     QPushButton* btnClose;
     QPushButton* btnUndo;
 
-private:
     void itemChanged(QTreeWidgetItem* item, int column);
     // The stored name the row renames (as the archive holds it).
     std::string sourceOf(const QTreeWidgetItem* item) const;

@@ -39,6 +39,7 @@ public:
     void btnSearchClick();
     void btnStopClick();
 
+private:
     QComboBox* cbDrive;   // the computer's volumes, by their root folder
     QTreeView* tvFolders; // the folders of the chosen drive
     QLineEdit* edFolder;
@@ -51,7 +52,6 @@ public:
     QStatusBar* statusBar;
     QLabel* statusPanel; // its one panel
 
-private:
     void setSearching(bool searching);
     // Shows drive root's folders in the list (without touching the folder chosen).
     void showDrive(const QString& root);

@@ -25,11 +25,11 @@ public:
     void btnMaxVolumeClick();
     void btnFreeDisk1Click();
 
+private:
     QPushButton* btnFreeAll; // never enabled: hidden
     QPushButton* btnFreeDisk1;
     QPushButton* btnMaxVolume;
 
-private:
     // Asks for a byte count showing current; false when cancelled or refused.
     bool askBytes(const QString& caption, const QString& label, std::uint64_t& value);
 

@@ -691,7 +691,7 @@ void ZipManagerPage::SeachZipClick() {
 
 void ZipManagerPage::Find1Click() {
     pnlFind->setVisible(!pnlFind->isVisible());
-    if (pnlFind->isVisible()) pnlFind->searchBox->setFocus();
+    if (pnlFind->isVisible()) pnlFind->setFocus();
 }
 
 std::vector<int> ZipManagerPage::gridOrder() const {

@@ -119,6 +119,7 @@ public:
     void btnOpenClick();
     void showTreeMenu(QTreeWidget* list, const QPoint& at);
 
+private:
     QTreeWidget* tvCab;
     QTreeWidget* lvCab;
     QStackedWidget* pgZipFiles;
@@ -139,7 +140,6 @@ public:
     QPushButton* btnFlat;
     QPushButton* btnHelp;
 
-private:
     QListWidget* places() const;
     // The archive lists of the Archives folder, in the side panel's Places page.
     void buildPlaces();

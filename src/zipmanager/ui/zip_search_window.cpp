@@ -74,7 +74,9 @@ constexpr int kEventIntervalMs = 25;
 // Hits go to the model as they come and are shown in batches.
 class ResultCollector : public ArchiveSearchObserver {
 public:
-    ResultCollector(::ui::BusyJob& job, TZipSearch_f& window) : job_(job), window_(window) {
+    ResultCollector(::ui::BusyJob& job, QWidget& window, SearchResultsModel& results, QTableView& list,
+                    const bool& cancel)
+        : job_(job), window_(window), results_(results), list_(list), cancel_(cancel) {
         job_.setEventInterval(kEventIntervalMs);
         published_.start();
     }
@@ -87,31 +89,33 @@ public:
     }
     void found(const SearchHit& hit) override {
         if (newArchive_) {
-            window_.results()->beginArchive(hit.archive);
+            results_.beginArchive(hit.archive);
             newArchive_ = false;
         }
-        window_.results()->add(hit.entry);
+        results_.add(hit.entry);
     }
     bool cancelled() override {
         publishIfDue();
         job_.letEventsRun();
-        return job_.cancelled() || window_.CancelSearch;
+        return job_.cancelled() || cancel_;
     }
 
 private:
     void publishIfDue() {
         if (published_.elapsed() < (screenFull_ ? kPublishIntervalFullMs : kPublishIntervalMs)) return;
-        QTableView& list = *window_.lvSearch;
-        const bool laidOut = list.isVisible(); // a list shown just now gets its size at the next turn
-        if (window_.results()->publish()) {
-            list.show();
-            screenFull_ = laidOut && list.rowAt(list.viewport()->height() - 1) >= 0;
+        const bool laidOut = list_.isVisible(); // a list shown just now gets its size at the next turn
+        if (results_.publish()) {
+            list_.show();
+            screenFull_ = laidOut && list_.rowAt(list_.viewport()->height() - 1) >= 0;
         }
         published_.start();
     }
 
     ::ui::BusyJob& job_;
-    TZipSearch_f& window_;
+    QWidget& window_;
+    SearchResultsModel& results_;
+    QTableView& list_;
+    const bool& cancel_; // the window's Cancel
     QElapsedTimer published_;
     bool newArchive_ = true;
     bool screenFull_ = false; // the list shows as many rows as it has room for
@@ -303,7 +307,7 @@ void TZipSearch_f::btnSearchClick() {
         ::ui::BusyJob job(host_, "Searching archives...");
         if (isMinimized()) showNormal();
         const std::vector<std::string> archives = archivesInScope();
-        ResultCollector collector(job, *this);
+        ResultCollector collector(job, *this, *results_, *lvSearch, CancelSearch);
         outcome = searchArchives(archives, options, collector);
     }
     results_->publish();

@@ -56,6 +56,11 @@ public:
     bool searching() const { return searching_; }
     SearchResultsModel* results() const { return results_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
     QTreeWidget* tvCab;
     QLineEdit* cbSearch;
     QPushButton* btnSearch;
@@ -70,15 +75,9 @@ public:
     QPushButton* btnClose;
     QPushButton* btnHelp;
 
-    bool CancelSearch = false;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
-private:
     ::ui::ShellServices& host_;
     SearchResultsModel* results_;
+    bool CancelSearch = false;
     bool searching_ = false;
 };
 

@@ -2,6 +2,7 @@
 // questions, what leaves the disk and the lists, the rescue backup, and the
 // Rescue Center and empty-folder buttons.
 #include "../../shell/ui/main_window_fixture.h"
+#include "support/by_name.h"
 
 #include "components/zip/zip_master.h"
 #include "disposal/ui/disposal_commands.h"
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvtest::byName;
 class DisposalCommandsTest : public orvtest::MainWindowTest {
 protected:
     // The shell, the Duplicates page and its disposal commands, as src/app creates them.
@@ -204,8 +206,9 @@ TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLe
     part<QToolButton>("btnRescueCenter")->click();
     TRescue_f* center = Disposal_c->rescueCenter();
     ASSERT_TRUE(center->isVisible());
-    ASSERT_EQ(center->lvBackup->topLevelItemCount(), 1);
-    EXPECT_EQ(center->lvBackup->topLevelItem(0)->text(0), QString::fromStdString(backups[0].name));
+    ASSERT_EQ(byName<QTreeWidget>(center, "lvBackup")->topLevelItemCount(), 1);
+    EXPECT_EQ(byName<QTreeWidget>(center, "lvBackup")->topLevelItem(0)->text(0),
+              QString::fromStdString(backups[0].name));
     center->close();
 }
 

@@ -1,6 +1,7 @@
 // Pictures of the Rescue Center and the empty-folder window in every style, for
 // the README and for looking at a change: set ORV_SCREENSHOT_DIR to write them.
 #include "../../shell/ui/main_window_fixture.h"
+#include "support/by_name.h"
 
 #include "disposal/ui/folders_form.h"
 #include "rescue/new_archive.h"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvtest::byName;
 using orvtest::MainWindowTest;
 
 TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
@@ -38,7 +40,7 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
             files.push_back(
                 sandbox.writeFile(std::string(name).substr(0, 5) + "/" + f, std::string(40000, 'p')));
         auto made = rescue::writeNewArchive(files, (folder / name).string(), rescue::TargetMode::NewOnly);
-        ASSERT_TRUE(made.ok) << made.error;
+        ASSERT_TRUE(made.ok) << made.failure.message;
         fs::last_write_time(made.archivePath,
                             fs::file_time_type::clock::now() - std::chrono::hours(hours -= 30));
     }
@@ -53,8 +55,9 @@ TEST_F(MainWindowTest, ScreenshotsOfTheRescueCenterAndEmptyFolders) {
         QString suffix = style.section(' ', -1).toLower();
         TRescue_f rescueForm(*Main_f);
         rescueForm.show();
-        rescueForm.lvBackup->setCurrentItem(rescueForm.lvBackup->topLevelItem(2));
-        rescueForm.btnExplore->click();
+        byName<QTreeWidget>(&rescueForm, "lvBackup")
+            ->setCurrentItem(byName<QTreeWidget>(&rescueForm, "lvBackup")->topLevelItem(2));
+        byName<QToolButton>(&rescueForm, "btnExplore")->click();
         pump(100);
         ASSERT_TRUE(rescueForm.grab().save(QString("%1/rescue-center-%2.png").arg(dir, suffix)));
         TFolders_f foldersForm(*Main_f, empties);

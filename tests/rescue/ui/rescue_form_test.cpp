@@ -1,6 +1,7 @@
 // The Rescue Center as a person uses it: the backups listed by time, Explore,
 // Restore with its refusals and questions, Delete, Clear and Toggle.
 #include "../../shell/ui/main_window_fixture.h"
+#include "support/by_name.h"
 
 #include "rescue/new_archive.h"
 #include "rescue/rescue_folder.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvtest::byName;
 class RescueFormTest : public orvtest::MainWindowTest {
 protected:
     void SetUp() override {
@@ -34,7 +36,7 @@ protected:
     fs::path backup(const std::string& name, const std::vector<fs::path>& files, std::chrono::hours age) {
         std::vector<std::string> paths(files.begin(), files.end());
         auto result = rescue::writeNewArchive(paths, (folder / name).string(), rescue::TargetMode::NewOnly);
-        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.ok) << result.failure.message;
         for (const auto& f : files)
             fs::remove(f);
         fs::last_write_time(result.archivePath, fs::file_time_type::clock::now() - age);
@@ -42,8 +44,8 @@ protected:
     }
     QStringList rows(TRescue_f& form) {
         QStringList out;
-        for (int i = 0; i < form.lvBackup->topLevelItemCount(); ++i)
-            out << form.lvBackup->topLevelItem(i)->text(0);
+        for (int i = 0; i < byName<QTreeWidget>(&form, "lvBackup")->topLevelItemCount(); ++i)
+            out << byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(i)->text(0);
         return out;
     }
     fs::path folder;
@@ -58,33 +60,35 @@ TEST_F(RescueFormTest, ListsBackupsByTimeAndShowsTheirContents) {
     TRescue_f form(*Main_f);
     form.show();
     EXPECT_EQ(rows(form), (QStringList{"a-older.rsc", "b-newer.rsc"}));
-    EXPECT_FALSE(form.btnCancel->isEnabled());
-    EXPECT_FALSE(form.btnRestore->isEnabled());
+    EXPECT_FALSE(byName<QToolButton>(&form, "btnCancel")->isEnabled());
+    EXPECT_FALSE(byName<QToolButton>(&form, "btnRestore")->isEnabled());
 
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
-    EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Checked);
-    EXPECT_TRUE(form.btnRestore->isEnabled());
-    form.btnExplore->click();
-    ASSERT_TRUE(form.contentsGrid->isVisible());
-    EXPECT_EQ(form.contentsGrid->model()->rowCount(), 2);
-    EXPECT_EQ(form.statusBar->currentMessage(), "Folder contains 2 files.");
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
+    EXPECT_EQ(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(byName<QToolButton>(&form, "btnRestore")->isEnabled());
+    byName<QToolButton>(&form, "btnExplore")->click();
+    ASSERT_TRUE(byName<QTableView>(&form, "SortGrid1")->isVisible());
+    EXPECT_EQ(byName<QTableView>(&form, "SortGrid1")->model()->rowCount(), 2);
+    EXPECT_EQ(byName<QStatusBar>(&form, "StatusBar1")->currentMessage(), "Folder contains 2 files.");
     QStringList sizes;
     for (int r = 0; r < 2; ++r)
-        sizes << form.contentsGrid->model()->index(r, 1).data().toString();
+        sizes << byName<QTableView>(&form, "SortGrid1")->model()->index(r, 1).data().toString();
     sizes.sort();
     EXPECT_EQ(sizes, (QStringList{"1 KB", "3 KB"}));
     // Long stored paths give way: every column and its caption stay in view.
-    QHeaderView* header = form.contentsGrid->horizontalHeader();
+    QHeaderView* header = byName<QTableView>(&form, "SortGrid1")->horizontalHeader();
     for (int c = 0; c < 3; ++c)
         EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
-                  form.contentsGrid->viewport()->width())
+                  byName<QTableView>(&form, "SortGrid1")->viewport()->width())
             << c;
     // The highlight moves, and the check mark with it.
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(1));
-    EXPECT_EQ(form.lvBackup->topLevelItem(0)->checkState(0), Qt::Unchecked);
-    EXPECT_EQ(form.contentsGrid->model()->rowCount(), 1);
-    form.btnExplore->click();
-    EXPECT_FALSE(form.contentsGrid->isVisible());
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(1));
+    EXPECT_EQ(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(byName<QTableView>(&form, "SortGrid1")->model()->rowCount(), 1);
+    byName<QToolButton>(&form, "btnExplore")->click();
+    EXPECT_FALSE(byName<QTableView>(&form, "SortGrid1")->isVisible());
 }
 
 // A backup of a large duplicate class: every entry listed, sizes sorted as numbers (9 KB before 10 KB),
@@ -98,28 +102,29 @@ TEST_F(RescueFormTest, ExploreListsTwelveThousandEntriesAndSortsThemByValue) {
     backup("many.rsc", files, std::chrono::hours(1));
     TRescue_f form(*Main_f);
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
-    form.btnExplore->click();
-    ASSERT_TRUE(form.contentsGrid->isVisible());
-    QAbstractItemModel* grid = form.contentsGrid->model();
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
+    byName<QToolButton>(&form, "btnExplore")->click();
+    ASSERT_TRUE(byName<QTableView>(&form, "SortGrid1")->isVisible());
+    QAbstractItemModel* grid = byName<QTableView>(&form, "SortGrid1")->model();
     ASSERT_EQ(grid->rowCount(), 12002);
-    EXPECT_EQ(form.statusBar->currentMessage(), "Folder contains 12002 files.");
-    EXPECT_EQ(form.contentsGrid->currentIndex().row(), 0);
+    EXPECT_EQ(byName<QStatusBar>(&form, "StatusBar1")->currentMessage(), "Folder contains 12002 files.");
+    EXPECT_EQ(byName<QTableView>(&form, "SortGrid1")->currentIndex().row(), 0);
     auto name = [&](int row) { return grid->index(row, 0).data().toString().section('/', -1); };
     auto size = [&](int row) { return grid->index(row, 1).data().toString(); };
 
-    form.contentsGrid->sortByColumn(1, Qt::AscendingOrder);
+    byName<QTableView>(&form, "SortGrid1")->sortByColumn(1, Qt::AscendingOrder);
     EXPECT_EQ(name(12000) + " " + size(12000), "nine.bin 9 KB");
     EXPECT_EQ(name(12001) + " " + size(12001), "ten.bin 10 KB");
-    form.contentsGrid->sortByColumn(1, Qt::DescendingOrder);
+    byName<QTableView>(&form, "SortGrid1")->sortByColumn(1, Qt::DescendingOrder);
     EXPECT_EQ(name(0), "ten.bin");
     EXPECT_EQ(size(2), "1 KB");
 
-    form.contentsGrid->setCurrentIndex(grid->index(1, 0)); // nine.bin
-    form.contentsGrid->sortByColumn(0, Qt::AscendingOrder);
+    byName<QTableView>(&form, "SortGrid1")->setCurrentIndex(grid->index(1, 0)); // nine.bin
+    byName<QTableView>(&form, "SortGrid1")->sortByColumn(0, Qt::AscendingOrder);
     EXPECT_EQ((QStringList{name(0), name(1), name(12000), name(12001)}),
               (QStringList{"f0.txt", "f1.txt", "nine.bin", "ten.bin"}));
-    EXPECT_EQ(name(form.contentsGrid->currentIndex().row()), "nine.bin");
+    EXPECT_EQ(name(byName<QTableView>(&form, "SortGrid1")->currentIndex().row()), "nine.bin");
     EXPECT_FALSE(grid->index(0, 2).data().toString().isEmpty());
     EXPECT_EQ(grid->index(0, 0).data(Qt::ToolTipRole), grid->index(0, 0).data());
 }
@@ -131,20 +136,21 @@ TEST_F(RescueFormTest, RestoreBringsFilesBackAndRemovesOnlyThatBackup) {
     backup("second.rsc", {sandbox.writeFile("y/c.txt", "gamma")}, std::chrono::hours(1));
     TRescue_f form(*Main_f);
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
 
     // Two checked: refused.
-    form.lvBackup->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    form.btnRestore->click();
+    byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    byName<QToolButton>(&form, "btnRestore")->click();
     EXPECT_EQ(dialogs->lastText(), "Please select a single backup file at a time to restore.");
-    form.lvBackup->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
 
     dialogs->answer(ui::No);
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     EXPECT_FALSE(fs::exists(a)) << "No restores nothing";
 
     dialogs->answer(ui::Yes);
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     EXPECT_EQ(dialogs->calls().back().text, "2 files have been restored.");
     EXPECT_EQ(orvtest::readFile(a), "alpha");
     EXPECT_EQ(orvtest::readFile(b), "beta");
@@ -162,10 +168,11 @@ TEST_F(RescueFormTest, ACopyKeptBesideAnotherFileIsNamedInTheEndingMessage) {
     sandbox.writeFile("x/photo.jpg", "work done since");
     TRescue_f form(*Main_f);
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
     dialogs->answer(ui::Yes); // restore?
     dialogs->answer(ui::No);  // photo.jpg differs: keep both
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     const auto beside = a.parent_path() / "photo (2).jpg";
     EXPECT_EQ(orvtest::readFile(beside), "backup copy");
     EXPECT_EQ(orvtest::readFile(a), "work done since");
@@ -181,11 +188,12 @@ TEST_F(RescueFormTest, AFileInTheWayIsAskedAboutAndAnIncompleteRestoreKeepsTheBa
     sandbox.writeFile("x/a.txt", "work done since");
     TRescue_f form(*Main_f);
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
     dialogs->answer(ui::Yes);    // restore?
     dialogs->answer(ui::Cancel); // a.txt differs: skip it
     dialogs->answer(ui::Yes);    // show the list
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     const auto& calls = dialogs->calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_TRUE(calls[1].text.contains(QString::fromStdString(a.string())));
@@ -219,13 +227,14 @@ TEST_F(RescueFormTest, AFileThatCannotGoBackIsOfferedAnotherFolder) {
     fs::create_directories(chosen);
     TRescue_f form(*Main_f);
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
 
     // Declined: the file stays in the backup, which stays.
     dialogs->answer(ui::Yes); // restore?
     dialogs->answer(ui::No);  // another folder?
     dialogs->answer(ui::No);  // show the list?
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     const auto& calls = dialogs->calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_TRUE(calls[1].text.contains(QString::fromStdString("/" + pictures)) &&
@@ -240,7 +249,7 @@ TEST_F(RescueFormTest, AFileThatCannotGoBackIsOfferedAnotherFolder) {
     dialogs->answer(ui::Yes); // restore?
     dialogs->answer(ui::Yes); // another folder?
     dialogs->answerPath(QString::fromStdString(chosen.string()));
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     EXPECT_EQ(calls[calls.size() - 2].kind, "chooseFolder");
     EXPECT_EQ(calls.back().text, "1 files have been restored.");
     EXPECT_EQ(orvtest::readFile(chosen / pictures), "picture");
@@ -277,12 +286,13 @@ TEST_F(RescueFormTest, AFolderSwappedForALinkWhileReplaceIsAskedIsNotWrittenThro
     ui::setDialogService(acting);
     TRescue_f form(*Main_f);
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
     acting->answer(ui::Yes); // restore?
     acting->answer(ui::Yes); // a.txt differs: replace it
     acting->answer(ui::No);  // another folder?
     acting->answer(ui::Yes); // show the list
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     EXPECT_EQ(orvtest::readFile(sandbox.work() / "elsewhere/a.txt"), "someone else's");
     EXPECT_EQ(orvtest::readFile(sandbox.work() / "x.moved/a.txt"), "work done since");
     EXPECT_EQ(acting->calls().back().text,
@@ -302,20 +312,20 @@ TEST_F(RescueFormTest, DeleteClearAndToggle) {
     backup("three.rsc", {sandbox.writeFile("x/c.txt", "c")}, std::chrono::hours(1));
     TRescue_f form(*Main_f);
     form.show();
-    form.btnSelectAll->click();
-    form.lvBackup->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-    form.btnClearAll->click();
+    byName<QToolButton>(&form, "btnSelectAll")->click();
+    byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    byName<QToolButton>(&form, "btnClearAll")->click();
     EXPECT_EQ(rows(form), QStringList{"three.rsc"});
     form.hide();
     form.show();
     EXPECT_EQ(rows(form).size(), 3) << "cleared rows come back";
 
-    form.lvBackup->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     dialogs->answer(ui::No);
-    form.btnDelete->click();
+    byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_TRUE(fs::exists(folder / "one.rsc"));
     dialogs->answer(ui::Yes);
-    form.btnDelete->click();
+    byName<QToolButton>(&form, "btnDelete")->click();
     EXPECT_FALSE(fs::exists(folder / "one.rsc"));
     EXPECT_TRUE(fs::exists(sandbox.home() / ".local/share/Trash/files/one.rsc"));
     EXPECT_EQ(rows(form), (QStringList{"two.rsc", "three.rsc"}));
@@ -327,14 +337,15 @@ TEST_F(RescueFormTest, WithoutDeleteAfterRestoreTheBackupStaysAndHelpOpensItsPag
     TRescue_f form(*Main_f);
     form.deleteAfterRestore = [] { return false; };
     form.show();
-    form.lvBackup->setCurrentItem(form.lvBackup->topLevelItem(0));
+    byName<QTreeWidget>(&form, "lvBackup")
+        ->setCurrentItem(byName<QTreeWidget>(&form, "lvBackup")->topLevelItem(0));
     dialogs->answer(ui::Yes);
-    form.btnRestore->click();
+    byName<QToolButton>(&form, "btnRestore")->click();
     EXPECT_EQ(orvtest::readFile(a), "alpha");
     EXPECT_TRUE(fs::exists(folder / "kept.rsc"));
     EXPECT_EQ(rows(form), QStringList{"kept.rsc"});
 
-    form.btnHelp->click();
+    byName<QToolButton>(&form, "ToolButton2")->click();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/rescue-center.html"));
     EXPECT_TRUE(fs::exists(opened()[0].toLocalFile().toStdString()));

@@ -1,6 +1,7 @@
 // Changing an archive from the Zip file Manager page as a person does: add
 // files (encrypted too), delete entries, rename entries, and the archive list's
 // commands that remove archives from the list or the computer.
+#include "support/by_name.h"
 #include "zip_page_fixture.h"
 
 #include "components/zip/zip_master.h"
@@ -40,6 +41,7 @@
 
 namespace {
 
+using orvtest::byName;
 namespace fs = std::filesystem;
 using orvtest::MainWindowTest;
 using zipmanager::ui::TAddForm;
@@ -59,8 +61,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showPage());
         auto* dialog = page->searchDialog();
         dialog->setFolder(path("tree"));
-        dialog->btnSearch->click();
-        ASSERT_EQ(page->lvCab->topLevelItemCount(), 3);
+        byName<QPushButton>(dialog, "btnSearch")->click();
+        ASSERT_EQ(lvCab()->topLevelItemCount(), 3);
     }
 
     // 5000 bytes deflate cannot shrink much, so sizes show what an archive lost.
@@ -106,19 +108,19 @@ protected:
     }
     void selectNames(const QStringList& names) {
         ZipContentsModel* m = page->contentsModel();
-        page->contentsGrid->clearSelection();
+        contentsGrid()->clearSelection();
         for (int r = 0; r < m->rowCount(); ++r) {
             const QString full = m->index(r, ZipContentsModel::Path).data().toString().trimmed() +
                                  m->index(r, ZipContentsModel::Name).data().toString();
             if (names.contains(full) || (names.contains("footer") && full == "Zip Summary"))
-                page->contentsGrid->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select |
-                                                                                 QItemSelectionModel::Rows);
+                contentsGrid()->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select |
+                                                                             QItemSelectionModel::Rows);
         }
     }
     QTreeWidgetItem* flatRow(const QString& archive) const {
-        for (int i = 0; i < page->lvCab->topLevelItemCount(); ++i)
-            if (page->lvCab->topLevelItem(i)->data(0, ZipManagerPage::PathRole).toString() == archive)
-                return page->lvCab->topLevelItem(i);
+        for (int i = 0; i < lvCab()->topLevelItemCount(); ++i)
+            if (lvCab()->topLevelItem(i)->data(0, ZipManagerPage::PathRole).toString() == archive)
+                return lvCab()->topLevelItem(i);
         return nullptr;
     }
     // Runs the page's add command, driving its window once it is shown.
@@ -142,15 +144,15 @@ TEST_F(ArchiveChangesTest, AddWithEncryptionStoresAnEncryptedEntryThatExtractsWi
     addThroughWindow([&](TAddForm* form) {
         EXPECT_EQ(form->windowTitle(), "Add files to " + QString::fromStdString(one()));
         form->setFolder(path("new"));
-        form->edtFilter->setText("*.txt");
+        byName<QLineEdit>(form, "edtFilter")->setText("*.txt");
         form->btnApplyFilterClick();
-        ASSERT_EQ(form->fileList->count(), 1);
+        ASSERT_EQ(byName<QListWidget>(form, "FileListBox1")->count(), 1);
         form->selectAllFiles();
         form->btnAddFilesClick();
         form->btnAddFilesClick(); // nothing selected any more: still one entry
         EXPECT_EQ(form->queue(), QStringList{path("new/secret.txt")});
-        form->cbEncrypt->setChecked(true);
-        form->btnStart->click();
+        byName<QCheckBox>(form, "cbEncrypt")->setChecked(true);
+        byName<QPushButton>(form, "btnStart")->click();
         EXPECT_FALSE(form->isVisible());
     });
     EXPECT_TRUE(dialogs->allAnswersUsed());
@@ -212,10 +214,10 @@ TEST_F(ArchiveChangesTest, EncryptionWithoutTwoMatchingPasswordsAddsNothing) {
             form->setFolder(path("new"));
             form->selectAllFiles();
             form->btnAddFilesClick();
-            form->cbEncrypt->setChecked(true);
+            byName<QCheckBox>(form, "cbEncrypt")->setChecked(true);
             form->btnStartClick();
             EXPECT_TRUE(form->isVisible()); // still there to try again
-            EXPECT_TRUE(form->btnStart->isEnabled());
+            EXPECT_TRUE(byName<QPushButton>(form, "btnStart")->isEnabled());
             EXPECT_EQ(form->queue(), QStringList{path("new/x.txt")});
         });
         const QString last = dialogs->calls().back().kind == "inform" ? dialogs->lastText() : QString();
@@ -254,12 +256,12 @@ TEST_F(ArchiveChangesTest, TheTotalBarReadsDoneOnlyWhenTheAddIsDone) {
             sandbox.writeFile(std::string("new/") + name, noise(3000));
         int highest = 0;
         addThroughWindow([&](TAddForm* form) {
-            auto bar = QObject::connect(form->fileProgress, &QProgressBar::valueChanged, form,
+            auto bar = QObject::connect(byName<QProgressBar>(form, "PB2"), &QProgressBar::valueChanged, form,
                                         [&](int v) { highest = std::max(highest, v); });
-            auto rows =
-                QObject::connect(form->progressList->model(), &QAbstractItemModel::rowsInserted, form, [&] {
-                    if (cancel) form->btnCancelRun->click();
-                });
+            auto rows = QObject::connect(byName<QTreeWidget>(form, "ListView1")->model(),
+                                         &QAbstractItemModel::rowsInserted, form, [&] {
+                                             if (cancel) byName<QPushButton>(form, "btnCancelRun")->click();
+                                         });
             form->setFolder(path("new"));
             form->selectAllFiles();
             form->btnAddFilesClick();
@@ -270,7 +272,8 @@ TEST_F(ArchiveChangesTest, TheTotalBarReadsDoneOnlyWhenTheAddIsDone) {
         EXPECT_EQ(page->addForm()->outcome().contains("cancelled"), cancel)
             << page->addForm()->outcome().toStdString();
         EXPECT_EQ(highest == 100, !cancel) << cancel << " " << highest;
-        EXPECT_EQ(page->addForm()->fileProgress->value(), 0); // the next add starts from nothing
+        EXPECT_EQ(byName<QProgressBar>(page->addForm(), "PB2")->value(),
+                  0); // the next add starts from nothing
         fs::remove_all(sandbox.work() / "new");
     }
 }
@@ -283,7 +286,7 @@ TEST_F(ArchiveChangesTest, StartWithAnEmptyQueueAsksAndOnYesLeavesTheArchiveAlon
     addThroughWindow([&](TAddForm* form) {
         form->btnStartClick();
         EXPECT_TRUE(form->isVisible()); // No goes back to the queue
-        EXPECT_TRUE(form->btnStart->isEnabled());
+        EXPECT_TRUE(byName<QPushButton>(form, "btnStart")->isEnabled());
         form->btnStartClick();
         EXPECT_FALSE(form->isVisible());
     });
@@ -297,8 +300,8 @@ TEST_F(ArchiveChangesTest, AddQueueKeepsOneOfEachAndQueuesTheFolderShown) {
     sandbox.writeFile("new/inner/y.txt", "y");
     TAddForm* form = page->addForm();
     form->setFolder(path("new"));
-    ASSERT_EQ(form->folderList->count(), 2); // ".." and inner
-    form->folderList->setCurrentRow(1);      // another folder than the one shown
+    ASSERT_EQ(byName<QListWidget>(form, "DirectoryListBox1")->count(), 2); // ".." and inner
+    byName<QListWidget>(form, "DirectoryListBox1")->setCurrentRow(1); // another folder than the one shown
     form->btnAddDirClick();
     form->btnAddDirClick();
     form->selectAllFiles();
@@ -307,7 +310,7 @@ TEST_F(ArchiveChangesTest, AddQueueKeepsOneOfEachAndQueuesTheFolderShown) {
     form->btnAddFilesClick();
     EXPECT_EQ(form->queue(), (QStringList{path("new/*.*"), path("new/x.txt")}));
     form->setZipAction(3);
-    EXPECT_EQ(form->btnAction->text(), "Action: Freshen");
+    EXPECT_EQ(byName<QPushButton>(form, "btnAction")->text(), "Action: Freshen");
     form->reject();
     EXPECT_TRUE(form->queue().isEmpty());
 }
@@ -326,10 +329,10 @@ TEST_F(ArchiveChangesTest, VolumeSizesAre64BitAndATypoKeepsTheOldOne) {
         {"0", 0, false},
     };
     auto* span = page->addForm()->spanDialog();
-    EXPECT_FALSE(span->btnMaxVolume->isEnabled());
-    EXPECT_FALSE(span->btnFreeAll->isVisibleTo(span));
-    page->addForm()->cbSpan->setChecked(true);
-    EXPECT_TRUE(span->btnMaxVolume->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(span, "btnMaxVolume")->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(span, "btnFreeAll")->isVisibleTo(span));
+    byName<QCheckBox>(page->addForm(), "cbSpan")->setChecked(true);
+    EXPECT_TRUE(byName<QPushButton>(span, "btnMaxVolume")->isEnabled());
     for (const Case& c : cases) {
         const std::size_t calls = dialogs->calls().size();
         dialogs->answerPath(c.typed);
@@ -348,7 +351,7 @@ TEST_F(ArchiveChangesTest, SpanDiskWritesASplitSetOfTheChosenVolumeSize) {
         form->setFolder(path("new"));
         form->selectAllFiles();
         form->btnAddFilesClick();
-        form->cbSpan->setChecked(true);
+        byName<QCheckBox>(form, "cbSpan")->setChecked(true);
         form->spanDialog()->btnMaxVolumeClick();
         form->btnStartClick();
     });
@@ -401,9 +404,9 @@ TEST_F(ArchiveChangesTest, RenameRefusesBadNamesAndRenamesFromTheArchiveNameToTh
     selectNames({"a.txt", "docs/b.txt"});
     TRename_f* dialog = page->renameDialog();
     dialog->prepare(page->selectedEntries());
-    ASSERT_EQ(dialog->jvOldName->topLevelItemCount(), 2);
-    const int aRow = dialog->jvOldName->topLevelItem(0)->text(0) == "a.txt" ? 0 : 1;
-    QTreeWidgetItem* a = dialog->jvOldName->topLevelItem(aRow);
+    ASSERT_EQ(byName<QTreeWidget>(dialog, "jvOldName")->topLevelItemCount(), 2);
+    const int aRow = byName<QTreeWidget>(dialog, "jvOldName")->topLevelItem(0)->text(0) == "a.txt" ? 0 : 1;
+    QTreeWidgetItem* a = byName<QTreeWidget>(dialog, "jvOldName")->topLevelItem(aRow);
     EXPECT_EQ(a->text(TRename_f::OriginalName), "-");
 
     struct Case {
@@ -431,11 +434,14 @@ TEST_F(ArchiveChangesTest, RenameRefusesBadNamesAndRenamesFromTheArchiveNameToTh
     // Undo puts the name in the archive back.
     const int bRow = 1 - aRow;
     EXPECT_TRUE(dialog->editRow(bRow, "q.txt"));
-    EXPECT_EQ(dialog->jvOldName->topLevelItem(bRow)->text(TRename_f::OriginalName), "b.txt");
-    dialog->jvOldName->setCurrentItem(dialog->jvOldName->topLevelItem(bRow));
+    EXPECT_EQ(byName<QTreeWidget>(dialog, "jvOldName")->topLevelItem(bRow)->text(TRename_f::OriginalName),
+              "b.txt");
+    byName<QTreeWidget>(dialog, "jvOldName")
+        ->setCurrentItem(byName<QTreeWidget>(dialog, "jvOldName")->topLevelItem(bRow));
     dialog->btnUndoClick();
-    EXPECT_EQ(dialog->jvOldName->topLevelItem(bRow)->text(0), "b.txt");
-    EXPECT_EQ(dialog->jvOldName->topLevelItem(bRow)->text(TRename_f::OriginalName), "-");
+    EXPECT_EQ(byName<QTreeWidget>(dialog, "jvOldName")->topLevelItem(bRow)->text(0), "b.txt");
+    EXPECT_EQ(byName<QTreeWidget>(dialog, "jvOldName")->topLevelItem(bRow)->text(TRename_f::OriginalName),
+              "-");
 
     EXPECT_TRUE(dialog->btnApplyClick());
     page->archiveChanged();
@@ -452,7 +458,7 @@ TEST_F(ArchiveChangesTest, ClickingAnArchiveThatIsGoneOffersToUpdateItsSection) 
     const QString gone = path("tree/sub/two.zip");
     fs::remove(gone.toStdString());
     auto node = [&](const QString& archive) -> QTreeWidgetItem* {
-        for (QTreeWidgetItemIterator it(page->tvCab); *it; ++it)
+        for (QTreeWidgetItemIterator it(tvCab()); *it; ++it)
             if ((*it)->data(0, ZipManagerPage::PathRole).toString() == archive) return *it;
         return nullptr;
     };
@@ -461,12 +467,12 @@ TEST_F(ArchiveChangesTest, ClickingAnArchiveThatIsGoneOffersToUpdateItsSection) 
         ui::Button answer;
     };
     for (const Case& c : {Case{false, ui::Cancel}, Case{true, ui::No}, Case{true, ui::Yes}}) {
-        page->btnFlatList->setChecked(c.flatList);
+        btnFlatList()->setChecked(c.flatList);
         dialogs->answer(c.answer);
         if (c.flatList)
-            page->lvCab->itemClicked(flatRow(gone), 0);
+            lvCab()->itemClicked(flatRow(gone), 0);
         else
-            page->tvCab->itemClicked(node(gone), 0);
+            tvCab()->itemClicked(node(gone), 0);
         EXPECT_EQ(dialogs->lastText(), "Could not locate selected zip file. Do you want to update section?");
         EXPECT_EQ(dialogs->calls().back().buttons, unsigned(ui::Yes | ui::No | ui::Cancel));
         EXPECT_TRUE(page->zipArchive().zipFileName().empty());
@@ -483,20 +489,20 @@ TEST_F(ArchiveChangesTest, TreeCommandsActOnTheSelectedArchiveFoundByItsExactPat
     const QString two = path("tree/sub/two.zip");
     const QString twoUpper = path("tree/sub/two.ZIP");
     ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
-    page->btnFlatList->setChecked(false); // the tree page
-    QTreeWidgetItem* root = page->tvCab->topLevelItem(0);
+    btnFlatList()->setChecked(false); // the tree page
+    QTreeWidgetItem* root = tvCab()->topLevelItem(0);
     QTreeWidgetItem* sub = root->child(1);
     ASSERT_EQ(sub->childCount(), 2);
     QTreeWidgetItem* lower =
         sub->child(0)->data(0, ZipManagerPage::PathRole).toString() == two ? sub->child(0) : sub->child(1);
 
     // A section offers no archive command.
-    page->tvCab->setCurrentItem(sub);
+    tvCab()->setCurrentItem(sub);
     EXPECT_TRUE(page->selectedArchive().isEmpty());
     page->OpenZipLocation1Click();
     EXPECT_EQ(dialogs->lastText(), "Please select a Zip file to continue.");
 
-    page->tvCab->setCurrentItem(lower);
+    tvCab()->setCurrentItem(lower);
     page->OpenZipLocation1Click();
     ASSERT_FALSE(opened().empty());
     EXPECT_EQ(opened().back().toLocalFile(), path("tree/sub/"));
@@ -512,7 +518,7 @@ TEST_F(ArchiveChangesTest, TreeCommandsActOnTheSelectedArchiveFoundByItsExactPat
     EXPECT_EQ(grid().size(), 3);
 
     // The last archive of a section takes the section with it.
-    page->tvCab->setCurrentItem(sub->child(0));
+    tvCab()->setCurrentItem(sub->child(0));
     page->RemoveFromList1Click();
     EXPECT_EQ(root->childCount(), 1);
 
@@ -540,12 +546,12 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerTakesASplitSetsPartsAlong) {
     }
     auto* dialog = page->searchDialog();
     dialog->setFolder(path("tree"));
-    dialog->btnSearch->click();
+    byName<QPushButton>(dialog, "btnSearch")->click();
     const QString big = path("tree/split/big.zip");
     ASSERT_TRUE(page->openArchive(big)); // the open archive's size counts every part too
-    page->btnFlatList->setChecked(true);
+    btnFlatList()->setChecked(true);
     ASSERT_NE(flatRow(big), nullptr);
-    page->lvCab->setCurrentItem(flatRow(big));
+    lvCab()->setCurrentItem(flatRow(big));
     dialogs->answer(ui::Yes);
     page->RemoveAndDelete1Click();
     EXPECT_TRUE(fs::is_empty(sandbox.work() / "tree/split")) << dialogs->lastText().toStdString();
@@ -559,8 +565,8 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerTakesASplitSetsPartsAlong) {
 TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) {
     const QString two = path("tree/sub/two.zip");
     auto selectFlat = [&](const QString& archive) {
-        page->btnFlatList->setChecked(true);
-        page->lvCab->setCurrentItem(flatRow(archive));
+        btnFlatList()->setChecked(true);
+        lvCab()->setCurrentItem(flatRow(archive));
         ASSERT_EQ(page->selectedArchive(), archive);
     };
     ASSERT_TRUE(page->openArchive(QString::fromStdString(one())));
@@ -600,8 +606,8 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerTrashesTheFileOrSaysWhyItCouldNot) 
     selectFlat(upper);
     page->RemoveAndDelete1Click();
     EXPECT_EQ(dialogs->lastText(), "Zip file not found: " + upper + " Entry will be deletd from list.");
-    EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(lvCab()->topLevelItemCount(), 0);
+    EXPECT_EQ(tvCab()->topLevelItem(0)->childCount(), 0);
     EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
@@ -646,7 +652,7 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerLeavesAnArchiveThatIsNoLongerTheOne
     };
     auto service = std::make_shared<ChangeWhileAsked>();
     ui::setDialogService(service);
-    page->btnFlatList->setChecked(true);
+    btnFlatList()->setChecked(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(file);
@@ -654,7 +660,7 @@ TEST_F(ArchiveChangesTest, DeleteFromComputerLeavesAnArchiveThatIsNoLongerTheOne
         if (c.before) c.before();
         service->change = c.asked;
         if (c.asked) service->answer(ui::Yes);
-        page->lvCab->setCurrentItem(flatRow(two));
+        lvCab()->setCurrentItem(flatRow(two));
         ASSERT_EQ(page->selectedArchive(), two);
         page->RemoveAndDelete1Click();
         EXPECT_TRUE(service->lastText().startsWith("Could not move " + two + " to the Recycle Bin: "))
@@ -683,20 +689,20 @@ TEST_F(ArchiveChangesTest, OpenShowsAnyArchiveAndAddsItToTheListOnlyWhenAsked) {
         {"tree/sub/three.zip", ui::No, ""},
         {"elsewhere/new.zip", ui::Yes, path("elsewhere/") + " - ( 1 zip files)"},
     };
-    page->btnFlatList->setChecked(false);
+    btnFlatList()->setChecked(false);
     for (const Case& c : cases) {
         const QString file = path(c.file);
-        page->tvCab->setCurrentItem(nullptr);
+        tvCab()->setCurrentItem(nullptr);
         dialogs->answerPath(file);
         if (c.answer) dialogs->answer(*c.answer);
-        page->btnOpen->click();
+        byName<QPushButton>(page, "btnOpen")->click();
         EXPECT_EQ(page->zipArchive().zipFileName(), file.toStdString());
         EXPECT_FALSE(grid().isEmpty());
         EXPECT_EQ(dialogs->calls().back().kind, c.answer ? "ask" : "openFile");
         if (c.answer) {
             EXPECT_EQ(dialogs->lastText(), "Add " + file + " to the list?");
         }
-        QTreeWidgetItem* node = page->tvCab->currentItem();
+        QTreeWidgetItem* node = tvCab()->currentItem();
         EXPECT_EQ(node ? node->parent()->text(0) : QString(), c.section) << c.file;
         EXPECT_EQ(page->selectedArchive(), c.section.isEmpty() ? QString() : file);
         EXPECT_EQ(flatRow(file) != nullptr, !c.section.isEmpty()) << c.file;
@@ -728,17 +734,17 @@ TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing)
         EXPECT_EQ(Main_f->statusText(1), QString("Files: %1").arg(files));
     };
     EXPECT_FALSE(byName<QFrame>(Main_f, "tbInfo")->isVisible());
-    EXPECT_FALSE(page->btnExtract->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(page, "btnExtract")->isEnabled());
 
-    page->btnFlatList->setChecked(false);
+    btnFlatList()->setChecked(false);
     QTreeWidgetItem* two = nullptr;
-    for (QTreeWidgetItemIterator it(page->tvCab); *it; ++it)
+    for (QTreeWidgetItemIterator it(tvCab()); *it; ++it)
         if ((*it)->data(0, ZipManagerPage::PathRole).toString() == path("tree/sub/two.zip")) two = *it;
     ASSERT_NE(two, nullptr);
-    page->tvCab->setCurrentItem(two);
-    page->tvCab->itemClicked(two, 0);
+    tvCab()->setCurrentItem(two);
+    tvCab()->itemClicked(two, 0);
     shows(path("tree/sub/two.zip"), 1);
-    EXPECT_TRUE(page->btnExtract->isEnabled());
+    EXPECT_TRUE(byName<QPushButton>(page, "btnExtract")->isEnabled());
 
     // Another page takes the info bar; coming back brings the archive's name again.
     Main_f->showPage(ui::PageId(TMain_f::About));
@@ -748,17 +754,17 @@ TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing)
 
     // An archive from outside the list, not added: neither list highlights two.zip any more.
     for (bool flatList : {false, true}) {
-        page->btnFlatList->setChecked(flatList);
-        page->tvCab->setCurrentItem(two);
-        page->lvCab->setCurrentItem(flatRow(path("tree/sub/two.zip")));
+        btnFlatList()->setChecked(flatList);
+        tvCab()->setCurrentItem(two);
+        lvCab()->setCurrentItem(flatRow(path("tree/sub/two.zip")));
         dialogs->answerPath(path("elsewhere/new.zip"));
         dialogs->answer(ui::No);
-        page->btnOpen->click();
+        byName<QPushButton>(page, "btnOpen")->click();
         shows(path("elsewhere/new.zip"), 2);
-        EXPECT_EQ(page->tvCab->currentItem(), nullptr);
-        EXPECT_EQ(page->lvCab->currentItem(), nullptr);
+        EXPECT_EQ(tvCab()->currentItem(), nullptr);
+        EXPECT_EQ(lvCab()->currentItem(), nullptr);
         EXPECT_TRUE(page->selectedArchive().isEmpty());
-        EXPECT_TRUE(page->tvCab->selectedItems().isEmpty());
+        EXPECT_TRUE(tvCab()->selectedItems().isEmpty());
         EXPECT_FALSE(two->font(0).bold());
         page->RemoveFromList1Click(); // acts on nothing
         EXPECT_NE(flatRow(path("tree/sub/two.zip")), nullptr);
@@ -766,12 +772,12 @@ TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing)
     }
 
     // An archive of the list: its node and row are highlighted.
-    page->btnFlatList->setChecked(false);
+    btnFlatList()->setChecked(false);
     dialogs->answerPath(path("tree/one.zip"));
-    page->btnOpen->click();
+    byName<QPushButton>(page, "btnOpen")->click();
     shows(path("tree/one.zip"), 3);
     EXPECT_EQ(page->selectedArchive(), path("tree/one.zip"));
-    EXPECT_EQ(page->lvCab->currentItem(), flatRow(path("tree/one.zip")));
+    EXPECT_EQ(lvCab()->currentItem(), flatRow(path("tree/one.zip")));
 
     // Removing the archive open from the list leaves no archive to name.
     page->RemoveFromList1Click();
@@ -780,7 +786,7 @@ TEST_F(ArchiveChangesTest, TheOpenArchiveIsNamedAndTheListsHighlightItOrNothing)
     EXPECT_TRUE(Main_f->infoText().isEmpty());
     EXPECT_TRUE(Main_f->statusText(0).isEmpty());
     EXPECT_TRUE(Main_f->statusText(1).isEmpty());
-    EXPECT_FALSE(page->btnExtract->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(page, "btnExtract")->isEnabled());
     EXPECT_TRUE(dialogs->allAnswersUsed());
 }
 
@@ -813,14 +819,14 @@ TEST_F(ArchiveChangesTest, TheListMenuOffersArchiveCommandsForArchivesAndTreeCom
     const QString disabledTree =
         "(Update section...), (Expand headers automatically), (Show hints), (Expand All), (Collapse All)";
 
-    page->btnFlatList->setChecked(false);
-    page->tvCab->expandAll();
-    QTreeWidgetItem* section = page->tvCab->topLevelItem(0)->child(0);
-    EXPECT_EQ(menuFor(page->tvCab, section->child(0)),
+    btnFlatList()->setChecked(false);
+    tvCab()->expandAll();
+    QTreeWidgetItem* section = tvCab()->topLevelItem(0)->child(0);
+    EXPECT_EQ(menuFor(tvCab(), section->child(0)),
               archiveCommands + ", " + treeCommands + ", " + removeCommands);
-    EXPECT_EQ(menuFor(page->tvCab, section), disabledArchive + ", " + treeCommands + ", " + disabledRemove);
-    page->btnFlatList->setChecked(true);
-    EXPECT_EQ(menuFor(page->lvCab, page->lvCab->topLevelItem(0)),
+    EXPECT_EQ(menuFor(tvCab(), section), disabledArchive + ", " + treeCommands + ", " + disabledRemove);
+    btnFlatList()->setChecked(true);
+    EXPECT_EQ(menuFor(lvCab(), lvCab()->topLevelItem(0)),
               archiveCommands + ", " + disabledTree + ", " + removeCommands);
 }
 
@@ -843,7 +849,7 @@ TEST_F(ArchiveChangesTest, Screenshot) {
     rename->prepare(page->selectedEntries());
     rename->editRow(0, "renamed.txt");
     auto* span = form->spanDialog();
-    form->cbSpan->setChecked(true);
+    byName<QCheckBox>(form, "cbSpan")->setChecked(true);
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         const QString suffix = "-" + style.section(' ', -1).toLower() + ".png";
@@ -855,18 +861,19 @@ TEST_F(ArchiveChangesTest, Screenshot) {
         }
         // The progress page, as it looks while adding.
         form->show();
-        form->pages->setCurrentIndex(1);
-        form->lblCurrentFile->setText(path("new/report.txt"));
-        new QTreeWidgetItem(form->progressList, {path("new/report.txt"), "Add", "1 of 2", "1", "100"});
-        form->pB1->setValue(100);
-        form->fileProgress->setValue(50);
+        byName<QStackedWidget>(form, "pages")->setCurrentIndex(1);
+        byName<QLabel>(form, "lblCurrentFile")->setText(path("new/report.txt"));
+        new QTreeWidgetItem(byName<QTreeWidget>(form, "ListView1"),
+                            {path("new/report.txt"), "Add", "1 of 2", "1", "100"});
+        byName<QProgressBar>(form, "pB1")->setValue(100);
+        byName<QProgressBar>(form, "PB2")->setValue(50);
         pump(120);
         EXPECT_TRUE(form->grab().save(dir + "/zip-taddform-progress" + suffix));
-        form->progressList->clear();
+        byName<QTreeWidget>(form, "ListView1")->clear();
         form->hide();
-        page->btnFlatList->setChecked(false);
-        page->tvCab->expandAll();
-        page->tvCab->setCurrentItem(page->tvCab->topLevelItem(0)->child(0)->child(0));
+        btnFlatList()->setChecked(false);
+        tvCab()->expandAll();
+        tvCab()->setCurrentItem(tvCab()->topLevelItem(0)->child(0)->child(0));
         pump(50);
         // The archive list's menu, drawn beside the page.
         QTimer::singleShot(200, [&] {
@@ -875,7 +882,7 @@ TEST_F(ArchiveChangesTest, Screenshot) {
                 menu->close();
             }
         });
-        page->showTreeMenu(page->tvCab, page->tvCab->visualItemRect(page->tvCab->currentItem()).center());
+        page->showTreeMenu(tvCab(), tvCab()->visualItemRect(tvCab()->currentItem()).center());
     }
     ui::applyStyle(ui::styleNames().first());
 }

@@ -1,6 +1,7 @@
 // The catalogue's and the grid's menu commands as a person uses them: Places
 // Open and Delete from the menu, a stopped Analyze that finds an earlier
 // complete list, "Update section..." and the text export of the contents.
+#include "support/by_name.h"
 #include "zip_page_fixture.h"
 
 #include "shell/closing_steps.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using orvtest::byName;
 namespace fs = std::filesystem;
 using orvtest::ZipManagerPageTest;
 
@@ -46,7 +48,7 @@ protected:
     }
     QStringList sectionTexts() {
         QStringList out;
-        QTreeWidgetItem* root = page->tvCab->topLevelItem(0);
+        QTreeWidgetItem* root = tvCab()->topLevelItem(0);
         for (int i = 0; i < root->childCount(); ++i)
             out << root->child(i)->text(0).mid(tree().size());
         return out;
@@ -58,8 +60,8 @@ TEST_F(ZipCommandsTest, PlacesMenuOpensAndDeletesTheHighlightedList) {
     const fs::path list = listFile();
     places()->setCurrentRow(0);
     ASSERT_TRUE(choose(places(), "&Open"));
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
-    EXPECT_EQ(page->lvCab->topLevelItemCount(), 3);
+    EXPECT_EQ(tvCab()->topLevelItem(0)->text(0), "Root");
+    EXPECT_EQ(lvCab()->topLevelItemCount(), 3);
 
     dialogs->answer(ui::No); // the question is asked first, and No keeps everything
     ASSERT_TRUE(choose(places(), "&Delete"));
@@ -110,28 +112,27 @@ TEST_F(ZipCommandsTest, AStoppedAnalyzeReplacesACompleteListOnlyWhenTheUserSaysS
 
 TEST_F(ZipCommandsTest, UpdateSectionSearchesThatFolderAloneAndReachesTheListAtClosing) {
     analyze();
-    page->btnFlatList->setChecked(false);
+    btnFlatList()->setChecked(false);
     fs::remove(sandbox.work() / "tree/sub/two.ZIP");
     makeZip("tree/sub/three.zip", {{"t.txt", "t"}});
     makeZip("tree/sub/deeper/four.zip", {{"f.txt", "f"}}); // below the section: not its business
-    QTreeWidgetItem* sub = page->tvCab->topLevelItem(0)->child(1);
-    page->tvCab->expandAll();
-    ASSERT_TRUE(
-        choose(page->tvCab, "Update section...", page->tvCab->visualItemRect(sub->child(0)).center()));
+    QTreeWidgetItem* sub = tvCab()->topLevelItem(0)->child(1);
+    tvCab()->expandAll();
+    ASSERT_TRUE(choose(tvCab(), "Update section...", tvCab()->visualItemRect(sub->child(0)).center()));
     EXPECT_EQ(sectionTexts(), (QStringList{"/ - ( 1 zip files)", "/sub/ - ( 2 zip files)"}));
-    sub = page->tvCab->topLevelItem(0)->child(1);
+    sub = tvCab()->topLevelItem(0)->child(1);
     EXPECT_EQ(sub->child(0)->text(0), "bad.zip");
     EXPECT_EQ(sub->child(1)->text(0), "three.zip");
     EXPECT_TRUE(sub->isExpanded());
 
     // A folder that is gone takes its section with it.
     fs::remove_all(sandbox.work() / "tree/sub");
-    page->tvCab->setCurrentItem(page->tvCab->topLevelItem(0)->child(1));
+    tvCab()->setCurrentItem(tvCab()->topLevelItem(0)->child(1));
     page->UpdateArchiveSection();
     EXPECT_EQ(sectionTexts(), QStringList{"/ - ( 1 zip files)"});
     // The root is not a section.
-    page->tvCab->setCurrentItem(page->tvCab->topLevelItem(0));
-    EXPECT_FALSE(choose(page->tvCab, "Update section..."));
+    tvCab()->setCurrentItem(tvCab()->topLevelItem(0));
+    EXPECT_FALSE(choose(tvCab(), "Update section..."));
 
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
     EXPECT_EQ(fs::file_size(listFile()), zipmanager::kRecordSize);

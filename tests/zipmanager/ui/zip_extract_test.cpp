@@ -1,6 +1,7 @@
 // Extracting as a person sees it: the progress of each file (drawn at a steady
 // pace, as Add's), the folder shown afterwards when asked, and the password of
 // encrypted entries asked once per archive, again after a wrong one.
+#include "support/by_name.h"
 #include "zip_page_fixture.h"
 
 #include "zipmanager/ui/add_form.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using orvtest::byName;
 namespace fs = std::filesystem;
 using orvtest::ZipManagerPageTest;
 
@@ -25,7 +27,7 @@ class ZipExtractRunTest : public ZipManagerPageTest {
 protected:
     zipmanager::ui::TExtract_f* dialogFor(const fs::path& out) {
         auto* dialog = page->extractDialog();
-        dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+        byName<QComboBox>(dialog, "jvcbExtractDir")->setEditText(QString::fromStdString(out.string()));
         return dialog;
     }
 };
@@ -33,21 +35,21 @@ protected:
 TEST_F(ZipExtractRunTest, ShowsEachFileAndTheTargetFolderOnlyWhenAsked) {
     ASSERT_TRUE(page->openArchive(tree() + "/one.zip"));
     auto* dialog = dialogFor(sandbox.work() / "quiet");
-    EXPECT_FALSE(dialog->cbShowFolder->isChecked());
-    EXPECT_EQ(dialog->lblDone->text(), "0");
+    EXPECT_FALSE(byName<QCheckBox>(dialog, "cbShowFolder")->isChecked());
+    EXPECT_EQ(byName<QLabel>(dialog, "lblDone")->text(), "0");
     dialog->btnExtractClick();
     EXPECT_TRUE(opened().empty());
-    EXPECT_EQ(dialog->lblTotal->text(), "'2'");
-    EXPECT_EQ(dialog->lblDone->text(), "'2'");
-    EXPECT_TRUE(dialog->lblFileName->text().startsWith("Extracting..."))
-        << dialog->lblFileName->text().toStdString();
-    EXPECT_TRUE(dialog->lblFileSize->text().startsWith("Size of file..."));
-    EXPECT_EQ(dialog->lblPercent2->text(), "100%");
+    EXPECT_EQ(byName<QLabel>(dialog, "lblTotal")->text(), "'2'");
+    EXPECT_EQ(byName<QLabel>(dialog, "lblDone")->text(), "'2'");
+    EXPECT_TRUE(byName<QLabel>(dialog, "lblFileName")->text().startsWith("Extracting..."))
+        << byName<QLabel>(dialog, "lblFileName")->text().toStdString();
+    EXPECT_TRUE(byName<QLabel>(dialog, "lblFileSize")->text().startsWith("Size of file..."));
+    EXPECT_EQ(byName<QLabel>(dialog, "lblPercent2")->text(), "100%");
 
     fs::path out = sandbox.work() / "shown";
     dialog = dialogFor(out);
-    EXPECT_EQ(dialog->lblFileName->text(), ""); // a new run starts clean
-    dialog->cbShowFolder->setChecked(true);
+    EXPECT_EQ(byName<QLabel>(dialog, "lblFileName")->text(), ""); // a new run starts clean
+    byName<QCheckBox>(dialog, "cbShowFolder")->setChecked(true);
     dialog->btnExtractClick();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0].toLocalFile().toStdString(), out.string());
@@ -75,7 +77,9 @@ TEST_F(ZipExtractRunTest, ProgressIsDrawnAtASteadyPaceNotPerEntry) {
     auto* dialog = dialogFor(sandbox.work() / "many-out");
     dialog->show();
     PaintCounter counter;
-    for (QWidget* w : std::initializer_list<QWidget*>{dialog->pb1, dialog->pb2, dialog->lblFileName})
+    for (QWidget* w : std::initializer_list<QWidget*>{byName<QProgressBar>(dialog, "pb1"),
+                                                      byName<QProgressBar>(dialog, "pb2"),
+                                                      byName<QLabel>(dialog, "lblFileName")})
         w->installEventFilter(&counter);
     QElapsedTimer clock;
     clock.start();
@@ -83,9 +87,9 @@ TEST_F(ZipExtractRunTest, ProgressIsDrawnAtASteadyPaceNotPerEntry) {
     const qint64 ms = clock.elapsed();
     // Three widgets, at most one drawing each per 40 ms, and a few for showing and ending.
     EXPECT_LE(counter.paints, 3 * (ms / 40 + 4)) << entries << " entries in " << ms << " ms";
-    EXPECT_EQ(dialog->lblDone->text(), QString("'%1'").arg(entries));
-    EXPECT_EQ(dialog->lblPercent2->text(), "100%");
-    EXPECT_EQ(dialog->pb2->value(), 100);
+    EXPECT_EQ(byName<QLabel>(dialog, "lblDone")->text(), QString("'%1'").arg(entries));
+    EXPECT_EQ(byName<QLabel>(dialog, "lblPercent2")->text(), "100%");
+    EXPECT_EQ(byName<QProgressBar>(dialog, "pb2")->value(), 100);
     EXPECT_TRUE(fs::exists(sandbox.work() / "many-out/many/f1499.txt"));
 }
 
@@ -103,11 +107,12 @@ TEST_F(ZipExtractRunTest, AddDrawsItsBarsAtASteadyPaceNotPerFile) {
         form->setFolder(QString::fromStdString((sandbox.work() / "new").string()));
         form->selectAllFiles();
         form->btnAddFilesClick();
-        for (QWidget* w : std::initializer_list<QWidget*>{form->pB1, form->fileProgress})
+        for (QWidget* w : std::initializer_list<QWidget*>{byName<QProgressBar>(form, "pB1"),
+                                                          byName<QProgressBar>(form, "PB2")})
             w->installEventFilter(&counter);
         QElapsedTimer clock;
         clock.start();
-        form->btnStart->click();
+        byName<QPushButton>(form, "btnStart")->click();
         ms = clock.elapsed();
         if (form->isVisible()) form->reject();
     });

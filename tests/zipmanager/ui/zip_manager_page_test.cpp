@@ -1,6 +1,7 @@
 // The Zip file Manager page as a person uses it: Analyze a folder, see the
 // tree, the flat list and Places, open an archive into the grid and sort it,
 // open and delete lists from Places.
+#include "support/by_name.h"
 #include "zip_page_fixture.h"
 
 #include "components/zip/zip_master.h"
@@ -39,6 +40,7 @@
 
 namespace {
 
+using orvtest::byName;
 namespace fs = std::filesystem;
 using orvtest::ZipManagerPageTest;
 using orvtest::ZipPageShellTest;
@@ -46,7 +48,7 @@ using zipmanager::ui::ZipContentsModel;
 using zipmanager::ui::ZipManagerPage;
 
 TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace) {
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Where to next?");
+    EXPECT_EQ(tvCab()->topLevelItem(0)->text(0), "Where to next?");
     analyze();
 
     const std::string listName = zipmanager::listFileName(tree().toStdString());
@@ -56,7 +58,7 @@ TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace)
     EXPECT_TRUE(page->searchDialog()->status().startsWith("Completed 1 archives could not be read."))
         << page->searchDialog()->status().toStdString();
 
-    QTreeWidgetItem* root = page->tvCab->topLevelItem(0);
+    QTreeWidgetItem* root = tvCab()->topLevelItem(0);
     ASSERT_EQ(root->text(0), "Root");
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(root->child(0)->text(0), tree() + "/ - ( 1 zip files)");
@@ -65,13 +67,14 @@ TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace)
     EXPECT_EQ(root->child(1)->child(0)->data(0, ZipManagerPage::PathRole).toString(),
               tree() + "/sub/bad.zip");
 
-    ASSERT_EQ(page->lvCab->topLevelItemCount(), 3);
-    QTreeWidgetItem* first = page->lvCab->topLevelItem(0);
+    ASSERT_EQ(lvCab()->topLevelItemCount(), 3);
+    QTreeWidgetItem* first = lvCab()->topLevelItem(0);
     EXPECT_EQ(first->text(0), tree() + "/one.zip");
     EXPECT_EQ(first->text(1),
               QString("%1 KB").arg((fs::file_size((sandbox.work() / "tree/one.zip")) + 1023) / 1024));
     EXPECT_EQ(first->text(2), "2");
-    EXPECT_EQ(page->lvCab->topLevelItem(1)->text(2), ""); // the unreadable archive keeps its row
+    EXPECT_EQ(lvCab()->topLevelItem(1)->text(2),
+              ""); // the unreadable archive keeps its row
 
     ASSERT_EQ(places()->count(), 1);
     EXPECT_EQ(places()->item(0)->text(), QString::fromStdString(listName));
@@ -83,9 +86,9 @@ TEST_F(ZipManagerPageTest, AnalyzeWritesTheListAndShowsItAsTreeFlatListAndPlace)
 
 TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
     analyze();
-    QTreeWidgetItem* one = page->tvCab->topLevelItem(0)->child(0)->child(0);
-    page->tvCab->itemClicked(one, 0);
-    EXPECT_TRUE(page->contentsGrid->isVisible());
+    QTreeWidgetItem* one = tvCab()->topLevelItem(0)->child(0)->child(0);
+    tvCab()->itemClicked(one, 0);
+    EXPECT_TRUE(contentsGrid()->isVisible());
     EXPECT_EQ(QString::fromStdString(page->zipArchive().zipFileName()), tree() + "/one.zip");
     ZipContentsModel* m = page->contentsModel();
     ASSERT_EQ(m->rowCount(), 3);
@@ -93,20 +96,20 @@ TEST_F(ZipManagerPageTest, AnArchiveOpensInTheGridWithSummaryAndSortsByValue) {
     EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
     EXPECT_EQ(m->index(2, 0).data(ZipContentsModel::EntryIndexRole).toInt(), -1);
     // Sorted by the header's column (Name) as soon as it opens.
-    EXPECT_EQ(page->contentsGrid->horizontalHeader()->sortIndicatorSection(), 0);
+    EXPECT_EQ(contentsGrid()->horizontalHeader()->sortIndicatorSection(), 0);
     EXPECT_EQ(m->index(1, 0).data().toString(), "b.txt");
     EXPECT_EQ(m->index(1, ZipContentsModel::Path).data().toString(), " docs/");
     EXPECT_EQ(m->index(0, ZipContentsModel::Original).data().toString(), "3 KB");
 
     // Original size descending: by number, the footer stays last, rows keep their entry.
-    page->contentsGrid->sortByColumn(ZipContentsModel::Original, Qt::AscendingOrder);
+    contentsGrid()->sortByColumn(ZipContentsModel::Original, Qt::AscendingOrder);
     EXPECT_EQ(m->index(0, 0).data().toString(), "b.txt");
     EXPECT_EQ(m->index(0, 0).data(ZipContentsModel::EntryIndexRole).toInt(), 1);
     EXPECT_EQ(m->index(2, 0).data().toString(), "Zip Summary");
 
     // A damaged archive: a message, an empty grid, no current entries.
-    QTreeWidgetItem* bad = page->tvCab->topLevelItem(0)->child(1)->child(0);
-    page->tvCab->itemClicked(bad, 0);
+    QTreeWidgetItem* bad = tvCab()->topLevelItem(0)->child(1)->child(0);
+    tvCab()->itemClicked(bad, 0);
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_FALSE(dialogs->lastText().isEmpty());
 }
@@ -116,7 +119,7 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
     fs::path list = shell::dataFolder(shell::DataFolder::Archives) / places()->item(0)->text().toStdString();
     places()->setCurrentRow(0);
     page->placesOpen();
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
+    EXPECT_EQ(tvCab()->topLevelItem(0)->text(0), "Root");
 
     dialogs->answer(ui::Yes);
     page->placesDelete();
@@ -133,13 +136,13 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
     const std::uintmax_t whole = fs::file_size(damaged);
     std::ofstream(damaged, std::ios::app) << "xyz";
     page->OpenZipLists(places()->item(0)->text());
-    EXPECT_EQ(page->lvCab->topLevelItemCount(), int(whole / zipmanager::kRecordSize));
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->text(0), "Root");
+    EXPECT_EQ(lvCab()->topLevelItemCount(), int(whole / zipmanager::kRecordSize));
+    EXPECT_EQ(tvCab()->topLevelItem(0)->text(0), "Root");
     EXPECT_EQ(Main_f->statusText(0), QString("The rest of this list after its %1 whole records was damaged "
                                              "(3 bytes); it will not be changed on closing.")
                                          .arg(whole / zipmanager::kRecordSize));
-    page->lvCab->setCurrentItem(page->lvCab->topLevelItem(0));
-    page->btnFlatList->setChecked(true);
+    lvCab()->setCurrentItem(lvCab()->topLevelItem(0));
+    btnFlatList()->setChecked(true);
     page->RemoveFromList1Click();
     Main_f->closingSteps().run(shell::ClosingStep::WriteBackArchiveList);
     EXPECT_EQ(fs::file_size(damaged), whole + 3);
@@ -148,22 +151,24 @@ TEST_F(ZipManagerPageTest, PlacesOpenAndDeleteNeverLeaveAListToBeRecreated) {
 // The Analyze dialog: a drive box, the drive's folder list choosing the folder, Help and a status bar.
 TEST_F(ZipManagerPageTest, TheAnalyzeDialogChoosesItsFolderFromTheDriveAndFolderList) {
     auto* dialog = page->searchDialog();
-    auto* folders = qobject_cast<QFileSystemModel*>(dialog->tvFolders->model());
+    auto* folders = qobject_cast<QFileSystemModel*>(byName<QTreeView>(dialog, "tvFolders")->model());
     ASSERT_NE(folders, nullptr);
-    ASSERT_GT(dialog->cbDrive->count(), 0);
+    ASSERT_GT(byName<QComboBox>(dialog, "cbDrive")->count(), 0);
     dialog->setFolder(tree() + "/sub");
-    EXPECT_EQ(dialog->cbDrive->currentData().toString(), QStorageInfo(tree()).rootPath());
-    EXPECT_EQ(folders->filePath(dialog->tvFolders->rootIndex()), QStorageInfo(tree()).rootPath());
-    EXPECT_EQ(folders->filePath(dialog->tvFolders->currentIndex()), tree() + "/sub");
+    EXPECT_EQ(byName<QComboBox>(dialog, "cbDrive")->currentData().toString(),
+              QStorageInfo(tree()).rootPath());
+    EXPECT_EQ(folders->filePath(byName<QTreeView>(dialog, "tvFolders")->rootIndex()),
+              QStorageInfo(tree()).rootPath());
+    EXPECT_EQ(folders->filePath(byName<QTreeView>(dialog, "tvFolders")->currentIndex()), tree() + "/sub");
 
-    emit dialog->tvFolders->clicked(folders->index(tree()));
+    emit byName<QTreeView>(dialog, "tvFolders")->clicked(folders->index(tree()));
     EXPECT_EQ(dialog->folder(), tree());
-    dialog->btnSearch->click();
-    EXPECT_EQ(page->lvCab->topLevelItemCount(), 3); // the subfolder's archives too
-    EXPECT_EQ(dialog->statusPanel->parentWidget(), dialog->statusBar);
+    byName<QPushButton>(dialog, "btnSearch")->click();
+    EXPECT_EQ(lvCab()->topLevelItemCount(), 3); // the subfolder's archives too
+    EXPECT_TRUE(qobject_cast<QStatusBar*>(byName<QLabel>(dialog, "StatusBar1")->parentWidget()));
     EXPECT_TRUE(dialog->status().startsWith("Completed")) << dialog->status().toStdString();
 
-    dialog->btnHelp->click();
+    byName<QPushButton>(dialog, "btnHelp")->click();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_TRUE(opened()[0].toLocalFile().endsWith("help/zip-manager.html"));
 }
@@ -171,16 +176,16 @@ TEST_F(ZipManagerPageTest, TheAnalyzeDialogChoosesItsFolderFromTheDriveAndFolder
 // A list that cannot be read leaves nothing of the list shown before to click or change.
 TEST_F(ZipManagerPageTest, AListThatFailsToLoadLeavesNoRowOfThePreviousList) {
     analyze();
-    ASSERT_GT(page->tvCab->topLevelItem(0)->childCount(), 0);
-    ASSERT_GT(page->lvCab->topLevelItemCount(), 0);
+    ASSERT_GT(tvCab()->topLevelItem(0)->childCount(), 0);
+    ASSERT_GT(lvCab()->topLevelItemCount(), 0);
     fs::create_directories(shell::dataFolder(shell::DataFolder::Archives) / "folder.zal"); // cannot be read
     places()->addItem("folder.zal");
     places()->setCurrentRow(places()->count() - 1);
     page->placesOpen();
-    ASSERT_EQ(page->tvCab->topLevelItemCount(), 1);
-    EXPECT_EQ(page->tvCab->topLevelItem(0)->childCount(), 0);
-    EXPECT_TRUE(page->tvCab->topLevelItem(0)->text(0).startsWith("'folder.zal' failed to load"));
-    EXPECT_EQ(page->lvCab->topLevelItemCount(), 0);
+    ASSERT_EQ(tvCab()->topLevelItemCount(), 1);
+    EXPECT_EQ(tvCab()->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(tvCab()->topLevelItem(0)->text(0).startsWith("'folder.zal' failed to load"));
+    EXPECT_EQ(lvCab()->topLevelItemCount(), 0);
     EXPECT_TRUE(page->selectedArchive().isEmpty());
     EXPECT_TRUE(Main_f->statusText(0).contains("folder.zal")) << Main_f->statusText(0).toStdString();
 }
@@ -215,8 +220,8 @@ TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
     fs::path out = sandbox.work() / "out";
     sandbox.writeFile("out/a.txt", "mine");
     auto* dialog = page->extractDialog();
-    EXPECT_EQ(dialog->lblCount->text(), "Number of files to be extracted 2");
-    dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+    EXPECT_EQ(byName<QLabel>(dialog, "lblCount")->text(), "Number of files to be extracted 2");
+    byName<QComboBox>(dialog, "jvcbExtractDir")->setEditText(QString::fromStdString(out.string()));
     dialogs->answer(ui::No); // keep a.txt
     dialog->btnExtractClick();
     EXPECT_TRUE(dialogs->calls()[dialogs->calls().size() - 2].text.startsWith("Replace the existing file"));
@@ -229,7 +234,7 @@ TEST_F(ZipExtractTest, ExtractAsksBeforeReplacingAndTellsWhatItDid) {
 
     // A relative target is refused.
     dialog = page->extractDialog();
-    dialog->jvcbExtractDir->setEditText("relative/place");
+    byName<QComboBox>(dialog, "jvcbExtractDir")->setEditText("relative/place");
     dialog->btnExtractClick();
     EXPECT_TRUE(dialogs->lastText().startsWith("Choose a complete target folder"));
     EXPECT_FALSE(fs::exists("relative"));
@@ -258,7 +263,8 @@ TEST_F(ZipExtractTest, TheOverwriteQuestionsButtonsDoWhatTheyAreNamed) {
         for (ui::Button b : c.answers)
             dialogs->answer(b);
         auto* dialog = page->extractDialog();
-        dialog->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / folder).string()));
+        byName<QComboBox>(dialog, "jvcbExtractDir")
+            ->setEditText(QString::fromStdString((sandbox.work() / folder).string()));
         dialog->btnExtractClick();
         int questions = 0;
         for (std::size_t i = before; i < dialogs->calls().size(); ++i)
@@ -299,7 +305,8 @@ TEST_F(ZipExtractTest, TheOverwriteQuestionsButtonsDoWhatTheyAreNamed) {
     });
     poll.start();
     auto* dialog = page->extractDialog();
-    dialog->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / "real").string()));
+    byName<QComboBox>(dialog, "jvcbExtractDir")
+        ->setEditText(QString::fromStdString((sandbox.work() / "real").string()));
     dialog->btnExtractClick();
     poll.stop();
     ui::setDialogService(dialogs.dialogs);
@@ -316,11 +323,11 @@ TEST_F(ZipExtractTest, EnterInTheFolderBoxExtracts) {
     auto* dialog = page->extractDialog();
     dialog->show();
     const fs::path out = sandbox.work() / "entered";
-    dialog->jvcbExtractDir->setEditText(QString::fromStdString(out.string()));
+    byName<QComboBox>(dialog, "jvcbExtractDir")->setEditText(QString::fromStdString(out.string()));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(dialog->jvcbExtractDir->lineEdit(), &press);
-    QApplication::sendEvent(dialog->jvcbExtractDir->lineEdit(), &release);
+    QApplication::sendEvent(byName<QComboBox>(dialog, "jvcbExtractDir")->lineEdit(), &press);
+    QApplication::sendEvent(byName<QComboBox>(dialog, "jvcbExtractDir")->lineEdit(), &release);
     for (const auto& call : dialogs->calls())
         EXPECT_NE(call.kind, "chooseFolder");
     EXPECT_TRUE(fs::exists(out / "a.txt"));
@@ -391,7 +398,7 @@ TEST_F(ZipManagerPageTest, PreviewShowsTextHtmlAndImagesFromMemoryAndFetchesNoth
              {"pic.png", png.toStdString()},
              {"bad.png", "not a picture"}});
     ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "preview.zip").string())));
-    page->btnView->setChecked(true);
+    byName<QPushButton>(page, "btnView")->setChecked(true);
     auto* m = page->contentsModel();
     auto rowOf = [&](const QString& name) {
         for (int r = 0; r < m->rowCount(); ++r)
@@ -399,15 +406,14 @@ TEST_F(ZipManagerPageTest, PreviewShowsTextHtmlAndImagesFromMemoryAndFetchesNoth
         return -1;
     };
     page->previewRow(rowOf("note.txt"));
-    EXPECT_EQ(page->pnlPreview->shownText(), "plain words");
+    EXPECT_EQ(pnlPreview()->shownText(), "plain words");
     page->previewRow(rowOf("page.htm"));
-    EXPECT_TRUE(page->pnlPreview->shownText().startsWith("Hello"))
-        << page->pnlPreview->shownText().toStdString();
+    EXPECT_TRUE(pnlPreview()->shownText().startsWith("Hello")) << pnlPreview()->shownText().toStdString();
     EXPECT_TRUE(opened().empty());
     page->previewRow(rowOf("pic.png"));
-    EXPECT_EQ(page->pnlPreview->shownText(), "image");
+    EXPECT_EQ(pnlPreview()->shownText(), "image");
     page->previewRow(rowOf("bad.png"));
-    EXPECT_TRUE(page->pnlPreview->shownText().startsWith("bad.png cannot be shown"));
+    EXPECT_TRUE(pnlPreview()->shownText().startsWith("bad.png cannot be shown"));
     // Nothing was written to Temp.
     fs::path temp = shell::dataFolder(shell::DataFolder::Temp);
     EXPECT_TRUE(fs::is_empty(temp));

@@ -5,12 +5,14 @@
 #include "../../shell/ui/main_window_fixture.h"
 
 #include "components/zip/zip_master.h"
+#include "zipmanager/ui/preview_pane.h"
 #include "zipmanager/ui/search_dialog.h"
 #include "zipmanager/ui/zip_manager_page.h"
 
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -32,6 +34,15 @@ protected:
         Main_f->showPage(ui::PageId(TMain_f::ZipManager));
         page = Main_f->findChild<zipmanager::ui::ZipManagerPage*>("ZipManagerPage");
         ASSERT_NE(page, nullptr);
+    }
+
+    // The page's widgets the tests drive most, by their object names.
+    QTreeWidget* tvCab() const { return byName<QTreeWidget>(page, "tvCab"); }
+    QTreeWidget* lvCab() const { return byName<QTreeWidget>(page, "lvCab"); }
+    QPushButton* btnFlatList() const { return byName<QPushButton>(page, "btnFlatList"); }
+    QTableView* contentsGrid() const { return byName<QTableView>(page, "SortGrid1"); }
+    zipmanager::ui::PreviewPane* pnlPreview() const {
+        return byName<zipmanager::ui::PreviewPane>(page, "pnlPreview");
     }
 
     zipmanager::ui::ZipManagerPage* page = nullptr;
@@ -73,15 +84,15 @@ protected:
     void analyze() {
         auto* dialog = page->searchDialog();
         dialog->setFolder(tree());
-        dialog->btnSearch->click();
+        byName<QPushButton>(dialog, "btnSearch")->click();
     }
 
     // The catalogue of tree() in the tree view, fully open, at the screenshots' size.
     void showCatalogueTree() {
         Main_f->resize(1280, 760);
         analyze();
-        page->btnFlatList->setChecked(false);
-        page->tvCab->expandAll();
+        btnFlatList()->setChecked(false);
+        tvCab()->expandAll();
     }
 
     QListWidget* places() { return byName<QListWidget>(Main_f, "jvArchiveLists"); }

@@ -1,5 +1,6 @@
 // The preview pane beyond text and pictures: PDF documents shown from memory,
 // and the types ticked on the Options page deciding what is shown at all.
+#include "support/by_name.h"
 #include "zip_page_fixture.h"
 
 #include "shell/data_folders.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using orvtest::byName;
 namespace fs = std::filesystem;
 using orvtest::ZipManagerPageTest;
 using zipmanager::ui::ZipContentsModel;
@@ -51,7 +53,7 @@ protected:
         makeZip("docs.zip",
                 {{"two.pdf", pdfOfPages(2)}, {"broken.pdf", "%PDF-1.4 nothing more"}, {"n.txt", "words"}});
         ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
-        page->btnView->setChecked(true);
+        byName<QPushButton>(page, "btnView")->setChecked(true);
     }
     void preview(const QString& name) {
         auto* m = page->contentsModel();
@@ -59,17 +61,20 @@ protected:
             if (m->index(r, 0).data().toString() == name) return page->previewRow(r);
         FAIL() << name.toStdString();
     }
-    QString shown() { return page->pnlPreview->shownText(); }
+    QString shown() { return pnlPreview()->shownText(); }
     QString archive() const { return QString::fromStdString((sandbox.work() / "docs.zip").string()); }
 };
 
 TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
     preview("two.pdf");
-    ASSERT_TRUE(
-        waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
+    ASSERT_TRUE(waitFor([&] {
+        return byName<QPdfDocument>(pnlPreview(), "pdfDocument")->status() != QPdfDocument::Status::Loading;
+    }));
     EXPECT_EQ(shown(), "PDF, 2 pages");
     preview("broken.pdf");
-    waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Error; });
+    waitFor([&] {
+        return byName<QPdfDocument>(pnlPreview(), "pdfDocument")->status() == QPdfDocument::Status::Error;
+    });
     EXPECT_TRUE(shown().startsWith("broken.pdf cannot be shown")) << shown().toStdString();
     EXPECT_TRUE(fs::is_empty(shell::dataFolder(shell::DataFolder::Temp)));
 
@@ -85,10 +90,11 @@ TEST_F(ZipPreviewTest, PdfDocumentsShowFromMemoryAndABrokenOneIsTold) {
     makeZip("system.zip", {{"manual.pdf", bytes}});
     ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "system.zip").string())));
     preview("manual.pdf");
-    ASSERT_TRUE(
-        waitFor([&] { return page->pnlPreview->pdfDocument->status() != QPdfDocument::Status::Loading; }));
-    EXPECT_EQ(page->pnlPreview->pdfDocument->status(), QPdfDocument::Status::Ready);
-    EXPECT_GT(page->pnlPreview->pdfDocument->pageCount(), 1);
+    ASSERT_TRUE(waitFor([&] {
+        return byName<QPdfDocument>(pnlPreview(), "pdfDocument")->status() != QPdfDocument::Status::Loading;
+    }));
+    EXPECT_EQ(byName<QPdfDocument>(pnlPreview(), "pdfDocument")->status(), QPdfDocument::Status::Ready);
+    EXPECT_GT(byName<QPdfDocument>(pnlPreview(), "pdfDocument")->pageCount(), 1);
 }
 
 TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
@@ -108,15 +114,16 @@ TEST_F(ZipPreviewTest, OnlyTheTypesTickedOnTheOptionsPageAreShown) {
         {".TXT", false, "n.txt", "n.txt is not a type the preview shows.", "Preview"},
         {".PDF", false, "two.pdf", "two.pdf is not a type the preview shows.", "Preview"},
     };
-    EXPECT_TRUE(page->pgPreview->isVisible());
+    EXPECT_TRUE(byName<QTabWidget>(page, "pgPreview")->isVisible());
     for (const Case& c : cases) {
         tick(c.type, c.ticked);
         preview(c.entry);
         EXPECT_EQ(shown(), c.expected) << c.type << (c.ticked ? " ticked" : " not ticked");
-        EXPECT_EQ(page->pgPreview->tabText(0), c.caption) << c.type << (c.ticked ? " ticked" : " not ticked");
+        EXPECT_EQ(byName<QTabWidget>(page, "pgPreview")->tabText(0), c.caption)
+            << c.type << (c.ticked ? " ticked" : " not ticked");
     }
-    page->btnView->setChecked(false);
-    EXPECT_FALSE(page->pgPreview->isVisible());
+    byName<QPushButton>(page, "btnView")->setChecked(false);
+    EXPECT_FALSE(byName<QTabWidget>(page, "pgPreview")->isVisible());
 }
 
 // The grid's menu reaches View, Test and Extract for the archive shown.
@@ -136,16 +143,16 @@ TEST_F(ZipPreviewTest, TheGridMenuViewsTestsAndExtracts) {
             menu->close();
             if (chosen) chosen->trigger();
         });
-        emit page->contentsGrid->customContextMenuRequested(QPoint(5, 5));
+        emit contentsGrid()->customContextMenuRequested(QPoint(5, 5));
         return seen;
     };
-    page->btnView->setChecked(false);
+    byName<QPushButton>(page, "btnView")->setChecked(false);
     auto* m = page->contentsModel();
     for (int r = 0; r < m->rowCount(); ++r)
-        if (m->index(r, 0).data().toString() == "n.txt") page->contentsGrid->setCurrentIndex(m->index(r, 0));
+        if (m->index(r, 0).data().toString() == "n.txt") contentsGrid()->setCurrentIndex(m->index(r, 0));
     const QStringList items = gridMenu("View");
     EXPECT_EQ(items.mid(0, 3), (QStringList{"View", "Test zip file", "Extract..."}));
-    EXPECT_TRUE(page->btnView->isChecked());
+    EXPECT_TRUE(byName<QPushButton>(page, "btnView")->isChecked());
     EXPECT_EQ(shown(), "words");
 
     gridMenu("Test zip file");
@@ -169,12 +176,12 @@ TEST_F(ZipPreviewTest, TheGridMenuViewsTestsAndExtracts) {
 
 // After a change the grid's columns fit the names it shows now.
 TEST_F(ZipPreviewTest, ColumnsAreFittedAgainAfterAChange) {
-    const int before = page->contentsGrid->columnWidth(0);
+    const int before = contentsGrid()->columnWidth(0);
     sandbox.writeFile("long/" + std::string(120, 'n') + ".txt", "x");
     page->zipArchive().fSpecArgs = {(sandbox.work() / "long" / (std::string(120, 'n') + ".txt")).string()};
     ASSERT_FALSE(page->zipArchive().Add());
     page->archiveChanged();
-    EXPECT_GT(page->contentsGrid->columnWidth(0), before + 200);
+    EXPECT_GT(contentsGrid()->columnWidth(0), before + 200);
 }
 
 // An entry shown stays only while its archive is the one shown, unchanged.
@@ -185,7 +192,7 @@ TEST_F(ZipPreviewTest, PreviewIsClearedWhenTheArchiveChangesOrAnotherOpens) {
     ASSERT_FALSE(page->zipArchive().Delete());
     page->archiveChanged();
     EXPECT_EQ(shown(), "");
-    EXPECT_EQ(page->pgPreview->tabText(0), "Preview");
+    EXPECT_EQ(byName<QTabWidget>(page, "pgPreview")->tabText(0), "Preview");
 
     preview("broken.pdf");
     ASSERT_NE(shown(), "");
@@ -204,10 +211,12 @@ TEST_F(ZipPreviewTest, Screenshot) {
     if (dir.isEmpty()) GTEST_SKIP() << "set ORV_SCREENSHOT_DIR to write screenshots";
     QDir().mkpath(dir);
     showCatalogueTree();
-    page->btnFlat->setChecked(false);
+    byName<QPushButton>(page, "btnFlat")->setChecked(false);
     ASSERT_TRUE(page->openArchive(QString::fromStdString((sandbox.work() / "docs.zip").string())));
     preview("two.pdf");
-    waitFor([&] { return page->pnlPreview->pdfDocument->status() == QPdfDocument::Status::Ready; });
+    waitFor([&] {
+        return byName<QPdfDocument>(pnlPreview(), "pdfDocument")->status() == QPdfDocument::Status::Ready;
+    });
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         pump(200);
@@ -216,7 +225,8 @@ TEST_F(ZipPreviewTest, Screenshot) {
     }
     ui::applyStyle(ui::styleNames().first());
     auto* extract = page->extractDialog();
-    extract->jvcbExtractDir->setEditText(QString::fromStdString((sandbox.work() / "out").string()));
+    byName<QComboBox>(extract, "jvcbExtractDir")
+        ->setEditText(QString::fromStdString((sandbox.work() / "out").string()));
     extract->btnExtractClick();
     extract->show();
     pump(100);

@@ -2,6 +2,7 @@
 // does it on the Zip file Manager page: Analyze a folder, open the "Search"
 // window, search, cancel; open an archive and export its list.
 #include "../zip_of_names.h"
+#include "support/by_name.h"
 #include "zip_page_fixture.h"
 
 #include "components/zip/zip_master.h"
@@ -35,6 +36,7 @@
 
 namespace {
 
+using orvtest::byName;
 namespace fs = std::filesystem;
 using orvtest::MainWindowTest;
 using zipmanager::ui::TZipSearch_f;
@@ -61,20 +63,22 @@ protected:
 
     void analyze(const std::string& folder) {
         page->searchDialog()->setFolder(path(folder));
-        page->searchDialog()->btnSearch->click();
+        byName<QPushButton>(page->searchDialog(), "btnSearch")->click();
     }
 
     TZipSearch_f* openSearch() {
-        page->btnSearchArchives->click();
+        byName<QPushButton>(page, "btnSearchArchives")->click();
         TZipSearch_f* window = Main_f->findChild<TZipSearch_f*>("TZipSearch_f");
         EXPECT_TRUE(window && window->isVisible());
         return window;
     }
 
-    static int rowCount(const TZipSearch_f* window) { return window->lvSearch->model()->rowCount(); }
+    static int rowCount(const TZipSearch_f* window) {
+        return byName<QTableView>(window, "lvSearch")->model()->rowCount();
+    }
     // The text of a cell of the result list.
     static QString cell(const TZipSearch_f* window, int row, int column) {
-        return window->lvSearch->model()->index(row, column).data().toString();
+        return byName<QTableView>(window, "lvSearch")->model()->index(row, column).data().toString();
     }
     // What the result list shows: file name, archive and folder of each row.
     static QStringList rows(const TZipSearch_f* window) {
@@ -87,7 +91,7 @@ protected:
 };
 
 TEST_F(ZipSearchTest, WithoutAListTheSearchWindowSaysSo) {
-    page->btnSearchArchives->click();
+    byName<QPushButton>(page, "btnSearchArchives")->click();
     EXPECT_EQ(dialogs->lastText(),
               "Archive list empty. Please load list from \"Places\" or start new search");
     EXPECT_EQ(Main_f->findChild<TZipSearch_f*>("TZipSearch_f"), nullptr);
@@ -97,8 +101,8 @@ TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead)
     analyze("tree");
     TZipSearch_f* window = openSearch();
     ASSERT_NE(window, nullptr);
-    EXPECT_FALSE(window->lvSearch->isVisible());
-    window->btnSearch->click();
+    EXPECT_FALSE(byName<QTableView>(window, "lvSearch")->isVisible());
+    byName<QPushButton>(window, "btnSearch")->click();
     EXPECT_EQ(dialogs->lastText(), "Search field empty. Nothing to do");
 
     struct Case {
@@ -122,22 +126,25 @@ TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead)
         {"docs", false, false, {}}, // folder names are not file names
     };
     for (const Case& c : cases) {
-        window->cbSearch->setText(c.text);
-        window->cbCase->setChecked(c.caseSensitive);
-        window->cbWord->setChecked(c.wholeWord);
-        window->btnSearch->click();
+        byName<QLineEdit>(window, "cbSearch")->setText(c.text);
+        byName<QCheckBox>(window, "cbCase")->setChecked(c.caseSensitive);
+        byName<QCheckBox>(window, "cbWord")->setChecked(c.wholeWord);
+        byName<QPushButton>(window, "btnSearch")->click();
         EXPECT_EQ(rows(window), c.expected) << c.text;
-        EXPECT_TRUE(window->statusPanel->text().endsWith("in 2 archives. 1 archives could not be read."))
-            << window->statusPanel->text().toStdString();
+        EXPECT_TRUE(byName<QLabel>(window, "StatusBar1")
+                        ->text()
+                        .endsWith("in 2 archives. 1 archives could not be read."))
+            << byName<QLabel>(window, "StatusBar1")->text().toStdString();
         EXPECT_EQ(window->windowTitle(), "Search");
     }
-    EXPECT_TRUE(window->lvSearch->isVisible());
+    EXPECT_TRUE(byName<QTableView>(window, "lvSearch")->isVisible());
 
     // The result list's menu: open the archive of a row, clear rows, and closing empties the list.
-    window->cbSearch->setText("a.txt");
-    window->btnSearch->click();
+    byName<QLineEdit>(window, "cbSearch")->setText("a.txt");
+    byName<QPushButton>(window, "btnSearch")->click();
     ASSERT_EQ(rowCount(window), 4);
-    window->lvSearch->setCurrentIndex(window->lvSearch->model()->index(3, 0));
+    byName<QTableView>(window, "lvSearch")
+        ->setCurrentIndex(byName<QTableView>(window, "lvSearch")->model()->index(3, 0));
     window->openSelectedArchive();
     ASSERT_FALSE(opened().empty());
     EXPECT_EQ(opened().back(), QUrl::fromLocalFile(two));
@@ -145,8 +152,8 @@ TEST_F(ZipSearchTest, FindsNamesByTheOptionsAndCountsArchivesThatCouldNotBeRead)
     EXPECT_EQ(rowCount(window), 3);
     window->clearAll();
     EXPECT_EQ(rowCount(window), 0);
-    window->btnSearch->click();
-    window->btnClose->click();
+    byName<QPushButton>(window, "btnSearch")->click();
+    byName<QPushButton>(window, "btnClose")->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(rowCount(window), 0);
 }
@@ -157,8 +164,8 @@ TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
     analyze("tree");
     TZipSearch_f* window = openSearch();
     ASSERT_NE(window, nullptr);
-    window->cbSearch->setText("a.txt");
-    window->cbWord->setChecked(true);
+    byName<QLineEdit>(window, "cbSearch")->setText("a.txt");
+    byName<QCheckBox>(window, "cbWord")->setChecked(true);
     auto archivesFound = [&] {
         QStringList out;
         for (int i = 0; i < rowCount(window); ++i)
@@ -167,19 +174,21 @@ TEST_F(ZipSearchTest, ScopeFromSelectionTheWholeTreeOrEveryPlace) {
         return out;
     };
     // From the section of tree/sub/ on: two.zip and the unreadable bad.zip, not one.zip.
-    QTreeWidgetItem* subSection = window->tvCab->topLevelItem(0)->child(1);
-    window->tvCab->setCurrentItem(subSection);
-    window->rbSelection->setChecked(true);
-    window->btnSearch->click();
+    QTreeWidgetItem* subSection = byName<QTreeWidget>(window, "tvCab")->topLevelItem(0)->child(1);
+    byName<QTreeWidget>(window, "tvCab")->setCurrentItem(subSection);
+    byName<QRadioButton>(window, "rbSelection")->setChecked(true);
+    byName<QPushButton>(window, "btnSearch")->click();
     EXPECT_EQ(archivesFound(), QStringList{path("tree/sub/two.zip")});
-    EXPECT_TRUE(window->statusPanel->text().endsWith("in 1 archives. 1 archives could not be read."));
+    EXPECT_TRUE(byName<QLabel>(window, "StatusBar1")
+                    ->text()
+                    .endsWith("in 1 archives. 1 archives could not be read."));
 
-    window->rbEntire->setChecked(true);
-    window->btnSearch->click();
+    byName<QRadioButton>(window, "rbEntire")->setChecked(true);
+    byName<QPushButton>(window, "btnSearch")->click();
     EXPECT_EQ(archivesFound(), (QStringList{path("tree/one.zip"), path("tree/sub/two.zip")}));
 
-    window->rbAllPlaces->setChecked(true);
-    window->btnSearch->click();
+    byName<QRadioButton>(window, "rbAllPlaces")->setChecked(true);
+    byName<QPushButton>(window, "btnSearch")->click();
     EXPECT_EQ(archivesFound(),
               (QStringList{path("other/three.zip"), path("tree/one.zip"), path("tree/sub/two.zip")}));
 }
@@ -193,33 +202,33 @@ TEST_F(ZipSearchTest, CancelStopsInsideTheArchiveBeingRead) {
     analyze("big");
     TZipSearch_f* window = openSearch();
     ASSERT_NE(window, nullptr);
-    window->cbSearch->setText(".txt");
+    byName<QLineEdit>(window, "cbSearch")->setText(".txt");
     // Cancel as soon as the window names the large archive as the one being read.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (window->windowTitle() == path("big/big.zip") && window->btnCancel->isEnabled())
-            window->btnCancel->click();
+        if (window->windowTitle() == path("big/big.zip") &&
+            byName<QPushButton>(window, "btnCancel")->isEnabled())
+            byName<QPushButton>(window, "btnCancel")->click();
     });
     watch.start(0);
-    window->btnSearch->click();
+    byName<QPushButton>(window, "btnSearch")->click();
     watch.stop();
     const int found = rowCount(window);
     EXPECT_GT(found, 0);
     EXPECT_LT(found, 3000);
     for (int i = 0; i < found; ++i)
         EXPECT_EQ(cell(window, i, TZipSearch_f::ZipFile), path("big/big.zip"));
-    EXPECT_TRUE(window->statusPanel->text().endsWith("Search cancelled."))
-        << window->statusPanel->text().toStdString();
-    EXPECT_FALSE(window->CancelSearch); // the next search starts afresh
-    EXPECT_TRUE(window->btnSearch->isEnabled());
-    EXPECT_FALSE(window->btnCancel->isEnabled());
-    window->btnSearch->click();
+    EXPECT_TRUE(byName<QLabel>(window, "StatusBar1")->text().endsWith("Search cancelled."))
+        << byName<QLabel>(window, "StatusBar1")->text().toStdString();
+    EXPECT_TRUE(byName<QPushButton>(window, "btnSearch")->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(window, "btnCancel")->isEnabled());
+    byName<QPushButton>(window, "btnSearch")->click();
     EXPECT_EQ(rowCount(window), 3001);
     // Closed and opened again: nothing of the last search is left, its status line neither.
     window->close();
     window = openSearch();
     EXPECT_EQ(rowCount(window), 0);
-    EXPECT_EQ(window->statusPanel->text(), "");
+    EXPECT_EQ(byName<QLabel>(window, "StatusBar1")->text(), "");
 }
 
 // More rows than a widget per row could hold well: every cell of a row as the person reads it, the
@@ -233,11 +242,11 @@ TEST_F(ZipSearchTest, ListsTwelveThousandHitsAndClearsTheSelectedOnes) {
     analyze("many");
     TZipSearch_f* window = openSearch();
     ASSERT_NE(window, nullptr);
-    window->cbSearch->setText("HIT");
-    window->btnSearch->click();
-    EXPECT_EQ(window->statusPanel->text(), "12000 files found in 1 archives.");
+    byName<QLineEdit>(window, "cbSearch")->setText("HIT");
+    byName<QPushButton>(window, "btnSearch")->click();
+    EXPECT_EQ(byName<QLabel>(window, "StatusBar1")->text(), "12000 files found in 1 archives.");
     ASSERT_EQ(rowCount(window), 12000);
-    EXPECT_TRUE(window->lvSearch->isVisible());
+    EXPECT_TRUE(byName<QTableView>(window, "lvSearch")->isVisible());
 
     zip::ZipMaster z;
     ASSERT_FALSE(z.setZipFileName(archive));
@@ -261,9 +270,13 @@ TEST_F(ZipSearchTest, ListsTwelveThousandHitsAndClearsTheSelectedOnes) {
         if (r % 3000 == 0) {
             EXPECT_TRUE(cell(window, r, TZipSearch_f::Ratio).endsWith('%'));
             EXPECT_FALSE(cell(window, r, TZipSearch_f::Modified).isEmpty());
-            const QModelIndex first = window->lvSearch->model()->index(r, TZipSearch_f::FileName);
+            const QModelIndex first =
+                byName<QTableView>(window, "lvSearch")->model()->index(r, TZipSearch_f::FileName);
             EXPECT_FALSE(first.data(Qt::DecorationRole).value<QIcon>().isNull());
-            EXPECT_EQ(window->lvSearch->model()->index(r, TZipSearch_f::ZipFile).data(Qt::ToolTipRole),
+            EXPECT_EQ(byName<QTableView>(window, "lvSearch")
+                          ->model()
+                          ->index(r, TZipSearch_f::ZipFile)
+                          .data(Qt::ToolTipRole),
                       path("many/many.zip"));
         }
     }
@@ -277,9 +290,11 @@ TEST_F(ZipSearchTest, ListsTwelveThousandHitsAndClearsTheSelectedOnes) {
             if (std::find(chosen.begin(), chosen.end(), r) == chosen.end()) expected << before[r];
         QItemSelection selection;
         for (int r : chosen)
-            selection.select(window->lvSearch->model()->index(r, 0), window->lvSearch->model()->index(r, 0));
-        window->lvSearch->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
-                                                                  QItemSelectionModel::Rows);
+            selection.select(byName<QTableView>(window, "lvSearch")->model()->index(r, 0),
+                             byName<QTableView>(window, "lvSearch")->model()->index(r, 0));
+        byName<QTableView>(window, "lvSearch")
+            ->selectionModel()
+            ->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         window->clearSelected();
         EXPECT_EQ(rows(window), expected);
     };
@@ -295,17 +310,15 @@ TEST_F(ZipSearchTest, ListsTwelveThousandHitsAndClearsTheSelectedOnes) {
 
 TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
     analyze("tree");
-    zipmanager::ui::LocatePanel* panel = page->pnlFind;
+    zipmanager::ui::LocatePanel* panel = byName<zipmanager::ui::LocatePanel>(page, "pnlFind");
     EXPECT_FALSE(panel->isVisible());
-    page->btnLocate->click();
+    byName<QPushButton>(page, "btnLocate")->click();
     ASSERT_TRUE(panel->isVisible());
-    auto current = [&] {
-        return page->tvCab->currentItem() ? page->tvCab->currentItem()->text(0) : QString();
-    };
+    auto current = [&] { return tvCab()->currentItem() ? tvCab()->currentItem()->text(0) : QString(); };
     auto locateEnter = [&](const QString& text) {
-        panel->searchBox->setText(text);
+        byName<QLineEdit>(panel, "SearchBox1")->setText(text);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel->searchBox, &press);
+        QCoreApplication::sendEvent(byName<QLineEdit>(panel, "SearchBox1"), &press);
     };
 
     // Make active opens the archive found.
@@ -314,26 +327,26 @@ TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
     EXPECT_EQ(page->zipArchive().zipFileName(), path("tree/sub/two.zip").toStdString());
 
     // Find only selects and leaves the open archive alone.
-    panel->rbFindOnly->setChecked(true);
-    panel->cbWord->setChecked(true);
+    byName<QRadioButton>(panel, "rbFindOnly")->setChecked(true);
+    byName<QCheckBox>(panel, "cbWord")->setChecked(true);
     locateEnter("ONE");
     EXPECT_EQ(current(), "one.zip");
     EXPECT_EQ(page->zipArchive().zipFileName(), path("tree/sub/two.zip").toStdString());
 
     // Down and up walk the tree from the selected node.
-    panel->cbWord->setChecked(false);
-    panel->searchBox->setText(".zip");
-    panel->btnDown->click();
+    byName<QCheckBox>(panel, "cbWord")->setChecked(false);
+    byName<QLineEdit>(panel, "SearchBox1")->setText(".zip");
+    byName<QPushButton>(panel, "btnDown")->click();
     EXPECT_EQ(current(), "bad.zip");
-    panel->btnDown->click();
+    byName<QPushButton>(panel, "btnDown")->click();
     EXPECT_EQ(current(), "two.zip");
-    panel->btnUP->click();
+    byName<QPushButton>(panel, "btnUP")->click();
     EXPECT_EQ(current(), "bad.zip");
-    panel->btnUP->click();
+    byName<QPushButton>(panel, "btnUP")->click();
     EXPECT_EQ(current(), "one.zip");
 
     // Not found: the question (with ".ZIP" added for whole words), then from the top.
-    panel->cbWord->setChecked(true);
+    byName<QCheckBox>(panel, "cbWord")->setChecked(true);
     dialogs->answer(ui::Yes);
     locateEnter("report");
     ASSERT_GE(dialogs->calls().size(), 2u);
@@ -344,16 +357,16 @@ TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
     EXPECT_EQ(current(), "one.zip");
 
     // Close active clears the current archive and the grid; the export goes off with it.
-    panel->rbCloseActive->setChecked(true);
+    byName<QRadioButton>(panel, "rbCloseActive")->setChecked(true);
     locateEnter("two");
     EXPECT_EQ(current(), "two.zip");
     EXPECT_TRUE(page->zipArchive().zipFileName().empty());
     EXPECT_EQ(page->contentsModel()->rowCount(), 0);
-    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(page, "btnExport")->isEnabled());
 
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(panel->lblClose, &release);
+    QCoreApplication::sendEvent(byName<QLabel>(panel, "lblClose"), &release);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(dialogs->allAnswersUsed());
 }
@@ -361,7 +374,7 @@ TEST_F(ZipSearchTest, LocateSelectsArchivesByNameAndActsByTheOption) {
 class ZipExportTest : public ZipSearchTest {
 protected:
     QAction* action(const char* name) {
-        QMenu* menu = page->btnExport->menu();
+        QMenu* menu = byName<QPushButton>(page, "btnExport")->menu();
         emit menu->aboutToShow();
         return menu->findChild<QAction*>(name);
     }
@@ -369,13 +382,13 @@ protected:
 
 TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrite) {
     analyze("tree");
-    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(page, "btnExport")->isEnabled());
     EXPECT_FALSE(action("HTML1")->isEnabled());
     EXPECT_FALSE(page->openArchive(path("tree/sub/bad.zip"))); // no directory: nothing to report
-    EXPECT_FALSE(page->btnExport->isEnabled());
+    EXPECT_FALSE(byName<QPushButton>(page, "btnExport")->isEnabled());
     EXPECT_FALSE(action("CommaseparatedvaluesCSV1")->isEnabled());
     ASSERT_TRUE(page->openArchive(path("tree/one.zip")));
-    EXPECT_TRUE(page->btnExport->isEnabled());
+    EXPECT_TRUE(byName<QPushButton>(page, "btnExport")->isEnabled());
     const fs::path out = sandbox.work() / "reports";
     fs::create_directories(out);
 
@@ -393,7 +406,7 @@ TEST_F(ZipExportTest, ExportsBothFormatsAsksBeforeReplacingAndReportsAFailedWrit
 
     // Both reports list the entries in the grid's order, whichever column it is sorted by.
     for (Qt::SortOrder sort : {Qt::DescendingOrder, Qt::AscendingOrder}) {
-        page->contentsGrid->sortByColumn(ZipContentsModel::Name, sort);
+        contentsGrid()->sortByColumn(ZipContentsModel::Name, sort);
         QStringList names;
         for (int r = 0; r + 1 < page->contentsModel()->rowCount(); ++r)
             names << page->contentsModel()->index(r, ZipContentsModel::Name).data().toString();
@@ -451,9 +464,9 @@ TEST_F(ZipSearchTest, Screenshots) {
     TZipSearch_f* window = openSearch();
     ASSERT_NE(window, nullptr);
     window->resize(1100, 520);
-    window->tvCab->expandAll();
-    window->cbSearch->setText("a.txt");
-    window->btnSearch->click();
+    byName<QTreeWidget>(window, "tvCab")->expandAll();
+    byName<QLineEdit>(window, "cbSearch")->setText("a.txt");
+    byName<QPushButton>(window, "btnSearch")->click();
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         pump(150);
@@ -461,10 +474,11 @@ TEST_F(ZipSearchTest, Screenshots) {
     }
     window->hide();
     Main_f->resize(1280, 760);
-    page->btnFlatList->setChecked(false);
-    page->btnLocate->click();
-    page->pnlFind->searchBox->setText("two");
-    page->pnlFind->btnRestart->click();
+    btnFlatList()->setChecked(false);
+    byName<QPushButton>(page, "btnLocate")->click();
+    auto* finder = byName<zipmanager::ui::LocatePanel>(page, "pnlFind");
+    byName<QLineEdit>(finder, "SearchBox1")->setText("two");
+    byName<QPushButton>(finder, "btnRestart")->click();
     for (const QString& style : ui::styleNames()) {
         ui::applyStyle(style);
         pump(150);
