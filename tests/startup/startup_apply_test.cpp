@@ -204,9 +204,9 @@ TEST_F(Apply, RunOnceEntriesAreShownChangedRemovedAndRestored) {
     EXPECT_FALSE(RegistryKey::open(RegistryHive::LocalMachine, runOnce + "X"));
     EXPECT_TRUE(startup::findEntries(list(), "Finish").empty());
 
-    std::string message;
-    ASSERT_TRUE(startup::restoreRemoved("Finish", startup::typeDigit(EntryType::MachineRunOnce), message))
-        << message;
+    platform::Status restored =
+        startup::restoreRemoved("Finish", startup::typeDigit(EntryType::MachineRunOnce));
+    ASSERT_TRUE(restored) << restored.failure().message;
     EXPECT_EQ(valueIn(RegistryHive::LocalMachine, "X", "Finish"), "setup.exe /finish");
 }
 
@@ -250,9 +250,9 @@ TEST_F(Apply, AllUsersStartupEntriesMoveBetweenTheirOwnFolders) {
     EXPECT_EQ(apply(entries).failures(), 0);
     EXPECT_FALSE(fs::exists(commonRemovals / "tool.bat"));
 
-    std::string message;
-    ASSERT_TRUE(startup::restoreRemoved("*tool.bat", startup::typeDigit(EntryType::CommonFolder), message))
-        << message;
+    platform::Status restored =
+        startup::restoreRemoved("*tool.bat", startup::typeDigit(EntryType::CommonFolder));
+    ASSERT_TRUE(restored) << restored.failure().message;
     EXPECT_EQ(orvtest::readFile(commonRemovals / "tool.bat"), "@echo tool");
 }
 #endif
