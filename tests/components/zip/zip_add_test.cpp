@@ -112,7 +112,7 @@ TEST_F(ZipAddTest, EntryNamesAreRelativeWithSlashesHoweverThePathIsWritten) {
     const std::string whole = file.relative_path().generic_string(); // below the root, drive or share
     const std::string work = sandbox.work().string();
     struct Case {
-        std::string label, spec, rootDir;
+        std::string label, given, rootDir;
         std::set<std::string> expected;
     };
     std::vector<Case> cases = {
@@ -133,7 +133,7 @@ TEST_F(ZipAddTest, EntryNamesAreRelativeWithSlashesHoweverThePathIsWritten) {
         z.setZipFileName(archive.string());
         z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
         z.rootDir = c.rootDir;
-        z.fSpecArgs = {c.spec};
+        z.fSpecArgs = {c.given};
         zip::Error error = z.Add();
         ASSERT_FALSE(error) << c.label << ": " << error.message;
         EXPECT_EQ(names(), c.expected) << c.label;
