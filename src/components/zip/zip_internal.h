@@ -128,6 +128,8 @@ public:
     int volumes() const { return static_cast<int>(files_.size()); }
     std::uint64_t totalSize() const;
     const std::string& path() const { return path_; }
+    // Lets go of every part: Windows refuses to rename over a file still open.
+    void close() { files_.clear(); }
 
     // Reads exactly n bytes at (disk, offset), continuing into later parts.
     bool read(std::uint32_t disk, std::uint64_t offset, void* buffer, std::size_t n);

@@ -778,6 +778,8 @@ Error writeArchive(Operation& op, const std::string& target, VolumeReader* sourc
     }
     if (Error e = writeDirectory(op, sink, written, old.comment)) return e;
     if (op.cancelled()) return op.cancelError();
+    // Every kept entry is copied: the old archive is closed before the new one takes its name.
+    if (source) source->close();
     if (!settings.span || !settings.maxVolumeSize || sink.position() <= settings.maxVolumeSize) {
         if (!sink.commit(!settings.createNew)) return sink.error;
         removeOldParts(target, oldVolumes, 1);

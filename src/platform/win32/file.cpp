@@ -176,7 +176,33 @@ Result<File> File::open(const std::string& path, OpenMode mode, unsigned permiss
     return File(kept, path);
 }
 
+namespace {
+
+// ReadFile and WriteFile at an offset move a synchronous handle's position, where
+// pread and pwrite leave it: the position is put back, so that a patch of bytes
+// already written (a local header's sizes) does not send the next write there.
+class KeptPosition {
+public:
+    explicit KeptPosition(HANDLE h) : h_(h) {
+        LARGE_INTEGER none{};
+        kept_ = SetFilePointerEx(h_, none, &at_, FILE_CURRENT) != 0;
+    }
+    ~KeptPosition() {
+        if (kept_) SetFilePointerEx(h_, at_, nullptr, FILE_BEGIN);
+    }
+    KeptPosition(const KeptPosition&) = delete;
+    KeptPosition& operator=(const KeptPosition&) = delete;
+
+private:
+    HANDLE h_;
+    LARGE_INTEGER at_{};
+    bool kept_ = false;
+};
+
+} // namespace
+
 Result<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
+    KeptPosition kept(handleOf(handle_));
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
@@ -221,6 +247,7 @@ Result<std::size_t> File::read(void* buffer, std::size_t size) {
 }
 
 Status File::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
+    KeptPosition kept(handleOf(handle_));
     std::size_t done = 0;
     auto* in = static_cast<const char*>(data);
     while (done < size) {
