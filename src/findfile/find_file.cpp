@@ -99,6 +99,7 @@ void describe(TFileDetails& file, const std::string& folder, const std::string& 
 // Folders read ahead of the one being reported, at most: each keeps its folder open.
 constexpr std::size_t kMaxPendingFolders = 64;
 constexpr std::size_t kMaxPendingFiles = 8192;
+constexpr unsigned kDiskWaiters = 4;
 } // namespace
 
 void TFindFile::runSearch() {
@@ -112,8 +113,8 @@ void TFindFile::runSearch() {
         }
     } reset{*this};
     // The candidates' stats and reads run on every core while this thread lists
-    // the next folders.
-    WorkPool pool(platform::threadCount() - 1);
+    // the next folders; on a cold disk, more of them wait on it at once.
+    WorkPool pool(platform::threadCount() - 1, kDiskWaiters);
     pool_ = &pool;
     const TTargetPaths& targets = activeCriteria_->Files.TargetPaths();
     for (std::size_t i = 0; i < targets.Count() && !stopping(); ++i) {

@@ -5,6 +5,7 @@
 #include "support/sandbox.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -518,8 +519,8 @@ TEST_F(FindFileTest, ContentMatchesCarryTheirDetailsWhateverTheCriteriaNeed) {
 }
 
 TEST(WorkPoolTest, EveryStepRunsOnceAndAFailureComesBack) {
-    for (unsigned helpers : {0u, 1u, 3u}) {
-        WorkPool pool(helpers);
+    for (auto [helpers, waiters] : {std::pair{0u, 0u}, {1u, 0u}, {3u, 0u}, {1u, 4u}}) {
+        WorkPool pool(helpers, waiters);
         for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
             std::vector<std::atomic<int>> calls(count);
             pool.run(count, [&](std::size_t k) { ++calls[k]; });
@@ -554,6 +555,21 @@ TEST(WorkPoolTest, EveryStepRunsOnceAndAFailureComesBack) {
         }
         EXPECT_THROW(pool.finish(*failing), std::runtime_error) << helpers;
     }
+}
+
+// Steps that wait (as on a cold disk) bring in the threads that only wait;
+// while they run, more steps wait at once than there are helpers.
+TEST(WorkPoolTest, StepsThatWaitRunSideBySide) {
+    WorkPool pool(0, 3);
+    std::atomic<int> running{0}, most{0};
+    pool.run(200, [&](std::size_t) {
+        const int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --running;
+    });
+    EXPECT_GT(most.load(), 1);
 }
 
 } // namespace
