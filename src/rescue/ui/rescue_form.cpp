@@ -297,7 +297,7 @@ void TRescue_f::btnRestoreClick() {
         return;
     const QString backup = pathOf(row);
     rescue::RestoreResult result;
-    restoreTo(backup, "/", result);
+    restoreTo(backup, QString(), result); // the system drive, where the stored names came from
     if (!result.opened) {
         host_.dialogs().inform(this, "Information",
                                "The backup could not be read: " + q(result.failure.message),
