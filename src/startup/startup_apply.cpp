@@ -221,15 +221,27 @@ bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& 
     return true;
 }
 
+// Takes a folder away when it is empty; one that holds anything stays.
+void removeIfEmpty(const fs::path& folder) {
+    auto item = platform::recordNamedItem(platform::utf8Of(folder));
+    if (!item || item->kind != platform::FileKind::Directory) return;
+    if (auto verified = platform::VerifiedItem::open(*item, platform::Match::SameFile))
+        (void)verified->remove();
+}
+
 // Moves the listed file into folder under a free name; the name it got goes to newName.
+// A folder made for the move goes again when the move fails.
 bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newName, std::string& message) {
     auto verified = listedFile(e, message);
     if (!verified) return false;
+    const bool made = !entryExists(folder);
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
     newName = freeName(folder, platform::utf8Of(platform::pathFromUtf8(e.path).filename()));
     if (platform::Status moved = verified->moveInto(place, newName); !moved) {
         message = failureText(moved.failure());
+        place = {}; // Windows removes no folder that is still open
+        if (made) removeIfEmpty(folder);
         return false;
     }
     return true;
@@ -238,8 +250,7 @@ bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newNa
 // Removes a companion folder that an entry just left, when nothing else is in it.
 void dropEmptyCompanion(const StartupEntry& e, const fs::path& folder) {
     if (folder != entryFolder(e.type, StateDisabled) && folder != entryFolder(e.type, StatePacked)) return;
-    std::error_code ec;
-    if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+    removeIfEmpty(folder);
 }
 
 bool discard(const StartupEntry& e, std::string& message) {

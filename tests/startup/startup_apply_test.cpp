@@ -232,6 +232,7 @@ TEST_F(Apply, AllUsersStartupEntriesMoveBetweenTheirOwnFolders) {
             << report.results[0].message;
     }
     EXPECT_EQ(summary(list()), std::vector<std::string>{"6 1 *tool.bat"});
+    EXPECT_FALSE(fs::exists(commonDisabled)) << "the sibling made for the change that failed goes again";
 
     entries = list();
     change(entry(entries, "*tool.bat", EntryType::CommonFolder), startup::StateDisabled);
