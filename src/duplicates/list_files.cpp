@@ -4,6 +4,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_info.h"
+#include "platform/paths.h"
 #include "platform/short_string.h"
 #include "shell/data_folders.h"
 #include "shell/helpers.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Records are acted on later (deleted, moved), so only a regular file still at its path counts.
 bool stillThere(const std::string& path) {
-    auto d = platform::fileDetails(path);
+    auto d = platform::fileDetails(platform::pathFromUtf8(path));
     return d && d->kind == platform::FileKind::Regular;
 }
 

@@ -11,11 +11,11 @@ namespace junk {
 namespace {
 
 bool exists(const std::string& path) {
-    return platform::fileDetails(path).ok();
+    return platform::fileDetails(platform::pathFromUtf8(path)).ok();
 }
 
 std::int64_t currentSize(const std::string& path) {
-    auto d = platform::fileDetails(path);
+    auto d = platform::fileDetails(platform::pathFromUtf8(path));
     return d ? static_cast<std::int64_t>(d->allocated) : 0;
 }
 

@@ -19,13 +19,13 @@ namespace fs = std::filesystem;
 namespace {
 
 bool isFolder(const std::string& path) {
-    auto details = platform::fileDetails(path, true);
+    auto details = platform::fileDetails(platform::pathFromUtf8(path), true);
     return details && details->kind == platform::FileKind::Directory;
 }
 
 // XDG_DESKTOP_DIR from user-dirs.dirs ("$HOME/Desktop" or an absolute path).
 std::string desktopFolder(const std::string& home, const std::string& config) {
-    if (auto read = platform::readWholeFile(fs::path(config) / "user-dirs.dirs")) {
+    if (auto read = platform::readWholeFile(platform::pathFromUtf8(config) / "user-dirs.dirs")) {
         const std::string& text = *read;
         std::size_t at = text.find("XDG_DESKTOP_DIR=\"");
         if (at != std::string::npos) {
@@ -44,7 +44,7 @@ std::string desktopFolder(const std::string& home, const std::string& config) {
 bool staysBelow(const std::string& relative) {
     if (relative.empty() || relative.front() == '/') return false;
     bool named = false;
-    for (const auto& part : fs::path(relative)) {
+    for (const auto& part : platform::pathFromUtf8(relative)) {
         if (part == "..") return false;
         named = named || (part != "." && !part.empty());
     }
@@ -72,19 +72,19 @@ void fillWindowsFolders(JunkPlaces& p) {
     w.appData = p.config;
     w.localAppData = p.data;
     // The system's temporary folder, never the current folder in its place.
-    const std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
+    const std::string temp = platform::utf8Of(platform::knownFolder(platform::KnownFolder::Temp));
     w.temp = !temp.empty() && isFolder(temp) ? temp : std::string();
-    w.systemDrive = platform::knownFolder(platform::KnownFolder::SystemDrive).string();
+    w.systemDrive = platform::utf8Of(platform::knownFolder(platform::KnownFolder::SystemDrive));
 }
 
 } // namespace
 
 JunkPlaces JunkPlaces::fromEnvironment() {
     JunkPlaces p;
-    p.home = platform::knownFolder(platform::KnownFolder::Profile).string();
-    p.cache = platform::knownFolder(platform::KnownFolder::Cache).string();
-    p.config = platform::knownFolder(platform::KnownFolder::RoamingAppData).string();
-    p.data = platform::knownFolder(platform::KnownFolder::LocalAppData).string();
+    p.home = platform::utf8Of(platform::knownFolder(platform::KnownFolder::Profile));
+    p.cache = platform::utf8Of(platform::knownFolder(platform::KnownFolder::Cache));
+    p.config = platform::utf8Of(platform::knownFolder(platform::KnownFolder::RoamingAppData));
+    p.data = platform::utf8Of(platform::knownFolder(platform::KnownFolder::LocalAppData));
     p.desktop = desktopFolder(p.home, p.config);
     const char* state = std::getenv("XDG_STATE_HOME");
     p.state = state && *state == '/' ? std::string(state)
@@ -92,7 +92,7 @@ JunkPlaces JunkPlaces::fromEnvironment() {
                                      : platform::joinPath(p.home, ".local/state");
     // Without a real temporary folder the steps that clean it are skipped,
     // never pointed at the current folder.
-    std::string temp = platform::knownFolder(platform::KnownFolder::Temp).string();
+    std::string temp = platform::utf8Of(platform::knownFolder(platform::KnownFolder::Temp));
     p.temp = !temp.empty() && temp.front() == '/' && isFolder(temp) ? temp : std::string();
     // Root's own files in the system's logs are the system's: they are left to its log rotation.
     if (platform::currentUserId() == 0) p.varLog.clear();
@@ -103,7 +103,7 @@ JunkPlaces JunkPlaces::fromEnvironment() {
         if (const char* value = std::getenv(name); value && *value == '/') *field = value;
     if (!p.data.empty()) p.neverEnter.push_back(platform::joinPath(p.data, "Trash"));
     fs::path root = shell::dataRoot();
-    if (!root.empty()) p.neverEnter.push_back((root / "ORV10").string());
+    if (!root.empty()) p.neverEnter.push_back(platform::utf8Of(root / "ORV10"));
     fillWindowsFolders(p);
     return p;
 }
@@ -147,7 +147,7 @@ std::optional<FirefoxProfile> firefoxProfileFromIni(std::string_view text, const
         profile.folder = platform::joinPath(root, *path);
         profile.cacheFolder = platform::joinPath(cacheRoot, *path);
     } else {
-        std::string normal = fs::path(*path).lexically_normal().string();
+        std::string normal = platform::utf8Of(platform::pathFromUtf8(*path).lexically_normal());
         if (normal.empty() || normal.front() != '/' || !isInside(normal, home)) return std::nullopt;
         profile.folder = platform::withoutTrailingSeparator(normal);
     }
@@ -156,7 +156,7 @@ std::optional<FirefoxProfile> firefoxProfileFromIni(std::string_view text, const
 
 std::optional<FirefoxProfile> firefoxDefaultProfile(const std::string& root, const std::string& cacheRoot,
                                                     const std::string& home) {
-    auto text = platform::readWholeFile(fs::path(root) / "profiles.ini");
+    auto text = platform::readWholeFile(platform::pathFromUtf8(root) / "profiles.ini");
     if (!text) return std::nullopt;
     auto profile = firefoxProfileFromIni(*text, root, cacheRoot, home);
     if (!profile || !isFolder(profile->folder)) return std::nullopt;
@@ -192,7 +192,7 @@ std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
     std::vector<ChromiumProfile> out;
     if (places.config.empty()) return out;
     auto hasPreferences = [](const std::string& folder) {
-        auto prefs = platform::fileDetails(platform::joinPath(folder, "Preferences"));
+        auto prefs = platform::fileDetails(platform::pathFromUtf8(platform::joinPath(folder, "Preferences")));
         return prefs && prefs->kind == platform::FileKind::Regular;
     };
     for (const std::string& browser : browsers) {
@@ -201,7 +201,7 @@ std::vector<ChromiumProfile> chromiumProfiles(const JunkPlaces& places,
             out.push_back({root, platform::joinPath(places.cache, browser)});
             continue;
         }
-        auto listed = platform::listDirectory(root);
+        auto listed = platform::listDirectory(platform::pathFromUtf8(root));
         if (!listed) continue;
         std::vector<platform::DirEntry>& entries = *listed;
         std::sort(entries.begin(), entries.end(),

@@ -44,7 +44,7 @@ std::string firefoxProfile(const JunkPlaces::Windows& w) {
     std::string local = roaming;
     for (std::size_t at = local.find("Roaming"); at != std::string::npos; at = local.find("Roaming", at + 5))
         local.replace(at, 7, "Local");
-    auto text = platform::readWholeFile(std::filesystem::path(platform::joinPath(roaming, "profiles.ini")));
+    auto text = platform::readWholeFile(platform::pathFromUtf8(platform::joinPath(roaming, "profiles.ini")));
     if (!text) return {};
     // A relative profile path that stays below the folder; anything else finds nothing.
     auto profile = firefoxProfileFromIni(*text, local, local, local);

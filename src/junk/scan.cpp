@@ -123,12 +123,12 @@ private:
 
     // A recent-documents list without one document is what a clean leaves behind.
     static bool listsNothing(const std::string& path) {
-        auto text = platform::readWholeFile(path);
+        auto text = platform::readWholeFile(platform::pathFromUtf8(path));
         return text && text->find("<bookmark ") == std::string::npos;
     }
 
     void addSingleFile(const std::string& path) {
-        auto d = platform::fileDetails(path);
+        auto d = platform::fileDetails(platform::pathFromUtf8(path));
         if (!d || d->kind != FileKind::Regular || !passesFilter(*d)) return;
         if (step_.action == CleanAction::TrashAndRecreate && listsNothing(path)) return;
         auto item = platform::recordNamedItem(path);
@@ -156,7 +156,7 @@ private:
             std::string parent = lower(platform::fileNamePart(folder));
             if (parent != "log" && parent != "logs") return false;
         }
-        auto live = platform::fileDetails(platform::joinPath(folder, base));
+        auto live = platform::fileDetails(platform::pathFromUtf8(platform::joinPath(folder, base)));
         return live && live->kind == FileKind::Regular;
     }
 
@@ -221,7 +221,7 @@ private:
                 processes_->insert(lower(p.executableName));
         }
         if (processes_->count(lower(std::string(name)))) return true;
-        auto entries = platform::listDirectory(folder);
+        auto entries = platform::listDirectory(platform::pathFromUtf8(folder));
         if (!entries) return false;
         static const MaskSet locks({"lock", ".lock", "*.lock", "LOCK", "*.lck", "lockfile"});
         for (const auto& entry : *entries) {
@@ -238,7 +238,7 @@ private:
         auto root = platform::recordRoot(parent, false);
         if (!root) return true;
         root_ = std::make_shared<const platform::ScanRoot>(std::move(*root));
-        auto entries = platform::listDirectory(parent);
+        auto entries = platform::listDirectory(platform::pathFromUtf8(parent));
         if (!entries) return true;
         for (const auto& entry : *entries) {
             if (observer_.cancelled()) return false;
@@ -249,7 +249,7 @@ private:
             if (!step_.masks.empty() && !masks_.matches(entry.name)) continue;
             std::string folder = platform::joinPath(parent, entry.name);
             if (file) {
-                auto d = platform::fileDetails(folder);
+                auto d = platform::fileDetails(platform::pathFromUtf8(folder));
                 platform::ItemIdentity item;
                 if (d && d->kind == entry.details.kind && platform::recordItem(root_, folder, *d, item))
                     add(*d, std::move(item));
@@ -259,7 +259,7 @@ private:
                 contains(step_.filter.skipFolders, folder))
                 continue;
             if (step_.filter.skipFoldersInUse && inUse(folder, entry.name)) continue;
-            auto d = platform::fileDetails(folder);
+            auto d = platform::fileDetails(platform::pathFromUtf8(folder));
             if (!d || d->kind != FileKind::Directory || (step_.filter.ownOnly && d->owner != uid_)) continue;
             std::uint64_t total = 0;
             platform::WalkOptions options;

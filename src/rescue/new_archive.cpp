@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace rescue {
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
-    auto details = platform::fileDetails(path);
+    auto details = platform::fileDetails(platform::pathFromUtf8(path));
     if (!details || details->kind != platform::FileKind::Regular) return std::nullopt;
     return FileIdentity{details->size, details->lastWrite, details->device, details->inode};
 }
@@ -65,7 +65,7 @@ std::string temporaryName(const std::string& folder) {
     for (;;) {
         std::string candidate = platform::joinPath(folder, ".orv-archive-" + randomHex() + ".tmp");
         std::error_code error;
-        if (!fs::exists(fs::symlink_status(candidate, error))) return candidate;
+        if (!fs::exists(fs::symlink_status(platform::pathFromUtf8(candidate), error))) return candidate;
     }
 }
 
@@ -77,7 +77,7 @@ std::string withSuffix(const std::string& target, int n) {
 
 bool existsAsAnything(const std::string& path) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return fs::exists(fs::symlink_status(platform::pathFromUtf8(path), error));
 }
 
 // Moves the finished archive to its place and gives the path it took.
@@ -95,7 +95,7 @@ platform::Result<std::string> place(const std::string& temp, const std::string& 
     }
     if (mode == TargetMode::Replace) {
         std::error_code ec;
-        fs::rename(temp, target, ec);
+        fs::rename(platform::pathFromUtf8(temp), platform::pathFromUtf8(target), ec);
         if (!ec) return target;
         return platform::Failure(
             ec, "The archive could not be saved as " + target + ": " + ec.message() + ".", target);
@@ -134,7 +134,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     std::string folder = platform::withoutTrailingSeparator(platform::folderPart(target));
     if (folder.empty()) folder = ".";
     std::error_code error;
-    if (!fs::is_directory(folder, error)) {
+    if (!fs::is_directory(platform::pathFromUtf8(folder), error)) {
         result.failure =
             platform::Failure(error ? error : std::make_error_code(std::errc::no_such_file_or_directory),
                               "The folder " + folder + " does not exist.", folder);
@@ -162,11 +162,12 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     if (mode == TargetMode::Update && existsAsAnything(target)) {
         updated = existingTarget;
         std::error_code copyError;
-        if (!updated || !fs::copy_file(target, temp, copyError)) {
+        if (!updated ||
+            !fs::copy_file(platform::pathFromUtf8(target), platform::pathFromUtf8(temp), copyError)) {
             // Only a half-made copy of ours goes; a name someone else took meanwhile stays.
             if (copyError != std::errc::file_exists) {
                 std::error_code ignored;
-                fs::remove(temp, ignored);
+                fs::remove(platform::pathFromUtf8(temp), ignored);
             }
             result.failure =
                 platform::Failure(copyError ? copyError : std::make_error_code(std::errc::io_error),
@@ -182,7 +183,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     zip.unattended = true;
     zip::Error opened = zip.setZipFileName(temp); // missing for a new archive: the add creates it
     if (updated && opened) {
-        fs::remove(temp, error);
+        fs::remove(platform::pathFromUtf8(temp), error);
         opened.message = "The archive " + target + " cannot be added to: " + opened.message;
         result.failure = zip::toFailure(opened, target);
         return result;
@@ -193,7 +194,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     auto discard = [&] {
         zip.setZipFileName("");
         std::error_code ignored;
-        fs::remove(temp, ignored);
+        fs::remove(platform::pathFromUtf8(temp), ignored);
     };
     if (zip.fSpecArgs.empty()) {
         result.failure =
@@ -239,7 +240,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
         } else if (found->second->UncompressedSize != now->size) {
             f.reason = "the archive holds a different size";
         } else {
-            auto crc = crc::crc32OfFile(f.path);
+            auto crc = crc::crc32OfFile(platform::pathFromUtf8(f.path));
             if (!crc)
                 f.reason = "it could not be read back: " + crc.failure().message;
             else if (*crc != found->second->CRC32)
@@ -255,7 +256,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
              relay.messages.empty() ? "No file could be stored in the archive." : relay.messages.front()},
             target);
         std::error_code ignored;
-        fs::remove(temp, ignored);
+        fs::remove(platform::pathFromUtf8(temp), ignored);
         return result;
     }
     auto placed = place(temp, target, mode, updated);
@@ -263,7 +264,7 @@ NewArchiveResult writeNewArchive(const std::vector<std::string>& files, const st
     if (!placed) {
         result.failure = placed.failure();
         std::error_code ignored;
-        fs::remove(temp, ignored);
+        fs::remove(platform::pathFromUtf8(temp), ignored);
         for (auto& f : result.files)
             if (f.held) f.held = false, f.reason = "the archive could not be saved";
         return result;

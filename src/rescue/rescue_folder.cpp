@@ -51,7 +51,7 @@ std::vector<Backup> listBackups(const fs::path& folder) {
     if (!entries) return out;
     for (auto& e : *entries) {
         if (e.details.kind != platform::FileKind::Regular || !hasBackupExtension(e.name)) continue;
-        out.push_back({e.name, folder / e.name, e.details.size, e.details.lastWrite});
+        out.push_back({e.name, folder / platform::pathFromUtf8(e.name), e.details.size, e.details.lastWrite});
     }
     std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) {
         return a.lastWrite != b.lastWrite ? a.lastWrite < b.lastWrite : a.name < b.name;

@@ -4,6 +4,7 @@
 #include "components/zip/zip_failure.h"
 #include "components/zip/zip_master.h"
 #include "platform/file.h"
+#include "platform/known_folders.h"
 #include "platform/paths.h"
 
 #include <optional>
@@ -229,7 +230,9 @@ RestoreResult restore(const std::string& archive, const std::string& root, const
     }
     result.opened = true;
     result.entryCount = zip.count();
-    Folders folders(root.empty() ? std::string("/") : root);
+    // Stored names carry no drive: they came from the system drive.
+    Folders folders(root.empty() ? platform::utf8Of(platform::knownFolder(platform::KnownFolder::SystemDrive))
+                                 : root);
     // A copy: extracting reloads the component's directory.
     const std::vector<zip::ZipEntry> entries = zip.entries();
     std::vector<int> chosen;

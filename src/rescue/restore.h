@@ -1,5 +1,6 @@
 #pragma once
-// Restoring a backup: every entry goes back below one root (normally "/"), to
+// Restoring a backup: every entry goes back below one root (normally the system
+// drive's: "/" here, C:\ on Windows; an empty root stands for it), to
 // the folder its stored name names; a name stored as raw bytes (no UTF-8 flag,
 // no valid UTF-8) is restored as exactly those bytes. Nothing is ever written
 // outside the root: unsafe names, symlinks along the way and a symlink in the
@@ -76,7 +77,8 @@ struct RestoreResult {
     bool anyUnmounted() const;
 };
 
-// Restores the backup below root. Unattended: a conflict is skipped and reported.
+// Restores the backup below root (empty: the system drive's). Unattended: a conflict
+// is skipped and reported.
 RestoreResult restoreBackup(const std::string& archive, const std::string& root, RestoreObserver& observer,
                             bool unattended);
 // Restores only the entries numbered in `only` (e.g. those whose place could not

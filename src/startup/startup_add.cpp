@@ -4,6 +4,7 @@
 #include "platform/file_info.h"
 #include "platform/item_action.h"
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "startup/desktop_file.h"
 #include "startup/startup_files.h"
 #include "startup/startup_places.h"
@@ -64,8 +65,9 @@ bool nameTaken(const std::string& fileName) {
                                  userFolder(StatePacked)};
     for (const fs::path& common : commonFolders())
         places.push_back(common);
-    return std::any_of(places.begin(), places.end(),
-                       [&](const fs::path& place) { return entryExists(place / fileName); });
+    return std::any_of(places.begin(), places.end(), [&](const fs::path& place) {
+        return entryExists(place / platform::pathFromUtf8(fileName));
+    });
 }
 
 // Writes text as a new file name in folder: never over an existing file or link.
@@ -82,7 +84,8 @@ bool writeNewFile(const fs::path& folder, const std::string& name, const std::st
     if (done) done = place.flush();
     if (!done) {
         if (!temporary.empty()) (void)place.removeFile(temporary);
-        message = "Cannot write " + (folder / name).string() + ": " + done.failure().message;
+        message = "Cannot write " + platform::utf8Of(folder / platform::pathFromUtf8(name)) + ": " +
+                  done.failure().message;
     }
     return bool(done);
 }
@@ -95,7 +98,9 @@ bool rewriteListed(const StartupEntry& e, const std::string& text, std::string& 
     }
     auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
     platform::Status replaced =
-        verified ? verified->replaceWith(text, fileMode(e.path).value_or(kPrivateMode)) : verified.failure();
+        verified
+            ? verified->replaceWith(text, fileMode(platform::pathFromUtf8(e.path)).value_or(kPrivateMode))
+            : verified.failure();
     if (!replaced) {
         message = failureText(replaced.failure());
         return false;
@@ -118,7 +123,7 @@ std::vector<fs::path> applicationFolders() {
         auto end = list.find(':', at);
         if (end == std::string::npos) end = list.size();
         std::string dir = list.substr(at, end - at);
-        if (!dir.empty() && dir.front() == '/') out.push_back(fs::path(dir) / "applications");
+        if (!dir.empty() && dir.front() == '/') out.push_back(platform::pathFromUtf8(dir) / "applications");
         at = end + 1;
     }
     return out;
@@ -134,7 +139,7 @@ std::vector<MenuProgram> menuPrograms() {
         for (auto it = fs::recursive_directory_iterator(folder, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (it->path().extension() != kDesktopExtension) continue;
-            std::string id = fs::relative(it->path(), folder, ec).string();
+            std::string id = platform::utf8Of(fs::relative(it->path(), folder, ec));
             std::replace(id.begin(), id.end(), '/', '-');
             if (!seen.insert(id).second) continue;
             auto text = readStartupFile(it->path());
@@ -142,7 +147,8 @@ std::vector<MenuProgram> menuPrograms() {
             DesktopFacts facts = readDesktopFacts(*text);
             bool noDisplay = text->find("\nNoDisplay=true") != std::string::npos;
             if (facts.hidden || noDisplay || facts.command.empty() || facts.name.empty()) continue;
-            out.push_back({facts.name, facts.command, facts.comment, facts.icon, it->path().string()});
+            out.push_back(
+                {facts.name, facts.command, facts.comment, facts.icon, platform::utf8Of(it->path())});
         }
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -160,7 +166,7 @@ platform::Result<std::string> addEntry(const NewEntry& entry) {
         fileName = stem + "-" + std::to_string(n) + kDesktopExtension;
     std::string text = newDesktopText(entry.name, entry.exec, entry.comment, entry.icon);
     if (!writeNewFile(folder, fileName, text, kPrivateMode, message)) return platform::Failure({}, message);
-    return (folder / fileName).string();
+    return platform::utf8Of(folder / platform::pathFromUtf8(fileName));
 }
 
 bool isEditable(const StartupEntry& e) {
@@ -179,7 +185,7 @@ platform::Status editEntry(const StartupEntry& e, const std::string& name, const
             {}, "Only autostart entries (.desktop files) without a pending change can be edited here.");
     std::string message;
     if (!validInput(name, exec, comment, message)) return platform::Failure({}, message);
-    auto text = readStartupFile(e.path);
+    auto text = readStartupFile(platform::pathFromUtf8(e.path));
     if (!text) return platform::Failure({}, "Cannot read " + e.path, e.path);
     std::string edited = editDesktopText(*text, name, exec, comment);
     if (!isSystemFile(e))
@@ -187,17 +193,18 @@ platform::Status editEntry(const StartupEntry& e, const std::string& name, const
                                                  : platform::Failure({}, message, e.path);
     // The system file stays as it is: the edit is a user file of the same name, which shadows it.
     fs::path folder = userFolder(StateEnabled);
-    if (!writeNewFile(folder, e.name, edited, fileMode(e.path).value_or(kPrivateMode), message))
-        return platform::Failure({}, message, (folder / e.name).string());
+    if (!writeNewFile(folder, e.name, edited, fileMode(platform::pathFromUtf8(e.path)).value_or(kPrivateMode),
+                      message))
+        return platform::Failure({}, message, platform::utf8Of(folder / platform::pathFromUtf8(e.name)));
     return {};
 }
 
 platform::Status revertEdit(const StartupEntry& e) {
     if (!isEdited(e)) return platform::Failure({}, "The entry carries no edit to take back.");
-    auto text = readStartupFile(e.path);
+    auto text = readStartupFile(platform::pathFromUtf8(e.path));
     if (!text) return platform::Failure({}, "Cannot read " + e.path, e.path);
     std::string reverted = revertEditText(*text);
-    if (e.systemCopy && readStartupFile(e.systemPath) == reverted) {
+    if (e.systemCopy && readStartupFile(platform::pathFromUtf8(e.systemPath)) == reverted) {
         if (!e.item) return platform::Failure({}, e.path + " was not recorded when it was listed.", e.path);
         auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
         platform::Status trashed = verified ? verified->trash() : verified.failure();

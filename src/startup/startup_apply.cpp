@@ -177,7 +177,7 @@ bool isDesktopEntry(const StartupEntry& e) {
 std::optional<platform::VerifiedItem> listedFile(const StartupEntry& e, std::string& message) {
     if (e.systemCopy && e.path == e.systemPath) {
         message = e.path + " is a system file: it is never moved or changed, only overridden by a copy in " +
-                  userFolder(StateEnabled).string() + ".";
+                  platform::utf8Of(userFolder(StateEnabled)) + ".";
         return std::nullopt;
     }
     if (!e.item) {
@@ -197,7 +197,7 @@ std::optional<platform::VerifiedItem> listedFile(const StartupEntry& e, std::str
 // never written through.
 bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& text, unsigned mode,
                 std::string& message) {
-    if (path == fs::path(e.path)) {
+    if (path == platform::pathFromUtf8(e.path)) {
         auto verified = listedFile(e, message);
         if (!verified) return false;
         if (platform::Status replaced = verified->replaceWith(text, mode); !replaced) {
@@ -207,28 +207,41 @@ bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& 
     } else {
         platform::Directory folder = openPlace(path.parent_path(), true, true, message);
         if (!folder) return false;
-        if (platform::Status written = platform::writeFileIn(folder, path.filename().string(), text, mode);
+        if (platform::Status written =
+                platform::writeFileIn(folder, platform::utf8Of(path.filename()), text, mode);
             !written) {
-            message = "Cannot write " + path.string() + ": " + written.failure().message;
+            message = "Cannot write " + platform::utf8Of(path) + ": " + written.failure().message;
             return false;
         }
     }
     if (readStartupFile(path) != text) {
-        message = "Wrote " + path.string() + ", but it does not read back the same.";
+        message = "Wrote " + platform::utf8Of(path) + ", but it does not read back the same.";
         return false;
     }
     return true;
 }
 
+// Takes a folder away when it is empty; one that holds anything stays.
+void removeIfEmpty(const fs::path& folder) {
+    auto item = platform::recordNamedItem(platform::utf8Of(folder));
+    if (!item || item->kind != platform::FileKind::Directory) return;
+    if (auto verified = platform::VerifiedItem::open(*item, platform::Match::SameFile))
+        (void)verified->remove();
+}
+
 // Moves the listed file into folder under a free name; the name it got goes to newName.
+// A folder made for the move goes again when the move fails.
 bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newName, std::string& message) {
     auto verified = listedFile(e, message);
     if (!verified) return false;
+    const bool made = !entryExists(folder);
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
-    newName = freeName(folder, fs::path(e.path).filename().string());
+    newName = freeName(folder, platform::utf8Of(platform::pathFromUtf8(e.path).filename()));
     if (platform::Status moved = verified->moveInto(place, newName); !moved) {
         message = failureText(moved.failure());
+        place = {}; // Windows removes no folder that is still open
+        if (made) removeIfEmpty(folder);
         return false;
     }
     return true;
@@ -237,8 +250,7 @@ bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newNa
 // Removes a companion folder that an entry just left, when nothing else is in it.
 void dropEmptyCompanion(const StartupEntry& e, const fs::path& folder) {
     if (folder != entryFolder(e.type, StateDisabled) && folder != entryFolder(e.type, StatePacked)) return;
-    std::error_code ec;
-    if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
+    removeIfEmpty(folder);
 }
 
 bool discard(const StartupEntry& e, std::string& message) {
@@ -252,8 +264,8 @@ bool discard(const StartupEntry& e, std::string& message) {
 
 // Moves the file at path to the Trash: the listed file through its record, any other as it is now.
 bool discardFile(const StartupEntry& e, const fs::path& path, std::string& message) {
-    if (path == fs::path(e.path)) return discard(e, message);
-    auto item = platform::recordNamedItem(path.string());
+    if (path == platform::pathFromUtf8(e.path)) return discard(e, message);
+    auto item = platform::recordNamedItem(platform::utf8Of(path));
     if (!item) {
         message = item.failure().message;
         return false;
@@ -261,7 +273,7 @@ bool discardFile(const StartupEntry& e, const fs::path& path, std::string& messa
     auto verified = platform::VerifiedItem::open(*item, platform::Match::SameFile);
     platform::Status trashed = verified ? verified->trash() : verified.failure();
     if (trashed) return true;
-    message = "Cannot move " + path.string() + " to the Trash: " + trashed.failure().message;
+    message = "Cannot move " + platform::utf8Of(path) + " to the Trash: " + trashed.failure().message;
     return false;
 }
 
@@ -270,10 +282,10 @@ bool discardFile(const StartupEntry& e, const fs::path& path, std::string& messa
 bool removeFile(const StartupEntry& e, const fs::path& path, std::string& message) {
     std::optional<platform::VerifiedItem> verified;
     std::optional<platform::ItemIdentity> copy;
-    if (path == fs::path(e.path)) {
+    if (path == platform::pathFromUtf8(e.path)) {
         verified = listedFile(e, message);
     } else {
-        auto recorded = platform::recordNamedItem(path.string());
+        auto recorded = platform::recordNamedItem(platform::utf8Of(path));
         if (!recorded) {
             message = recorded.failure().message;
             return false;
@@ -321,12 +333,12 @@ struct Undo {
             if (it->oldText) {
                 platform::Directory folder = openPlace(it->path.parent_path(), false, true, why);
                 if (folder) {
-                    platform::Status written =
-                        platform::writeFileIn(folder, it->path.filename().string(), *it->oldText, it->mode);
+                    platform::Status written = platform::writeFileIn(
+                        folder, platform::utf8Of(it->path.filename()), *it->oldText, it->mode);
                     ok = written.ok();
                     if (!ok) why = written.failure().message;
                 }
-            } else if (auto made = platform::recordNamedItem(it->path.string())) {
+            } else if (auto made = platform::recordNamedItem(platform::utf8Of(it->path))) {
                 auto verified = platform::VerifiedItem::open(*made, platform::Match::SameFile);
                 platform::Status removed = verified ? verified->remove() : verified.failure();
                 ok = removed.ok();
@@ -335,7 +347,8 @@ struct Undo {
                 ok = !entryExists(it->path);
                 why = made.failure().message;
             }
-            if (!ok) message += " (and " + it->path.string() + " could not be taken back: " + why + ")";
+            if (!ok)
+                message += " (and " + platform::utf8Of(it->path) + " could not be taken back: " + why + ")";
         }
         steps.clear();
     }
@@ -346,11 +359,11 @@ struct Undo {
 bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& message) {
     bool exists = entryExists(copy);
     // Without a user copy the system file itself is what keeps it from starting.
-    fs::path source = exists || !e.systemCopy ? copy : fs::path(e.systemPath);
+    fs::path source = exists || !e.systemCopy ? copy : platform::pathFromUtf8(e.systemPath);
     auto text = readStartupFile(source);
     if (!text) {
         if (!exists) return true;
-        message = "Cannot read " + copy.string();
+        message = "Cannot read " + platform::utf8Of(copy);
         return false;
     }
     if (e.systemCopy && exists) {
@@ -361,7 +374,7 @@ bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& me
     }
     std::string shown = unhideDesktopText(*text);
     if (e.systemCopy) {
-        auto system = readStartupFile(e.systemPath);
+        auto system = readStartupFile(platform::pathFromUtf8(e.systemPath));
         if (system && shown == *system) return !exists || removeFile(e, copy, message);
     }
     return (exists && shown == *text) ||
@@ -369,14 +382,14 @@ bool unhideUserCopy(const StartupEntry& e, const fs::path& copy, std::string& me
 }
 
 ChangeResult applyFolder(StartupEntry& e) {
-    fs::path from = e.path;
+    fs::path from = platform::pathFromUtf8(e.path);
     fs::path autostart = entryFolder(e.type, StateEnabled);
-    fs::path userCopy = autostart / e.name;
+    fs::path userCopy = autostart / platform::pathFromUtf8(e.name);
     if (!entryExists(from))
         return failed(
             e, format("The shortcut %sdoes not exist. It must have been deleted or renamed while Startup "
                       "Manager was running.",
-                      from.string()));
+                      platform::utf8Of(from)));
     std::string message, newName;
     bool desktop = isDesktopEntry(e);
     bool inEnabledPlace = e.loadedState == StateEnabled || e.hiddenInPlace;
@@ -407,7 +420,7 @@ ChangeResult applyFolder(StartupEntry& e) {
     if (throughCopy) {
         fs::path source = inEnabledPlace ? from : userCopy;
         auto text = readStartupFile(source);
-        if (!text && inEnabledPlace) return failed(e, "Cannot read " + from.string());
+        if (!text && inEnabledPlace) return failed(e, "Cannot read " + platform::utf8Of(from));
         if (e.state == StateEnabled) {
             undo.before(userCopy);
             if (!unhideUserCopy(e, userCopy, message)) return fail(message);
@@ -415,12 +428,15 @@ ChangeResult applyFolder(StartupEntry& e) {
             if (inEnabledPlace && e.state >= StatePacked) {
                 fs::path packedFolder = userFolder(StatePacked);
                 newName = freeName(packedFolder, e.name);
-                undo.before(packedFolder / newName);
-                if (!writeEntry(e, packedFolder / newName, withoutOurChanges(*text), mode, message))
+                undo.before(packedFolder / platform::pathFromUtf8(newName));
+                if (!writeEntry(e, packedFolder / platform::pathFromUtf8(newName), withoutOurChanges(*text),
+                                mode, message))
                     return fail(message);
             }
-            std::string base = text ? *text : readStartupFile(e.systemPath).value_or("");
-            unsigned baseMode = fileMode(text ? source : fs::path(e.systemPath)).value_or(kPrivateMode);
+            std::string base =
+                text ? *text : readStartupFile(platform::pathFromUtf8(e.systemPath)).value_or("");
+            unsigned baseMode =
+                fileMode(text ? source : platform::pathFromUtf8(e.systemPath)).value_or(kPrivateMode);
             if (!readDesktopFacts(base).disabled) {
                 undo.before(userCopy);
                 if (!writeEntry(e, userCopy, hideDesktopText(base), baseMode, message)) return fail(message);
@@ -437,17 +453,18 @@ ChangeResult applyFolder(StartupEntry& e) {
         if (!e.hiddenInPlace) {
             if (!moveEntry(e, autostart, newName, message)) return failed(e, message);
             dropEmptyCompanion(e, from.parent_path());
-            from = autostart / newName;
+            from = autostart / platform::pathFromUtf8(newName);
         }
         if (desktop && !unhideUserCopy(e, from, message)) return failed(e, message);
     } else if (e.state == StateDisabled) {
         if (desktop && e.loadedState != StateEnabled) {
             // A .desktop entry is disabled by its keys in the enabled place.
             auto text = readStartupFile(from);
-            if (!text) return failed(e, "Cannot read " + from.string());
+            if (!text) return failed(e, "Cannot read " + platform::utf8Of(from));
             newName = freeName(autostart, e.name);
-            undo.before(autostart / newName);
-            if (!writeEntry(e, autostart / newName, hideDesktopText(*text), mode, message))
+            undo.before(autostart / platform::pathFromUtf8(newName));
+            if (!writeEntry(e, autostart / platform::pathFromUtf8(newName), hideDesktopText(*text), mode,
+                            message))
                 return fail(message);
             if (!removeFile(e, from, message)) return fail(message);
             dropEmptyCompanion(e, from.parent_path());
@@ -455,7 +472,7 @@ ChangeResult applyFolder(StartupEntry& e) {
             // A link here is replaced by the hidden copy: its target (a menu entry) stays as it is.
             auto text = readStartupFile(from);
             if (!text || !writeEntry(e, from, hideDesktopText(*text), mode, message))
-                return failed(e, message.empty() ? "Cannot read " + from.string() : message);
+                return failed(e, message.empty() ? "Cannot read " + platform::utf8Of(from) : message);
         } else {
             if (!moveEntry(e, entryFolder(e.type, StateDisabled), newName, message))
                 return failed(e, message);
@@ -475,18 +492,21 @@ ChangeResult applyUnitMask(StartupEntry& e) {
     std::string message;
     if (e.state == StateDisabled) {
         // The config folder may be a link the user set up; below it nothing is followed.
-        auto config = platform::Directory::open(folder.parent_path().parent_path().string(), true);
+        auto config = platform::Directory::open(platform::utf8Of(folder.parent_path().parent_path()), true);
         auto place = config ? platform::openFolderChain(*config, "systemd/user", true) : config.failure();
         if (!place)
-            return failed(e, "Cannot open the folder " + folder.string() + ": " + place.failure().message);
+            return failed(e, "Cannot open the folder " + platform::utf8Of(folder) + ": " +
+                                 place.failure().message);
         if (platform::Status made = place->makeSymlink("/dev/null", e.name); !made)
-            return failed(e, "Cannot mask the unit as " + (folder / e.name).string() + ": " +
+            return failed(e, "Cannot mask the unit as " +
+                                 platform::utf8Of(folder / platform::pathFromUtf8(e.name)) + ": " +
                                  made.failure().message);
-        return done(e, "masked by " + (folder / e.name).string());
+        return done(e, "masked by " + platform::utf8Of(folder / platform::pathFromUtf8(e.name)));
     }
     if (e.state == StateEnabled) {
         if (!e.item)
-            return failed(e, "The mask " + (folder / e.name).string() + " was not recorded when listed.");
+            return failed(e, "The mask " + platform::utf8Of(folder / platform::pathFromUtf8(e.name)) +
+                                 " was not recorded when listed.");
         auto verified = platform::VerifiedItem::open(*e.item, platform::Match::SameFile);
         platform::Status removed = verified ? verified->remove() : verified.failure();
         if (!removed) return failed(e, failureText(removed.failure()));

@@ -21,17 +21,17 @@ bool entryExists(const std::filesystem::path& path) {
 }
 
 std::string freeName(const std::filesystem::path& folder, const std::string& name) {
-    if (!entryExists(folder / name)) return name;
+    if (!entryExists(folder / platform::pathFromUtf8(name))) return name;
     std::string ext = platform::extensionPart(name);
     std::string stem = name.substr(0, name.size() - ext.size());
     for (int n = 2;; ++n) {
         std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-        if (!entryExists(folder / candidate)) return candidate;
+        if (!entryExists(folder / platform::pathFromUtf8(candidate))) return candidate;
     }
 }
 
 std::optional<unsigned> fileMode(const std::filesystem::path& path) {
-    auto file = platform::File::open(path.string(), platform::OpenMode::ReadNamed);
+    auto file = platform::File::open(platform::utf8Of(path), platform::OpenMode::ReadNamed);
     if (!file) return std::nullopt;
     auto status = file->status();
     if (!status) return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<unsigned> fileMode(const std::filesystem::path& path) {
 
 platform::Directory openPlace(const std::filesystem::path& folder, bool create, bool followLast,
                               std::string& message) {
-    auto parent = platform::Directory::open(folder.parent_path().string(), true);
+    auto parent = platform::Directory::open(platform::utf8Of(folder.parent_path()), true);
     platform::Result<platform::Directory> place = parent.ok() ? platform::Failure() : parent.failure();
     if (!parent && create) {
         // A new account may not have ~/.config yet: made from the nearest folder that exists.
@@ -48,19 +48,20 @@ platform::Directory openPlace(const std::filesystem::path& folder, bool create, 
         std::error_code ec;
         while (base.has_relative_path() && !std::filesystem::is_directory(base, ec))
             base = base.parent_path();
-        auto from = platform::Directory::open(base.string(), true);
-        place = from ? platform::openFolderChain(*from, folder.lexically_relative(base).string(), true)
-                     : from.failure();
+        auto from = platform::Directory::open(platform::utf8Of(base), true);
+        place =
+            from ? platform::openFolderChain(*from, platform::utf8Of(folder.lexically_relative(base)), true)
+                 : from.failure();
     } else if (parent) {
-        std::string name = folder.filename().string();
+        std::string name = platform::utf8Of(folder.filename());
         auto details = parent->details(name);
         if (followLast && details && details->kind == platform::FileKind::Symlink)
-            place = platform::Directory::open(folder.string(), true);
+            place = platform::Directory::open(platform::utf8Of(folder), true);
         else
             place = platform::openFolderChain(*parent, name, create);
     }
     if (!place) {
-        message = "Cannot open the folder " + folder.string() + ": " + place.failure().message;
+        message = "Cannot open the folder " + platform::utf8Of(folder) + ": " + place.failure().message;
         return {};
     }
     return std::move(*place);

@@ -29,7 +29,8 @@ std::vector<platform::DirEntry> sortedEntries(const fs::path& folder, std::vecto
     if (folder.empty() || !entryExists(folder)) return {};
     auto listed = platform::listDirectory(folder);
     if (!listed && warnings)
-        warnings->push_back("Cannot read " + folder.string() + ": " + listed.failure().code.message());
+        warnings->push_back("Cannot read " + platform::utf8Of(folder) + ": " +
+                            listed.failure().code.message());
     std::vector<platform::DirEntry> entries = listed ? std::move(*listed) : std::vector<platform::DirEntry>();
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return entries;
@@ -43,13 +44,13 @@ StartupEntry readFolderEntry(const fs::path& folder, const std::string& fileName
     e.type = type;
     e.name = fileName;
     e.state = e.loadedState = state;
-    e.path = (folder / fileName).string();
-    e.location = folder.string();
+    e.path = platform::utf8Of(folder / platform::pathFromUtf8(fileName));
+    e.location = platform::utf8Of(folder);
     if (auto item = platform::recordNamedItem(e.path))
         e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
     std::string exact = "*" + fileName;
     if (endsWithIgnoreCase(fileName, kDesktopExtension)) {
-        auto text = readStartupFile(e.path);
+        auto text = readStartupFile(platform::pathFromUtf8(e.path));
         DesktopFacts facts = text ? readDesktopFacts(*text) : DesktopFacts{};
         // Hidden=true makes any .desktop file a deleted entry, with or without Exec: a user
         // file that only says so is how a system entry is switched off.
@@ -159,7 +160,7 @@ void readFolderGroups(std::vector<StartupEntry>& common, std::vector<StartupEntr
     for (const fs::path& folder : commonFolders()) {
         for (const auto& item : sortedEntries(folder, warnings)) {
             if (systemFiles.count(item.name)) continue;
-            systemFiles[item.name] = folder / item.name;
+            systemFiles[item.name] = folder / platform::pathFromUtf8(item.name);
             systemOrder.push_back(item.name);
         }
     }
@@ -171,11 +172,11 @@ void readFolderGroups(std::vector<StartupEntry>& common, std::vector<StartupEntr
     fs::path autostart = userFolder(StateEnabled);
     for (const std::string& name : systemOrder) {
         fs::path system = systemFiles[name];
-        bool userCopy = entryExists(autostart / name);
+        bool userCopy = entryExists(autostart / platform::pathFromUtf8(name));
         StartupEntry e = readFolderEntry(userCopy ? autostart : system.parent_path(), name,
                                          EntryType::CommonFolder, StateEnabled);
         e.systemCopy = true;
-        e.systemPath = system.string();
+        e.systemPath = platform::utf8Of(system);
         if (userCopy && e.command.empty() && e.hiddenInPlace) {
             // An override that only hides: what it switches off is the system file's entry.
             StartupEntry shadowed =
@@ -199,7 +200,7 @@ void readFolderGroups(std::vector<StartupEntry>& common, std::vector<StartupEntr
                                              system ? EntryType::CommonFolder : EntryType::UserFolder, state);
             if (system) {
                 e.systemCopy = true;
-                e.systemPath = systemFiles[item.name].string();
+                e.systemPath = platform::utf8Of(systemFiles[item.name]);
             }
             (system ? common : user).push_back(std::move(e));
         }
@@ -228,8 +229,10 @@ bool unitInstallable(const fs::path& unit) {
 
 // The unit file the manager uses for name: the first of the folders that has one.
 fs::path effectiveUnit(const std::vector<fs::path>& folders, const std::string& name) {
-    for (const fs::path& folder : folders)
-        if (entryExists(folder / name)) return folder / name;
+    for (const fs::path& folder : folders) {
+        const fs::path path = folder / platform::pathFromUtf8(name);
+        if (entryExists(path)) return path;
+    }
     return {};
 }
 
@@ -250,29 +253,31 @@ void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warning
             if (item.details.kind != platform::FileKind::Directory ||
                 !endsWithIgnoreCase(item.name, ".wants"))
                 continue;
-            for (const auto& unit : sortedEntries(place / item.name, warnings)) {
+            const fs::path wants = place / platform::pathFromUtf8(item.name);
+            for (const auto& unit : sortedEntries(wants, warnings)) {
                 if (!enabled.insert(unit.name).second) continue;
                 StartupEntry e;
                 e.type = type;
                 e.name = e.caption = unit.name;
-                e.path = (place / item.name / unit.name).string();
+                e.path = platform::utf8Of(wants / platform::pathFromUtf8(unit.name));
                 fs::path file = effectiveUnit(searchPath, unit.name);
-                bool masked = isMaskedUnit(e.path) || (!file.empty() && isMaskedUnit(file));
-                e.command = unitExec(masked || file.empty() ? fs::path(e.path) : file);
+                bool masked =
+                    isMaskedUnit(platform::pathFromUtf8(e.path)) || (!file.empty() && isMaskedUnit(file));
+                e.command = unitExec(masked || file.empty() ? platform::pathFromUtf8(e.path) : file);
                 if (e.command.empty() && !masked) e.caption = "*" + unit.name;
                 if (masked) e.notStarted = kMaskedReason;
-                e.location = (place / item.name).string();
+                e.location = platform::utf8Of(wants);
                 e.readOnly = true;
                 e.systemCopy = type == EntryType::SystemUnit;
                 if (e.systemCopy) {
                     // Such a unit is switched off for this user by masking it, as systemctl --user
                     // mask does; a mask of the user's own is what switching it on again removes.
-                    fs::path mask = folder / unit.name;
+                    fs::path mask = folder / platform::pathFromUtf8(unit.name);
                     bool userMask = isMaskedUnit(mask);
                     e.readOnly = !userMask && entryExists(mask); // the user's own unit file overrides it
                     if (userMask) {
                         e.state = e.loadedState = StateDisabled;
-                        if (auto item = platform::recordNamedItem(mask.string()))
+                        if (auto item = platform::recordNamedItem(platform::utf8Of(mask)))
                             e.item = std::make_shared<const platform::ItemIdentity>(std::move(*item));
                     }
                 }
@@ -283,15 +288,15 @@ void readUnits(std::vector<StartupEntry>& out, std::vector<std::string>* warning
     addWanted(folder, EntryType::UserUnit);
     for (const auto& item : sortedEntries(folder, warnings)) {
         if (item.details.kind != platform::FileKind::Regular || enabled.count(item.name) ||
-            !unitInstallable(folder / item.name))
+            !unitInstallable(folder / platform::pathFromUtf8(item.name)))
             continue;
         StartupEntry e;
         e.type = EntryType::UserUnit;
         e.name = e.caption = item.name;
-        e.path = (folder / item.name).string();
-        e.command = unitExec(e.path);
+        e.path = platform::utf8Of(folder / platform::pathFromUtf8(item.name));
+        e.command = unitExec(platform::pathFromUtf8(e.path));
         e.state = e.loadedState = StateDisabled;
-        e.location = folder.string();
+        e.location = platform::utf8Of(folder);
         e.readOnly = true;
         out.push_back(std::move(e));
     }

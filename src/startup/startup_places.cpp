@@ -65,7 +65,7 @@ std::vector<std::filesystem::path> folderList(const std::string& list, const cha
         if (end == std::string::npos) end = list.size();
         std::string dir = list.substr(at, end - at);
         // Relative entries are invalid by the XDG rules and would depend on the current folder.
-        if (!dir.empty() && dir.front() == '/') out.push_back(std::filesystem::path(dir) / sub);
+        if (!dir.empty() && dir.front() == '/') out.push_back(platform::pathFromUtf8(dir) / sub);
         at = end + 1;
     }
     return out;
@@ -113,7 +113,7 @@ std::string locationText(EntryType type, int state) {
     case EntryType::IniLoad:
     case EntryType::IniRun: {
         std::string key = lowerAscii(iniKey(type, state));
-        return platform::winIniPath().string() + " (" + key + "= line)" + emulated;
+        return platform::utf8Of(platform::winIniPath()) + " (" + key + "= line)" + emulated;
     }
     case EntryType::MachineServices:
     case EntryType::MachineRun:
@@ -124,11 +124,11 @@ std::string locationText(EntryType type, int state) {
                registryPath(type, state) + emulated;
     case EntryType::UserFolder:
     case EntryType::CommonFolder:
-        return entryFolder(type, state).string();
+        return platform::utf8Of(entryFolder(type, state));
     case EntryType::UserUnit:
-        return userUnitFolder().string();
+        return platform::utf8Of(userUnitFolder());
     case EntryType::SystemUnit:
-        return systemUnitFolders().empty() ? std::string() : systemUnitFolders().front().string();
+        return systemUnitFolders().empty() ? std::string() : platform::utf8Of(systemUnitFolders().front());
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "platform/item_action.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "shell/data_folders.h"
@@ -47,8 +48,8 @@ bool isPlainName(const std::string& name) {
 // The copy's name inside the copies' folder, from a record's Backup= value;
 // empty when the value names anything else (another folder, "..").
 std::string backupName(const std::string& backup) {
-    fs::path path(backup);
-    std::string name = path.filename().string();
+    fs::path path = platform::pathFromUtf8(backup);
+    std::string name = platform::utf8Of(path.filename());
     if (!isPlainName(name)) return {};
     if (path.has_parent_path() && path.parent_path() != backupFolder()) return {};
     return name;
@@ -135,15 +136,15 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
     // Only a copy inside our own copies' folder is read and deleted, whatever the record says.
     std::string copyName = backupName(r.backup);
     if (copyName.empty()) {
-        message = "The record names the copy " + r.backup + ", which is not in " + backupFolder().string() +
-                  "; it is left alone.";
+        message = "The record names the copy " + r.backup + ", which is not in " +
+                  platform::utf8Of(backupFolder()) + "; it is left alone.";
         return false;
     }
     platform::Directory copies = openBackupFolder(false, message);
     if (!copies) return false;
     auto text = readCopy(copies, copyName, message);
     if (!text) return false;
-    std::string original = fs::path(r.original).filename().string();
+    std::string original = platform::utf8Of(platform::pathFromUtf8(r.original).filename());
     if (!isPlainName(original)) {
         message = "The record's file name \"" + r.original + "\" is not a plain file name.";
         return false;
@@ -152,11 +153,12 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
     platform::Directory place = openPlace(folder, true, true, message);
     if (!place) return false;
     std::string name = freeName(folder, original);
+    const std::string restored = platform::utf8Of(folder / platform::pathFromUtf8(name));
     if (platform::Status written = platform::writeFileIn(place, name, *text, r.mode); !written) {
-        message = "Cannot write " + (folder / name).string() + ": " + written.failure().message;
+        message = "Cannot write " + restored + ": " + written.failure().message;
         return false;
     }
-    message = "Restored as " + (folder / name).string();
+    message = "Restored as " + restored;
     if (platform::Status removed = copies.removeFile(copyName); !removed)
         message += " (the copy " + copies.pathOf(copyName) +
                    " could not be deleted: " + removed.failure().message + ")";
@@ -173,7 +175,7 @@ fs::path removedRecordsPath() {
 platform::Result<std::string> recordRemoval(const StartupEntry& e) {
     std::string error;
     StartupSettings records = StartupSettings::load(removedRecordsPath(), &error);
-    if (!error.empty()) return platform::Failure({}, error, removedRecordsPath().string());
+    if (!error.empty()) return platform::Failure({}, error, platform::utf8Of(removedRecordsPath()));
     int n = 1;
     while (records.hasSection(kSectionPrefix + std::to_string(n)))
         ++n;
@@ -181,18 +183,19 @@ platform::Result<std::string> recordRemoval(const StartupEntry& e) {
     std::string backup;
     unsigned mode = kPrivateMode;
     if (!e.path.empty()) {
-        auto text = readStartupFile(e.path);
-        auto permissions = fileMode(e.path);
+        const fs::path path = platform::pathFromUtf8(e.path);
+        auto text = readStartupFile(path);
+        auto permissions = fileMode(path);
         if (!text || !permissions)
             return platform::Failure({}, "Cannot read " + e.path + " to keep a copy, so it was not removed.",
                                      e.path);
         mode = *permissions & 0777;
         std::string message;
         platform::Directory copies = openBackupFolder(true, message);
-        if (!copies) return platform::Failure({}, message, backupFolder().string());
+        if (!copies) return platform::Failure({}, message, platform::utf8Of(backupFolder()));
         fs::path folder = backupFolder();
-        std::string name = freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string());
-        backup = (folder / name).string();
+        std::string name = freeName(folder, std::to_string(n) + " " + platform::utf8Of(path.filename()));
+        backup = platform::utf8Of(folder / platform::pathFromUtf8(name));
         // The copy is ours and private; the entry's own mode is recorded for the restore.
         if (platform::Status written = platform::writeFileIn(copies, name, *text, kPrivateMode); !written)
             return platform::Failure(written.failure().code,
@@ -221,7 +224,7 @@ platform::Result<std::string> recordRemoval(const StartupEntry& e) {
         if (!backup.empty()) {
             std::string why;
             if (auto copies = openBackupFolder(false, why))
-                (void)copies.removeFile(fs::path(backup).filename().string());
+                (void)copies.removeFile(platform::utf8Of(platform::pathFromUtf8(backup).filename()));
         }
         return saved.failure();
     }

@@ -1,5 +1,7 @@
 #include "startup/startup_session.h"
 
+#include "platform/paths.h"
+
 #include <cstdlib>
 
 namespace startup {
@@ -50,10 +52,10 @@ std::vector<std::string> currentDesktops() {
 
 bool programFound(const std::string& program) {
     if (program.empty()) return false;
-    if (program.find('/') != std::string::npos) return isExecutableFile(program);
+    if (program.find('/') != std::string::npos) return isExecutableFile(platform::pathFromUtf8(program));
     const char* path = std::getenv("PATH");
     for (const std::string& dir : split(path ? path : "/usr/local/bin:/usr/bin:/bin", ':'))
-        if (isExecutableFile(fs::path(dir) / program)) return true;
+        if (isExecutableFile(platform::pathFromUtf8(dir) / platform::pathFromUtf8(program))) return true;
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/item_action.h"
+#include "platform/paths.h"
 #include "shell/data_folders.h"
 #include "startup/startup_files.h"
 
@@ -36,7 +37,8 @@ StartupSettings StartupSettings::load(const std::filesystem::path& path, std::st
         std::error_code existsError;
         if (std::filesystem::exists(path, existsError) || existsError) {
             settings.unreadable_ = true;
-            if (error) *error = "Cannot read " + path.string() + ": " + read.failure().code.message();
+            if (error)
+                *error = "Cannot read " + platform::utf8Of(path) + ": " + read.failure().code.message();
         }
         return settings;
     }
@@ -47,7 +49,7 @@ StartupSettings StartupSettings::load(const std::filesystem::path& path, std::st
 
 platform::Status StartupSettings::save() const {
     if (unreadable_)
-        return platform::Failure::of(std::errc::io_error, "The settings file " + path_.string() +
+        return platform::Failure::of(std::errc::io_error, "The settings file " + platform::utf8Of(path_) +
                                                               " could not be read, so it is not replaced.");
     // Profiles and records of removed entries (with their commands) are the user's own: 0600.
     std::string message;
@@ -56,10 +58,10 @@ platform::Status StartupSettings::save() const {
     platform::Directory folder = openPlace(path_.parent_path(), true, true, message);
     if (!folder) return platform::Failure(ec, message);
     if (platform::Status written =
-            platform::writeFileIn(folder, path_.filename().string(), doc_.serialize(), kPrivateMode);
+            platform::writeFileIn(folder, platform::utf8Of(path_.filename()), doc_.serialize(), kPrivateMode);
         !written)
-        return platform::Failure(written.failure().code,
-                                 "Cannot write " + path_.string() + ": " + written.failure().message);
+        return platform::Failure(written.failure().code, "Cannot write " + platform::utf8Of(path_) + ": " +
+                                                             written.failure().message);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "duplicates/list_files.h"
 
+#include "platform/paths.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,17 @@ class ListFilesTest : public orvtest::SandboxTest {
 protected:
     fs::path folder() const { return sandbox.dataRoot() / "ORV10" / "System" / "Duplicates"; }
 
+    // A file below the work folder; its path as the suite's UTF-8 text.
+    std::string write(const std::string& relative, const std::string& content) {
+        return platform::utf8Of(sandbox.writeFile(platform::pathFromUtf8(relative), content));
+    }
+
     // Two groups of real files; the second path has a name Windows-1252 cannot hold.
     void makeResult() {
-        a1 = sandbox.writeFile("1/a.txt", "aa").string();
-        a2 = sandbox.writeFile("2/a.txt", "aa").string();
-        w1 = sandbox.writeFile("1/снимок.jpg", "w").string();
-        w2 = sandbox.writeFile("2/снимок.jpg", "w").string();
+        a1 = write("1/a.txt", "aa");
+        a2 = write("2/a.txt", "aa");
+        w1 = write("1/снимок.jpg", "w");
+        w2 = write("2/снимок.jpg", "w");
         clones = {{a1, "2", "plain text document", "d1", 0, 1, 0, 1, ""},
                   {a2, "2", "plain text document", "d2", 0, 1, 0, 2, ""},
                   {w1, "1", "JPEG image", "d3", 0, 2, 1, 3, ""},
@@ -61,14 +67,17 @@ TEST_F(ListFilesTest, SaveThenLoad) {
         n.NodeImage = 4;
     EXPECT_EQ(loaded.clones, clones);
     EXPECT_EQ(loaded.nodes, nodes);
-    EXPECT_EQ(loaded.types, (std::vector<std::string>{"plain text document", "JPEG image"}));
+    // One type per navigator record's file, in order, named as the system names it.
+    TypeNames typeNames;
+    EXPECT_EQ(loaded.types, (std::vector<std::string>{typeNames.of(a1), typeNames.of(w1)}));
 }
 
 TEST_F(ListFilesTest, FilesGoneSinceTheSaveAreLeftOut) {
     makeResult();
     ASSERT_TRUE(SaveCloneLists(clones, nodes).saved);
-    fs::remove(a2);                // one file of a two-file group
-    fs::rename(w1, w1 + ".moved"); // the first file of a name: its navigator entry goes too
+    fs::remove(platform::pathFromUtf8(a2)); // one file of a two-file group
+    // The first file of a name: its navigator entry goes too.
+    fs::rename(platform::pathFromUtf8(w1), platform::pathFromUtf8(w1 + ".moved"));
     auto loaded = load();
     ASSERT_EQ(loaded.status, LoadStatus::Loaded);
     ASSERT_EQ(loaded.clones.size(), 2u);
@@ -80,18 +89,23 @@ TEST_F(ListFilesTest, FilesGoneSinceTheSaveAreLeftOut) {
 }
 
 TEST_F(ListFilesTest, EveryPathComesBackByteForByte) {
-    // Names a person may have: long paths, long names, bytes that are no UTF-8,
-    // a trailing blank, text that looks like the record files' own markers.
+    // Names a person may have: long paths, long names, letters beyond one code
+    // page and beyond 16 bits; on Linux also bytes that are no UTF-8, a trailing
+    // blank and text that looks like the record files' own markers (none of
+    // which a Windows name can hold).
     const std::string deep = std::string(200, 'd') + "/" + std::string(100, 'e');
-    const std::string names[] = {
+    const std::vector<std::string> names = {
         deep + "/a.txt",
         "x/" + std::string(250, 'n'),
         "x/" + std::string(120, 'w') + "снимок" + std::string(100, 'w') + ".jpg",
+        "x/caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.txt",
+#ifndef _WIN32
         "odd/raw\xFF\xFE name.bin",
         "odd/trailing blank ",
         "odd/*LONG*0",
         "odd/*U8*x",
         "odd/new\nline",
+#endif
         "plain/a.txt",
     };
     std::vector<TCloneRecord> all;
@@ -99,11 +113,11 @@ TEST_F(ListFilesTest, EveryPathComesBackByteForByte) {
     std::int32_t id = 0;
     for (const auto& name : names) {
         for (const char* copy : {"1/", "2/"}) {
-            std::string path = sandbox.writeFile(copy + name, "same").string();
+            std::string path = write(copy + name, "same");
             all.push_back({path, "4", "t", "d", 0, 1, id / 2, id + 1, ""});
             ++id;
         }
-        allNodes.push_back({fs::path(name).filename().string(), all[all.size() - 2].FileName, "1 KB", 0,
+        allNodes.push_back({name.substr(name.rfind('/') + 1), all[all.size() - 2].FileName, "1 KB", 0,
                             "(1 KB in 2 files.)"});
     }
     const fs::path list = sandbox.work() / "out" / "LIST.CLN";

@@ -20,35 +20,39 @@ namespace {
 namespace fs = std::filesystem;
 using junk::System;
 
-// A user's Windows folders below the sandbox.
+fs::path at(const std::string& utf8) {
+    return platform::pathFromUtf8(utf8);
+}
+
+// A user's Windows folders below the sandbox. The user's name is beyond one code
+// page and beyond 16 bits, as a profile folder's name may be.
 struct WindowsHome {
     explicit WindowsHome(orvtest::Sandbox& box) : root(box.root() / "C") {
         auto& w = places.windows;
         auto dir = [&](const fs::path& p) {
             fs::create_directories(p);
-            return p.string();
+            return platform::utf8Of(p);
         };
-        w.profile = dir(root / "Users" / "ann");
-        w.appData = dir(root / "Users" / "ann" / "AppData" / "Roaming");
-        w.localAppData = dir(root / "Users" / "ann" / "AppData" / "Local");
-        w.recent = dir(root / "Users" / "ann" / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Recent");
+        const fs::path user = root / "Users" / u8"Zo\u00eb \u65e5\u672c \U0001F600";
+        w.profile = dir(user);
+        w.appData = dir(user / "AppData" / "Roaming");
+        w.localAppData = dir(user / "AppData" / "Local");
+        w.recent = dir(user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Recent");
         w.windows = dir(root / "Windows");
         w.commonAppData = dir(root / "ProgramData");
-        w.temp = dir(root / "Users" / "ann" / "AppData" / "Local" / "Temp");
-        w.history = dir(root / "Users" / "ann" / "AppData" / "Local" / "Microsoft" / "Windows" / "History");
-        w.cookies =
-            dir(root / "Users" / "ann" / "AppData" / "Local" / "Microsoft" / "Windows" / "INetCookies");
-        w.internetCache =
-            dir(root / "Users" / "ann" / "AppData" / "Local" / "Microsoft" / "Windows" / "INetCache");
+        w.temp = dir(user / "AppData" / "Local" / "Temp");
+        w.history = dir(user / "AppData" / "Local" / "Microsoft" / "Windows" / "History");
+        w.cookies = dir(user / "AppData" / "Local" / "Microsoft" / "Windows" / "INetCookies");
+        w.internetCache = dir(user / "AppData" / "Local" / "Microsoft" / "Windows" / "INetCache");
         w.commonFiles = dir(root / "Program Files" / "Common Files");
     }
     static std::string put(const fs::path& path, const std::string& content = "x") {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << content;
-        return path.string();
+        return platform::utf8Of(path);
     }
-    fs::path local() const { return places.windows.localAppData; }
-    fs::path roaming() const { return places.windows.appData; }
+    fs::path local() const { return at(places.windows.localAppData); }
+    fs::path roaming() const { return at(places.windows.appData); }
 
     fs::path root;
     junk::JunkPlaces places;
@@ -74,7 +78,7 @@ using WindowsRules = orvtest::SandboxTest;
 // says why it stays greyed out. Steps keep the table's order, names and tiles.
 TEST_F(WindowsRules, StepsFollowTheTableAndEveryStepLessBoxSaysSo) {
     WindowsHome h(sandbox);
-    h.places.windows.systemDrive = h.root.string();
+    h.places.windows.systemDrive = platform::utf8Of(h.root);
     const auto steps = junk::windowsJunkSteps(h.places);
     std::set<std::string> boxes;
     for (const auto& s : steps) {
@@ -137,13 +141,13 @@ TEST_F(WindowsRules, StepsFollowTheTableAndEveryStepLessBoxSaysSo) {
 TEST_F(WindowsRules, AScanListsWhatTheMasksNameInTheFoldersTheTableGives) {
     WindowsHome h(sandbox);
     const auto& w = h.places.windows;
-    const std::string recentLink = WindowsHome::put(fs::path(w.recent) / "report.docx.lnk");
-    WindowsHome::put(fs::path(w.recent) / "desktop.ini");
+    const std::string recentLink = WindowsHome::put(at(w.recent) / "report.docx.lnk");
+    WindowsHome::put(at(w.recent) / "desktop.ini");
     const fs::path chrome = h.local() / "Google" / "Chrome" / "User Data" / "Default";
     const std::string cacheNoDot = WindowsHome::put(chrome / "Cache" / "data_0");
     const std::string cacheIndex = WindowsHome::put(chrome / "Cache" / "index.tmp");
     WindowsHome::put(chrome / "Current Session" / "no_dot_here"); // "*.*" only
-    const std::string temp = WindowsHome::put(fs::path(w.temp) / "setup.log");
+    const std::string temp = WindowsHome::put(at(w.temp) / "setup.log");
     WindowsHome::put(h.roaming() / "Mozilla" / "Firefox" / "profiles.ini",
                      "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/abc.default\n");
     const fs::path profile = h.local() / "Mozilla" / "Firefox" / "Profiles" / "abc.default";
@@ -186,12 +190,12 @@ TEST_F(WindowsRules, AFirefoxProfileOutsideItsFolderIsNeverSearched) {
 // The deep scan looks at the system drive for the chosen masks and never in the suite's data.
 TEST_F(WindowsRules, DeepScanSearchesTheSystemDriveButNotTheSuitesData) {
     WindowsHome h(sandbox);
-    h.places.windows.systemDrive = h.root.string();
-    h.places.neverEnter = {(h.root / "ProgramData" / "ORV10").string()};
+    h.places.windows.systemDrive = platform::utf8Of(h.root);
+    h.places.neverEnter = {platform::utf8Of(h.root / "ProgramData" / "ORV10")};
     EXPECT_TRUE(junk::windowsDeepScanSteps(h.places, {}).empty());
     const auto steps = junk::windowsDeepScanSteps(h.places, {"*.bak"});
     ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(steps[0].folders, std::vector<std::string>{h.root.string()});
+    EXPECT_EQ(steps[0].folders, std::vector<std::string>{platform::utf8Of(h.root)});
     EXPECT_EQ(steps[0].masks, std::vector<std::string>{"*.bak"});
     EXPECT_EQ(steps[0].filter.skipFolders, h.places.neverEnter);
 }

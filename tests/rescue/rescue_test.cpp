@@ -154,7 +154,8 @@ TEST_F(RescueTest, RestoreBringsFilesBackWithTheirTimes) {
     fs::remove_all(sandbox.work() / "docs");
 
     Recorder observer;
-    auto result = restoreBackup(archive, "/", observer, true);
+    // No root: the system drive's, which the stored names (without a drive) came from.
+    auto result = restoreBackup(archive, "", observer, true);
     ASSERT_TRUE(result.opened) << result.failure.message;
     EXPECT_EQ(result.count(EntryOutcome::Restored), 2);
     EXPECT_TRUE(result.complete());
@@ -189,7 +190,7 @@ TEST_F(RescueTest, RestoreNeverSilentlyReplacesADifferentFile) {
         fs::remove(sandbox.work() / "a (2).txt");
         Recorder observer;
         observer.answer = c.answer;
-        auto result = restoreBackup(archive, "/", observer, c.unattended);
+        auto result = restoreBackup(archive, "", observer, c.unattended);
         EXPECT_EQ(orvtest::readFile(a), c.inPlace);
         EXPECT_EQ(fs::exists(sandbox.work() / "a (2).txt"), c.besideExists);
         EXPECT_EQ(result.complete(), c.complete);

@@ -96,7 +96,7 @@ TEST_F(RestoreTest, AFolderSwappedWhileTheReplaceQuestionIsOpenIsNotWrittenInto)
             else
                 fs::create_directory(sandbox.work() / "docs");
         };
-        auto result = restoreBackup(archive.string(), "/", observer, false);
+        auto result = restoreBackup(archive.string(), "", observer, false);
         ASSERT_TRUE(result.opened) << result.failure.message;
         EXPECT_EQ(observer.asked, 1) << c.swap;
         auto reports = byName(result);
@@ -128,7 +128,7 @@ TEST_F(RestoreTest, NamesStoredAsRawBytesAreRestoredAsThoseBytes) {
         stored.push_back({storedName(name), data});
     auto archive = pythonZip(stored);
     Answering observer;
-    auto result = restoreBackup(archive.string(), "/", observer, true);
+    auto result = restoreBackup(archive.string(), "", observer, true);
     ASSERT_TRUE(result.opened) << result.failure.message;
     EXPECT_EQ(result.count(EntryOutcome::Restored), 3);
     EXPECT_TRUE(result.complete());
@@ -158,7 +158,7 @@ TEST_F(RestoreTest, AnEntryWhosePlaceCannotBeUsedGoesToAnotherFolder) {
     fs::create_directories(sandbox.work() / "home");
     fs::create_directory_symlink(sandbox.work() / "data/Pictures", sandbox.work() / "home/Pictures");
     Answering observer;
-    auto result = restoreBackup(archive.string(), "/", observer, true);
+    auto result = restoreBackup(archive.string(), "", observer, true);
     ASSERT_TRUE(result.opened) << result.failure.message;
     auto reports = byName(result);
     ASSERT_TRUE(reports.count("p.jpg"));

@@ -1,5 +1,6 @@
 #include "startup_fixture.h"
 
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "startup/startup_removed.h"
 
@@ -231,6 +232,7 @@ TEST_F(Apply, AllUsersStartupEntriesMoveBetweenTheirOwnFolders) {
             << report.results[0].message;
     }
     EXPECT_EQ(summary(list()), std::vector<std::string>{"6 1 *tool.bat"});
+    EXPECT_FALSE(fs::exists(commonDisabled)) << "the sibling made for the change that failed goes again";
 
     entries = list();
     change(entry(entries, "*tool.bat", EntryType::CommonFolder), startup::StateDisabled);
@@ -256,6 +258,34 @@ TEST_F(Apply, AllUsersStartupEntriesMoveBetweenTheirOwnFolders) {
     EXPECT_EQ(orvtest::readFile(commonRemovals / "tool.bat"), "@echo tool");
 }
 #endif
+
+// A file name beyond one code page and beyond 16 bits stays the entry's own through
+// every change: listed, moved, packed, removed with a copy kept, and restored.
+TEST_F(Apply, AFolderEntryNamedBeyondOneCodePageKeepsItsName) {
+    const std::string name = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.bat";
+    const std::string caption = "*" + name;
+    const fs::path file = platform::pathFromUtf8(name);
+    writeIn(autostart(), name, "@echo tool");
+    auto entries = list();
+    EXPECT_EQ(entry(entries, caption, EntryType::UserFolder).path, platform::utf8Of(autostart() / file));
+    change(entry(entries, caption, EntryType::UserFolder), startup::StateDisabled);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(orvtest::readFile(disabledFolder() / file), "@echo tool");
+
+    entries = list();
+    change(entry(entries, caption, EntryType::UserFolder), startup::StatePacked);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_EQ(orvtest::readFile(removals() / file), "@echo tool");
+    restart();
+    entries = list();
+    change(entry(entries, caption, EntryType::UserFolder), startup::StateRemove);
+    EXPECT_EQ(apply(entries).failures(), 0);
+    EXPECT_FALSE(fs::exists(removals() / file));
+
+    platform::Status restored = startup::restoreRemoved(caption, startup::typeDigit(EntryType::UserFolder));
+    ASSERT_TRUE(restored) << restored.failure().message;
+    EXPECT_EQ(orvtest::readFile(removals() / file), "@echo tool");
+}
 
 // Re-enabling a tested entry drops its Removals record.
 TEST_F(Apply, EnablingATestedEntryPrunesItsRecord) {

@@ -1,5 +1,6 @@
 #include "startup_fixture.h"
 
+#include "platform/paths.h"
 #include "platform/session.h"
 
 #include <fstream>
@@ -16,7 +17,7 @@ void change(StartupEntry& e, int state) {
 
 void StartupTest::writeIn(const fs::path& folder, const std::string& name, const std::string& text) {
     fs::create_directories(folder);
-    std::ofstream(folder / name, std::ios::binary) << text;
+    std::ofstream(folder / platform::pathFromUtf8(name), std::ios::binary) << text;
 }
 
 std::string StartupTest::desktop(const std::string& exec, const std::string& extra) {

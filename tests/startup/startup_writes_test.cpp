@@ -85,6 +85,36 @@ TEST_F(Writes, ALinkedEntryWithAReadOnlyTargetCanBeDisabled) {
     ORV_RUN_ISOLATED(how, nullptr, [&] { return disableLinkedEntry(true); });
 }
 
+// A move the system refuses (the entry's folder cannot be written) leaves the entry
+// where it was and takes away the folder made for it (as a normal user: root could move it).
+TEST_F(Writes, AFailedMoveTakesAwayTheFolderMadeForIt) {
+    orvtest::Isolation how;
+    how.asUser = true;
+    how.asUserOwning = {sandbox.root()};
+    ORV_RUN_ISOLATED(how, nullptr, [&] {
+        writeIn(autostart(), "x.sh", "run x");
+        if (::chmod(autostart().c_str(), 0555) != 0) return 100;
+        auto entries = list();
+        auto found = startup::findEntries(entries, "*x.sh", startup::typeDigit(EntryType::UserFolder));
+        if (found.size() != 1 || !startup::disableEntry(entries[found.front()])) return 101;
+        int faults = 0;
+        auto report = apply(entries);
+        if (report.results.size() != 1 || report.results[0].ok) {
+            std::fprintf(stderr, "the move was not reported as failed\n");
+            ++faults;
+        }
+        if (fs::exists(disabledFolder())) {
+            std::fprintf(stderr, "%s is left behind\n", disabledFolder().c_str());
+            ++faults;
+        }
+        if (orvtest::readFile(autostart() / "x.sh") != "run x") {
+            std::fprintf(stderr, "the entry is not where it was\n");
+            ++faults;
+        }
+        return faults;
+    });
+}
+
 // A valid system entry without Exec (started over D-Bus) is disabled or packed
 // through user copies; the system file stays where it is, unchanged.
 TEST_F(Writes, AnExecLessSystemEntryIsNeverMoved) {

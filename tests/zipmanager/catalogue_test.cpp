@@ -3,9 +3,12 @@
 
 #include "components/zip/zip_master.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,13 +168,19 @@ TEST(CatalogueDisplay, SizesAndSections) {
     for (const auto& c : sizes)
         EXPECT_EQ(displaySize(c.stored), c.shown) << c.stored;
 
-    // Folders that differ only in case are two folders on Linux.
-    auto sections =
-        buildSections({{"/d/Zips/b.zip", "", ""}, {"/d/zips/a.zip", "", ""}, {"/d/Zips/c.zip", "", ""}});
+    // Paths as the system writes them (its own separator). Folders are compared
+    // exactly: names that differ only in case are two sections.
+    auto native = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', platform::separator());
+        return path;
+    };
+    auto sections = buildSections({{native("/d/Zips/b.zip"), "", ""},
+                                   {native("/d/zips/a.zip"), "", ""},
+                                   {native("/d/Zips/c.zip"), "", ""}});
     ASSERT_EQ(sections.size(), 2u);
-    EXPECT_EQ(sections[0].folder, "/d/Zips/");
+    EXPECT_EQ(sections[0].folder, native("/d/Zips/"));
     EXPECT_EQ(sections[0].records, (std::vector<std::size_t>{0, 2}));
-    EXPECT_EQ(sections[1].folder, "/d/zips/");
+    EXPECT_EQ(sections[1].folder, native("/d/zips/"));
 }
 
 struct Stopper : CatalogueScanObserver {

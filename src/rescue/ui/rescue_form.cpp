@@ -174,7 +174,7 @@ void TRescue_f::refresh() {
         item->setText(0, q(backup.name));
         item->setText(1, q(ConvertToDisplaySize(static_cast<std::int64_t>(backup.size))));
         item->setText(2, q(platform::formatDate(backup.lastWrite)));
-        item->setData(0, kPathRole, q(backup.path.string()));
+        item->setData(0, kPathRole, q(platform::utf8Of(backup.path)));
         item->setCheckState(0, Qt::Unchecked);
         item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     }
@@ -297,7 +297,7 @@ void TRescue_f::btnRestoreClick() {
         return;
     const QString backup = pathOf(row);
     rescue::RestoreResult result;
-    restoreTo(backup, "/", result);
+    restoreTo(backup, QString(), result); // the system drive, where the stored names came from
     if (!result.opened) {
         host_.dialogs().inform(this, "Information",
                                "The backup could not be read: " + q(result.failure.message),
@@ -315,7 +315,7 @@ void TRescue_f::btnRestoreClick() {
     bool removeBackup = (!deleteAfterRestore || deleteAfterRestore()) && result.complete();
     if (removeBackup) {
         std::error_code error;
-        if (std::filesystem::remove(backup.toStdString(), error)) delete row;
+        if (std::filesystem::remove(platform::pathFromUtf8(backup.toStdString()), error)) delete row;
     }
     // A copy that came back under a new name is not where the person will look for it.
     QStringList renamed;
@@ -358,7 +358,7 @@ void TRescue_f::ShowRestoreFailures(const QString& backup, const rescue::Restore
     for (const auto* e : rows) {
         summary += q(e->target) + " (" + q(e->reason) + ")\n";
         std::error_code error;
-        auto size = std::filesystem::file_size(e->target, error);
+        auto size = std::filesystem::file_size(platform::pathFromUtf8(e->target), error);
         auto* item = new QTreeWidgetItem(form->ListView1);
         item->setText(0, q(e->target));
         item->setText(1, "Restore");

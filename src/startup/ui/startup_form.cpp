@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/failure.h"
+#include "platform/paths.h"
 #include "shell/ui/busy_job.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/job_runner.h"
@@ -553,7 +554,8 @@ void TfrmMain::acEditExecute() {
         }
         // A system entry's edit is a new user file; a user entry keeps its file.
         listAndSelect(edited.systemCopy && edited.path == edited.systemPath
-                          ? (startup::userFolder(startup::StateEnabled) / edited.name).string()
+                          ? platform::utf8Of(startup::userFolder(startup::StateEnabled) /
+                                             platform::pathFromUtf8(edited.name))
                           : edited.path);
     });
     dialog->open();
