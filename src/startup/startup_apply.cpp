@@ -205,9 +205,12 @@ bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& 
             return false;
         }
     } else {
-        platform::Directory folder = openPlace(path.parent_path(), true, true, message);
-        if (!folder) return false;
-        if (platform::Status written = platform::writeFileIn(folder, path.filename().string(), text, mode);
+        auto folder = openPlace(path.parent_path(), true, true);
+        if (!folder) {
+            message = folder.failure().message;
+            return false;
+        }
+        if (platform::Status written = platform::writeFileIn(*folder, path.filename().string(), text, mode);
             !written) {
             message = "Cannot write " + path.string() + ": " + written.failure().message;
             return false;
@@ -224,10 +227,13 @@ bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& 
 bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newName, std::string& message) {
     auto verified = listedFile(e, message);
     if (!verified) return false;
-    platform::Directory place = openPlace(folder, true, true, message);
-    if (!place) return false;
+    auto place = openPlace(folder, true, true);
+    if (!place) {
+        message = place.failure().message;
+        return false;
+    }
     newName = freeName(folder, fs::path(e.path).filename().string());
-    if (platform::Status moved = verified->moveInto(place, newName); !moved) {
+    if (platform::Status moved = verified->moveInto(*place, newName); !moved) {
         message = failureText(moved.failure());
         return false;
     }
@@ -319,13 +325,13 @@ struct Undo {
             std::string why;
             bool ok = false;
             if (it->oldText) {
-                platform::Directory folder = openPlace(it->path.parent_path(), false, true, why);
-                if (folder) {
-                    platform::Status written =
-                        platform::writeFileIn(folder, it->path.filename().string(), *it->oldText, it->mode);
-                    ok = written.ok();
-                    if (!ok) why = written.failure().message;
-                }
+                auto folder = openPlace(it->path.parent_path(), false, true);
+                platform::Status written =
+                    folder
+                        ? platform::writeFileIn(*folder, it->path.filename().string(), *it->oldText, it->mode)
+                        : platform::Status(folder.failure());
+                ok = written.ok();
+                if (!ok) why = written.failure().message;
             } else if (auto made = platform::recordNamedItem(it->path.string())) {
                 auto verified = platform::VerifiedItem::open(*made, platform::Match::SameFile);
                 platform::Status removed = verified ? verified->remove() : verified.failure();

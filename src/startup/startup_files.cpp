@@ -38,8 +38,8 @@ std::optional<unsigned> fileMode(const std::filesystem::path& path) {
     return status->permissions & 07777;
 }
 
-platform::Directory openPlace(const std::filesystem::path& folder, bool create, bool followLast,
-                              std::string& message) {
+platform::Result<platform::Directory> openPlace(const std::filesystem::path& folder, bool create,
+                                                bool followLast) {
     auto parent = platform::Directory::open(folder.parent_path().string(), true);
     platform::Result<platform::Directory> place = parent.ok() ? platform::Failure() : parent.failure();
     if (!parent && create) {
@@ -59,11 +59,11 @@ platform::Directory openPlace(const std::filesystem::path& folder, bool create, 
         else
             place = platform::openFolderChain(*parent, name, create);
     }
-    if (!place) {
-        message = "Cannot open the folder " + folder.string() + ": " + place.failure().message;
-        return {};
-    }
-    return std::move(*place);
+    if (!place)
+        return platform::Failure(place.failure().code,
+                                 "Cannot open the folder " + folder.string() + ": " + place.failure().message,
+                                 folder.string());
+    return place;
 }
 
 std::string failureText(const platform::Failure& failure) {

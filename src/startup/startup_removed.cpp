@@ -30,13 +30,12 @@ fs::path backupFolder() {
 }
 
 // The copies' folder, opened by handle; a link in its place is refused.
-platform::Directory openBackupFolder(bool create, std::string& message) {
+platform::Result<platform::Directory> openBackupFolder(bool create) {
     fs::path folder = backupFolder();
-    if (folder.empty()) {
-        message = "There is no data folder to keep copies in.";
-        return {};
-    }
-    return openPlace(folder, create, false, message);
+    if (folder.empty())
+        return platform::Failure::of(std::errc::no_such_file_or_directory,
+                                     "There is no data folder to keep copies in.");
+    return openPlace(folder, create, false);
 }
 
 bool isPlainName(const std::string& name) {
@@ -139,8 +138,12 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
                   "; it is left alone.";
         return false;
     }
-    platform::Directory copies = openBackupFolder(false, message);
-    if (!copies) return false;
+    auto openedCopies = openBackupFolder(false);
+    if (!openedCopies) {
+        message = openedCopies.failure().message;
+        return false;
+    }
+    platform::Directory& copies = *openedCopies;
     auto text = readCopy(copies, copyName, message);
     if (!text) return false;
     std::string original = fs::path(r.original).filename().string();
@@ -149,10 +152,13 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
         return false;
     }
     fs::path folder = entryFolder(r.type, r.state);
-    platform::Directory place = openPlace(folder, true, true, message);
-    if (!place) return false;
+    auto place = openPlace(folder, true, true);
+    if (!place) {
+        message = place.failure().message;
+        return false;
+    }
     std::string name = freeName(folder, original);
-    if (platform::Status written = platform::writeFileIn(place, name, *text, r.mode); !written) {
+    if (platform::Status written = platform::writeFileIn(*place, name, *text, r.mode); !written) {
         message = "Cannot write " + (folder / name).string() + ": " + written.failure().message;
         return false;
     }
@@ -187,14 +193,13 @@ platform::Result<std::string> recordRemoval(const StartupEntry& e) {
             return platform::Failure({}, "Cannot read " + e.path + " to keep a copy, so it was not removed.",
                                      e.path);
         mode = *permissions & 0777;
-        std::string message;
-        platform::Directory copies = openBackupFolder(true, message);
-        if (!copies) return platform::Failure({}, message, backupFolder().string());
+        auto copies = openBackupFolder(true);
+        if (!copies) return platform::Failure({}, copies.failure().message, backupFolder().string());
         fs::path folder = backupFolder();
         std::string name = freeName(folder, std::to_string(n) + " " + fs::path(e.path).filename().string());
         backup = (folder / name).string();
         // The copy is ours and private; the entry's own mode is recorded for the restore.
-        if (platform::Status written = platform::writeFileIn(copies, name, *text, kPrivateMode); !written)
+        if (platform::Status written = platform::writeFileIn(*copies, name, *text, kPrivateMode); !written)
             return platform::Failure(written.failure().code,
                                      "Cannot keep a copy in " + backup + ": " + written.failure().message,
                                      backup);
@@ -219,9 +224,8 @@ platform::Result<std::string> recordRemoval(const StartupEntry& e) {
     if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
     if (platform::Status saved = records.save(); !saved) {
         if (!backup.empty()) {
-            std::string why;
-            if (auto copies = openBackupFolder(false, why))
-                (void)copies.removeFile(fs::path(backup).filename().string());
+            if (auto copies = openBackupFolder(false))
+                (void)copies->removeFile(fs::path(backup).filename().string());
         }
         return saved.failure();
     }
@@ -234,9 +238,9 @@ void forgetRemoval(const std::string& section) {
     if (!error.empty()) return;
     for (const RemovedRecord& r : removedRecords()) {
         if (r.section != section) continue;
-        std::string copyName = backupName(r.backup), why;
+        std::string copyName = backupName(r.backup);
         if (!copyName.empty())
-            if (auto copies = openBackupFolder(false, why)) (void)copies.removeFile(copyName);
+            if (auto copies = openBackupFolder(false)) (void)copies->removeFile(copyName);
     }
     records.eraseSection(section);
     if (platform::Status saved = records.save(); !saved)

@@ -50,13 +50,12 @@ platform::Status StartupSettings::save() const {
         return platform::Failure::of(std::errc::io_error, "The settings file " + path_.string() +
                                                               " could not be read, so it is not replaced.");
     // Profiles and records of removed entries (with their commands) are the user's own: 0600.
-    std::string message;
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
-    platform::Directory folder = openPlace(path_.parent_path(), true, true, message);
-    if (!folder) return platform::Failure(ec, message);
+    auto folder = openPlace(path_.parent_path(), true, true);
+    if (!folder) return platform::Failure(ec, folder.failure().message);
     if (platform::Status written =
-            platform::writeFileIn(folder, path_.filename().string(), doc_.serialize(), kPrivateMode);
+            platform::writeFileIn(*folder, path_.filename().string(), doc_.serialize(), kPrivateMode);
         !written)
         return platform::Failure(written.failure().code,
                                  "Cannot write " + path_.string() + ": " + written.failure().message);
