@@ -160,8 +160,8 @@ int runDuplicates(const bench::Args& args) {
     double ours = bench::timeIt([&] { result = duplicates::scanForDuplicates(settings, quiet, work); });
     const double mib = bench::peakMemoryMiB(); // the scan's peak, with the result it holds
 
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "scan failed: %s\n", result.error.c_str());
+    if (!result.status) {
+        std::fprintf(stderr, "scan failed: %s\n", result.status.failure().message.c_str());
         return 1;
     }
     for (const auto& note : result.notes)

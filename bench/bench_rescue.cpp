@@ -84,7 +84,8 @@ int runRescue(const bench::Args& args) {
     double ours = bench::timeIt([&] {
         auto space = rescue::CheckRescueDiskSpace(folder, 10000, incoming);
         if (space.diskShort) {
-            result.error = "the disk of the Rescue folder has too little free space";
+            result.status = platform::Failure::of(std::errc::no_space_on_device,
+                                                  "the disk of the Rescue folder has too little free space");
             return;
         }
         request.archiveTarget = (folder / rescue::backupBaseName(std::chrono::system_clock::now())).string();
@@ -92,8 +93,8 @@ int runRescue(const bench::Args& args) {
         disposal::DisposalObserver observer;
         result = disposal::dispose(request, observer);
     });
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "rescue failed: %s\n", result.error.c_str());
+    if (!result.status) {
+        std::fprintf(stderr, "rescue failed: %s\n", result.status.failure().message.c_str());
         return 1;
     }
     for (const auto& f : result.files)

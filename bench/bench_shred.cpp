@@ -76,12 +76,11 @@ int run(const bench::Args& args) {
     std::vector<Ready> ready;
     shredder::CaveatCache cache;
     for (const auto& file : files) {
-        std::string why;
-        auto item = shredder::recordFile(file, why);
+        auto item = shredder::recordFile(file);
         auto check = item ? shredder::checkFile(*item, &cache) : shredder::FileCheck{};
-        if (!item && !why.empty()) {
+        if (!item && item.failure().code != std::errc::no_such_file_or_directory) {
             check.verdict = shredder::FileCheck::Verdict::Refused;
-            check.reason = why;
+            check.reason = item.failure().message;
         }
         if (check.verdict == shredder::FileCheck::Verdict::Missing) {
             std::printf("refused: \"%s\" does not exist\n", file.c_str());

@@ -167,8 +167,8 @@ int runWindowDuplicates(const bench::Args& args) {
     bench::printFigure("longest gap", window.gap,
                        "between two turns of the window's event loop (repaints), ending " +
                            seconds(window.gapAt) + " s in, " + seconds(window.gapCpu) + " s of CPU in it");
-    if (!engineResult.error.empty())
-        std::fprintf(stderr, "the engine failed: %s\n", engineResult.error.c_str());
+    if (!engineResult.status)
+        std::fprintf(stderr, "the engine failed: %s\n", engineResult.status.failure().message.c_str());
     return window.rows == engineResult.clones.size() && window.said == duplicates::kStatusDone ? 0 : 1;
 }
 

@@ -15,8 +15,8 @@ int zipCatalogueCommand(const std::string& dir, const std::string& out) {
         scan = zipmanager::ScanForArchives(folder, true);
         written = zipmanager::writeCatalogue(out, scan.records, folder);
     });
-    if (!scan.rootError.empty()) {
-        std::fprintf(stderr, "%s\n", scan.rootError.c_str());
+    if (!scan.status) {
+        std::fprintf(stderr, "%s\n", scan.status.failure().message.c_str());
         return 1;
     }
     if (!written) {

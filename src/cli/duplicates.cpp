@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace cli {
 
@@ -34,11 +35,12 @@ bool isBelow(const std::string& path, const std::string& folder) {
            (path[folder.size()] == '/' || folder.empty() || folder.back() == '/');
 }
 
-bool parseSize(const std::string& text, std::uint64_t& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+std::optional<std::uint64_t> parseSize(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     errno = 0;
-    value = std::strtoull(text.c_str(), nullptr, 10);
-    return errno == 0;
+    std::uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0) return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -62,10 +64,11 @@ int duplicatesCommand(const Args& args) {
     } else {
         return usageError(name, "--content takes md5, bytes or none, not \"" + content + "\"");
     }
-    std::uint64_t minSize = 1;
-    if (p.values.count("--min-size") && !parseSize(p.value("--min-size"), minSize))
+    std::optional<std::uint64_t> minSize = 1;
+    if (p.values.count("--min-size")) minSize = parseSize(p.value("--min-size"));
+    if (!minSize)
         return usageError(name, "--min-size takes a number of bytes, not \"" + p.value("--min-size") + "\"");
-    settings.minSize = minSize;
+    settings.minSize = *minSize;
 
     std::vector<std::string> folders = p.words;
     std::string reference;
@@ -88,8 +91,8 @@ int duplicatesCommand(const Args& args) {
     ScanProgress observer;
     duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(settings, observer);
     observer.progress.clear();
-    if (!result.error.empty()) {
-        say("verlane-cli duplicates: the scan failed: " + result.error);
+    if (!result.status) {
+        say("verlane-cli duplicates: the scan failed: " + result.status.failure().message);
         return Failed;
     }
 

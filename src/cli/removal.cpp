@@ -48,11 +48,12 @@ int shredCommand(const Args& args) {
     Kept failed;
     shredder::CaveatCache cache;
     for (const std::string& file : p.words) {
-        std::string why;
-        auto item = shredder::recordFile(file, why);
+        auto item = shredder::recordFile(file);
         shredder::FileCheck check = item ? shredder::checkFile(*item, &cache) : shredder::FileCheck{};
-        if (!item)
-            failed.emplace_back(file, why.empty() ? "\"" + file + "\" does not exist" : why);
+        if (!item && item.failure().code == std::errc::no_such_file_or_directory)
+            failed.emplace_back(file, "\"" + file + "\" does not exist");
+        else if (!item)
+            failed.emplace_back(file, item.failure().message);
         else if (check.verdict == shredder::FileCheck::Verdict::Missing)
             failed.emplace_back(file, "\"" + file + "\" does not exist");
         else if (check.verdict == shredder::FileCheck::Verdict::Refused)

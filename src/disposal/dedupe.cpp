@@ -87,10 +87,9 @@ private:
             report.reason = kInArchiveReason;
             return;
         }
-        std::string why;
-        auto item = memberItem(m, why);
+        auto item = memberItem(m);
         if (!item) {
-            report.reason = why;
+            report.reason = item.failure().message;
             return;
         }
         if (item->kind != platform::FileKind::Regular) {
@@ -109,8 +108,7 @@ private:
         auto stay = staying_.find(m.group);
         for (const Member* other : stay == staying_.end() ? none : stay->second) {
             if (other->inArchive) continue;
-            std::string ignored;
-            auto kept = memberItem(*other, ignored);
+            auto kept = memberItem(*other);
             if (!kept || kept->kind != platform::FileKind::Regular || kept->size != item->size) continue;
             if (kept->identity == item->identity) {
                 report.reason = "it already shares its file with " + other->path;
@@ -121,7 +119,7 @@ private:
                 continue;
             }
             partner = other;
-            partnerItem = std::move(kept);
+            partnerItem = std::move(*kept);
             break;
         }
         if (!partner) {

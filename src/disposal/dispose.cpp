@@ -63,14 +63,13 @@ bool sameFileContents(const platform::ItemIdentity& a, const platform::ItemIdent
     }
 }
 
-std::optional<platform::ItemIdentity> memberItem(const Member& m, std::string& why) {
-    if (m.scanned) return m.scanned;
+platform::Result<platform::ItemIdentity> memberItem(const Member& m) {
+    if (m.scanned) return *m.scanned;
     auto item = platform::recordNamedItem(m.path);
-    if (!item) {
-        why = "it cannot be examined: " + item.failure().message;
-        return std::nullopt;
-    }
-    return std::move(*item);
+    if (!item)
+        return platform::Failure(item.failure().code, "it cannot be examined: " + item.failure().message,
+                                 m.path);
+    return item;
 }
 
 namespace {
@@ -130,12 +129,11 @@ private:
     // Why the file may not go, or "" when it may.
     std::string admit(Candidate& c) {
         if (c.member->inArchive) return kInArchiveReason;
-        std::string why;
-        auto item = memberItem(*c.member, why);
-        if (!item) return why;
+        auto item = memberItem(*c.member);
+        if (!item) return item.failure().message;
         if (item->kind != platform::FileKind::Regular) return "it is not a plain file";
         if (item->size != c.member->recordSize) return "it changed since the scan (its size differs)";
-        if (why = stillThere(*item); !why.empty()) return why;
+        if (std::string why = stillThere(*item); !why.empty()) return why;
         c.item = std::move(*item);
         if (allowedToLoseAll(c.member->group)) return {};
         static const std::vector<const Member*> none;
@@ -143,8 +141,7 @@ private:
         for (const Member* staying : stay == unmarked_.end() ? none : stay->second) {
             const Member& other = *staying;
             if (other.inArchive) continue;
-            std::string ignored;
-            auto kept = memberItem(other, ignored);
+            auto kept = memberItem(other);
             if (!kept || kept->kind != platform::FileKind::Regular || kept->identity == c.item.identity ||
                 kept->size != c.item.size || !stillThere(*kept).empty())
                 continue;
@@ -165,7 +162,7 @@ private:
         rescue::NewArchiveResult written =
             rescue::writeNewArchive(paths, request_.archiveTarget, request_.archiveMode, &observer_);
         if (!written.ok) {
-            result_.error = written.failure.message;
+            result_.status = written.failure;
             result_.cancelled = written.cancelled;
             for (auto& c : candidates_)
                 c.report->reason = "not zipped: " + written.failure.message;

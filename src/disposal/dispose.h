@@ -72,7 +72,7 @@ struct FileReport {
 };
 
 struct DisposalResult {
-    std::string error;             // the archive could not be written: nothing was removed
+    platform::Status status;       // fails when the archive could not be written: nothing was removed then
     bool cancelled = false;        // stopped by the observer; files not reached stay
     std::string archivePath;       // the archive written, when one was
     std::vector<FileReport> files; // one per marked file, in the order given
@@ -89,9 +89,9 @@ public:
     }
 };
 
-// The member's record: the scan's, or (a loaded list) the file as it is now; nullopt
-// with the reason in why when it cannot be examined.
-std::optional<platform::ItemIdentity> memberItem(const Member& m, std::string& why);
+// The member's record: the scan's, or (a loaded list) the file as it is now; a
+// failure whose message is the reason, a clause, when it cannot be examined.
+platform::Result<platform::ItemIdentity> memberItem(const Member& m);
 
 // The groups in which every member is marked (losing every copy), ascending.
 std::vector<int> wholeGroupsMarked(const std::vector<Member>& members);

@@ -1,6 +1,7 @@
 #include "duplicates/archive_entries.h"
 
 #include "components/crc/crc32.h"
+#include "components/zip/zip_failure.h"
 #include "components/zip/zip_master.h"
 #include "platform/crypto.h"
 #include "platform/file.h"
@@ -87,55 +88,43 @@ struct EntryReader::Impl {
 EntryReader::EntryReader() : impl_(std::make_unique<Impl>()) {}
 EntryReader::~EntryReader() = default;
 
-std::optional<Md5Digest> EntryReader::md5(const std::string& archive, const ArchiveEntry& entry,
-                                          const CancelCheck& cancelled, std::string& why) {
+platform::Result<Md5Digest> EntryReader::md5(const std::string& archive, const ArchiveEntry& entry,
+                                             const CancelCheck& cancelled) {
     impl_->relay.cancelled = &cancelled;
-    if (zip::Error e = impl_->open(archive)) {
-        why = e.message;
-        return std::nullopt;
-    }
+    if (zip::Error e = impl_->open(archive)) return zip::toFailure(e, archive);
+    const auto unavailable =
+        platform::Failure::of(std::errc::function_not_supported, "MD5 is not available.");
     platform::crypto::Md5 md5;
-    if (!md5.valid()) {
-        why = "MD5 is not available.";
-        return std::nullopt;
-    }
+    if (!md5.valid()) return unavailable;
     zip::Error e = impl_->zip.ReadEntry(entry.index, [&](const char* data, std::size_t n) {
         bytesRead_ += n;
         return md5.update(data, n);
     });
-    if (e) {
-        why = e.message;
-        return std::nullopt;
-    }
+    if (e) return zip::toFailure(e, archive);
     auto digest = md5.finish();
-    if (!digest) why = "MD5 is not available.";
-    return digest;
+    if (!digest) return unavailable;
+    return *digest;
 }
 
-ContentResult EntryReader::compareWithFile(const std::string& archive, const ArchiveEntry& entry,
-                                           const std::string& path, const CancelCheck& cancelled,
-                                           std::string& why) {
+platform::Result<ContentResult> EntryReader::compareWithFile(const std::string& archive,
+                                                             const ArchiveEntry& entry,
+                                                             const std::string& path,
+                                                             const CancelCheck& cancelled) {
     impl_->relay.cancelled = &cancelled;
-    if (zip::Error e = impl_->open(archive)) {
-        why = e.message;
-        return ContentResult::Unreadable;
-    }
+    if (zip::Error e = impl_->open(archive)) return zip::toFailure(e, archive);
     auto opened = platform::File::open(path, platform::OpenMode::Read);
-    if (!opened) {
-        why = opened.failure().message;
-        return ContentResult::Unreadable;
-    }
+    if (!opened) return opened.failure();
     platform::File& file = *opened;
     std::uint64_t offset = 0;
-    bool different = false, fileFailed = false;
+    bool different = false;
+    std::optional<platform::Failure> fileFailed;
     zip::Error e = impl_->zip.ReadEntry(entry.index, [&](const char* data, std::size_t n) {
         bytesRead_ += n;
         while (n > 0) {
             std::size_t piece = std::min(n, impl_->buffer.size());
             auto got = file.readAt(offset, impl_->buffer.data(), piece);
             if (!got) {
-                why = got.failure().message;
-                fileFailed = true;
+                fileFailed = got.failure();
                 return false;
             }
             if (*got != piece || std::memcmp(impl_->buffer.data(), data, piece) != 0) {
@@ -149,19 +138,13 @@ ContentResult EntryReader::compareWithFile(const std::string& archive, const Arc
         return true;
     });
     if (different) return ContentResult::Different;
-    if (fileFailed) return ContentResult::Unreadable;
+    if (fileFailed) return *fileFailed;
     if (e.code == zip::ErrorCode::Cancelled) return ContentResult::Cancelled;
-    if (e) {
-        why = e.message;
-        return ContentResult::Unreadable;
-    }
+    if (e) return zip::toFailure(e, archive);
     // The file must end where the entry does.
     unsigned char extra;
     auto more = file.readAt(offset, &extra, 1);
-    if (!more) {
-        why = more.failure().message;
-        return ContentResult::Unreadable;
-    }
+    if (!more) return more.failure();
     return *more == 0 ? ContentResult::Equal : ContentResult::Different;
 }
 

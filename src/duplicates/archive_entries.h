@@ -4,6 +4,7 @@
 // and read back streaming when their contents must be compared. Nothing here
 // ever writes to an archive or extracts to disk.
 #include "duplicates/content.h"
+#include "platform/failure.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,12 +54,13 @@ public:
     EntryReader();
     ~EntryReader();
 
-    // The MD5 of the entry's data, or the reason it cannot be read in why.
-    std::optional<Md5Digest> md5(const std::string& archive, const ArchiveEntry& entry,
-                                 const CancelCheck& cancelled, std::string& why);
-    // Equal when the entry holds exactly the bytes of the regular file at path.
-    ContentResult compareWithFile(const std::string& archive, const ArchiveEntry& entry,
-                                  const std::string& path, const CancelCheck& cancelled, std::string& why);
+    // The MD5 of the entry's data, or why it cannot be read.
+    platform::Result<Md5Digest> md5(const std::string& archive, const ArchiveEntry& entry,
+                                    const CancelCheck& cancelled);
+    // Equal when the entry holds exactly the bytes of the regular file at path;
+    // what cannot be read comes back as the failure, never as Unreadable.
+    platform::Result<ContentResult> compareWithFile(const std::string& archive, const ArchiveEntry& entry,
+                                                    const std::string& path, const CancelCheck& cancelled);
     std::uint64_t bytesRead() const { return bytesRead_; }
 
 private:

@@ -592,20 +592,20 @@ private:
             if (sameCrc.empty()) continue;
             ++result_.counts.archiveEntriesRead;
             const std::string& archive = archives_[e.archive];
-            std::string why;
-            auto digest = reader.md5(archive, e, cancel, why);
+            auto digest = reader.md5(archive, e, cancel);
             if (!digest) {
                 if (cancel_) return false;
-                result_.notes.push_back(archiveRowPath(archive, e.storedName) + " could not be read: " + why);
+                result_.notes.push_back(archiveRowPath(archive, e.storedName) +
+                                        " could not be read: " + digest.failure().message);
                 continue;
             }
             for (auto i : sameCrc) {
                 if (sums[i]->md5 != *digest) continue;
                 const std::uint32_t f = files[i];
                 if (settings_.compare == ContentCompare::ByteToByte) {
-                    ContentResult same = reader.compareWithFile(archive, e, found_[f].path, cancel, why);
-                    if (same == ContentResult::Cancelled) return false;
-                    if (same != ContentResult::Equal) continue;
+                    auto same = reader.compareWithFile(archive, e, found_[f].path, cancel);
+                    if (same && *same == ContentResult::Cancelled) return false;
+                    if (!same || *same != ContentResult::Equal) continue;
                 }
                 attached_[f].push_back(n);
                 break;
@@ -1053,11 +1053,11 @@ DuplicateScanResult scanForDuplicates(const DuplicateScanSettings& settings, Dup
         return Scan(settings, observer, workFolder).run();
     } catch (const std::exception& e) {
         DuplicateScanResult failed;
-        failed.error = e.what();
+        failed.status = platform::Failure({}, e.what());
         return failed;
     } catch (...) {
         DuplicateScanResult failed;
-        failed.error = "unknown error";
+        failed.status = platform::Failure({}, "unknown error");
         return failed;
     }
 }

@@ -67,8 +67,8 @@ struct ScanCounts {
 };
 
 struct DuplicateScanResult {
-    bool cancelled = false;           // then both lists are empty
-    std::string error;                // why the scan failed (then both lists are empty), or empty
+    bool cancelled = false;  // then both lists are empty
+    platform::Status status; // fails with the reason when the scan failed (then both lists are empty)
     std::vector<TCloneRecord> clones; // the duplicate result list, in group order
     std::vector<TNodeRecord> nodes;   // the navigator list, one record per file name
     std::vector<std::string> types;   // type filter entries, in the order first met
@@ -79,7 +79,7 @@ struct DuplicateScanResult {
 
 // Runs a scan. workFolder receives "clist.cln" and "clistN.cln" (default: the
 // data folder's Temp); failing to write them does not fail the scan. Never
-// throws: a failure (out of memory, a reader's error) comes back in error.
+// throws: a failure (out of memory, a reader's error) comes back in status.
 DuplicateScanResult scanForDuplicates(const DuplicateScanSettings& settings, DuplicateScanObserver& observer,
                                       const std::filesystem::path& workFolder = {});
 

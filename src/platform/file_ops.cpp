@@ -1,9 +1,14 @@
 #include "platform/file_ops.h"
 
 #include "platform/file_info.h"
+#include "platform/file_ops_backend.h"
+#include "platform/folder_reader.h"
+#include "platform/known_folders.h"
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -68,6 +73,27 @@ FileOpResult shellDelete(const std::vector<std::string>& paths, const DeleteFlag
     }
     result.succeeded = !result.aborted && result.failures.empty() && result.handledCount == result.itemCount;
     return result;
+}
+
+const char* backend::protectedFolderReason(const std::string& item) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(pathFromUtf8(item), ec);
+    if (ec) return nullptr;
+    if (real == real.root_path()) return "is the root folder and is never deleted";
+    const std::pair<KnownFolder, const char*> kept[] = {
+        {KnownFolder::Profile, "is or holds the home folder and is never deleted"},
+        {KnownFolder::DataRoot, "is or holds the program's data folder and is never deleted"},
+    };
+    for (const auto& [which, reason] : kept) {
+        fs::path folder = fs::weakly_canonical(knownFolder(which), ec);
+        if (ec || folder.empty()) continue;
+        auto [end, inner] = std::mismatch(
+            real.begin(), real.end(), folder.begin(), folder.end(),
+            [](const fs::path& a, const fs::path& b) { return samePathText(utf8Of(a), utf8Of(b)); });
+        if (end == real.end()) return reason;
+    }
+    return nullptr;
 }
 
 } // namespace platform

@@ -98,11 +98,11 @@ std::optional<Opened> openTarget(const platform::ItemIdentity& item,
 // Records path now; when expected is set, the file must be that one.
 std::optional<Opened> openTarget(const std::string& path,
                                  const std::optional<platform::FileIdentity>& expected, ShredResult& result) {
-    std::string why;
-    auto recorded = recordFile(path, why);
+    auto recorded = recordFile(path);
     if (!recorded) {
-        result.outcome = why.empty() ? Outcome::Vanished : Outcome::Refused;
-        result.message = why.empty() ? inQuotes(path) + " is no longer there." : why;
+        const bool gone = recorded.failure().code == std::errc::no_such_file_or_directory;
+        result.outcome = gone ? Outcome::Vanished : Outcome::Refused;
+        result.message = gone ? inQuotes(path) + " is no longer there." : recorded.failure().message;
         return std::nullopt;
     }
     if (expected && recorded->identity != *expected) {
@@ -277,17 +277,17 @@ std::string refusalFor(platform::FileKind kind, const std::string& path) {
     return inQuotes(path) + " is not a regular file.";
 }
 
-std::optional<platform::ItemIdentity> recordFile(const std::string& path, std::string& why) {
-    why.clear();
+platform::Result<platform::ItemIdentity> recordFile(const std::string& path) {
     auto item = platform::recordNamedItem(path);
-    if (!item) {
-        if (!isGone(item.failure()))
-            why = inQuotes(path) + " cannot be examined: " + errorText(item.failure());
-        return std::nullopt;
-    }
-    why = refusalFor(item->kind, path);
-    if (!why.empty()) return std::nullopt;
-    return std::move(*item);
+    if (!item && isGone(item.failure()))
+        return platform::Failure(std::make_error_code(std::errc::no_such_file_or_directory),
+                                 inQuotes(path) + " does not exist.", path);
+    if (!item)
+        return platform::Failure(item.failure().code,
+                                 inQuotes(path) + " cannot be examined: " + errorText(item.failure()), path);
+    if (std::string why = refusalFor(item->kind, path); !why.empty())
+        return platform::Failure(std::make_error_code(std::errc::invalid_argument), why, path);
+    return item;
 }
 
 namespace {

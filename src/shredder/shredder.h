@@ -42,9 +42,10 @@ using CaveatCache = std::map<std::uint64_t, std::vector<std::string>>;
 // Why an entry of this kind is never shredded, a sentence naming path; empty for a plain file.
 std::string refusalFor(platform::FileKind kind, const std::string& path);
 
-// Records a file the person named, as the list keeps it; nullopt with why (a
-// sentence naming the file) when it is missing or must never be shredded.
-std::optional<platform::ItemIdentity> recordFile(const std::string& path, std::string& why);
+// Records a file the person named, as the list keeps it; a failure whose message
+// is a sentence naming the file when it cannot be examined or must never be
+// shredded. A missing file fails with std::errc::no_such_file_or_directory.
+platform::Result<platform::ItemIdentity> recordFile(const std::string& path);
 
 // Looks at a recorded file without changing it (it is opened for writing and closed again).
 FileCheck checkFile(const platform::ItemIdentity& item, CaveatCache* cache = nullptr);

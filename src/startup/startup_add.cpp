@@ -73,8 +73,12 @@ bool nameTaken(const std::string& fileName) {
 // Writes text as a new file name in folder: never over an existing file or link.
 bool writeNewFile(const fs::path& folder, const std::string& name, const std::string& text, unsigned mode,
                   std::string& message) {
-    platform::Directory place = openPlace(folder, true, true, message);
-    if (!place) return false;
+    auto opened = openPlace(folder, true, true);
+    if (!opened) {
+        message = opened.failure().message;
+        return false;
+    }
+    platform::Directory& place = *opened;
     std::string temporary;
     auto file = place.createTemporary(".verlane-new-", temporary, mode);
     platform::Status done = file ? file->write(text) : file.failure();

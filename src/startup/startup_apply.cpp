@@ -205,10 +205,13 @@ bool writeEntry(const StartupEntry& e, const fs::path& path, const std::string& 
             return false;
         }
     } else {
-        platform::Directory folder = openPlace(path.parent_path(), true, true, message);
-        if (!folder) return false;
+        auto folder = openPlace(path.parent_path(), true, true);
+        if (!folder) {
+            message = folder.failure().message;
+            return false;
+        }
         if (platform::Status written =
-                platform::writeFileIn(folder, platform::utf8Of(path.filename()), text, mode);
+                platform::writeFileIn(*folder, platform::utf8Of(path.filename()), text, mode);
             !written) {
             message = "Cannot write " + platform::utf8Of(path) + ": " + written.failure().message;
             return false;
@@ -235,12 +238,15 @@ bool moveEntry(const StartupEntry& e, const fs::path& folder, std::string& newNa
     auto verified = listedFile(e, message);
     if (!verified) return false;
     const bool made = !entryExists(folder);
-    platform::Directory place = openPlace(folder, true, true, message);
-    if (!place) return false;
+    auto place = openPlace(folder, true, true);
+    if (!place) {
+        message = place.failure().message;
+        return false;
+    }
     newName = freeName(folder, platform::utf8Of(platform::pathFromUtf8(e.path).filename()));
-    if (platform::Status moved = verified->moveInto(place, newName); !moved) {
+    if (platform::Status moved = verified->moveInto(*place, newName); !moved) {
         message = failureText(moved.failure());
-        place = {}; // Windows removes no folder that is still open
+        *place = {}; // Windows removes no folder that is still open
         if (made) removeIfEmpty(folder);
         return false;
     }
@@ -331,13 +337,13 @@ struct Undo {
             std::string why;
             bool ok = false;
             if (it->oldText) {
-                platform::Directory folder = openPlace(it->path.parent_path(), false, true, why);
-                if (folder) {
-                    platform::Status written = platform::writeFileIn(
-                        folder, platform::utf8Of(it->path.filename()), *it->oldText, it->mode);
-                    ok = written.ok();
-                    if (!ok) why = written.failure().message;
-                }
+                auto folder = openPlace(it->path.parent_path(), false, true);
+                platform::Status written =
+                    folder ? platform::writeFileIn(*folder, platform::utf8Of(it->path.filename()),
+                                                   *it->oldText, it->mode)
+                           : platform::Status(folder.failure());
+                ok = written.ok();
+                if (!ok) why = written.failure().message;
             } else if (auto made = platform::recordNamedItem(platform::utf8Of(it->path))) {
                 auto verified = platform::VerifiedItem::open(*made, platform::Match::SameFile);
                 platform::Status removed = verified ? verified->remove() : verified.failure();

@@ -38,8 +38,8 @@ std::optional<unsigned> fileMode(const std::filesystem::path& path) {
     return status->permissions & 07777;
 }
 
-platform::Directory openPlace(const std::filesystem::path& folder, bool create, bool followLast,
-                              std::string& message) {
+platform::Result<platform::Directory> openPlace(const std::filesystem::path& folder, bool create,
+                                                bool followLast) {
     auto parent = platform::Directory::open(platform::utf8Of(folder.parent_path()), true);
     platform::Result<platform::Directory> place = parent.ok() ? platform::Failure() : parent.failure();
     if (!parent && create) {
@@ -60,11 +60,12 @@ platform::Directory openPlace(const std::filesystem::path& folder, bool create, 
         else
             place = platform::openFolderChain(*parent, name, create);
     }
-    if (!place) {
-        message = "Cannot open the folder " + platform::utf8Of(folder) + ": " + place.failure().message;
-        return {};
-    }
-    return std::move(*place);
+    if (!place)
+        return platform::Failure(place.failure().code,
+                                 "Cannot open the folder " + platform::utf8Of(folder) + ": " +
+                                     place.failure().message,
+                                 platform::utf8Of(folder));
+    return place;
 }
 
 std::string failureText(const platform::Failure& failure) {

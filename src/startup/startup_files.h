@@ -32,8 +32,9 @@ std::optional<unsigned> fileMode(const std::filesystem::path& path);
 // Opens a folder, making it (0700) when create and it is missing. followLast:
 // the folder itself may be a link (a place the user set up, such as his config
 // folder); otherwise a link there is refused. The folders above it are taken as they are.
-platform::Directory openPlace(const std::filesystem::path& folder, bool create, bool followLast,
-                              std::string& message);
+// A failure's message is a sentence naming the folder.
+platform::Result<platform::Directory> openPlace(const std::filesystem::path& folder, bool create,
+                                                bool followLast);
 
 // A refusal or failure of an item action as one sentence naming the item.
 std::string failureText(const platform::Failure& failure);

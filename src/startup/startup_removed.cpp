@@ -31,13 +31,12 @@ fs::path backupFolder() {
 }
 
 // The copies' folder, opened by handle; a link in its place is refused.
-platform::Directory openBackupFolder(bool create, std::string& message) {
+platform::Result<platform::Directory> openBackupFolder(bool create) {
     fs::path folder = backupFolder();
-    if (folder.empty()) {
-        message = "There is no data folder to keep copies in.";
-        return {};
-    }
-    return openPlace(folder, create, false, message);
+    if (folder.empty())
+        return platform::Failure::of(std::errc::no_such_file_or_directory,
+                                     "There is no data folder to keep copies in.");
+    return openPlace(folder, create, false);
 }
 
 bool isPlainName(const std::string& name) {
@@ -140,8 +139,12 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
                   platform::utf8Of(backupFolder()) + "; it is left alone.";
         return false;
     }
-    platform::Directory copies = openBackupFolder(false, message);
-    if (!copies) return false;
+    auto openedCopies = openBackupFolder(false);
+    if (!openedCopies) {
+        message = openedCopies.failure().message;
+        return false;
+    }
+    platform::Directory& copies = *openedCopies;
     auto text = readCopy(copies, copyName, message);
     if (!text) return false;
     std::string original = platform::utf8Of(platform::pathFromUtf8(r.original).filename());
@@ -150,11 +153,14 @@ bool putBackFile(const RemovedRecord& r, std::string& message) {
         return false;
     }
     fs::path folder = entryFolder(r.type, r.state);
-    platform::Directory place = openPlace(folder, true, true, message);
-    if (!place) return false;
+    auto place = openPlace(folder, true, true);
+    if (!place) {
+        message = place.failure().message;
+        return false;
+    }
     std::string name = freeName(folder, original);
     const std::string restored = platform::utf8Of(folder / platform::pathFromUtf8(name));
-    if (platform::Status written = platform::writeFileIn(place, name, *text, r.mode); !written) {
+    if (platform::Status written = platform::writeFileIn(*place, name, *text, r.mode); !written) {
         message = "Cannot write " + restored + ": " + written.failure().message;
         return false;
     }
@@ -190,14 +196,13 @@ platform::Result<std::string> recordRemoval(const StartupEntry& e) {
             return platform::Failure({}, "Cannot read " + e.path + " to keep a copy, so it was not removed.",
                                      e.path);
         mode = *permissions & 0777;
-        std::string message;
-        platform::Directory copies = openBackupFolder(true, message);
-        if (!copies) return platform::Failure({}, message, platform::utf8Of(backupFolder()));
+        auto copies = openBackupFolder(true);
+        if (!copies) return platform::Failure({}, copies.failure().message, platform::utf8Of(backupFolder()));
         fs::path folder = backupFolder();
         std::string name = freeName(folder, std::to_string(n) + " " + platform::utf8Of(path.filename()));
         backup = platform::utf8Of(folder / platform::pathFromUtf8(name));
         // The copy is ours and private; the entry's own mode is recorded for the restore.
-        if (platform::Status written = platform::writeFileIn(copies, name, *text, kPrivateMode); !written)
+        if (platform::Status written = platform::writeFileIn(*copies, name, *text, kPrivateMode); !written)
             return platform::Failure(written.failure().code,
                                      "Cannot keep a copy in " + backup + ": " + written.failure().message,
                                      backup);
@@ -222,9 +227,8 @@ platform::Result<std::string> recordRemoval(const StartupEntry& e) {
     if (!backup.empty()) records.setValue(section, "Mode", modeText(mode));
     if (platform::Status saved = records.save(); !saved) {
         if (!backup.empty()) {
-            std::string why;
-            if (auto copies = openBackupFolder(false, why))
-                (void)copies.removeFile(platform::utf8Of(platform::pathFromUtf8(backup).filename()));
+            if (auto copies = openBackupFolder(false))
+                (void)copies->removeFile(platform::utf8Of(platform::pathFromUtf8(backup).filename()));
         }
         return saved.failure();
     }
@@ -237,9 +241,9 @@ void forgetRemoval(const std::string& section) {
     if (!error.empty()) return;
     for (const RemovedRecord& r : removedRecords()) {
         if (r.section != section) continue;
-        std::string copyName = backupName(r.backup), why;
+        std::string copyName = backupName(r.backup);
         if (!copyName.empty())
-            if (auto copies = openBackupFolder(false, why)) (void)copies.removeFile(copyName);
+            if (auto copies = openBackupFolder(false)) (void)copies->removeFile(copyName);
     }
     records.eraseSection(section);
     if (platform::Status saved = records.save(); !saved)

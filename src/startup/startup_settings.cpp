@@ -52,13 +52,12 @@ platform::Status StartupSettings::save() const {
         return platform::Failure::of(std::errc::io_error, "The settings file " + platform::utf8Of(path_) +
                                                               " could not be read, so it is not replaced.");
     // Profiles and records of removed entries (with their commands) are the user's own: 0600.
-    std::string message;
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
-    platform::Directory folder = openPlace(path_.parent_path(), true, true, message);
-    if (!folder) return platform::Failure(ec, message);
-    if (platform::Status written =
-            platform::writeFileIn(folder, platform::utf8Of(path_.filename()), doc_.serialize(), kPrivateMode);
+    auto folder = openPlace(path_.parent_path(), true, true);
+    if (!folder) return platform::Failure(ec, folder.failure().message);
+    if (platform::Status written = platform::writeFileIn(*folder, platform::utf8Of(path_.filename()),
+                                                         doc_.serialize(), kPrivateMode);
         !written)
         return platform::Failure(written.failure().code, "Cannot write " + platform::utf8Of(path_) + ": " +
                                                              written.failure().message);

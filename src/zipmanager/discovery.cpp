@@ -46,7 +46,8 @@ CatalogueScan ScanForArchives(const std::string& folder, bool allSubfolders,
         },
         &rootError);
     if (result == platform::WalkResult::RootError) {
-        scan.rootError = "Cannot search " + folder + ": " + rootError.code.message();
+        scan.status = platform::Failure(rootError.code,
+                                        "Cannot search " + folder + ": " + rootError.code.message(), folder);
         return scan;
     }
 

@@ -2,6 +2,7 @@
 // Finding the zip archives below a folder and reading each just far enough to
 // learn its size and entry count. Uses a zip component of its own, so a scan
 // never changes the archive the window has open.
+#include "platform/failure.h"
 #include "zipmanager/catalogue.h"
 
 #include <cstddef>
@@ -28,7 +29,7 @@ struct CatalogueScan {
     std::size_t unreadableArchives = 0; // found but could not be opened (their rows have no size or count)
     std::size_t unreadableFolders = 0;  // folders the search could not enter
     bool stopped = false;               // the search or the reading ended early
-    std::string rootError;              // the folder itself could not be searched
+    platform::Status status;            // fails when the folder itself could not be searched
 };
 
 // Whether a file name ends in ".zip" in any case (and has more before it).

@@ -141,7 +141,7 @@ TEST_F(DisposeTest, RescueRemovesOnlyWhatTheBackupHolds) {
     auto result =
         run(Action::Rescue,
             {member(a, 0, true), member(b, 0, false), member(c, 1, true), member(d, 1, false)}, false);
-    ASSERT_TRUE(result.error.empty()) << result.error;
+    ASSERT_TRUE(result.status.ok()) << result.status.failure().message;
     EXPECT_FALSE(result.archivePath.empty());
     EXPECT_EQ(result.removedPaths(), std::vector<std::string>{a.string()});
     EXPECT_TRUE(fs::exists(c)) << "y.txt has no real copy left";
@@ -161,14 +161,14 @@ TEST_F(DisposeTest, AFailedZipRemovesNothing) {
     request.archiveTarget = (sandbox.work() / "missing/out.zip").string();
     DisposalObserver observer;
     auto result = dispose(request, observer);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.status.ok());
     EXPECT_EQ(result.count(FileOutcome::Removed), 0u);
     EXPECT_TRUE(fs::exists(a));
     // The archive may not be one of the marked files.
     request.archiveTarget = a.string();
     request.archiveMode = rescue::TargetMode::Replace;
     result = dispose(request, observer);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.status.ok());
     EXPECT_EQ(orvtest::readFile(a), "same");
 }
 
@@ -240,7 +240,7 @@ TEST_F(DisposeTest, ZipIntoAnExistingArchiveKeepsItsEntries) {
     request.archiveMode = rescue::TargetMode::Update;
     DisposalObserver observer;
     auto result = dispose(request, observer);
-    ASSERT_TRUE(result.error.empty()) << result.error;
+    ASSERT_TRUE(result.status.ok()) << result.status.failure().message;
     EXPECT_EQ(result.removedPaths(), std::vector<std::string>{a.string()});
     zip::ZipMaster zip;
     ASSERT_FALSE(zip.setZipFileName(archive));
@@ -258,7 +258,7 @@ TEST_F(DisposeTest, ZipIntoAnExistingArchiveKeepsItsEntries) {
     request.members = {member(b, 0, true), member(sandbox.writeFile("c/x.txt", "same"), 0, false)};
     request.archiveTarget = notZip.string();
     result = dispose(request, observer);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.status.ok());
     EXPECT_EQ(result.count(FileOutcome::Removed), 0u);
     EXPECT_EQ(orvtest::readFile(notZip), "my notes");
     EXPECT_TRUE(fs::exists(b));

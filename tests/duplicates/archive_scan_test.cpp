@@ -113,7 +113,7 @@ TEST_F(ArchiveScanTest, EntryJoinsTheFileItEqualsInEveryMode) {
         DuplicateScanSettings s = settings();
         m.tweak(s);
         DuplicateScanResult result = scan(s);
-        ASSERT_EQ(result.error, "") << m.what;
+        ASSERT_TRUE(result.status.ok()) << m.what << ": " << result.status.failure().message;
         EXPECT_EQ(rows(result), m.expected) << m.what;
         EXPECT_TRUE(result.items.count((sandbox.work() / "tree/docs/report.txt").string()) ||
                     m.expected.empty())
@@ -238,7 +238,7 @@ TEST_F(ArchiveScanTest, RealSystemArchivesMeetTheirEntries) {
     DuplicateScanSettings s = settings();
     s.anyName = true;
     DuplicateScanResult result = scan(s);
-    ASSERT_EQ(result.error, "");
+    ASSERT_TRUE(result.status.ok()) << result.status.failure().message;
     std::size_t line = 0;
     for (std::size_t from = 0; from < taken.size(); ++line) {
         std::size_t end = taken.find('\n', from);

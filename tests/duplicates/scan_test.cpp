@@ -597,7 +597,7 @@ TEST_F(ScanTest, AFailureInsideTheScanComesBackAsAnError) {
         const fs::path work = sandbox.root() / "scan-work";
         fs::create_directories(work);
         EXPECT_NO_THROW(result = scanForDuplicates(s, o, work));
-        EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(result.status.failure().message, content ? "reader failed" : std::bad_alloc().what());
         EXPECT_TRUE(result.clones.empty());
         // No half-written work file is left behind.
         EXPECT_TRUE(fs::is_empty(work));

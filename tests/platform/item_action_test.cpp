@@ -4,6 +4,7 @@
 #include "platform/item_action.h"
 #include "support/isolation.h"
 #include "support/sandbox.h"
+#include "support/scanned_item.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,12 +29,7 @@ public:
 
     // A scanned tree "tree" and, beside it, a victim tree with the same shape.
     ItemIdentity scan(const std::string& relative) {
-        auto root = platform::recordRoot(work("tree"), false);
-        EXPECT_TRUE(root) << root.failure().message;
-        auto item =
-            platform::recordItem(std::make_shared<const platform::ScanRoot>(*root), work("tree/" + relative));
-        EXPECT_TRUE(item) << item.failure().message;
-        return *item;
+        return orvtest::scannedItem(work("tree"), work("tree/" + relative));
     }
 };
 

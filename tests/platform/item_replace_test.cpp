@@ -3,6 +3,7 @@
 #include "platform/item_action.h"
 #include "platform/paths.h"
 #include "support/sandbox.h"
+#include "support/scanned_item.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,12 +23,7 @@ public:
         return platform::utf8Of((sandbox.work() / relative).make_preferred());
     }
     ItemIdentity scan(const std::string& relative) {
-        auto root = platform::recordRoot(work("tree"), false);
-        EXPECT_TRUE(root) << root.failure().message;
-        auto item =
-            platform::recordItem(std::make_shared<const platform::ScanRoot>(*root), work("tree/" + relative));
-        EXPECT_TRUE(item) << item.failure().message;
-        return *item;
+        return orvtest::scannedItem(work("tree"), work("tree/" + relative));
     }
 };
 

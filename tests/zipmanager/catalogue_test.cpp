@@ -221,7 +221,9 @@ TEST_F(CatalogueTest, ScanFindsZipNamesInAnyCaseAndCountsWhatItCannotRead) {
     ASSERT_EQ(stopped.records.size(), 1u);
     EXPECT_EQ(stopped.records[0].Files.empty(), stopped.unreadableArchives == 1);
 
-    EXPECT_FALSE(ScanForArchives(root + "/missing", true).rootError.empty());
+    CatalogueScan missing = ScanForArchives(root + "/missing", true);
+    EXPECT_EQ(missing.status.failure().message.rfind("Cannot search " + root + "/missing: ", 0), 0u)
+        << missing.status.failure().message;
 }
 
 } // namespace

@@ -389,7 +389,7 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
             // What is left is recomputed from the records that remain, on the same worker.
             ui::runJob(job, ui::JobMode::Worker, [&] {
                 result = disposal::dispose(request, progress);
-                if (!result.error.empty()) return;
+                if (!result.status) return;
                 const auto removed = result.removedPaths();
                 left = page_.FIDListB;
                 nodes = page_.FIDListN;
@@ -402,8 +402,8 @@ void DisposalCommands::run(disposal::Action action, bool grouped) {
         }
         if (info) info->close();
     }
-    if (!result.error.empty()) {
-        host_.dialogs().inform(parent, "Information", q(result.error), ui::Icon::Warning);
+    if (!result.status) {
+        host_.dialogs().inform(parent, "Information", q(result.status.failure().message), ui::Icon::Warning);
         return;
     }
     disposal::noteFolders(page_.FoldersList, effects.folders);

@@ -515,7 +515,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         platform::debugLog("duplicate scan", note);
         host().setStatusText(1, QString::fromStdString(note));
     }
-    const bool failed = !result.error.empty();
+    const bool failed = !result.status;
     if (result.cancelled || job->cancelled() || failed) {
         clearResult();
         // An empty result is no list to click for.
@@ -532,7 +532,8 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     if (failed) {
         job.reset();
         host().dialogs().inform(host().window(), "Information",
-                                "The scan stopped: " + QString::fromStdString(result.error));
+                                "The scan stopped: " +
+                                    QString::fromStdString(result.status.failure().message));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/file_ops.h"
 
-#include "platform/known_folders.h"
+#include "platform/file_ops_backend.h"
 #include "platform/paths.h"
 #include "platform/posix/trash.h"
 #include "platform/posix/tree_ops.h"
@@ -177,30 +177,6 @@ Status moveToTrash(const std::string& path) {
     return trash::trashItem(path, trash::defaultPlaces(), nullptr);
 }
 
-namespace {
-
-// The root folder, the home folder and the data root, or a folder holding one of
-// them, are never deleted as a whole.
-const char* protectedFolderReason(const std::string& item) {
-    std::error_code ec;
-    fs::path real = fs::canonical(item, ec);
-    if (ec) return nullptr;
-    if (real == real.root_path()) return "is the root folder and is never deleted";
-    const std::pair<KnownFolder, const char*> kept[] = {
-        {KnownFolder::Profile, "is or holds the home folder and is never deleted"},
-        {KnownFolder::DataRoot, "is or holds the program's data folder and is never deleted"},
-    };
-    for (const auto& [which, reason] : kept) {
-        fs::path folder = fs::weakly_canonical(knownFolder(which), ec);
-        if (ec || folder.empty()) continue;
-        auto [end, inner] = std::mismatch(real.begin(), real.end(), folder.begin(), folder.end());
-        if (end == real.end()) return reason;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 Status deletePermanently(const std::string& path) {
     std::string item = withoutTrailingSeparator(path);
     struct stat st {};
@@ -211,7 +187,7 @@ Status deletePermanently(const std::string& path) {
         if (unlink(item.c_str()) != 0) return failed(path, "cannot be deleted");
         return {};
     }
-    if (const char* reason = protectedFolderReason(item))
+    if (const char* reason = backend::protectedFolderReason(item))
         return failed(path, reason, std::make_error_code(std::errc::operation_not_permitted));
     makeEnterable(AT_FDCWD, item.c_str(), st);
     int fd = open(item.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -72,11 +72,4 @@ fs::path knownFolder(KnownFolder which) {
     return {};
 }
 
-bool ensureFolder(const fs::path& folder) {
-    if (folder.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
-}
-
 } // namespace platform

@@ -199,6 +199,14 @@ private:
     bool kept_ = false;
 };
 
+// Where a positioned read or write starts.
+OVERLAPPED overlappedAt(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
 } // namespace
 
 Result<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
@@ -206,10 +214,7 @@ Result<std::size_t> File::readAt(std::uint64_t offset, void* buffer, std::size_t
     std::size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
-        OVERLAPPED at{};
-        std::uint64_t where = offset + done;
-        at.Offset = static_cast<DWORD>(where & 0xffffffffu);
-        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        OVERLAPPED at = overlappedAt(offset + done);
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD got = 0;
         if (!ReadFile(handleOf(handle_), out + done, want, &got, &at)) {
@@ -251,10 +256,7 @@ Status File::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
     std::size_t done = 0;
     auto* in = static_cast<const char*>(data);
     while (done < size) {
-        OVERLAPPED at{};
-        std::uint64_t where = offset + done;
-        at.Offset = static_cast<DWORD>(where & 0xffffffffu);
-        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        OVERLAPPED at = overlappedAt(offset + done);
         DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD put = 0;
         if (!WriteFile(handleOf(handle_), in + done, want, &put, &at))
@@ -630,46 +632,42 @@ bool deleteOpened(HANDLE h, DWORD& err) {
     return false;
 }
 
+// Deletes the entry name of folder: a file or link (never a folder), or an
+// empty folder (never a link). What it is, is judged on the open handle.
+Status deleteEntry(const Directory& folder, std::string_view name, bool isFolder) {
+    OpenRequest request;
+    request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    if (isFolder) request.options = kDirectoryFile;
+    const char* what = isFolder ? "delete the folder" : "delete";
+    Failure error;
+    HANDLE h = openEntry(folder, name, request, what, error);
+    if (h == INVALID_HANDLE_VALUE) return error;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info);
+    const bool link = known && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool directory = known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link;
+    if (isFolder ? link : directory) {
+        CloseHandle(h);
+        return Failure{
+            std::make_error_code(isFolder ? std::errc::not_a_directory : std::errc::is_a_directory),
+            std::string("Cannot ") + what + " " + folder.pathOf(name) +
+                (isFolder ? ": it is a symbolic link." : ": it is a folder.")};
+    }
+    DWORD err = 0;
+    bool ok = deleteOpened(h, err);
+    CloseHandle(h);
+    if (ok) return {};
+    return failure(err, what, folder.pathOf(name));
+}
+
 } // namespace
 
 Status Directory::removeFile(std::string_view name) const {
-    OpenRequest request;
-    request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-    Failure error;
-    HANDLE h = openEntry(*this, name, request, "delete", error);
-    if (h == INVALID_HANDLE_VALUE) return error;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        CloseHandle(h);
-        return Failure{std::make_error_code(std::errc::is_a_directory),
-                       "Cannot delete " + pathOf(name) + ": it is a folder."};
-    }
-    DWORD err = 0;
-    bool ok = deleteOpened(h, err);
-    CloseHandle(h);
-    if (ok) return {};
-    return failure(err, "delete", pathOf(name));
+    return deleteEntry(*this, name, false);
 }
 
 Status Directory::removeFolder(std::string_view name) const {
-    OpenRequest request;
-    request.access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-    request.options = kDirectoryFile;
-    Failure error;
-    HANDLE h = openEntry(*this, name, request, "delete the folder", error);
-    if (h == INVALID_HANDLE_VALUE) return error;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        CloseHandle(h);
-        return Failure{std::make_error_code(std::errc::not_a_directory),
-                       "Cannot delete the folder " + pathOf(name) + ": it is a symbolic link."};
-    }
-    DWORD err = 0;
-    bool ok = deleteOpened(h, err);
-    CloseHandle(h);
-    if (ok) return {};
-    return failure(err, "delete the folder", pathOf(name));
+    return deleteEntry(*this, name, true);
 }
 
 Result<FileDetails> Directory::details(std::string_view name) const {

@@ -1,5 +1,5 @@
 #include "platform/file_ops.h"
-#include "platform/known_folders.h"
+#include "platform/file_ops_backend.h"
 #include "platform/paths.h"
 #include "platform/win32/nt_calls.h"
 #include "platform/win32/tree_ops.h"
@@ -42,27 +42,6 @@ bool shellDeleteOne(const std::wstring& absolute, bool allowUndo, DWORD& code) {
     int rc = SHFileOperationW(&op);
     code = static_cast<DWORD>(rc);
     return rc == 0 && !op.fAnyOperationsAborted;
-}
-
-const char* protectedFolderReason(const std::string& item) {
-    std::error_code ec;
-    fs::path real = fs::weakly_canonical(pathFromUtf8(item), ec);
-    if (ec) return nullptr;
-    if (real == real.root_path()) return "is the root folder and is never deleted";
-    const std::pair<KnownFolder, const char*> kept[] = {
-        {KnownFolder::Profile, "is or holds the home folder and is never deleted"},
-        {KnownFolder::DataRoot, "is or holds the program's data folder and is never deleted"},
-    };
-    for (const auto& [which, reason] : kept) {
-        fs::path folder = fs::weakly_canonical(knownFolder(which), ec);
-        if (ec || folder.empty()) continue;
-        auto [end, inner] = std::mismatch(
-            real.begin(), real.end(), folder.begin(), folder.end(), [](const fs::path& a, const fs::path& b) {
-                return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-            });
-        if (end == real.end()) return reason;
-    }
-    return nullptr;
 }
 
 // Opens the folder that holds item (following links on the way, as the person named it).
@@ -196,7 +175,7 @@ Status moveToTrash(const std::string& path) {
 
 Status deletePermanently(const std::string& path) {
     std::string item = withoutTrailingSeparator(path);
-    if (const char* reason = protectedFolderReason(item))
+    if (const char* reason = backend::protectedFolderReason(item))
         return refuse(path, std::errc::operation_not_permitted, reason);
     Directory parent;
     std::string name;

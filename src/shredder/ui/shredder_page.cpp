@@ -237,11 +237,11 @@ void ShredderPage::addFiles(const QStringList& paths) {
     QStringList refused;
     for (const QString& path : paths) {
         const std::string p = path.toStdString();
-        std::string why;
         // Recorded now, as the person named it: a link is refused, its folder resolved once.
-        auto recorded = shredder::recordFile(p, why);
+        auto recorded = shredder::recordFile(p);
         if (!recorded) {
-            if (!why.empty()) refused << q(why);
+            if (recorded.failure().code != std::errc::no_such_file_or_directory)
+                refused << q(recorded.failure().message);
             continue;
         }
         // The same file under the same or another name is listed once.

@@ -53,10 +53,10 @@ void ZipManagerPage::UpdateArchiveSection() {
         } observer(job);
         scan = zipmanager::ScanForArchives(folder, false, &observer);
     }
-    if (!scan.rootError.empty() || scan.stopped) {
+    if (!scan.status || scan.stopped) {
         host().dialogs().inform(host().window(), "Information",
                                 scan.stopped ? "The section was left as it was: the search was stopped."
-                                             : QString::fromStdString(scan.rootError),
+                                             : QString::fromStdString(scan.status.failure().message),
                                 ::ui::Icon::Warning);
         return;
     }

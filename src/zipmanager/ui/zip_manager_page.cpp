@@ -480,8 +480,9 @@ void ZipManagerPage::ScanForArchives(const QString& folder, bool allSubfolders) 
         if (search_) search_->setStatus(text);
         host().setStatusText(0, text);
     };
-    if (!scan.rootError.empty()) {
-        host().dialogs().inform(host().window(), "Information", qs(scan.rootError), ::ui::Icon::Warning);
+    if (!scan.status) {
+        host().dialogs().inform(host().window(), "Information", qs(scan.status.failure().message),
+                                ::ui::Icon::Warning);
         return;
     }
     QString summary = scan.stopped ? "Search Result: Search stopped before it was completed." : "Completed";
