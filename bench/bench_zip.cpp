@@ -169,7 +169,8 @@ int extractCommand(const std::string& archive, const std::string& dir) {
     z.setObserver(&printer);
     z.unattended = true;
     z.extrBaseDir = dir;
-    // Overwrite, as unzip -o does: with --repeat every run writes every file again.
+    // Overwrite, as unzip -o does: with --repeat the runs after the first write every
+    // file again over the last run's, ours and the peer's alike.
     z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs | zip::ExtrOverWrite;
     zip::Error error;
     Timed ours = timeOurs([&] {
@@ -178,7 +179,7 @@ int extractCommand(const std::string& archive, const std::string& dir) {
     });
     bench::printFigure("ours", ours.wall, std::to_string(z.successCount()) + " entries");
     if (bench::haveTool("unzip")) {
-        Scratch scratch;
+        static Scratch scratch; // kept until the program ends
         Timed theirs = timePeer("unzip -o -q " + quote(archive) + " -d " +
                                 quote((scratch.path / "out").string()) + " >/dev/null");
         bench::printComparison(ours.wall, "unzip -o", theirs.wall);
