@@ -8,6 +8,7 @@
 #include "platform/threads.h"
 #include "platform/time_convert.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -474,7 +475,7 @@ Error ZipMaster::Extract() {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return text;
     };
-    const unsigned helpers = chosen.size() >= 8 ? platform::threadCount() - 1 : 0;
+    const unsigned helpers = chosen.size() >= 8 ? std::max(platform::threadCount(), 1u) - 1 : 0;
     Pipeline pipeline(*this, *directory_, helpers);
 
     auto progressOf = [&](Report& r) {
