@@ -190,21 +190,14 @@ unsigned fileMode(const ZipEntry& e) {
     return mode | 0600;                                    // we must be able to write it ourselves
 }
 
-// Writes an entry's data to a temporary file in folder, then renames it to name.
-// A name seen absent (absent) is made in place instead, which never follows or
-// replaces anything; what is there by then takes the temporary-file way.
+// Writes an entry's data to a temporary file in folder, then renames it to name,
+// so that an extract cut short never leaves a part of a file under its name.
 // Without op (on a helper thread) the entry must not be encrypted.
 Error writeEntryFile(ReadControl& control, Operation* op, VolumeReader& in, const Directory& dir,
                      const RawEntry& raw, const ZipEntry& entry, const platform::Directory& folder,
-                     const std::string& name, bool replace, bool absent = false) {
+                     const std::string& name, bool replace) {
     std::string temp;
-    platform::Result<platform::File> created = platform::Failure{};
-    if (absent) {
-        created = folder.openFile(name, platform::OpenMode::CreateNew, fileMode(entry));
-        if (created) temp = name;
-    }
-    const bool inPlace = !temp.empty();
-    if (!inPlace) created = folder.createTemporary(".orvzip-", temp, fileMode(entry));
+    platform::Result<platform::File> created = folder.createTemporary(".orvzip-", temp, fileMode(entry));
     if (!created) return {ErrorCode::WriteFailed, shown(created.failure().message)};
     platform::File& out = *created;
     struct Cleanup {
@@ -228,7 +221,7 @@ Error writeEntryFile(ReadControl& control, Operation* op, VolumeReader& in, cons
     if (unix && (unix & 0200) == 0) (void)out.setPermissions(unix & 0777);
     if (auto when = entryTime(raw)) (void)out.setLastWrite(*when);
     platform::Status placed = out.close();
-    if (placed && !inPlace) placed = folder.rename(temp, folder, name, replace);
+    if (placed) placed = folder.rename(temp, folder, name, replace);
     if (!placed) {
         fe = placed.failure();
         if (fe.code == std::errc::file_exists)
@@ -286,7 +279,6 @@ struct Job {
     const ZipEntry* entry = nullptr;
     std::shared_ptr<const platform::Directory> folder; // null: tested only
     std::string name;                                  // the file's name in folder
-    bool absent = false;                               // nothing had that name when planned
     Error error;
     std::atomic<std::uint64_t> progressed{0};
     bool finished = false; // guarded by the pipeline's mutex
@@ -376,7 +368,7 @@ private:
         try {
             job.error = job.folder
                             ? writeEntryFile(control, nullptr, in, dir_, *job.raw, *job.entry, *job.folder,
-                                             job.name, true, job.absent)
+                                             job.name, true)
                             : readPlainEntryData(control, in, dir_, *job.raw, job.entry->FileName, nullptr);
         } catch (const std::exception& e) {
             job.error = {ErrorCode::WriteFailed,
@@ -702,7 +694,6 @@ Error ZipMaster::Extract() {
         planning.job->entry = &entry;
         planning.job->folder = std::move(folder);
         planning.job->name = name;
-        planning.job->absent = !exists;
         planned.insert(key(rel));
         aheadBytes += raw.compressedSize;
         pipeline.queue(*planning.job);
