@@ -56,6 +56,9 @@ void unsetEnv(const char* name);
 // read it after, in MiB (-1 where the system does not say).
 bool resetPeakMemory();
 double peakMemoryMiB();
+// Processor time (user + system) used so far by this process's threads, or (children) by the
+// child processes waited for, in seconds; -1 where the system does not say.
+double processorSeconds(bool children);
 // timeShell that also gives the peak resident memory of the command's processes in MiB (-1 where
 // the system does not say).
 double timeShellWithMemory(const std::string& command, double* mib, std::string* output = nullptr);

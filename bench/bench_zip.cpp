@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -69,6 +70,32 @@ int listArchives(const std::string& dir) {
     return 0;
 }
 
+// Wall time of fn (or of a peer's command), with the processor time its threads
+// (or the peer's processes) used beside it as a figure line of its own.
+struct Timed {
+    double wall = -1, cpu = -1;
+};
+Timed timeOurs(const std::function<void()>& fn) {
+    Timed t;
+    double before = bench::processorSeconds(false);
+    t.wall = bench::timeIt(fn);
+    if (before >= 0) t.cpu = bench::processorSeconds(false) - before;
+    return t;
+}
+Timed timePeer(const std::string& command) {
+    Timed t;
+    double before = bench::processorSeconds(true);
+    t.wall = bench::timeShell(command);
+    if (before >= 0) t.cpu = bench::processorSeconds(true) - before;
+    return t;
+}
+// "cpu ours X s" and "cpu PEER X s": after the comparison, so that "ours" stays the first figure.
+void printProcessor(const Timed& ours, const std::string& peer, const Timed& theirs) {
+    if (ours.cpu < 0) return;
+    bench::printFigure("cpu ours", ours.cpu, "user + system");
+    if (theirs.cpu >= 0 && theirs.wall > 0) bench::printFigure("cpu " + peer, theirs.cpu, "user + system");
+}
+
 // Lines the engine wants shown go to stderr.
 struct Printer : zip::ZipObserver {
     void message(const zip::Error& error) override { std::fprintf(stderr, "%s\n", error.message.c_str()); }
@@ -100,17 +127,19 @@ int addCommand(const std::string& archive, const std::vector<std::string>& paths
     z.rootDir = fs::current_path().string();
     z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
     z.fSpecArgs = paths;
-    double ours = bench::timeIt([&] { error = z.Add(); });
+    Timed ours = timeOurs([&] { error = z.Add(); });
     int stored = 0;
     for (const auto& item : z.addReport())
         stored += item.outcome == zip::AddOutcome::Stored;
-    bench::printFigure("ours", ours, std::to_string(stored) + " files and folders stored");
+    bench::printFigure("ours", ours.wall, std::to_string(stored) + " files and folders stored");
     if (bench::haveTool("zip")) {
         Scratch scratch;
         std::string command = "zip -r -q " + quote((scratch.path / "peer.zip").string());
         for (const auto& p : paths)
             command += " " + quote(p);
-        bench::printComparison(ours, "zip -r", bench::timeShell(command + " >/dev/null 2>&1"));
+        Timed theirs = timePeer(command + " >/dev/null 2>&1");
+        bench::printComparison(ours.wall, "zip -r", theirs.wall);
+        printProcessor(ours, "zip -r", theirs);
     }
     return error ? failed("add", error) : 0;
 }
@@ -121,14 +150,16 @@ int testCommand(const std::string& archive) {
     z.setObserver(&printer);
     z.unattended = true;
     zip::Error error;
-    double ours = bench::timeIt([&] {
+    Timed ours = timeOurs([&] {
         error = z.setZipFileName(archive);
         if (!error) error = z.Test();
     });
-    bench::printFigure("ours", ours, std::to_string(z.successCount()) + " entries OK");
-    if (bench::haveTool("unzip"))
-        bench::printComparison(ours, "unzip -t",
-                               bench::timeShell("unzip -t -q " + quote(archive) + " >/dev/null"));
+    bench::printFigure("ours", ours.wall, std::to_string(z.successCount()) + " entries OK");
+    if (bench::haveTool("unzip")) {
+        Timed theirs = timePeer("unzip -t -q " + quote(archive) + " >/dev/null");
+        bench::printComparison(ours.wall, "unzip -t", theirs.wall);
+        printProcessor(ours, "unzip -t", theirs);
+    }
     return error ? failed("test", error) : 0;
 }
 
@@ -136,20 +167,23 @@ int extractCommand(const std::string& archive, const std::string& dir) {
     Printer printer;
     zip::ZipMaster z;
     z.setObserver(&printer);
-    z.unattended = true; // existing files are kept, and each is reported
+    z.unattended = true;
     z.extrBaseDir = dir;
-    z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs;
+    // Overwrite, as unzip -o does: with --repeat the runs after the first write every
+    // file again over the last run's, ours and the peer's alike.
+    z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs | zip::ExtrOverWrite;
     zip::Error error;
-    double ours = bench::timeIt([&] {
+    Timed ours = timeOurs([&] {
         error = z.setZipFileName(archive);
         if (!error) error = z.Extract();
     });
-    bench::printFigure("ours", ours, std::to_string(z.successCount()) + " entries");
+    bench::printFigure("ours", ours.wall, std::to_string(z.successCount()) + " entries");
     if (bench::haveTool("unzip")) {
-        Scratch scratch;
-        bench::printComparison(ours, "unzip -o",
-                               bench::timeShell("unzip -o -q " + quote(archive) + " -d " +
-                                                quote((scratch.path / "out").string()) + " >/dev/null"));
+        static Scratch scratch; // kept until the program ends
+        Timed theirs = timePeer("unzip -o -q " + quote(archive) + " -d " +
+                                quote((scratch.path / "out").string()) + " >/dev/null");
+        bench::printComparison(ours.wall, "unzip -o", theirs.wall);
+        printProcessor(ours, "unzip -o", theirs);
     }
     return error ? failed("extract", error) : 0;
 }
@@ -191,38 +225,41 @@ int runZip(const bench::Args& args) {
     z.addOptions = zip::AddDirNames | zip::AddRecurseDirs;
     z.fSpecArgs = {dir};
     zip::Error error;
-    double add = bench::timeIt([&] { error = z.Add(); });
+    Timed add = timeOurs([&] { error = z.Add(); });
     if (error) std::printf("add failed: %s\n", error.message.c_str());
     std::printf("== add %s: %d entries, %llu bytes\n", dir.c_str(), z.count(),
                 static_cast<unsigned long long>(z.zipFileSize()));
-    bench::printFigure("ours", add);
+    bench::printFigure("ours", add.wall);
     if (bench::haveTool("zip")) {
-        double theirs =
-            bench::timeShell("cd " + quote(parent) + " && zip -r -q " + quote(peer) + " " + quote(name));
+        Timed theirs = timePeer("cd " + quote(parent) + " && zip -r -q " + quote(peer) + " " + quote(name));
         std::printf("(zip -r: %llu bytes)\n",
                     static_cast<unsigned long long>(fs::exists(peer) ? fs::file_size(peer) : 0));
-        bench::printComparison(add, "zip -r", theirs);
+        bench::printComparison(add.wall, "zip -r", theirs.wall);
+        printProcessor(add, "zip -r", theirs);
     }
 
     std::printf("== test\n");
     z.fSpecArgs.clear();
-    double test = bench::timeIt([&] { error = z.Test(); });
+    Timed test = timeOurs([&] { error = z.Test(); });
     if (error) std::printf("test failed: %s\n", error.message.c_str());
-    bench::printFigure("ours", test, std::to_string(z.successCount()) + " entries OK");
-    if (bench::haveTool("unzip"))
-        bench::printComparison(test, "unzip -t",
-                               bench::timeShell("unzip -t -q " + quote(ours) + " >/dev/null"));
+    bench::printFigure("ours", test.wall, std::to_string(z.successCount()) + " entries OK");
+    if (bench::haveTool("unzip")) {
+        Timed theirs = timePeer("unzip -t -q " + quote(ours) + " >/dev/null");
+        bench::printComparison(test.wall, "unzip -t", theirs.wall);
+        printProcessor(test, "unzip -t", theirs);
+    }
 
     std::printf("== extract (directory names kept, overwrite on)\n");
     z.extrBaseDir = (work / "out-ours").string();
     z.extrOptions = zip::ExtrDirNames | zip::ExtrOverWrite | zip::ExtrForceDirs;
-    double extract = bench::timeIt([&] { error = z.Extract(); });
+    Timed extract = timeOurs([&] { error = z.Extract(); });
     if (error) std::printf("extract failed: %s\n", error.message.c_str());
-    bench::printFigure("ours", extract, std::to_string(z.successCount()) + " entries");
-    if (bench::haveTool("unzip"))
-        bench::printComparison(
-            extract, "unzip -o",
-            bench::timeShell("unzip -o -q " + quote(ours) + " -d " + quote((work / "out-peer").string())));
+    bench::printFigure("ours", extract.wall, std::to_string(z.successCount()) + " entries");
+    if (bench::haveTool("unzip")) {
+        Timed theirs = timePeer("unzip -o -q " + quote(ours) + " -d " + quote((work / "out-peer").string()));
+        bench::printComparison(extract.wall, "unzip -o", theirs.wall);
+        printProcessor(extract, "unzip -o", theirs);
+    }
     std::error_code ec;
     fs::remove_all(work, ec);
     return error ? 1 : 0;

@@ -38,6 +38,13 @@ double peakMemoryMiB() {
     return -1;
 }
 
+double processorSeconds(bool children) {
+    rusage usage{};
+    if (getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage) != 0) return -1;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // wait4's usage of the shell covers the processes it waited for: its ru_maxrss is theirs.
 double timeShellWithMemory(const std::string& command, double* mib, std::string* output) {
     *mib = -1;

@@ -36,6 +36,10 @@ double peakMemoryMiB() {
     return -1;
 }
 
+double processorSeconds(bool) {
+    return -1;
+}
+
 double timeShellWithMemory(const std::string& command, double* mib, std::string* output) {
     *mib = -1;
     return timeShell(command, output);

@@ -5,10 +5,18 @@
 #include "components/zip/zip_ops.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "platform/time_convert.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
 
 namespace zip {
 
@@ -41,6 +49,7 @@ platform::Directory openBelow(const platform::Directory& root, const std::vector
 }
 
 // The target folder and handles to its subfolders; the last one used stays open.
+// Handles are shared: a file being written on another thread keeps its folder's.
 class TargetTree {
 public:
     Error open(const std::string& base, bool create) {
@@ -62,19 +71,20 @@ public:
                         ? "The target folder " + base + " does not exist."
                         : error.message};
         }
-        root_ = std::move(*opened);
+        root_ = std::make_shared<const platform::Directory>(std::move(*opened));
         return {};
     }
-    const platform::Directory& root() const { return root_; }
+    const platform::Directory& root() const { return *root_; }
     const std::string& base() const { return base_; }
 
     // The folder at rel (made as needed); a link or file in the way is refused.
-    const platform::Directory* folder(const std::string& rel, const std::string& entry, Error& error) {
-        if (rel.empty()) return &root_;
-        if (cached_ && rel == cachedRel_) return &cached_;
-        cached_ = platform::Directory();
+    std::shared_ptr<const platform::Directory> folder(const std::string& rel, const std::string& entry,
+                                                      Error& error) {
+        if (rel.empty()) return root_;
+        if (cached_ && rel == cachedRel_) return cached_;
+        cached_.reset();
         platform::Directory current;
-        const platform::Directory* at = &root_;
+        const platform::Directory* at = root_.get();
         for (const std::string& part : components(rel)) {
             if (platform::Status made = at->makeFolder(part, 0777, true); !made) {
                 auto details = at->details(part);
@@ -101,15 +111,15 @@ public:
             current = std::move(*next);
             at = &current;
         }
-        cached_ = std::move(current);
+        cached_ = std::make_shared<const platform::Directory>(std::move(current));
         cachedRel_ = rel;
-        return &cached_;
+        return cached_;
     }
 
 private:
     std::string base_;
-    platform::Directory root_;
-    platform::Directory cached_;
+    std::shared_ptr<const platform::Directory> root_;
+    std::shared_ptr<const platform::Directory> cached_;
     std::string cachedRel_;
 };
 
@@ -180,12 +190,14 @@ unsigned fileMode(const ZipEntry& e) {
     return mode | 0600;                                    // we must be able to write it ourselves
 }
 
-// Writes an entry's data to a temporary file in folder, then renames it to name.
-Error writeEntryFile(Operation& op, VolumeReader& in, const Directory& dir, const RawEntry& raw,
-                     const ZipEntry& entry, const platform::Directory& folder, const std::string& name,
-                     bool replace) {
+// Writes an entry's data to a temporary file in folder, then renames it to name,
+// so that an extract cut short never leaves a part of a file under its name.
+// Without op (on a helper thread) the entry must not be encrypted.
+Error writeEntryFile(ReadControl& control, Operation* op, VolumeReader& in, const Directory& dir,
+                     const RawEntry& raw, const ZipEntry& entry, const platform::Directory& folder,
+                     const std::string& name, bool replace) {
     std::string temp;
-    auto created = folder.createTemporary(".orvzip-", temp, fileMode(entry));
+    platform::Result<platform::File> created = folder.createTemporary(".orvzip-", temp, fileMode(entry));
     if (!created) return {ErrorCode::WriteFailed, shown(created.failure().message)};
     platform::File& out = *created;
     struct Cleanup {
@@ -196,11 +208,13 @@ Error writeEntryFile(Operation& op, VolumeReader& in, const Directory& dir, cons
         }
     } cleanup{folder, temp};
     platform::Failure fe;
-    Error e = readEntryData(op, in, dir, raw, entry.FileName, [&](const char* d, std::size_t n) {
+    auto sink = [&](const char* d, std::size_t n) {
         platform::Status wrote = out.write(d, n);
         if (!wrote) fe = wrote.failure();
         return bool(wrote);
-    });
+    };
+    Error e = op ? readEntryData(*op, in, dir, raw, entry.FileName, sink)
+                 : readPlainEntryData(control, in, dir, raw, entry.FileName, sink);
     if (e.code == ErrorCode::WriteFailed) e.message = shown(fe.message);
     if (e) return e;
     std::uint32_t unix = entry.unixMode();
@@ -232,7 +246,7 @@ Error makeLink(TargetTree& tree, const PendingLink& link, const std::string& ent
     if (!resolvesInside(tree.root(), link.folderRel, link.target))
         return {ErrorCode::UnsafeName, "Refused the entry " + quotedName(entryName) + ": it is a link to " +
                                            quotedName(link.target) + ", outside the target folder."};
-    const platform::Directory* folder = tree.folder(link.folderRel, entryName, error);
+    auto folder = tree.folder(link.folderRel, entryName, error);
     if (!folder) return error;
     platform::Failure fe;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -258,6 +272,150 @@ Error makeLink(TargetTree& tree, const PendingLink& link, const std::string& ent
     }
     return {ErrorCode::WriteFailed, shown(fe.message)};
 }
+
+// One entry read (and written) away from the operation's own thread.
+struct Job {
+    const RawEntry* raw = nullptr;
+    const ZipEntry* entry = nullptr;
+    std::shared_ptr<const platform::Directory> folder; // null: tested only
+    std::string name;                                  // the file's name in folder
+    Error error;
+    std::atomic<std::uint64_t> progressed{0};
+    bool finished = false; // guarded by the pipeline's mutex
+};
+
+// Runs jobs on helper threads, each reading the archive through its own handle,
+// while the operation's thread plans entries and reports them in entry order:
+// the observer, its questions and the cancel check stay on that thread, which
+// also takes on jobs nobody has started while it waits for one.
+class Pipeline {
+public:
+    Pipeline(ZipMaster& zip, const Directory& dir, unsigned helpers) : dir_(dir) {
+        for (unsigned i = 0; i < helpers; ++i) {
+            auto in = std::make_unique<VolumeReader>();
+            if (openArchive(zip, *in)) break;
+            readers_.push_back(std::move(in));
+        }
+        threads_.start(static_cast<unsigned>(readers_.size()),
+                       [this](unsigned k) { help(*readers_[k - 1]); });
+    }
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    void queue(Job& job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&job);
+        }
+        work_.notify_one();
+    }
+    bool finished(const Job& job) {
+        std::lock_guard lock(mutex_);
+        return job.finished;
+    }
+    // Waits until job is done: runs queued jobs meanwhile (through in, asking op
+    // about cancelling), and calls idle() about every 50 ms while others run it.
+    // False when op was cancelled.
+    bool await(Job& job, Operation& op, VolumeReader& in, const std::function<void()>& idle) {
+        std::unique_lock lock(mutex_);
+        while (!job.finished) {
+            if (!queue_.empty()) {
+                if (runNext<OnCaller>(lock, in, op).error.code == ErrorCode::Cancelled) return false;
+                continue;
+            }
+            done_.wait_for(lock, std::chrono::milliseconds(50));
+            lock.unlock();
+            idle();
+            bool stop = op.cancelled();
+            lock.lock();
+            if (stop) return false;
+        }
+        return true;
+    }
+    // Stops the helpers: jobs they run end as cancelled, queued ones stay unfinished.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        stopFlag_ = true;
+        work_.notify_all();
+        threads_.join();
+    }
+
+private:
+    struct OnHelper final : ReadControl {
+        const std::atomic<bool>& stop;
+        Job& job;
+        OnHelper(const std::atomic<bool>& s, Job& j) : stop(s), job(j) {}
+        bool cancelled() override { return stop.load(std::memory_order_relaxed); }
+        void advance(std::uint64_t bytes) override {
+            job.progressed.fetch_add(bytes, std::memory_order_relaxed);
+        }
+    };
+    struct OnCaller final : ReadControl {
+        Operation& op;
+        Job& job;
+        OnCaller(Operation& o, Job& j) : op(o), job(j) {}
+        bool cancelled() override { return op.cancelled(); }
+        void advance(std::uint64_t bytes) override {
+            job.progressed.fetch_add(bytes, std::memory_order_relaxed);
+        }
+    };
+
+    void run(Job& job, ReadControl& control, VolumeReader& in) {
+        try {
+            job.error = job.folder
+                            ? writeEntryFile(control, nullptr, in, dir_, *job.raw, *job.entry, *job.folder,
+                                             job.name, true)
+                            : readPlainEntryData(control, in, dir_, *job.raw, job.entry->FileName, nullptr);
+        } catch (const std::exception& e) {
+            job.error = {ErrorCode::WriteFailed,
+                         "Cannot extract " + quotedName(job.entry->FileName) + ": " + e.what() + "."};
+        }
+    }
+
+    // Takes the first queued job and runs it with the lock let go.
+    template <class Control, class Owner>
+    Job& runNext(std::unique_lock<std::mutex>& lock, VolumeReader& in, Owner& owner) {
+        Job& job = *queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        Control control{owner, job};
+        run(job, control, in);
+        lock.lock();
+        job.finished = true;
+        return job;
+    }
+
+    void help(VolumeReader& in) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            runNext<OnHelper>(lock, in, stopFlag_);
+            done_.notify_one();
+        }
+    }
+
+    const Directory& dir_;
+    std::vector<std::unique_ptr<VolumeReader>> readers_;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<Job*> queue_;
+    bool stop_ = false;
+    std::atomic<bool> stopFlag_{false};
+    // Last: its threads are stopped and joined before the members they use go.
+    platform::HelperThreads threads_{[this] {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopFlag_ = true;
+        work_.notify_all();
+    }};
+};
 
 } // namespace
 
@@ -289,26 +447,123 @@ Error ZipMaster::Extract() {
         ++extractCounts_.failed;
         if (!failures++) firstFailure = e;
     };
+
+    // What became of a planned entry, reported in entry order once its job is done.
+    struct Report {
+        std::size_t index = 0;
+        int number = 0;
+        std::unique_ptr<Job> job;
+        Error failure, note;
+        int files = 0, folders = 0, kept = 0, succeeded = 0;
+        std::uint64_t reportedBytes = 0;
+    };
+    std::deque<Report> reports;
+    std::uint64_t aheadBytes = 0;
+    // Files queued since the last drain, by a name that is the same whatever the case:
+    // another entry that names one of them (or a folder on its path) waits for it.
+    std::unordered_set<std::string> planned;
+    auto key = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    const unsigned helpers = chosen.size() >= 8 ? std::max(platform::threadCount(), 1u) - 1 : 0;
+    Pipeline pipeline(*this, *directory_, helpers);
+
+    auto progressOf = [&](Report& r) {
+        std::uint64_t now = r.job->progressed.load(std::memory_order_relaxed);
+        if (now > r.reportedBytes) op.advance(now - r.reportedBytes);
+        r.reportedBytes = now;
+    };
+    auto report = [&](Report& r) {
+        const ZipEntry& entry = entries_[r.index];
+        op.newItem(entry.FileName, directory_->raw[r.index].compressedSize, r.number);
+        if (r.job) {
+            progressOf(r);
+            aheadBytes -= directory_->raw[r.index].compressedSize;
+            if (r.job->error) {
+                fail(r.job->error);
+            } else {
+                ++successCount_;
+                if (!testOnly) ++extractCounts_.files;
+            }
+            return;
+        }
+        if (r.failure) fail(r.failure);
+        if (r.note) op.message(r.note);
+        successCount_ += r.succeeded;
+        extractCounts_.files += r.files;
+        extractCounts_.folders += r.folders;
+        extractCounts_.kept += r.kept;
+    };
+    // Reports planned entries in order: all of them, or (all false) those done by now
+    // and, while more than the window is planned ahead, waits for the oldest.
+    auto drain = [&](bool all) {
+        while (!reports.empty()) {
+            Report& front = reports.front();
+            if (front.job && !pipeline.finished(*front.job)) {
+                const bool wait = all || reports.size() > 1024 || aheadBytes > (32u << 20);
+                if (!wait) break;
+                if (!pipeline.await(*front.job, op, in, [&] { progressOf(front); })) return false;
+            }
+            report(front);
+            reports.pop_front();
+        }
+        if (all) planned.clear();
+        return true;
+    };
+    // Cancelled: helpers stop, and what they finished before is still reported.
+    auto cancelled = [&] {
+        pipeline.stop();
+        while (!reports.empty()) {
+            Report& front = reports.front();
+            if (front.job && (!front.job->finished || front.job->error.code == ErrorCode::Cancelled)) break;
+            report(front);
+            reports.pop_front();
+        }
+        op.endBatch();
+        return op.cancelError();
+    };
+
     std::vector<PendingLink> links;
     int number = 0;
     for (std::size_t index : chosen) {
-        if (op.cancelled()) {
-            op.endBatch();
-            return op.cancelError();
-        }
+        if (op.cancelled()) return cancelled();
         const ZipEntry& entry = entries_[index];
         const RawEntry& raw = directory_->raw[index];
-        op.newItem(entry.FileName, raw.compressedSize, ++number);
+        Report planning;
+        planning.index = index;
+        planning.number = ++number;
+        auto done = [&](Report r) {
+            reports.push_back(std::move(r));
+            return drain(false);
+        };
+        // Entries that need the caller's thread (passwords, questions, links) run there
+        // as before, after every entry before them has been reported.
+        auto onCaller = [&] {
+            if (!drain(true)) return false;
+            op.newItem(entry.FileName, raw.compressedSize, planning.number);
+            return true;
+        };
+        const bool encrypted = raw.flags & kFlagEncrypted;
         if (testOnly) {
             if (entry.isFolder()) {
-                ++successCount_;
+                planning.succeeded = 1;
+                if (!done(std::move(planning))) return cancelled();
                 continue;
             }
-            Error e = readEntryData(op, in, *directory_, raw, entry.FileName, nullptr);
-            if (e.code == ErrorCode::Cancelled) {
-                op.endBatch();
-                return e;
+            if (!encrypted) {
+                planning.job = std::make_unique<Job>();
+                planning.job->raw = &raw;
+                planning.job->entry = &entry;
+                aheadBytes += raw.compressedSize;
+                pipeline.queue(*planning.job);
+                if (!done(std::move(planning))) return cancelled();
+                continue;
             }
+            if (!onCaller()) return cancelled();
+            Error e = readEntryData(op, in, *directory_, raw, entry.FileName, nullptr);
+            if (e.code == ErrorCode::Cancelled) return cancelled();
             if (e)
                 fail(e);
             else
@@ -318,61 +573,91 @@ Error ZipMaster::Extract() {
 
         std::string rel = safeRelativePath(entry.FileName);
         if (rel.empty()) {
-            fail({ErrorCode::UnsafeName, "Refused the entry " + quotedName(entry.FileName) +
-                                             ": its name would place it outside the target folder."});
+            planning.failure = {ErrorCode::UnsafeName,
+                                "Refused the entry " + quotedName(entry.FileName) +
+                                    ": its name would place it outside the target folder."};
+            if (!done(std::move(planning))) return cancelled();
             continue;
         }
         if (!(extrOptions & ExtrDirNames)) {
             if (entry.isFolder()) {
-                ++successCount_;
-                ++extractCounts_.folders;
+                planning.succeeded = planning.folders = 1;
+                if (!done(std::move(planning))) return cancelled();
                 continue;
             }
             rel = platform::fileNamePart(rel);
         }
         std::string folderRel = platform::withoutTrailingSeparator(platform::folderPart(rel));
         if (entry.isFolder()) folderRel = rel;
+        if (!planned.empty()) {
+            // A folder on the way whose name a queued file takes: that file comes first.
+            for (std::size_t slash = 0; slash != std::string::npos;) {
+                slash = folderRel.find('/', slash + 1);
+                if (planned.count(key(folderRel.substr(0, slash)))) {
+                    if (!drain(true)) return cancelled();
+                    break;
+                }
+            }
+        }
         Error error;
-        const platform::Directory* folder = tree.folder(folderRel, entry.FileName, error);
+        auto folder = tree.folder(folderRel, entry.FileName, error);
         if (!folder) {
-            fail(error);
+            planning.failure = error;
+            if (!done(std::move(planning))) return cancelled();
             continue;
         }
         if (entry.isFolder()) {
-            ++successCount_;
-            ++extractCounts_.folders;
+            planning.succeeded = planning.folders = 1;
+            if (!done(std::move(planning))) return cancelled();
             continue;
         }
         std::string name = platform::fileNamePart(rel);
         std::string target = tree.base() + "/" + rel;
+        if (planned.count(key(rel)) && !drain(true)) return cancelled();
 
         auto existing = folder->details(name);
         bool exists = existing.ok();
         if (exists && existing->kind == platform::FileKind::Directory) {
-            fail({ErrorCode::WriteFailed, "Cannot extract " + quotedName(entry.FileName) + ": a folder " +
-                                              shown(target) + " exists."});
+            planning.failure = {ErrorCode::WriteFailed, "Cannot extract " + quotedName(entry.FileName) +
+                                                            ": a folder " + shown(target) + " exists."};
+            if (!done(std::move(planning))) return cancelled();
             continue;
         }
-        if (!exists && (extrOptions & ExtrFreshen)) continue;
+        if (!exists && (extrOptions & ExtrFreshen)) {
+            if (!done(std::move(planning))) return cancelled();
+            continue;
+        }
+        bool announced = false;
         if (exists) {
             auto when = entryTime(raw);
             bool newer = when && *when > existing->lastWrite + std::chrono::seconds(1);
             bool updating = extrOptions & (ExtrUpdate | ExtrFreshen);
             if (updating && !newer) {
-                ++extractCounts_.kept;
+                planning.kept = 1;
+                if (!done(std::move(planning))) return cancelled();
                 continue;
             }
             bool overwrite = (extrOptions & ExtrOverWrite) || updating;
-            if (!unattended && observer_) overwrite = observer_->extractOverwrite(target, newer, overwrite);
+            if (!unattended && observer_) {
+                if (!onCaller()) return cancelled();
+                announced = true;
+                overwrite = observer_->extractOverwrite(target, newer, overwrite);
+            }
             if (!overwrite) {
-                ++extractCounts_.kept;
+                if (announced) {
+                    ++extractCounts_.kept;
+                    continue;
+                }
+                planning.kept = 1;
                 if (unattended)
-                    op.message({ErrorCode::WriteFailed, "Kept the existing file " + shown(target) + "."});
+                    planning.note = {ErrorCode::WriteFailed, "Kept the existing file " + shown(target) + "."};
+                if (!done(std::move(planning))) return cancelled();
                 continue;
             }
         }
 
         if (entry.isSymlink()) {
+            if (!announced && !onCaller()) return cancelled();
             std::string text;
             if (raw.uncompressedSize > 4096) {
                 fail({ErrorCode::Damaged,
@@ -384,10 +669,7 @@ Error ZipMaster::Extract() {
                     text.append(d, n);
                     return true;
                 });
-            if (e.code == ErrorCode::Cancelled) {
-                op.endBatch();
-                return e;
-            }
+            if (e.code == ErrorCode::Cancelled) return cancelled();
             if (e)
                 fail(e);
             else
@@ -395,18 +677,30 @@ Error ZipMaster::Extract() {
             continue;
         }
 
-        Error e = writeEntryFile(op, in, *directory_, raw, entry, *folder, name, true);
-        if (e.code == ErrorCode::Cancelled) {
-            op.endBatch();
-            return e;
+        if (encrypted || announced) {
+            if (!announced && !onCaller()) return cancelled();
+            Error e = writeEntryFile(op, &op, in, *directory_, raw, entry, *folder, name, true);
+            if (e.code == ErrorCode::Cancelled) return cancelled();
+            if (e) {
+                fail(e);
+            } else {
+                ++successCount_;
+                ++extractCounts_.files;
+            }
+            continue;
         }
-        if (e) {
-            fail(e);
-        } else {
-            ++successCount_;
-            ++extractCounts_.files;
-        }
+        planning.job = std::make_unique<Job>();
+        planning.job->raw = &raw;
+        planning.job->entry = &entry;
+        planning.job->folder = std::move(folder);
+        planning.job->name = name;
+        planned.insert(key(rel));
+        aheadBytes += raw.compressedSize;
+        pipeline.queue(*planning.job);
+        if (!done(std::move(planning))) return cancelled();
     }
+    if (!drain(true)) return cancelled();
+    pipeline.stop();
     for (const PendingLink& link : links) {
         if (Error e = makeLink(tree, link, entries_[link.index].FileName)) {
             fail(e);
@@ -491,7 +785,7 @@ Error ZipMaster::ExtractEntryToFolder(int index, const platform::Directory& fold
         return {ErrorCode::InvalidArgument, "The entry " + quotedName(entry.FileName) + " is not a file."};
     op.totals(1, raw.compressedSize);
     op.newItem(entry.FileName, raw.compressedSize, 1);
-    Error error = writeEntryFile(op, in, *directory_, raw, entry, folder, name, replace);
+    Error error = writeEntryFile(op, &op, in, *directory_, raw, entry, folder, name, replace);
     op.endBatch();
     if (!error) successCount_ = 1;
     return error;

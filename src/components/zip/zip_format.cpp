@@ -100,6 +100,12 @@ bool VolumeReader::readOn(std::uint32_t& disk, std::uint64_t& offset, void* buff
     return true;
 }
 
+std::size_t VolumeReader::readSome(std::uint32_t disk, std::uint64_t offset, void* buffer, std::size_t n) {
+    if (disk >= files_.size() || offset >= sizes_[disk]) return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizes_[disk] - offset));
+    return files_[disk].readAt(offset, buffer, n).valueOr(0);
+}
+
 std::string volumeName(const std::string& path, int disk, int volumes) {
     if (disk + 1 >= volumes) return path;
     std::string ext = platform::extensionPart(path);

@@ -135,6 +135,8 @@ public:
     bool read(std::uint32_t disk, std::uint64_t offset, void* buffer, std::size_t n);
     // Like read(), then moves (disk, offset) past what was read.
     bool readOn(std::uint32_t& disk, std::uint64_t& offset, void* buffer, std::size_t n);
+    // Up to n bytes at (disk, offset), within that part only; 0 on failure or at its end.
+    std::size_t readSome(std::uint32_t disk, std::uint64_t offset, void* buffer, std::size_t n);
 
 private:
     std::string path_;

@@ -7,8 +7,19 @@
 
 namespace zip {
 
+// What reading an entry's data asks of whoever runs it: the operation on its own
+// thread, or a quiet stand-in on a helper thread that must not call the observer.
+class ReadControl {
+public:
+    virtual bool cancelled() = 0;
+    virtual void advance(std::uint64_t bytes) = 0;
+
+protected:
+    ~ReadControl() = default;
+};
+
 // The running operation's context: marks the instance busy for its lifetime.
-class Operation {
+class Operation final : public ReadControl {
 public:
     explicit Operation(ZipMaster& zip);
     ~Operation();
@@ -22,14 +33,14 @@ public:
     ZipObserver* observer;
 
     // True when the caller asked to stop; also lets the caller's events run.
-    bool cancelled();
+    bool cancelled() override;
     Error cancelError() const { return {ErrorCode::Cancelled, "Cancelled by the user."}; }
     void message(const Error& error);
 
     // Progress reports.
     void totals(int count, std::uint64_t size);
     void newItem(const std::string& name, std::uint64_t size, int number);
-    void advance(std::uint64_t bytes);
+    void advance(std::uint64_t bytes) override;
     void extra(const std::string& name, std::uint64_t size);
     void extraAdvance(std::uint64_t bytes);
     void endBatch();
@@ -52,6 +63,11 @@ using DataSink = std::function<bool(const char* data, std::size_t n)>;
 // CRC, sizes and AES authentication. Reports progress through op.
 Error readEntryData(Operation& op, VolumeReader& in, const Directory& dir, const RawEntry& raw,
                     const std::string& name, const DataSink& sink);
+
+// The same for an entry that is not encrypted, on any thread: progress and the
+// cancel check go to control only.
+Error readPlainEntryData(ReadControl& control, VolumeReader& in, const Directory& dir, const RawEntry& raw,
+                         const std::string& name, const DataSink& sink);
 
 // Where an entry's compressed (and maybe encrypted) data starts.
 Error locateData(VolumeReader& in, const Directory& dir, const RawEntry& raw, const std::string& name,

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <zlib.h>
@@ -379,7 +380,8 @@ struct Prepared {
     std::uint16_t method = kMethodStored; // the compression (inside AES when encrypted)
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
-    std::string payload; // exactly as stored: AES salt and verifier, data, MAC
+    std::optional<std::uint32_t> permissions; // of the file as read (07777)
+    std::string payload;                      // exactly as stored: AES salt and verifier, data, MAC
 };
 
 constexpr std::uint64_t kPreparedFileLimit = 8u << 20; // bigger files stream on the writing thread
@@ -422,12 +424,15 @@ void prepare(const NewItem& item, const WriteSettings& settings, const std::atom
     }
     std::string data;
     auto opened = platform::File::open(item.path, platform::OpenMode::ReadNamed);
-    platform::Result<std::uint64_t> size = opened ? opened->size() : opened.failure();
-    if (!size) {
-        out.error = {ErrorCode::OpenFailed, size.failure().message};
+    // One look at the open file gives its size and its permissions for the entry.
+    platform::Result<platform::FileStatus> status = opened ? opened->status() : opened.failure();
+    if (!status) {
+        out.error = {ErrorCode::OpenFailed, status.failure().message};
         return;
     }
     platform::File& file = *opened;
+    const std::uint64_t* size = &status->size;
+    out.permissions = status->permissions;
     if (*size > kPreparedFileLimit) {
         out.done = false; // it grew: the writing thread streams it instead
         return;
@@ -571,9 +576,13 @@ Error addFile(Operation& op, const NewItem& item, const WriteSettings& settings,
     std::uint32_t dos =
         (folder ? 0x10u : 0u) | ((item.details.attributes & platform::attr::ReadOnly) ? 1u : 0u);
     std::uint32_t mode = folder ? 040755 : 0100644;
-    std::error_code statError;
-    auto status = std::filesystem::status(item.path, statError);
-    if (!statError) mode = static_cast<std::uint32_t>(status.permissions()) & 07777;
+    if (ready && ready->done && ready->permissions) {
+        mode = *ready->permissions;
+    } else {
+        std::error_code statError;
+        auto status = std::filesystem::status(item.path, statError);
+        if (!statError) mode = static_cast<std::uint32_t>(status.permissions()) & 07777;
+    }
     if (folder)
         mode = (mode & 07777) | 040000;
     else

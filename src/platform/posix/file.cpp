@@ -28,7 +28,8 @@ int flagsFor(OpenMode mode) {
     case OpenMode::ReadWrite:
         return flags | O_RDWR;
     case OpenMode::CreateNew:
-        return flags | O_RDWR | O_CREAT | O_EXCL;
+        // O_EXCL only ever makes a new plain file: there is no FIFO to keep from hanging.
+        return (flags & ~O_NONBLOCK) | O_RDWR | O_CREAT | O_EXCL;
     }
     return flags;
 }
@@ -48,6 +49,7 @@ Result<std::intptr_t> openRegular(int dirfd, const char* name, OpenMode mode, un
                            "Cannot open " + shown + ": it is not a regular file."};
         return fail(mode == OpenMode::CreateNew ? "create" : "open", shown, err);
     }
+    if (mode == OpenMode::CreateNew) return std::intptr_t(fd); // made just now: a plain file, flags as asked
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         Failure failed = fail("open", shown);
