@@ -347,8 +347,7 @@ void DuplicatesPage::buildPage() {
     connect(navigator_, &TNavigator_f::openLastClicked, this, [this] { lblOpenLastClick(); });
 
     auto& locks = host().busyLocks();
-    ui::lockWhileBusy(locks, "jvDupNodes", navigator_->jvDupNodes);
-    ui::lockWhileBusy(locks, "lblOpenLast", navigator_->lblOpenLast);
+    navigator_->lockWhileBusy(locks);
     ui::lockWhileBusy(locks, "btnAnalyze", btnAnalyze);
     ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
     // A press on a row's state icon toggles that row alone.
@@ -507,7 +506,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     PageScanObserver observer(this, *job);
     duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
     scanProgress->hide();
-    navigator_->lblOpenLast->hide();
+    navigator_->hideOpenLast();
     host().setStatusText(0, {});
     host().setStatusText(1, {});
     // A digest cache that could not be used or kept costs time only: said, not asked about.
@@ -595,7 +594,7 @@ void DuplicatesPage::clearResult() {
     cloneIconCache_.clear();
     nodeIconCache_.clear();
     clones->setRows(&FIDListB, false);
-    navigator_->nodes->setNodes(&FIDListN, &imNodes);
+    navigator_->setNodes(&FIDListN, &imNodes);
     groups->removeRows(0, groups->rowCount());
 }
 
@@ -606,7 +605,7 @@ void DuplicatesPage::showResultLists(std::vector<duplicates::TCloneRecord> list,
     FIDListB = std::move(list);
     FIDListN = std::move(nodes);
     clones->setRows(&FIDListB, false);
-    navigator_->nodes->setNodes(&FIDListN, &imNodes);
+    navigator_->setNodes(&FIDListN, &imNodes);
     setTypeEntries(types);
     pgClones->setCurrentIndex(1);
     // A new model drops the selection without a word: the counts must follow.
@@ -785,7 +784,7 @@ void DuplicatesPage::lblOpenLastClick(bool automatic) {
         // Closing that dialog without a scan offers it once more.
         reopenScanDialog_ = true;
     } else {
-        navigator_->lblOpenLast->hide();
+        navigator_->hideOpenLast();
         navigator_->setStatusText(duplicates::kStatusDone);
     }
 }

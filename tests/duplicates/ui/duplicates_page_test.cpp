@@ -160,6 +160,7 @@ protected:
         return qobject_cast<QStandardItemModel*>(child<QTreeView>("ListView1")->model());
     }
 
+    QTreeView* entries() const { return byName<QTreeView>(Navigator_f, "vVNodes"); }
     // A part of the scan dialog, by its object name.
     template <class T> T* dataPart(const char* name) const { return orvtest::byName<T>(Data_f, name); }
 
@@ -195,13 +196,17 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     EXPECT_FALSE(cell(0, CloneListModel::Type).isEmpty());
     EXPECT_FALSE(cell(0, CloneListModel::DateModified).isEmpty());
     // One navigator entry per name, with its summary over every group of that name.
-    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    QAbstractItemModel* nodes = entries()->model();
     ASSERT_EQ(nodes->rowCount(), 2);
     EXPECT_EQ(nodes->index(0, 0).data().toString(), "photo.jpg");
     EXPECT_EQ(nodes->index(0, 0).data(NodeListModel::SummaryRole).toString(),
               "(" + size(9000) + " in 3 files.)");
     EXPECT_EQ(nodes->index(1, 0).data(NodeListModel::SummaryRole).toString(),
               "(" + size(4210) + " in 4 files.)");
+    // A right click on the entries opens the grouped list's menu.
+    emit entries()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(child<QMenu>("popListView")->isVisible());
+    child<QMenu>("popListView")->close();
     EXPECT_EQ(page->typeEntries().size(), 2);
     // The chosen folder is kept for the next run.
     EXPECT_EQ(dataPart<QComboBox>("cbPath")->itemText(0), work());
@@ -384,7 +389,7 @@ TEST_F(DuplicatesPageTest, SaveLoadAndTheAutomaticSaveAtClosing) {
     EXPECT_EQ(dialogs->calls().back().text, "Any active duplicate files list will be cleared. Continue?");
     ASSERT_EQ(clones()->rowCount(), 6);
     EXPECT_EQ(cell(1, CloneListModel::File), work() + "/c/photo.jpg");
-    EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 2);
+    EXPECT_EQ(entries()->model()->rowCount(), 2);
     // Closing the window saves the list again (automatic save is on by default).
     auto folder = std::filesystem::path(sandbox.dataRoot()) / "ORV10" / "System" / "Duplicates";
     std::filesystem::remove_all(folder);
@@ -418,7 +423,7 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
         watcher.stop();
         EXPECT_TRUE(pressed) << step;
         EXPECT_EQ(clones()->rowCount(), 0) << step;
-        EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 0) << step;
+        EXPECT_EQ(entries()->model()->rowCount(), 0) << step;
         EXPECT_EQ(Navigator_f->statusText(), duplicates::kStatusIdle) << step;
         EXPECT_FALSE(Main_f->busy()) << step;
         EXPECT_TRUE(child<QToolButton>("btnAnalyze")->isEnabled()) << step;
@@ -604,7 +609,7 @@ TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpe
         for (const char* d : {"x/", "y/"})
             sandbox.writeFile(d + name, "same");
     scan();
-    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    QAbstractItemModel* nodes = entries()->model();
     QMenu* groupedMenu = child<QMenu>("popListView");
     QTreeView* groupedView = child<QTreeView>("ListView1");
     for (const auto& name : names) {
