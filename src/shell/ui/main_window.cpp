@@ -135,7 +135,7 @@ void TMain_f::showEvent(QShowEvent* e) {
 void TMain_f::FormShow() {
     bool junkVisible = junkKeepsItsWindow();
     if (optionsPage_->styleIndex() > 0 && fApplyTheme) {
-        if (busyWindow_) busyWindow_->messageLabel->setText("Applying theme...");
+        if (busyWindow_) busyWindow_->setMessage("Applying theme...");
         fApplyTheme = false;
         styleTimer->setInterval(1000);
         styleTimer->start();

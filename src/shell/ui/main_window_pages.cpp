@@ -24,7 +24,7 @@ constexpr int kCompactWidth = 48;
 } // namespace
 
 void TMain_f::actCleanerExecute(int tag) {
-    if (busyWindow_) busyWindow_->messageLabel->setText("Working on it...");
+    if (busyWindow_) busyWindow_->setMessage("Working on it...");
     pnlHidden->hide();
     lblTitle->setText(titleForTag(tag));
     if (tag == ZipManager) {
