@@ -455,7 +455,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     if (scanJob_) return;
     // A folder that is not there would only give an empty result in place of the one shown.
     QStringList missing;
-    for (const std::string& folder : Search1.folders) {
+    for (const std::string& folder : scanSettings.folders) {
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) missing << duplicates::view::shownPath(folder);
     }
@@ -501,10 +501,10 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     navigator_->setStatusText(duplicates::kStatusSearching);
     pnlDuplicates->hide();
 
-    data_->copyCriteria(Search1);
-    Search1.digestCache = duplicates::DigestCache::defaultPath();
+    data_->copyCriteria(scanSettings);
+    scanSettings.digestCache = duplicates::DigestCache::defaultPath();
     PageScanObserver observer(this, *job);
-    duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
+    duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(scanSettings, observer);
     scanProgress->hide();
     navigator_->hideOpenLast();
     host().setStatusText(0, {});
@@ -523,7 +523,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         showResultLists(std::move(result.clones), std::move(result.nodes), result.types);
         scannedItems = std::move(result.items);
         navigator_->setStatusText(duplicates::kStatusDone);
-        if (FIDListB.empty()) host().setInfoText(nothingFoundText(Search1));
+        if (FIDListB.empty()) host().setInfoText(nothingFoundText(scanSettings));
     }
     pnlDuplicates->show();
     host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());

@@ -183,9 +183,9 @@ void DuplicatesPage::buildMenus() {
     popListView->addAction("Collapse all groups", this, [this] { setGroupsExpanded(false); });
     popListView->addAction("Expand all groups", this, [this] { setGroupsExpanded(true); });
     popListView->addSeparator();
-    Addgroups1 = popListView->addAction("Allow multiple groups in lists");
-    Addgroups1->setObjectName("Addgroups1");
-    Addgroups1->setCheckable(true);
+    multipleGroupsAction = popListView->addAction("Allow multiple groups in lists");
+    multipleGroupsAction->setObjectName("Addgroups1");
+    multipleGroupsAction->setCheckable(true);
     popListView->addSeparator();
     for (auto [caption, command] :
          {std::pair{"Move selected files to Rescue vault", ListCommand::RescueChecked},

@@ -48,7 +48,7 @@ protected:
         auto* navigator = new TNavigator_f(Main_f);
         Duplicates_p = new DuplicatesPage(*Main_f, data, navigator);
         Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
-        data->setSearchSettings(&Duplicates_p->Search1);
+        data->setSearchSettings(&Duplicates_p->scanSettings);
         Disposal_c = new DisposalCommands(*Main_f, *Duplicates_p);
         Main_f->startPages();
     }

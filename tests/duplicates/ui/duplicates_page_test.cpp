@@ -65,7 +65,7 @@ protected:
         Navigator_f = new TNavigator_f(Main_f);
         Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
         Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
-        Data_f->setSearchSettings(&Duplicates_p->Search1);
+        Data_f->setSearchSettings(&Duplicates_p->scanSettings);
         Main_f->startPages();
     }
 
@@ -555,7 +555,7 @@ TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
     dataPart<QSpinBox>("jvDepth")->setValue(1);
     dataPart<QPushButton>("btnStart")->click();
 
-    const duplicates::DuplicateScanSettings& s = page->Search1;
+    const duplicates::DuplicateScanSettings& s = page->scanSettings;
     EXPECT_EQ(s.masks, (std::vector<std::string>{"*.jpg", "*.none"}));
     EXPECT_EQ(s.recurseDepth, 1);
     EXPECT_EQ(s.exclusions, std::vector<std::string>{(sandbox.work() / "skip").string()});
@@ -715,10 +715,10 @@ TEST_F(DuplicatesPageTest, AReferenceFolderIsShownButNeverMarked) {
     dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
     dataPart<QSpinBox>("edMax")->setValue(10);
     dataPart<QPushButton>("btnStart")->click();
-    EXPECT_EQ(page->Search1.references, (std::vector<std::string>{(sandbox.work() / "c").string()}));
+    EXPECT_EQ(page->scanSettings.references, (std::vector<std::string>{(sandbox.work() / "c").string()}));
     shell::ScanDialogSettings stored;
     stored.load(Main_f->settingsStorage());
-    EXPECT_EQ(stored.references, page->Search1.references) << "kept with the settings";
+    EXPECT_EQ(stored.references, page->scanSettings.references) << "kept with the settings";
 
     // Rows: 0 a/photo, 1 b/photo, 2 c/photo (reference), 3 a/report, 4 b/report,
     // 5 c/report (reference), 6 d/report.
