@@ -68,7 +68,7 @@ WindowRun scanInWindow(const Options& o) {
     auto* navigator = new TNavigator_f(mainWindow);
     auto* page = new DuplicatesPage(*mainWindow, data, navigator);
     mainWindow->registerPage(ui::PageId::Duplicates, page);
-    data->setSearchSettings(&page->Search1);
+    data->setSearchSettings(&page->scanSettings);
     mainWindow->startPages();
     mainWindow->resize(1280, 720);
     mainWindow->show();
@@ -113,7 +113,7 @@ WindowRun scanInWindow(const Options& o) {
     run.mib = bench::peakMemoryMiB();
     run.rows = page->FIDListB.size();
     run.said = navigator->statusText();
-    run.settings = page->Search1;
+    run.settings = page->scanSettings;
     delete mainWindow;
     ui::setDialogService(nullptr);
     return run;

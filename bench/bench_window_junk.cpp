@@ -100,8 +100,9 @@ int runJunkWindow(const bench::Args& args) {
 
     // The category of the most files, unfolded as a click on its arrow does.
     int largest = -1;
-    for (int i = 0; i < int(w->result.FIDLIST.size()); ++i)
-        if (largest < 0 || w->result.FIDLIST[i].Details.size() > w->result.FIDLIST[largest].Details.size())
+    for (int i = 0; i < int(w->scanResult().FIDLIST.size()); ++i)
+        if (largest < 0 ||
+            w->scanResult().FIDLIST[i].Details.size() > w->scanResult().FIDLIST[largest].Details.size())
             largest = i;
     double unfold = 0;
     if (largest >= 0)
@@ -114,7 +115,7 @@ int runJunkWindow(const bench::Args& args) {
         w->vtJunkFilesHeaderClick(JunkTreeModel::TypeColumn);
         paintTree(w->findChild<QTreeView*>("vtJunkFiles"));
     });
-    const std::size_t items = std::size_t(w->result.GrandCnt);
+    const std::size_t items = std::size_t(w->scanResult().GrandCnt);
     delete mainWindow;
 
     // The engine alone on the same steps, with the boxes the window had.

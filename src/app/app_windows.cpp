@@ -56,7 +56,7 @@ void createApplicationWindows() {
     Navigator_f = new TNavigator_f(Main_f);
     Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
     Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
-    Data_f->setSearchSettings(&Duplicates_p->Search1);
+    Data_f->setSearchSettings(&Duplicates_p->scanSettings);
     // The disposal commands of the Duplicates page, with the Rescue Center and empty folders
     Disposal_c = new DisposalCommands(*Main_f, *Duplicates_p);
     // 18 TFindMain      Find files, embedded in the Find files page at its first visit

@@ -132,19 +132,19 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
     connect(FoundFiles, &QTableView::doubleClicked, this, &TFindMain::OpenFileItemClick);
     column->addWidget(FoundFiles, 1);
 
-    PopupMenu = new QMenu(this);
-    OpenFileItem = PopupMenu->addAction("Open", this, &TFindMain::OpenFileItemClick);
+    resultsMenu = new QMenu(this);
+    OpenFileItem = resultsMenu->addAction("Open", this, &TFindMain::OpenFileItemClick);
     OpenFileLocationItem =
-        PopupMenu->addAction("Open File Location", this, &TFindMain::OpenFileLocationItemClick);
-    Clear1 = PopupMenu->addAction("Clear", this, &TFindMain::Clear1Click);
-    connect(PopupMenu, &QMenu::aboutToShow, this, &TFindMain::PopupMenuPopup);
+        resultsMenu->addAction("Open File Location", this, &TFindMain::OpenFileLocationItemClick);
+    clearAction = resultsMenu->addAction("Clear", this, &TFindMain::Clear1Click);
+    connect(resultsMenu, &QMenu::aboutToShow, this, &TFindMain::PopupMenuPopup);
     connect(FoundFiles, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu->popup(FoundFiles->viewport()->mapToGlobal(at)); });
+            [this](const QPoint& at) { resultsMenu->popup(FoundFiles->viewport()->mapToGlobal(at)); });
 
-    StatusBar = new QStatusBar;
-    StatusBar->setObjectName("StatusBar");
-    StatusBar->setSizeGripEnabled(false);
-    column->addWidget(StatusBar);
+    statusLine = new QStatusBar;
+    statusLine->setObjectName("StatusBar");
+    statusLine->setSizeGripEnabled(false);
+    column->addWidget(statusLine);
 
     // These two run on the worker in threaded mode.
     findfile::TFindFile& f = *FindFile;
@@ -157,11 +157,11 @@ TFindMain::TFindMain(QWidget* parent) : QWidget(parent), FindFile(std::make_uniq
 TFindMain::~TFindMain() = default;
 
 QString TFindMain::statusText() const {
-    return StatusBar->currentMessage();
+    return statusLine->currentMessage();
 }
 
 void TFindMain::setStatusText(const QString& text) {
-    StatusBar->showMessage(text);
+    statusLine->showMessage(text);
 }
 
 void TFindMain::showMessage(const QString& text) {

@@ -104,9 +104,9 @@ private:
     int progressFrame_ = 0;
     QTimer* ProgressImageTimer = nullptr;
     QTableView* FoundFiles = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    QMenu* PopupMenu = nullptr;
-    QAction *OpenFileItem = nullptr, *OpenFileLocationItem = nullptr, *Clear1 = nullptr;
+    QStatusBar* statusLine = nullptr;
+    QMenu* resultsMenu = nullptr;
+    QAction *OpenFileItem = nullptr, *OpenFileLocationItem = nullptr, *clearAction = nullptr;
 
     int Folders = 0;
     QElapsedTimer StartTime;

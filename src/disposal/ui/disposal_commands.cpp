@@ -512,7 +512,7 @@ void DisposalCommands::showReplaceReport(disposal::ReplaceKind kind, const dispo
     for (const auto& f : result.files) {
         if (f.replaced) continue;
         summary << q(f.path) + " (" + q(f.reason) + ")";
-        auto* item = new QTreeWidgetItem(form->ListView1);
+        auto* item = new QTreeWidgetItem(form->detailsList);
         item->setText(0, q(f.path));
         item->setText(1, kind == disposal::ReplaceKind::HardLink ? "Hard link" : "Clone");
         item->setText(2, QString("#%1").arg(++number));
@@ -533,17 +533,17 @@ TMsgform* DisposalCommands::messages() {
 
 TMsgform* DisposalCommands::detailsForm() {
     TMsgform* form = messages();
-    form->Panel1->hide();
-    form->ProgressBar2->hide();
+    form->progressPanel->hide();
+    form->totalProgress->hide();
     form->cbCloseAuto->hide();
-    form->PageControl1->setCurrentWidget(form->tsDetails);
-    form->ListView1->clear();
+    form->pages->setCurrentWidget(form->tsDetails);
+    form->detailsList->clear();
     return form;
 }
 
 void DisposalCommands::showDetails(TMsgform* form, const QStringList& summary) {
     // Paths and reasons come from outside: plain text only.
-    form->RichEdit1->setPlainText(summary.join("\n"));
+    form->summaryText->setPlainText(summary.join("\n"));
     form->setWindowModality(Qt::ApplicationModal);
     form->show();
 }
@@ -569,7 +569,7 @@ void DisposalCommands::showReport(disposal::Action action, const QString& failur
         summary << q(f.path) + " (" + q(f.reason) + ")";
         std::error_code error;
         auto size = std::filesystem::file_size(f.path, error);
-        auto* item = new QTreeWidgetItem(form->ListView1);
+        auto* item = new QTreeWidgetItem(form->detailsList);
         item->setText(0, q(f.path));
         item->setText(1, actions[static_cast<int>(action)]);
         item->setText(2, QString("#%1").arg(++number));

@@ -195,13 +195,13 @@ void TData_f::build() {
     auto* exclusions = new QWidget;
     auto* el = new QGridLayout(exclusions);
     el->addWidget(new QLabel("Drive or folder", exclusions), 0, 0);
-    ListBox1 = new QListWidget(exclusions);
-    ListBox1->setObjectName("ListBox1");
+    exclusionList = new QListWidget(exclusions);
+    exclusionList->setObjectName("ListBox1");
     addFolder = new QPushButton("Add...", exclusions);
     addFolder->setObjectName("addFolder");
     RemoveFolder = new QPushButton("Remove", exclusions);
     RemoveFolder->setObjectName("RemoveFolder");
-    el->addWidget(ListBox1, 1, 0, 3, 1);
+    el->addWidget(exclusionList, 1, 0, 3, 1);
     el->addWidget(addFolder, 1, 1);
     el->addWidget(RemoveFolder, 2, 1);
     pages->addTab(exclusions, "Exclusions");
@@ -224,7 +224,7 @@ void TData_f::build() {
 
     auto* bottom = new QHBoxLayout;
     cbSub = check("cbSub", "Included subdirectories", true, this);
-    Label4 = new QLabel("Recurse depth", this);
+    depthLabel = new QLabel("Recurse depth", this);
     jvDepth = new QSpinBox(this);
     jvDepth->setObjectName("jvDepth");
     jvDepth->setRange(0, 10);
@@ -234,7 +234,7 @@ void TData_f::build() {
     btnCancel = new QPushButton("Close", this);
     btnCancel->setObjectName("btnCancel");
     bottom->addWidget(cbSub);
-    bottom->addWidget(Label4);
+    bottom->addWidget(depthLabel);
     bottom->addWidget(jvDepth);
     bottom->addStretch();
     bottom->addWidget(btnStart);
@@ -327,12 +327,13 @@ void TData_f::btnAddClick() {
 
 void TData_f::addFolderClick() {
     auto folder = ui::dialogs().chooseFolder(this, "Selected folder", QString());
-    if (!folder || folder->isEmpty() || !ListBox1->findItems(*folder, Qt::MatchExactly).isEmpty()) return;
-    ListBox1->addItem(*folder);
+    if (!folder || folder->isEmpty() || !exclusionList->findItems(*folder, Qt::MatchExactly).isEmpty())
+        return;
+    exclusionList->addItem(*folder);
 }
 
 void TData_f::RemoveFolderClick() {
-    QListWidgetItem* item = ListBox1->currentItem();
+    QListWidgetItem* item = exclusionList->currentItem();
     if (item && item->isSelected()) delete item;
 }
 
@@ -386,8 +387,8 @@ void TData_f::btnStartClick() {
     search_->recurseDepth = jvDepth->value();
     search_->includeSubfolders = cbSub->isChecked();
     search_->exclusions.clear();
-    for (int i = 0; i < ListBox1->count(); ++i)
-        search_->exclusions.push_back(ListBox1->item(i)->text().toStdString());
+    for (int i = 0; i < exclusionList->count(); ++i)
+        search_->exclusions.push_back(exclusionList->item(i)->text().toStdString());
     duplicates::ScanDialogFilters f;
     f.minChecked = cbMinSz->isChecked();
     f.minValue = edMin->value();
@@ -431,7 +432,7 @@ void TData_f::restoreStored() {
         cbPath->addItem(QString::fromStdString(folder));
     if (s.folderIndex >= 0 && s.folderIndex < cbPath->count()) cbPath->setCurrentIndex(s.folderIndex);
     for (const std::string& e : s.exclusions)
-        ListBox1->addItem(QString::fromStdString(e));
+        exclusionList->addItem(QString::fromStdString(e));
     for (const std::string& r : s.references)
         references_.append(QString::fromStdString(r));
 }
@@ -442,8 +443,8 @@ void TData_f::saveStored() {
     for (int i = 0; i < cbPath->count(); ++i)
         s.folders.push_back(cbPath->itemText(i).toStdString());
     s.folderIndex = cbPath->currentIndex();
-    for (int i = 0; i < ListBox1->count(); ++i)
-        s.exclusions.push_back(ListBox1->item(i)->text().toStdString());
+    for (int i = 0; i < exclusionList->count(); ++i)
+        s.exclusions.push_back(exclusionList->item(i)->text().toStdString());
     for (const QString& r : references_)
         s.references.push_back(r.toStdString());
     s.save(host_->settingsStorage());

@@ -29,7 +29,7 @@ class TData_f : public QDialog {
 public:
     explicit TData_f(ui::ShellServices* host);
     ~TData_f() override;
-    // The duplicate search's settings that Start writes (the Duplicates page's Search1).
+    // The duplicate search's settings that Start writes (the Duplicates page's scanSettings).
     void setSearchSettings(duplicates::DuplicateScanSettings* search) { search_ = search; }
     // The folders to search become this one alone; it is also the chosen and last one of the history.
     void searchOnly(const QString& folder);
@@ -73,7 +73,7 @@ private:
     ui::RadioGroup* rgFileContent;
     QLabel* lblCompare;
     QComboBox* cbCompare;
-    QListWidget* ListBox1;
+    QListWidget* exclusionList;
     QPushButton* addFolder;
     QPushButton* RemoveFolder;
     QCheckBox* cbSystem;
@@ -81,7 +81,7 @@ private:
     QCheckBox* cbReadOnly;
     QCheckBox* cb0Bytes;
     QCheckBox* cbSub;
-    QLabel* Label4;
+    QLabel* depthLabel;
     QSpinBox* jvDepth;
     QPushButton* btnStart;
     QPushButton* btnCancel;

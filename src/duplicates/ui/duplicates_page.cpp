@@ -347,8 +347,7 @@ void DuplicatesPage::buildPage() {
     connect(navigator_, &TNavigator_f::openLastClicked, this, [this] { lblOpenLastClick(); });
 
     auto& locks = host().busyLocks();
-    ui::lockWhileBusy(locks, "jvDupNodes", navigator_->jvDupNodes);
-    ui::lockWhileBusy(locks, "lblOpenLast", navigator_->lblOpenLast);
+    navigator_->lockWhileBusy(locks);
     ui::lockWhileBusy(locks, "btnAnalyze", btnAnalyze);
     ui::lockWhileBusy(locks, "btnAnalyzeTop", btnAnalyzeTop);
     // A press on a row's state icon toggles that row alone.
@@ -456,7 +455,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     if (scanJob_) return;
     // A folder that is not there would only give an empty result in place of the one shown.
     QStringList missing;
-    for (const std::string& folder : Search1.folders) {
+    for (const std::string& folder : scanSettings.folders) {
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) missing << duplicates::view::shownPath(folder);
     }
@@ -502,12 +501,12 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
     navigator_->setStatusText(duplicates::kStatusSearching);
     pnlDuplicates->hide();
 
-    data_->copyCriteria(Search1);
-    Search1.digestCache = duplicates::DigestCache::defaultPath();
+    data_->copyCriteria(scanSettings);
+    scanSettings.digestCache = duplicates::DigestCache::defaultPath();
     PageScanObserver observer(this, *job);
-    duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(Search1, observer);
+    duplicates::DuplicateScanResult result = duplicates::scanForDuplicates(scanSettings, observer);
     scanProgress->hide();
-    navigator_->lblOpenLast->hide();
+    navigator_->hideOpenLast();
     host().setStatusText(0, {});
     host().setStatusText(1, {});
     // A digest cache that could not be used or kept costs time only: said, not asked about.
@@ -524,7 +523,7 @@ void DuplicatesPage::ExecuteSearchForDuplicates() {
         showResultLists(std::move(result.clones), std::move(result.nodes), result.types);
         scannedItems = std::move(result.items);
         navigator_->setStatusText(duplicates::kStatusDone);
-        if (FIDListB.empty()) host().setInfoText(nothingFoundText(Search1));
+        if (FIDListB.empty()) host().setInfoText(nothingFoundText(scanSettings));
     }
     pnlDuplicates->show();
     host().showSidePanel(ui::SidePanel::Filters, host().splitViewOpen());
@@ -596,7 +595,7 @@ void DuplicatesPage::clearResult() {
     cloneIconCache_.clear();
     nodeIconCache_.clear();
     clones->setRows(&FIDListB, false);
-    navigator_->nodes->setNodes(&FIDListN, &imNodes);
+    navigator_->setNodes(&FIDListN, &imNodes);
     groups->removeRows(0, groups->rowCount());
 }
 
@@ -607,7 +606,7 @@ void DuplicatesPage::showResultLists(std::vector<duplicates::TCloneRecord> list,
     FIDListB = std::move(list);
     FIDListN = std::move(nodes);
     clones->setRows(&FIDListB, false);
-    navigator_->nodes->setNodes(&FIDListN, &imNodes);
+    navigator_->setNodes(&FIDListN, &imNodes);
     setTypeEntries(types);
     pgClones->setCurrentIndex(1);
     // A new model drops the selection without a word: the counts must follow.
@@ -786,7 +785,7 @@ void DuplicatesPage::lblOpenLastClick(bool automatic) {
         // Closing that dialog without a scan offers it once more.
         reopenScanDialog_ = true;
     } else {
-        navigator_->lblOpenLast->hide();
+        navigator_->hideOpenLast();
         navigator_->setStatusText(duplicates::kStatusDone);
     }
 }

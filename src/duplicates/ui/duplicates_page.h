@@ -57,14 +57,9 @@ public:
     static constexpr int GroupedPathRole = Qt::UserRole + 4;
 
     // --- State
-    duplicates::DuplicateScanSettings Search1;
+    duplicates::DuplicateScanSettings scanSettings;
     std::vector<duplicates::TCloneRecord> FIDListB;
     std::vector<duplicates::TNodeRecord> FIDListN;
-    std::vector<duplicates::TCloneRecord> FFilterList;
-    bool isOdd = false;
-    QString AType;
-    qint64 fItemsCount = 0; // marked files and their bytes, shown in the info bar
-    qint64 fItemsSize = 0;
     bool fRemoveOrphans = true; // "Automatically remove group orphans"
     // Empty folders left by removals, as the system's bytes; kept sorted, no duplicates.
     std::vector<std::string> FoldersList;
@@ -185,7 +180,7 @@ private:
     QMenu* popManage;
     QMenu* popListView;
     QMenu* selectTypeMenu;
-    QAction* Addgroups1;
+    QAction* multipleGroupsAction;
     QAction* selectOfTypeAction;         // "Select all duplicates of type: " + type
     QAction* openInZipManager;           // shown for a row that is an archive's entry
     std::vector<QAction*> disposalItems; // the six items a filter disables
@@ -238,6 +233,11 @@ private:
     std::map<QString, std::int32_t> cloneIconCache_, nodeIconCache_;
     QIcon warningIcon_;
     bool settingMarks_ = false;
+    std::vector<duplicates::TCloneRecord> FFilterList;
+    bool isOdd = false;
+    QString AType;
+    qint64 fItemsCount = 0; // marked files and their bytes, shown in the info bar
+    qint64 fItemsSize = 0;
     bool ActiveFilters = false;      // a result filter is applied (filtered())
     ui::BusyJob* scanJob_ = nullptr; // the running scan, whose cancel flag Cancel sets
     bool reopenScanDialog_ = false;

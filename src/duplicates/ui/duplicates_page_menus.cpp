@@ -183,9 +183,9 @@ void DuplicatesPage::buildMenus() {
     popListView->addAction("Collapse all groups", this, [this] { setGroupsExpanded(false); });
     popListView->addAction("Expand all groups", this, [this] { setGroupsExpanded(true); });
     popListView->addSeparator();
-    Addgroups1 = popListView->addAction("Allow multiple groups in lists");
-    Addgroups1->setObjectName("Addgroups1");
-    Addgroups1->setCheckable(true);
+    multipleGroupsAction = popListView->addAction("Allow multiple groups in lists");
+    multipleGroupsAction->setObjectName("Addgroups1");
+    multipleGroupsAction->setCheckable(true);
     popListView->addSeparator();
     for (auto [caption, command] :
          {std::pair{"Move selected files to Rescue vault", ListCommand::RescueChecked},
@@ -207,11 +207,11 @@ void DuplicatesPage::buildMenus() {
     orphans(popListView);
     commandItem(popListView, "Open Rescue Center...", ListCommand::OpenRescueCenter);
     connect(popListView, &QMenu::aboutToShow, this, [this] { popListViewPopup(); });
-    for (QAbstractItemView* v : std::initializer_list<QAbstractItemView*>{groupedList, navigator_->vVNodes}) {
-        v->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(v, &QWidget::customContextMenuRequested, this,
-                [this, v](const QPoint& p) { popListView->popup(v->viewport()->mapToGlobal(p)); });
-    }
+    groupedList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(groupedList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popListView->popup(groupedList->viewport()->mapToGlobal(p)); });
+    connect(navigator_, &TNavigator_f::entryMenuRequested, this,
+            [this](const QPoint& globalPos) { popListView->popup(globalPos); });
 
     // Manage.
     popManage = new QMenu(owner);

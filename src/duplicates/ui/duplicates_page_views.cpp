@@ -104,7 +104,8 @@ void DuplicatesPage::vVNodesNodeClick(int row) {
     btnSaveClones->setEnabled(false);
     btnOpen->setEnabled(false);
     if (!groupedList->currentIndex().isValid()) host().setInfoText({});
-    if (groups->rowCount() > 0 && !Addgroups1->isChecked()) groups->removeRows(0, groups->rowCount());
+    if (groups->rowCount() > 0 && !multipleGroupsAction->isChecked())
+        groups->removeRows(0, groups->rowCount());
     ShowNameGroups(FIDListN[row].NodeName);
     pnlDuplicates->show();
 }

@@ -1,6 +1,7 @@
 #include "duplicates/ui/navigator.h"
 
 #include "duplicates/ui/view_helpers.h"
+#include "shell/ui/busy_job.h"
 #include "shell/ui/widgets.h"
 
 #include <QCloseEvent>
@@ -126,6 +127,9 @@ TNavigator_f::TNavigator_f(QWidget* parent) : QWidget(parent) {
     vVNodes->setModel(nodes);
     v->addWidget(vVNodes, 1);
 
+    vVNodes->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vVNodes, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { emit entryMenuRequested(vVNodes->viewport()->mapToGlobal(p)); });
     connect(jvDupNodes, &QTreeWidget::itemClicked, this, [this] { emit statusNodeClicked(); });
     connect(vVNodes, &QTreeView::clicked, this, [this](const QModelIndex& i) { emit entryClicked(i.row()); });
     connect(lblOpenLast, &ui::ClickLabel::clicked, this, [this] {
@@ -143,6 +147,20 @@ QString TNavigator_f::statusText() const {
 
 void TNavigator_f::setStatusEnabled(bool enabled) {
     jvDupNodes->setEnabled(enabled);
+}
+
+void TNavigator_f::setNodes(const std::vector<duplicates::TNodeRecord>* nodeList,
+                            const std::vector<QIcon>* icons) {
+    nodes->setNodes(nodeList, icons);
+}
+
+void TNavigator_f::hideOpenLast() {
+    lblOpenLast->hide();
+}
+
+void TNavigator_f::lockWhileBusy(shell::BusyLocks& locks) {
+    ui::lockWhileBusy(locks, "jvDupNodes", jvDupNodes);
+    ui::lockWhileBusy(locks, "lblOpenLast", lblOpenLast);
 }
 
 void TNavigator_f::closeEvent(QCloseEvent* e) {

@@ -15,6 +15,9 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace shell {
+class BusyLocks;
+}
 namespace ui {
 class ClickLabel;
 }
@@ -39,23 +42,31 @@ class TNavigator_f : public QWidget {
 public:
     explicit TNavigator_f(QWidget* parent = nullptr);
 
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    void setStatusEnabled(bool enabled);
+    // The entries shown, one per name; both lists stay owned by the caller.
+    void setNodes(const std::vector<duplicates::TNodeRecord>* nodes, const std::vector<QIcon>* icons);
+    void hideOpenLast();
+    // The status node and the open-last link are locked while the busy window shows.
+    void lockWhileBusy(shell::BusyLocks& locks);
+
+signals:
+    void statusNodeClicked();
+    void entryClicked(int row);
+    void openLastClicked();
+    // A right click on the entries, at that global position.
+    void entryMenuRequested(const QPoint& globalPos);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QWidget* pnlTrees;
     QTreeWidget* jvDupNodes;
     QTreeWidgetItem* statusNode;
     ui::ClickLabel* lblOpenLast;
     QTreeView* vVNodes;
     NodeListModel* nodes;
-
-    void setStatusText(const QString& text);
-    QString statusText() const;
-    void setStatusEnabled(bool enabled);
-
-signals:
-    void statusNodeClicked();
-    void entryClicked(int row);
-    void openLastClicked();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

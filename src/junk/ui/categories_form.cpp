@@ -26,11 +26,11 @@ TfrmDock::TfrmDock(ui::ShellServices& host, QWidget* parent) : QWidget(parent), 
     setObjectName("TfrmDock");
     setWindowTitle("Select categories to analyze");
     resize(227, 543);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName("PageControl1");
+    tabs = new QTabWidget(this);
+    tabs->setObjectName("PageControl1");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(PageControl1);
+    outer->addWidget(tabs);
 
     for (std::string_view tab : junk::categoryTabs()) {
         auto* scroll = new QScrollArea;
@@ -51,28 +51,28 @@ TfrmDock::TfrmDock(ui::ShellServices& host, QWidget* parent) : QWidget(parent), 
                 cb->setEnabled(def.enabled && def.note.empty());
                 if (!def.note.empty()) cb->setToolTip(qs(def.note));
                 l->addWidget(cb);
-                boxes[std::string(def.name)] = cb;
+                boxes_[std::string(def.name)] = cb;
             }
             areaLayout->addWidget(box);
         }
         areaLayout->addStretch(1);
         scroll->setWidget(area);
-        PageControl1->addTab(scroll, qs(tab));
+        tabs->addTab(scroll, qs(tab));
     }
-    PageControl1->setCurrentIndex(0); // FormCreate: the system's own tab first
-    if (auto it = boxes.find("cbShortcuts"); it != boxes.end())
+    tabs->setCurrentIndex(0); // FormCreate: the system's own tab first
+    if (auto it = boxes_.find("cbShortcuts"); it != boxes_.end())
         connect(it->second, &QCheckBox::clicked, this, &TfrmDock::cbShortcutsClick);
 }
 
 bool TfrmDock::isChecked(const std::string& name) const {
-    auto it = boxes.find(name);
-    return it != boxes.end() && it->second->isEnabled() && it->second->isChecked();
+    auto it = boxes_.find(name);
+    return it != boxes_.end() && it->second->isEnabled() && it->second->isChecked();
 }
 
 void TfrmDock::restoreChecks(const settings::IniStorage& storage) {
     for (const junk::CategoryBox& def : junk::categoryBoxes())
         if (def.stored)
-            boxes[std::string(def.name)]->setChecked(
+            boxes_[std::string(def.name)]->setChecked(
                 storage.readBool(shell::kStorageSection, key(def.name), def.checkedByDefault));
 }
 
@@ -80,7 +80,7 @@ void TfrmDock::saveChecks(settings::IniStorage& storage) const {
     for (const junk::CategoryBox& def : junk::categoryBoxes())
         if (def.stored)
             storage.writeBool(shell::kStorageSection, key(def.name),
-                              boxes.at(std::string(def.name))->isChecked());
+                              boxes_.at(std::string(def.name))->isChecked());
 }
 
 void TfrmDock::cbShortcutsClick(bool checked) {

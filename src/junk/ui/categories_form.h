@@ -23,9 +23,6 @@ class TfrmDock : public QWidget {
 public:
     explicit TfrmDock(ui::ShellServices& host, QWidget* parent = nullptr);
 
-    QTabWidget* PageControl1;
-    std::map<std::string, QCheckBox*> boxes; // by component name ("cbRecent")
-
     // Read by the scan when it reaches a step.
     bool isChecked(const std::string& name) const;
     // The stored checks ("System" section, "cbRecent.Checked"); unstored boxes keep their default.
@@ -39,4 +36,6 @@ protected:
 
 private:
     ui::ShellServices& host_;
+    QTabWidget* tabs;                         // "PageControl1": System, Applications
+    std::map<std::string, QCheckBox*> boxes_; // by object name ("cbRecent")
 };

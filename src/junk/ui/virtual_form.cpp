@@ -75,8 +75,8 @@ TVirtual_f::TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* p
     resize(973, 532);
     model_ = new JunkTreeModel(result, this);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName("Splitter1");
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName("Splitter1");
     dockSite = new QMainWindow;
     dockSite->setWindowFlags(Qt::Widget); // a main window is always a window until told otherwise
     dockSite->setObjectName("dockSite");
@@ -96,18 +96,18 @@ TVirtual_f::TVirtual_f(ui::ShellServices& host, TfrmDock* categories, QWidget* p
         pnlDockLeft->move(left.x(), below.y() + 4);
     });
     buildBrowsersPanel();
-    Splitter1->addWidget(dockSite);
-    Splitter1->addWidget(pnlBrowsers);
-    Splitter1->setStretchFactor(0, 1);
+    splitter->addWidget(dockSite);
+    splitter->addWidget(pnlBrowsers);
+    splitter->setStretchFactor(0, 1);
     pnlBrowsers->hide();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Splitter1);
+    outer->addWidget(splitter);
     buildMenu();
 
     auto& locks = host_.busyLocks();
     ui::lockWhileBusy(locks, "junk.btnSearch", btnSearch);
-    ui::lockWhileBusy(locks, "junk.btnAnalyze2", btnAnalyze2);
+    ui::lockWhileBusy(locks, "junk.btnAnalyze2", toolbarAnalyze);
     ui::lockWhileBusy(locks, "junk.btnCancel", btnCancel, shell::BusyLocks::Kind::Enable);
 }
 
@@ -124,8 +124,8 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     buildToolbar();
     v->addWidget(pnlTop);
 
-    PageControl1 = new QStackedWidget(centre);
-    PageControl1->setObjectName("PageControl1");
+    listOrTiles = new QStackedWidget(centre);
+    listOrTiles->setObjectName("PageControl1");
     vtJunkFiles = new JunkTreeView;
     vtJunkFiles->setObjectName("vtJunkFiles");
     vtJunkFiles->setModel(model_);
@@ -147,16 +147,16 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     for (int c = 0; c < 4; ++c)
         vtJunkFiles->setColumnWidth(c, widths[c]);
     setColumnsVisible(false);
-    PageControl1->addWidget(vtJunkFiles);
+    listOrTiles->addWidget(vtJunkFiles);
     buildSummary();
-    v->addWidget(PageControl1, 1);
+    v->addWidget(listOrTiles, 1);
 
-    ProgressBar1 = new QProgressBar(centre);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setFixedHeight(6);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
-    v->addWidget(ProgressBar1);
+    scanProgress = new QProgressBar(centre);
+    scanProgress->setObjectName("ProgressBar1");
+    scanProgress->setFixedHeight(6);
+    scanProgress->setTextVisible(false);
+    scanProgress->hide();
+    v->addWidget(scanProgress);
 
     auto* bottom = new QWidget(centre);
     bottom->setObjectName("pnlBottom");
@@ -202,33 +202,32 @@ void TVirtual_f::buildCentre(QWidget* centre) {
     connect(vtJunkFiles, &QTreeView::clicked, this, [this] { focusChanged(); });
     connect(vtJunkFiles->header(), &QHeaderView::sectionClicked, this, &TVirtual_f::vtJunkFilesHeaderClick);
     connect(vtJunkFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        HideCategories1->setText(pnlDockLeft->isVisible() ? "Hide Categories &Panel"
-                                                          : "Show Categories &Panel");
+        hideCategoriesAction->setText(pnlDockLeft->isVisible() ? "Hide Categories &Panel"
+                                                               : "Show Categories &Panel");
         if (vtJunkFiles->currentIndex().isValid()) {
             bool file = model_->fileAt(vtJunkFiles->currentIndex()) != nullptr;
             OpenLocation->setEnabled(file);
             RepairSelected->setEnabled(file);
         }
-        PopupMenu1->popup(vtJunkFiles->viewport()->mapToGlobal(p));
+        listMenu->popup(vtJunkFiles->viewport()->mapToGlobal(p));
     });
 }
 
 void TVirtual_f::buildToolbar() {
     auto* h = new QHBoxLayout(pnlTop);
     h->setContentsMargins(4, 2, 4, 2);
-    btnAnalyze2 = bigButton("btnAnalyze2", "Analyze", QStyle::SP_FileDialogContentsView, pnlTop);
-    AnalyzeMenu = new QMenu(btnAnalyze2);
+    toolbarAnalyze = bigButton("btnAnalyze2", "Analyze", QStyle::SP_FileDialogContentsView, pnlTop);
+    AnalyzeMenu = new QMenu(toolbarAnalyze);
     AnalyzeMenu->addAction("Takes many minutes depending on drive size")->setEnabled(false);
-    DeepScanEntiredrive1 = AnalyzeMenu->addAction("Deep Scan entire drive ");
-    DeepScanEntiredrive1->setObjectName("DeepScanEntiredrive1");
-    DeepScanEntiredrive1->setToolTip(
-        "Depending on the size of your hard drive this options may take many minutes");
+    deepScanAction = AnalyzeMenu->addAction("Deep Scan entire drive ");
+    deepScanAction->setObjectName("DeepScanEntiredrive1");
+    deepScanAction->setToolTip("Depending on the size of your hard drive this options may take many minutes");
     AnalyzeMenu->setToolTipsVisible(true);
-    btnAnalyze2->setMenu(AnalyzeMenu);
-    btnAnalyze2->setPopupMode(QToolButton::MenuButtonPopup);
+    toolbarAnalyze->setMenu(AnalyzeMenu);
+    toolbarAnalyze->setPopupMode(QToolButton::MenuButtonPopup);
     btnDelete = bigButton("btnDelete", "Repair All", QStyle::SP_TrashIcon, pnlTop);
-    btnCancel2 = bigButton("btnCancel2", "Cancel", QStyle::SP_DialogCancelButton, pnlTop);
-    btnCancel2->setEnabled(false);
+    toolbarCancel = bigButton("btnCancel2", "Cancel", QStyle::SP_DialogCancelButton, pnlTop);
+    toolbarCancel->setEnabled(false);
     btnToggle = bigButton("btnToggle", "Unselect All", QStyle::SP_DialogApplyButton, pnlTop);
     btnToggle->setCheckable(true);
     // As wide as its longer caption, so the buttons after it stay put when it changes.
@@ -243,31 +242,31 @@ void TVirtual_f::buildToolbar() {
     lblFold = linkLabel("lblFold", "Fold All", pnlTop);
     lblUnfold->setEnabled(false);
     lblFold->setEnabled(false);
-    Panel1 = new QToolButton(pnlTop);
-    Panel1->setObjectName("Panel1");
-    Panel1->setText("x");
-    Panel1->setAutoRaise(true);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{btnAnalyze2, btnDelete, btnCancel2, btnToggle, btnExplore, btnView})
+    hideToolbarButton = new QToolButton(pnlTop);
+    hideToolbarButton->setObjectName("Panel1");
+    hideToolbarButton->setText("x");
+    hideToolbarButton->setAutoRaise(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{toolbarAnalyze, btnDelete, toolbarCancel, btnToggle,
+                                                      btnExplore, btnView})
         h->addWidget(w);
     auto* links = new QVBoxLayout;
     links->addWidget(lblUnfold);
     links->addWidget(lblFold);
     h->addLayout(links);
     h->addStretch(1);
-    h->addWidget(Panel1, 0, Qt::AlignTop);
+    h->addWidget(hideToolbarButton, 0, Qt::AlignTop);
 
-    connect(btnAnalyze2, &QToolButton::clicked, this, &TVirtual_f::btnAnalyze2Click);
-    connect(DeepScanEntiredrive1, &QAction::triggered, this, &TVirtual_f::DeepScanEntiredrive1Click);
+    connect(toolbarAnalyze, &QToolButton::clicked, this, &TVirtual_f::btnAnalyze2Click);
+    connect(deepScanAction, &QAction::triggered, this, &TVirtual_f::DeepScanEntiredrive1Click);
     connect(btnDelete, &QToolButton::clicked, this, &TVirtual_f::btnDeleteClick);
-    connect(btnCancel2, &QToolButton::clicked, this, &TVirtual_f::btnCancel2Click);
+    connect(toolbarCancel, &QToolButton::clicked, this, &TVirtual_f::btnCancel2Click);
     connect(btnToggle, &QToolButton::toggled, this, &TVirtual_f::btnToggleClick);
     connect(btnExplore, &QToolButton::clicked, this, &TVirtual_f::btnExploreClick);
     connect(btnView, &QToolButton::toggled, this, &TVirtual_f::btnViewClick);
     connect(lblUnfold, &ui::ClickLabel::clicked, this, [this] { vtJunkFiles->expandAll(); });
     connect(lblFold, &ui::ClickLabel::clicked, this, [this] { vtJunkFiles->collapseAll(); });
-    connect(Panel1, &QToolButton::clicked, this, [this] {
-        HideToolbar1->setChecked(!HideToolbar1->isChecked());
+    connect(hideToolbarButton, &QToolButton::clicked, this, [this] {
+        hideToolbarAction->setChecked(!hideToolbarAction->isChecked());
         HideToolbar1Click();
     });
 }
@@ -300,7 +299,7 @@ void TVirtual_f::buildSummary() {
     }
     v->addStretch(1);
     scroll->setWidget(lvSummary);
-    PageControl1->addWidget(scroll);
+    listOrTiles->addWidget(scroll);
 }
 
 void TVirtual_f::buildBrowsersPanel() {
@@ -315,11 +314,11 @@ void TVirtual_f::buildBrowsersPanel() {
     text->setObjectName("lblBrowsers");
     text->setWordWrap(true);
     v->addWidget(text);
-    ListView1 = new QTreeWidget(pnlBrowsers);
-    ListView1->setObjectName("ListView1");
-    ListView1->setHeaderLabels({"Application", "Description", "Process"});
-    ListView1->setRootIsDecorated(false);
-    v->addWidget(ListView1, 1);
+    browserList = new QTreeWidget(pnlBrowsers);
+    browserList->setObjectName("ListView1");
+    browserList->setHeaderLabels({"Application", "Description", "Process"});
+    browserList->setRootIsDecorated(false);
+    v->addWidget(browserList, 1);
     btnCheckAll = new QPushButton("Check All", pnlBrowsers);
     btnCheckAll->setObjectName("btnCheckAll");
     btnClose = new QPushButton("Hide", pnlBrowsers);
@@ -341,41 +340,41 @@ void TVirtual_f::buildBrowsersPanel() {
 }
 
 void TVirtual_f::buildMenu() {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
+    listMenu = new QMenu(this);
+    listMenu->setObjectName("PopupMenu1");
     auto add = [this](const char* name, const QString& caption) {
-        QAction* a = PopupMenu1->addAction(caption);
+        QAction* a = listMenu->addAction(caption);
         a->setObjectName(name);
         return a;
     };
-    HideCategories1 = add("HideCategories1", "Hide Categories Panel");
-    HideCategories1->setVisible(false);
-    HideToolbar1 = add("HideToolbar1", "&Hide Toolbar");
-    HideToolbar1->setCheckable(true);
-    HideToolbar1->setChecked(true);
-    PopupMenu1->setDefaultAction(HideToolbar1);
-    PopupMenu1->addSeparator();
-    FoldAll1 = add("FoldAll1", "Fold all");
-    UnfoldAll1 = add("UnfoldAll1", "Unfold all");
-    PopupMenu1->addSeparator();
-    Selectall1 = add("Selectall1", "Check all");
-    Uncheckall1 = add("Uncheckall1", "Uncheck all");
+    hideCategoriesAction = add("HideCategories1", "Hide Categories Panel");
+    hideCategoriesAction->setVisible(false);
+    hideToolbarAction = add("HideToolbar1", "&Hide Toolbar");
+    hideToolbarAction->setCheckable(true);
+    hideToolbarAction->setChecked(true);
+    listMenu->setDefaultAction(hideToolbarAction);
+    listMenu->addSeparator();
+    foldAllAction = add("FoldAll1", "Fold all");
+    unfoldAllAction = add("UnfoldAll1", "Unfold all");
+    listMenu->addSeparator();
+    checkAllAction = add("Selectall1", "Check all");
+    uncheckAllAction = add("Uncheckall1", "Uncheck all");
     OpenLocation = add("OpenLocation", "Open file location");
-    PopupMenu1->addSeparator();
+    listMenu->addSeparator();
     RepairSelected = add("RepairSelected", "Repair Selected");
     ShowHints = add("ShowHints", "Show Warnings and Hints");
     ShowHints->setCheckable(true);
     ShowHints->setChecked(true);
 
-    connect(HideCategories1, &QAction::triggered, this, [this] {
+    connect(hideCategoriesAction, &QAction::triggered, this, [this] {
         if (pnlDockLeft->isFloating()) pnlDockLeft->setFloating(false); // shown again docked
         pnlDockLeft->show();
     });
-    connect(HideToolbar1, &QAction::triggered, this, &TVirtual_f::HideToolbar1Click);
-    connect(FoldAll1, &QAction::triggered, vtJunkFiles, &QTreeView::collapseAll);
-    connect(UnfoldAll1, &QAction::triggered, vtJunkFiles, &QTreeView::expandAll);
-    connect(Selectall1, &QAction::triggered, this, [this] { model_->checkAll(true); });
-    connect(Uncheckall1, &QAction::triggered, this, [this] { model_->checkAll(false); });
+    connect(hideToolbarAction, &QAction::triggered, this, &TVirtual_f::HideToolbar1Click);
+    connect(foldAllAction, &QAction::triggered, vtJunkFiles, &QTreeView::collapseAll);
+    connect(unfoldAllAction, &QAction::triggered, vtJunkFiles, &QTreeView::expandAll);
+    connect(checkAllAction, &QAction::triggered, this, [this] { model_->checkAll(true); });
+    connect(uncheckAllAction, &QAction::triggered, this, [this] { model_->checkAll(false); });
     connect(OpenLocation, &QAction::triggered, this, [this] {
         if (model_->fileAt(vtJunkFiles->currentIndex())) btnExploreClick();
     });
@@ -405,20 +404,20 @@ void TVirtual_f::btnExploreClick() {
 }
 
 void TVirtual_f::btnViewClick(bool down) {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnCancel2, btnToggle, btnExplore, lblFold,
-                                                      lblUnfold, btnSearch, btnCancel})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, toolbarCancel, btnToggle, btnExplore,
+                                                      lblFold, lblUnfold, btnSearch, btnCancel})
         w->setEnabled(down);
     // Nothing runs while the view is switched, and Explore needs a file row.
     btnCancel->setEnabled(false);
-    btnCancel2->setEnabled(false);
+    toolbarCancel->setEnabled(false);
     if (down) focusChanged();
-    PageControl1->setCurrentIndex(down ? 0 : 1);
+    listOrTiles->setCurrentIndex(down ? 0 : 1);
     btnView->setText(down ? "Summary View" : "Detailed View");
 }
 
 void TVirtual_f::HideToolbar1Click() {
-    bool shown = HideToolbar1->isChecked();
-    HideToolbar1->setText(shown ? "&Hide Toolbar" : "&Show Toolbar");
+    bool shown = hideToolbarAction->isChecked();
+    hideToolbarAction->setText(shown ? "&Hide Toolbar" : "&Show Toolbar");
     pnlTop->setVisible(shown);
 }
 
@@ -443,7 +442,7 @@ bool TVirtual_f::FindRunningBrowsers(const std::vector<junk::RunningBrowser>& ru
             still = still || (b.browser == listed_[i].browser && b.pid == listed_[i].pid);
         if (still) continue;
         listed_.erase(listed_.begin() + i);
-        delete ListView1->takeTopLevelItem(i);
+        delete browserList->takeTopLevelItem(i);
     }
     bool added = false;
     for (const junk::RunningBrowser& b : running) {
@@ -453,7 +452,7 @@ bool TVirtual_f::FindRunningBrowsers(const std::vector<junk::RunningBrowser>& ru
         if (listed) continue;
         listed_.push_back(b);
         auto* item =
-            new QTreeWidgetItem(ListView1, {qs(b.caption), qs(b.description), QString::number(b.pid)});
+            new QTreeWidgetItem(browserList, {qs(b.caption), qs(b.description), QString::number(b.pid)});
         item->setCheckState(0, Qt::Unchecked);
         added = true;
     }
@@ -462,30 +461,30 @@ bool TVirtual_f::FindRunningBrowsers(const std::vector<junk::RunningBrowser>& ru
 
 void TVirtual_f::btnCheckAllClick() {
     bool check = btnCheckAll->text() == "Check All";
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        ListView1->topLevelItem(i)->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < browserList->topLevelItemCount(); ++i)
+        browserList->topLevelItem(i)->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
     btnCheckAll->setText(check ? "UnCheck All" : "Check All");
 }
 
 void TVirtual_f::btnCloseClick() {
     pnlBrowsers->hide();
-    ListView1->clear();
+    browserList->clear();
     listed_.clear();
     btnCheckAll->setText("Check All");
 }
 
 void TVirtual_f::closeCheckedApplications() {
     bool any = false;
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-        any = any || ListView1->topLevelItem(i)->checkState(0) == Qt::Checked;
+    for (int i = 0; i < browserList->topLevelItemCount(); ++i)
+        any = any || browserList->topLevelItem(i)->checkState(0) == Qt::Checked;
     if (!any) {
         host_.dialogs().inform(host_.window(), "Information",
                                "Please select programs to close by checking the appropriate box");
         return;
     }
     QStringList failed;
-    for (int i = ListView1->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    for (int i = browserList->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = browserList->topLevelItem(i);
         if (item->checkState(0) != Qt::Checked) continue;
         // A failed close is reported; the others are still asked to end. A browser that
         // already ended is off the list: its pid may now run another program, left alone.

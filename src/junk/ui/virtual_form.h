@@ -42,7 +42,7 @@ public:
     ~TVirtual_f() override;
 
     // --- State
-    junk::JunkResult result; // FIDLIST, GrandSz, GrandCnt and the tile counters
+    const junk::JunkResult& scanResult() const { return result; }
     JunkTreeModel* model() const { return model_; }
     TfrmDock* categories() const { return categories_; }
 
@@ -70,28 +70,29 @@ public:
     void cancelJob();
 
 private:
+    junk::JunkResult result; // FIDLIST, GrandSz, GrandCnt and the tile counters
     QMainWindow* dockSite;
     QDockWidget* pnlDockLeft;
-    QSplitter* Splitter1;
+    QSplitter* splitter;
     QWidget* pnlTop;
-    QToolButton* btnAnalyze2;
+    QToolButton* toolbarAnalyze;
     QMenu* AnalyzeMenu;
-    QAction* DeepScanEntiredrive1;
+    QAction* deepScanAction;
     QToolButton* btnDelete;
-    QToolButton* btnCancel2;
+    QToolButton* toolbarCancel;
     QToolButton* btnToggle;
     QToolButton* btnExplore;
     QToolButton* btnView;
     ui::ClickLabel* lblUnfold;
     ui::ClickLabel* lblFold;
-    QToolButton* Panel1;
-    QStackedWidget* PageControl1;
+    QToolButton* hideToolbarButton;
+    QStackedWidget* listOrTiles;
     QTreeView* vtJunkFiles;
     QWidget* lvSummary;
     std::array<QLabel*, junk::kTileCount> tiles{};
-    QProgressBar* ProgressBar1;
+    QProgressBar* scanProgress;
     QWidget* pnlBrowsers;
-    QTreeWidget* ListView1;
+    QTreeWidget* browserList;
     QPushButton* btnCheckAll;
     QPushButton* btnClose;
     QPushButton* closeAppsButton; // Button1: "Close checked applications"
@@ -101,13 +102,13 @@ private:
     QPushButton* btnHelp;
     QLabel* lblTotalSize;
     QLabel* lblTotalFiles;
-    QMenu* PopupMenu1;
-    QAction* HideCategories1;
-    QAction* HideToolbar1;
-    QAction* FoldAll1;
-    QAction* UnfoldAll1;
-    QAction* Selectall1;
-    QAction* Uncheckall1;
+    QMenu* listMenu;
+    QAction* hideCategoriesAction;
+    QAction* hideToolbarAction;
+    QAction* foldAllAction;
+    QAction* unfoldAllAction;
+    QAction* checkAllAction;
+    QAction* uncheckAllAction;
     QAction* OpenLocation;
     QAction* RepairSelected;
     QAction* ShowHints;
@@ -130,7 +131,7 @@ private:
     ui::ShellServices& host_;
     TfrmDock* categories_;
     JunkTreeModel* model_;
-    std::vector<junk::RunningBrowser> listed_; // entries of ListView1
+    std::vector<junk::RunningBrowser> listed_; // entries of browserList
     ui::BusyJob* job_ = nullptr; // the scan or clean running now: its flag is the one Cancel sets
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

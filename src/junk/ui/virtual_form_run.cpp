@@ -112,11 +112,11 @@ void TVirtual_f::clearTotals() {
 }
 
 void TVirtual_f::setScanning(bool scanning) {
-    for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnToggle, btnCancel2, btnView})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnToggle, toolbarCancel, btnView})
         w->setEnabled(!scanning);
     btnCancel->setEnabled(scanning);
     btnSearch->setEnabled(!scanning);
-    btnAnalyze2->setEnabled(!scanning);
+    toolbarAnalyze->setEnabled(!scanning);
 }
 
 void TVirtual_f::cancelJob() {
@@ -132,12 +132,12 @@ bool TVirtual_f::runSteps(const std::vector<junk::JunkStep>& steps) {
     } ending{job_};
     job_ = &job;
     btnCancel->setEnabled(true); // after the busy window's locks
-    WindowObserver observer(*this, ProgressBar1, job);
+    WindowObserver observer(*this, scanProgress, job);
     auto end = ui::runJob(job, ui::JobMode::Inline, [&] {
         return junk::runJunkScan(
             steps, [this](const std::string& box) { return categories_->isChecked(box); }, result, observer);
     });
-    ProgressBar1->hide();
+    scanProgress->hide();
     return end == junk::ScanEnd::Completed && !job.cancelled();
 }
 
@@ -164,7 +164,7 @@ void TVirtual_f::finishScan(bool deep, bool cancelled) {
 
 void TVirtual_f::btnSearchClick() {
     ResetSummaryTiles();
-    PageControl1->setCurrentIndex(0);
+    listOrTiles->setCurrentIndex(0);
     setScanning(true);
     clearTotals();
     ClearResults();
@@ -175,7 +175,7 @@ void TVirtual_f::btnSearchClick() {
 
 void TVirtual_f::btnAnalyze2Click() {
     setColumnsVisible(false);
-    PageControl1->setCurrentIndex(0);
+    listOrTiles->setCurrentIndex(0);
     btnSearchClick();
     setColumnsVisible(true);
     vtJunkFiles->setColumnHidden(JunkTreeModel::DateColumn, true);
@@ -256,11 +256,11 @@ void TVirtual_f::btnDeleteClick() {
             ~Ending() {
                 w->job_ = nullptr;
                 w->vtJunkFiles->setEnabled(true);
-                w->btnCancel2->setEnabled(false);
+                w->toolbarCancel->setEnabled(false);
             }
         } ending{this};
         job_ = &job;
-        btnCancel2->setEnabled(true);
+        toolbarCancel->setEnabled(true);
         vtJunkFiles->setEnabled(false);
         report = ui::runJob(job, ui::JobMode::Inline, [&] {
             return junk::cleanCheckedFiles(result, running,

@@ -344,22 +344,22 @@ void TRescue_f::btnRestoreClick() {
 
 void TRescue_f::ShowRestoreFailures(const QString& backup, const rescue::RestoreResult& result) {
     TMsgform* form = failures();
-    form->Panel1->hide();
-    form->ProgressBar2->hide();
+    form->progressPanel->hide();
+    form->totalProgress->hide();
     form->cbCloseAuto->hide();
-    form->PageControl1->setCurrentWidget(form->tsDetails);
+    form->pages->setCurrentWidget(form->tsDetails);
     std::vector<const rescue::EntryReport*> rows;
     for (const auto& e : result.entries)
         if (!e.intact) rows.push_back(&e);
     std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->target < b->target; });
     QString summary = "Errors occurs restoring files...\n" + backup + "\n";
-    form->ListView1->clear();
+    form->detailsList->clear();
     int number = 0;
     for (const auto* e : rows) {
         summary += q(e->target) + " (" + q(e->reason) + ")\n";
         std::error_code error;
         auto size = std::filesystem::file_size(platform::pathFromUtf8(e->target), error);
-        auto* item = new QTreeWidgetItem(form->ListView1);
+        auto* item = new QTreeWidgetItem(form->detailsList);
         item->setText(0, q(e->target));
         item->setText(1, "Restore");
         item->setText(2, QString("#%1").arg(++number));
@@ -367,7 +367,7 @@ void TRescue_f::ShowRestoreFailures(const QString& backup, const rescue::Restore
         item->setText(4, e->outcome == rescue::EntryOutcome::Skipped ? "Skipped: " + q(e->reason)
                                                                      : "Failed: " + q(e->reason));
     }
-    form->RichEdit1->setPlainText(summary);
+    form->summaryText->setPlainText(summary);
     form->setWindowModality(Qt::ApplicationModal);
     form->show();
 }

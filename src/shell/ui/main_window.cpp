@@ -106,7 +106,7 @@ void TMain_f::restoreSettings() {
     storage_.load();
     stored.load(storage_);
     optionsPage_->load(stored);
-    Compact1->setChecked(stored.menuChecks["Compact1"]);
+    compactAction->setChecked(stored.menuChecks["Compact1"]);
     ui::applyPlacement(this, stored.placement);
     for (ui::ToolPage* page : pages_)
         if (page) {
@@ -119,7 +119,7 @@ void TMain_f::saveSettings() {
     for (ui::ToolPage* page : pages_)
         if (page) page->saveState();
     optionsPage_->store(stored);
-    stored.menuChecks["Compact1"] = Compact1->isChecked();
+    stored.menuChecks["Compact1"] = compactAction->isChecked();
     stored.placement = ui::capturePlacement(this);
     stored.save(storage_);
     // A settings file that cannot be written must not stop the closing.
@@ -135,7 +135,7 @@ void TMain_f::showEvent(QShowEvent* e) {
 void TMain_f::FormShow() {
     bool junkVisible = junkKeepsItsWindow();
     if (optionsPage_->styleIndex() > 0 && fApplyTheme) {
-        if (busyWindow_) busyWindow_->messageLabel->setText("Applying theme...");
+        if (busyWindow_) busyWindow_->setMessage("Applying theme...");
         fApplyTheme = false;
         styleTimer->setInterval(1000);
         styleTimer->start();

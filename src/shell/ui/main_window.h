@@ -147,16 +147,16 @@ private:
     QStackedWidget* pnlHidden;                             // JvPageList1
     QWidget* pgFilters;
     QWidget* pgZipPlaces;
-    ui::ClickLabel* lblPanel8;
+    ui::ClickLabel* webAddressLink;
     QTabWidget* pgMain;
     ui::ClickLabel* lblWebLink; // About page
     std::array<QLabel*, 3> statusPanels{};
 
     // --- Actions and menu
     std::array<QAction*, PageCount> pageActions{}; // actCleaner ... actFindFiles, by Tag
-    QAction* Compact1;
-    QAction* Collapseonly1;
-    QAction* CollapseExpand1;
+    QAction* compactAction;
+    QAction* collapseOnlyAction;
+    QAction* collapseExpandAction;
     std::array<QAction*, 6> popupPageItems{}; // enabled only while the split view is closed
     QTimer* styleTimer;
 
@@ -166,9 +166,9 @@ private:
     QWidget* pnlInfo;
     QLabel* pnlImage;
     std::array<QWidget*, PageCount> tabSheets{}; // by page index
-    QMenu* PopupMenu1;
-    QAction* Searchforfiles1;
-    QAction* About1;
+    QMenu* contextMenu;
+    QAction* searchForFilesAction;
+    QAction* aboutAction;
     ui::OptionsPage* optionsPage_;
 
     // --- State

@@ -225,16 +225,16 @@ void TMain_f::buildSplitView() {
     pnlHidden->hide();
     v->addWidget(pnlHidden, 1);
     v->addStretch();
-    lblPanel8 = new ui::ClickLabel(svMain);
-    lblPanel8->setObjectName("lblPanel8");
-    lblPanel8->setCursor(Qt::PointingHandCursor);
-    lblPanel8->setAlignment(Qt::AlignCenter);
-    connect(lblPanel8, &ui::ClickLabel::clicked, this, [this] {
-        if (!lblPanel8->text().isEmpty()) ui::openWebAddress();
+    webAddressLink = new ui::ClickLabel(svMain);
+    webAddressLink->setObjectName("lblPanel8");
+    webAddressLink->setCursor(Qt::PointingHandCursor);
+    webAddressLink->setAlignment(Qt::AlignCenter);
+    connect(webAddressLink, &ui::ClickLabel::clicked, this, [this] {
+        if (!webAddressLink->text().isEmpty()) ui::openWebAddress();
     });
-    v->addWidget(lblPanel8);
+    v->addWidget(webAddressLink);
     applySplitWidth();
-    lblPanel8->setText(ui::webAddress());
+    webAddressLink->setText(ui::webAddress());
 }
 
 void TMain_f::buildPages() {
@@ -333,10 +333,10 @@ void TMain_f::buildStatusBar() {
 }
 
 void TMain_f::buildPopupMenu() {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName("PopupMenu1");
+    contextMenu = new QMenu(this);
+    contextMenu->setObjectName("PopupMenu1");
     auto item = [this](const QString& text, const char* name, const QKeySequence& key = {}) {
-        auto* a = PopupMenu1->addAction(text);
+        auto* a = contextMenu->addAction(text);
         a->setObjectName(name);
         if (!key.isEmpty()) {
             a->setShortcut(key);
@@ -348,16 +348,16 @@ void TMain_f::buildPopupMenu() {
         }
         return a;
     };
-    Compact1 = item("&Compact", "Compact1", QKeySequence("Ctrl+C"));
-    Collapseonly1 = item("Co&llapse only", "Collapseonly1", QKeySequence("Ctrl+L"));
-    CollapseExpand1 = item("Collapse and &expand view", "CollapseandExpand1", QKeySequence("Ctrl+E"));
-    for (QAction* a : {Compact1, Collapseonly1, CollapseExpand1})
+    compactAction = item("&Compact", "Compact1", QKeySequence("Ctrl+C"));
+    collapseOnlyAction = item("Co&llapse only", "Collapseonly1", QKeySequence("Ctrl+L"));
+    collapseExpandAction = item("Collapse and &expand view", "CollapseandExpand1", QKeySequence("Ctrl+E"));
+    for (QAction* a : {compactAction, collapseOnlyAction, collapseExpandAction})
         a->setCheckable(true);
-    CollapseExpand1->setData(0); // the item's Tag
-    connect(Compact1, &QAction::triggered, this, &TMain_f::PopupCompactClick);
-    connect(Collapseonly1, &QAction::triggered, this, &TMain_f::PopupCollapseClick);
-    connect(CollapseExpand1, &QAction::triggered, this, &TMain_f::PopupCollapseExpandClick);
-    PopupMenu1->addSeparator();
+    collapseExpandAction->setData(0); // the item's Tag
+    connect(compactAction, &QAction::triggered, this, &TMain_f::PopupCompactClick);
+    connect(collapseOnlyAction, &QAction::triggered, this, &TMain_f::PopupCollapseClick);
+    connect(collapseExpandAction, &QAction::triggered, this, &TMain_f::PopupCollapseExpandClick);
+    contextMenu->addSeparator();
     const std::pair<const char*, int> pages[] = {{"Cleaner and Optimizer", Junkfiles},
                                                  {"Zip file Manager", ZipManager},
                                                  {"Duplicate files finder", Duplicates},
@@ -365,17 +365,17 @@ void TMain_f::buildPopupMenu() {
                                                  {"File Shredder", Shredder},
                                                  {"Settings", Options}};
     for (int i = 0; i < 6; ++i) {
-        auto* a = PopupMenu1->addAction(pages[i].first);
+        auto* a = contextMenu->addAction(pages[i].first);
         int tag = pages[i].second;
         connect(a, &QAction::triggered, this, [this, tag] { pageActions[tag]->trigger(); });
         a->setEnabled(!splitOpen_);
         popupPageItems[i] = a;
     }
-    Searchforfiles1 = PopupMenu1->addAction("Search for files");
-    connect(Searchforfiles1, &QAction::triggered, this, [this] { pageActions[FindFiles]->trigger(); });
-    PopupMenu1->addSeparator();
-    About1 = PopupMenu1->addAction("&About");
-    connect(About1, &QAction::triggered, this, [this] { pageActions[About]->trigger(); });
+    searchForFilesAction = contextMenu->addAction("Search for files");
+    connect(searchForFilesAction, &QAction::triggered, this, [this] { pageActions[FindFiles]->trigger(); });
+    contextMenu->addSeparator();
+    aboutAction = contextMenu->addAction("&About");
+    connect(aboutAction, &QAction::triggered, this, [this] { pageActions[About]->trigger(); });
     for (QWidget* w : {pnlTop, pnlInfo})
         w->installEventFilter(this);
     for (QWidget* w : pnlInfo->findChildren<QWidget*>())

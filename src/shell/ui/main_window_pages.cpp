@@ -24,7 +24,7 @@ constexpr int kCompactWidth = 48;
 } // namespace
 
 void TMain_f::actCleanerExecute(int tag) {
-    if (busyWindow_) busyWindow_->messageLabel->setText("Working on it...");
+    if (busyWindow_) busyWindow_->setMessage("Working on it...");
     pnlHidden->hide();
     lblTitle->setText(titleForTag(tag));
     if (tag == ZipManager) {
@@ -37,7 +37,7 @@ void TMain_f::actCleanerExecute(int tag) {
         if (ui::ToolPage* page = pages_[tag]) page->entered();
     }
     pgMainChange();
-    lblPanel8->setText(splitOpen_ ? ui::webAddress() : QString());
+    webAddressLink->setText(splitOpen_ ? ui::webAddress() : QString());
 }
 
 void TMain_f::actSettingsExecute() {
@@ -92,7 +92,7 @@ void TMain_f::closeSplitView() {
 
 void TMain_f::splitViewClosed() {
     pnlHidden->hide();
-    lblPanel8->clear();
+    webAddressLink->clear();
     for (QAction* a : popupPageItems)
         a->setEnabled(true);
 }
@@ -107,14 +107,14 @@ void TMain_f::splitViewOpened() {
     } else if (ui::ToolPage* p = page >= 0 && page < PageCount ? pages_[page] : nullptr) {
         if (auto panel = p->sidePanel()) showSidePanel(*panel, true);
     }
-    lblPanel8->setText(ui::webAddress());
+    webAddressLink->setText(ui::webAddress());
     for (QAction* a : popupPageItems)
         a->setEnabled(false);
 }
 
 void TMain_f::syncSidePanelToSplitView() {
     if (!splitOpen_) pnlHidden->hide();
-    lblPanel8->setText(splitOpen_ ? ui::webAddress() : QString());
+    webAddressLink->setText(splitOpen_ ? ui::webAddress() : QString());
 }
 
 bool TMain_f::topPanelHidden() const {
@@ -127,47 +127,47 @@ void TMain_f::Image1Click() {
         closeSplitView();
     else
         openSplitView();
-    Compact1->setChecked(closeStyle_ == CloseStyle::Compact);
-    Collapseonly1->setChecked(closeStyle_ != CloseStyle::Compact);
-    CollapseExpand1->setChecked(false);
+    compactAction->setChecked(closeStyle_ == CloseStyle::Compact);
+    collapseOnlyAction->setChecked(closeStyle_ != CloseStyle::Compact);
+    collapseExpandAction->setChecked(false);
     pgMain->setEnabled(true);
 }
 
 void TMain_f::PopupCompactClick() {
     setCloseStyle(CloseStyle::Compact);
     closeSplitView();
-    Compact1->setChecked(true);
-    Collapseonly1->setChecked(false);
-    CollapseExpand1->setChecked(false);
+    compactAction->setChecked(true);
+    collapseOnlyAction->setChecked(false);
+    collapseExpandAction->setChecked(false);
     syncSidePanelToSplitView();
 }
 
 void TMain_f::PopupCollapseClick() {
     setCloseStyle(CloseStyle::Collapse);
     closeSplitView();
-    Collapseonly1->setChecked(true);
-    Compact1->setChecked(false);
-    CollapseExpand1->setChecked(false);
+    collapseOnlyAction->setChecked(true);
+    compactAction->setChecked(false);
+    collapseExpandAction->setChecked(false);
     syncSidePanelToSplitView();
 }
 
 void TMain_f::PopupCollapseExpandClick() {
-    if (CollapseExpand1->data().toInt() == 0) {
+    if (collapseExpandAction->data().toInt() == 0) {
         setCloseStyle(CloseStyle::Collapse);
         closeSplitView();
         pnlTop->hide();
-        CollapseExpand1->setText("&Restore all views");
-        CollapseExpand1->setData(1);
-        CollapseExpand1->setChecked(true);
+        collapseExpandAction->setText("&Restore all views");
+        collapseExpandAction->setData(1);
+        collapseExpandAction->setChecked(true);
     } else {
         openSplitView();
         pnlTop->show();
-        CollapseExpand1->setText("Col&lapse and expand view");
-        CollapseExpand1->setData(0);
-        CollapseExpand1->setChecked(false);
+        collapseExpandAction->setText("Col&lapse and expand view");
+        collapseExpandAction->setData(0);
+        collapseExpandAction->setChecked(false);
     }
-    Compact1->setChecked(false);
-    Collapseonly1->setChecked(false);
+    compactAction->setChecked(false);
+    collapseOnlyAction->setChecked(false);
     syncSidePanelToSplitView();
 }
 
@@ -182,7 +182,7 @@ bool TMain_f::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && (w == pnlTop || w == pnlInfo || pnlTop->isAncestorOf(w) || pnlInfo->isAncestorOf(w))) {
-            PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            contextMenu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         }
     }

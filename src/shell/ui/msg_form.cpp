@@ -21,73 +21,73 @@ TMsgform::TMsgform(QWidget* parent)
     setMinimumSize(639, 417);
     auto* v = new QVBoxLayout(this);
 
-    Panel1 = new QWidget(this);
-    auto* top = new QGridLayout(Panel1);
+    progressPanel = new QWidget(this);
+    auto* top = new QGridLayout(progressPanel);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(new QLabel("Current file:", Panel1), 0, 0);
-    FileBeingZipped = new QLabel(Panel1);
+    top->addWidget(new QLabel("Current file:", progressPanel), 0, 0);
+    FileBeingZipped = new QLabel(progressPanel);
     FileBeingZipped->setObjectName("FileBeingZipped");
     FileBeingZipped->setTextFormat(Qt::PlainText);
     top->addWidget(FileBeingZipped, 0, 1);
-    Label1 = new QLabel(Panel1);
-    Label1->setTextFormat(Qt::PlainText);
-    top->addWidget(Label1, 1, 0, 1, 2);
-    Label2 = new QLabel("Progress...", Panel1);
-    top->addWidget(Label2, 2, 0);
-    pB1 = new QProgressBar(Panel1);
-    pB1->hide();
-    top->addWidget(pB1, 2, 1);
+    infoLabel = new QLabel(progressPanel);
+    infoLabel->setTextFormat(Qt::PlainText);
+    top->addWidget(infoLabel, 1, 0, 1, 2);
+    progressLabel = new QLabel("Progress...", progressPanel);
+    top->addWidget(progressLabel, 2, 0);
+    itemProgress = new QProgressBar(progressPanel);
+    itemProgress->hide();
+    top->addWidget(itemProgress, 2, 1);
     top->setColumnStretch(1, 1);
-    v->addWidget(Panel1);
+    v->addWidget(progressPanel);
 
-    PageControl1 = new QTabWidget(this);
+    pages = new QTabWidget(this);
     tsSummary = new QWidget;
     auto* sv = new QVBoxLayout(tsSummary);
-    RichEdit1 = new QTextEdit(tsSummary);
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setAcceptRichText(false);
-    sv->addWidget(RichEdit1);
-    PageControl1->addTab(tsSummary, "Summary");
+    summaryText = new QTextEdit(tsSummary);
+    summaryText->setReadOnly(true);
+    summaryText->setAcceptRichText(false);
+    sv->addWidget(summaryText);
+    pages->addTab(tsSummary, "Summary");
     tsDetails = new QWidget;
     auto* dv = new QVBoxLayout(tsDetails);
-    ListView1 = new QTreeWidget(tsDetails);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({"File name", "Action Taken", "File #", "Size (Bytes)", "Completed (%)"});
+    detailsList = new QTreeWidget(tsDetails);
+    detailsList->setRootIsDecorated(false);
+    detailsList->setHeaderLabels({"File name", "Action Taken", "File #", "Size (Bytes)", "Completed (%)"});
     const int widths[] = {300, 100, 60, 100, 100};
     for (int i = 0; i < 5; ++i)
-        ListView1->setColumnWidth(i, widths[i]);
-    dv->addWidget(ListView1);
-    PageControl1->addTab(tsDetails, "Details");
-    v->addWidget(PageControl1, 1);
+        detailsList->setColumnWidth(i, widths[i]);
+    dv->addWidget(detailsList);
+    pages->addTab(tsDetails, "Details");
+    v->addWidget(pages, 1);
 
     auto* bottom = new QHBoxLayout;
     cbCloseAuto = new QCheckBox("Close automatically", this);
-    ProgressBar2 = new QProgressBar(this);
-    ProgressBar2->hide();
-    Button1 = new QPushButton("Close", this);
-    Button2 = new QPushButton("Cancel", this);
+    totalProgress = new QProgressBar(this);
+    totalProgress->hide();
+    closeButton = new QPushButton("Close", this);
+    cancelButton = new QPushButton("Cancel", this);
     bottom->addWidget(cbCloseAuto);
-    bottom->addWidget(ProgressBar2, 1);
+    bottom->addWidget(totalProgress, 1);
     bottom->addStretch();
-    bottom->addWidget(Button2);
-    bottom->addWidget(Button1);
+    bottom->addWidget(cancelButton);
+    bottom->addWidget(closeButton);
     v->addLayout(bottom);
 
-    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
-    connect(Button2, &QPushButton::clicked, this, [this] {
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
         if (cancelRequested) cancelRequested();
     });
-    PageControl1->setCurrentWidget(tsSummary);
-    Label1->clear();
+    pages->setCurrentWidget(tsSummary);
+    infoLabel->clear();
 }
 
 void TMsgform::addSummaryLine(const QString& line) {
-    QTextCursor cursor(RichEdit1->document());
+    QTextCursor cursor(summaryText->document());
     cursor.movePosition(QTextCursor::End);
-    if (!RichEdit1->document()->isEmpty()) cursor.insertBlock();
+    if (!summaryText->document()->isEmpty()) cursor.insertBlock();
     cursor.insertText(line); // never markup: entry and file names come from outside
-    RichEdit1->setTextCursor(cursor);
-    RichEdit1->ensureCursorVisible();
+    summaryText->setTextCursor(cursor);
+    summaryText->ensureCursorVisible();
 }
 
 void TMsgform::showEvent(QShowEvent* e) {
@@ -96,13 +96,13 @@ void TMsgform::showEvent(QShowEvent* e) {
 }
 
 void TMsgform::closeEvent(QCloseEvent* e) {
-    ListView1->clear();
-    RichEdit1->clear();
-    Panel1->show();
-    PageControl1->setCurrentWidget(tsSummary);
+    detailsList->clear();
+    summaryText->clear();
+    progressPanel->show();
+    pages->setCurrentWidget(tsSummary);
     // The second bar was hidden by default; a restoration report hides it and
     // the check box, and the next use shows them again.
-    ProgressBar2->setVisible(true);
+    totalProgress->setVisible(true);
     cbCloseAuto->setVisible(true);
     if (dropPendingRenames) dropPendingRenames();
     e->accept();

@@ -20,20 +20,20 @@ public:
     // Adds a line to the Summary page as plain text (names from outside never render as markup).
     void addSummaryLine(const QString& line);
 
-    QTabWidget* PageControl1;
+    QTabWidget* pages;
     QWidget* tsSummary;
     QWidget* tsDetails;
-    QTextEdit* RichEdit1;
-    QTreeWidget* ListView1;
-    QWidget* Panel1;
+    QTextEdit* summaryText;
+    QTreeWidget* detailsList;
+    QWidget* progressPanel;
     QLabel* FileBeingZipped;
-    QLabel* Label1;
-    QLabel* Label2;
-    QProgressBar* pB1;
-    QPushButton* Button1; // "Close"
-    QPushButton* Button2; // "Cancel"
+    QLabel* infoLabel;
+    QLabel* progressLabel;
+    QProgressBar* itemProgress;
+    QPushButton* closeButton;  // "Close"
+    QPushButton* cancelButton; // "Cancel"
     QCheckBox* cbCloseAuto;
-    QProgressBar* ProgressBar2;
+    QProgressBar* totalProgress;
 
     // "Cancel": the running zip operation's cancel request (the extraction window's flag).
     std::function<void()> cancelRequested;

@@ -43,14 +43,14 @@ TsmMsg_f::TsmMsg_f(QWidget* parent)
     lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->hide();
     v->addWidget(lblInfo);
-    ProgressBar1 = new QProgressBar(this);
-    v->addWidget(ProgressBar1);
+    progressBar = new QProgressBar(this);
+    v->addWidget(progressBar);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    Button1 = new QPushButton("Cancel", this);
-    row->addWidget(Button1);
+    stopButton = new QPushButton("Cancel", this);
+    row->addWidget(stopButton);
     v->addLayout(row);
-    connect(Button1, &QPushButton::clicked, this, [this] {
+    connect(stopButton, &QPushButton::clicked, this, [this] {
         fCancel = true;
         close();
     });
@@ -62,16 +62,16 @@ void TsmMsg_f::showEvent(QShowEvent* e) {
         QRect m = parentWidget()->window()->geometry();
         move(m.center() - QPoint(width() / 2, height() / 2));
     }
-    Button1->setText("Cancel");
+    stopButton->setText("Cancel");
     static_cast<ElidedLabel*>(lblInfo)->setFullText({});
     lblInfo->show();
 }
 
 void TsmMsg_f::zipProgress(int totalPercent, const QString& itemName) {
-    ProgressBar1->setValue(totalPercent);
+    progressBar->setValue(totalPercent);
     static_cast<ElidedLabel*>(lblInfo)->setFullText(itemName);
     // A window shown again for the next job starts below 100: it cancels again.
-    Button1->setText(totalPercent >= 100 ? "Close" : "Cancel");
+    stopButton->setText(totalPercent >= 100 ? "Close" : "Cancel");
     if (fCancel) {
         if (stopRequested) stopRequested();
         fCancel = false;

@@ -16,8 +16,8 @@ public:
     explicit TsmMsg_f(QWidget* parent = nullptr);
 
     QLabel* lblInfo;
-    QPushButton* Button1;
-    QProgressBar* ProgressBar1;
+    QPushButton* stopButton;
+    QProgressBar* progressBar;
     bool fCancel = false;
 
     // Asks the running zip operation to stop (wired by the zip component's user).

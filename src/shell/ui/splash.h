@@ -8,8 +8,10 @@ class TSplash_f : public QWidget {
     Q_OBJECT
 public:
     TSplash_f();
-    QLabel* lblStatus;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    QLabel* lblStatus;
 };

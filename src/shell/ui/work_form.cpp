@@ -111,8 +111,6 @@ void TWork_f::hideEvent(QHideEvent* e) {
         main_->busyWindowShown(false);
         main_->busyLocks().unlock();
     }
-    for (auto& f : onClosed)
-        if (f) f();
     if (cursorSet_) {
         QApplication::restoreOverrideCursor();
         cursorSet_ = false;

@@ -7,9 +7,6 @@
 
 #include <QWidget>
 
-#include <functional>
-#include <vector>
-
 class QLabel;
 class QProgressBar;
 class TMain_f;
@@ -23,26 +20,22 @@ class TWork_f : public QWidget {
 public:
     explicit TWork_f(TMain_f* main);
 
-    QLabel* messageLabel;
-    ui::ActivityIndicator* iActive;
-    QProgressBar* progressBar;
-    // The Zip Manager's "Flat" button state while shown (kept by the busy locks).
-    bool WasDown = false;
-
     // Shows the window with a text and paints it at once.
     void showWith(const QString& text);
     // Changes the text: the window widens to show it whole (up to a limit, beyond
     // which the middle is elided and the whole text is the tooltip) and does not
     // narrow again while shown, so a text that changes fast does not make it jump.
     void setMessage(const QString& text);
-    // Extra work when the window closes (e.g. hiding the Duplicates page's progress bar).
-    std::vector<std::function<void()>> onClosed;
 
 protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
 private:
+    QLabel* messageLabel;
+    ui::ActivityIndicator* iActive;
+    QProgressBar* progressBar;
+
     void centreOnMain();
     TMain_f* main_;
     bool cursorSet_ = false;

@@ -335,7 +335,7 @@ std::optional<std::vector<ShredderPage::Planned>> ShredderPage::plan(const QList
         const QString path = row->text(ColName);
         auto recorded = items_.find(row);
         if (recorded == items_.end()) continue;
-        const shredder::FileCheck check = checkFile(*recorded->second, &cache);
+        const shredder::FileCheck check = checkFile_(*recorded->second, &cache);
         using Verdict = shredder::FileCheck::Verdict;
         if (check.verdict == Verdict::Refused) {
             failures << q(check.reason);

@@ -42,11 +42,10 @@ public:
     void addFiles(const QStringList& paths);
     bool running() const { return job_.running(); }
 
+    using FileCheckFn =
+        std::function<shredder::FileCheck(const platform::ItemIdentity&, shredder::CaveatCache*)>;
     // The look before shredding; tests replace it to stand for storage they cannot make.
-    std::function<shredder::FileCheck(const platform::ItemIdentity&, shredder::CaveatCache*)> checkFile =
-        [](const platform::ItemIdentity& item, shredder::CaveatCache* cache) {
-            return shredder::checkFile(item, cache);
-        };
+    void setFileCheck(FileCheckFn check) { checkFile_ = std::move(check); }
 
     bool canClose() override;
     void restoreState() override;
@@ -86,6 +85,9 @@ private:
     int run(std::vector<Planned> planned, QStringList& failures, QStringList& notes);
     void showProgress(int fileIndex, int fileCount, std::uint64_t done, std::uint64_t total);
 
+    FileCheckFn checkFile_ = [](const platform::ItemIdentity& item, shredder::CaveatCache* cache) {
+        return shredder::checkFile(item, cache);
+    };
     ui::JobSlot job_; // the running shred, which Cancel stops
     // What each row's file was when it was added: only that file is ever shredded.
     std::unordered_map<const QTreeWidgetItem*, std::shared_ptr<const platform::ItemIdentity>> items_;

@@ -66,13 +66,12 @@ public:
     void btnDelProfClick();
     void lbProfsClick();
 
-    int NumEna = 0;
-    int NumDis = 0;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int NumEna = 0; // entries enabled and disabled, for the status line
+    int NumDis = 0;
     // Tests reach these by object name (the same as the member's).
     QTabWidget* pgStartup;
     QTreeWidget* lvProgs;

@@ -84,7 +84,7 @@ TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidg
     lblDone = label("lblDone");
     lblTotal = label("lblTotal");
     lblTotalSize = label("lblTotalSize");
-    lblPercent2 = label("lblPercent2");
+    lblTotalPercent = label("lblPercent2");
     totalProgress = new QProgressBar(this);
     totalProgress->setObjectName("pb2");
     for (QProgressBar* bar : {fileProgress, totalProgress})
@@ -99,7 +99,7 @@ TExtract_f::TExtract_f(::ui::ShellServices& host, zip::ZipMaster& archive, QWidg
     counters->addWidget(new QLabel("of", this));
     counters->addWidget(lblTotal);
     progress->addLayout(counters, 3, 1);
-    progress->addWidget(lblPercent2, 3, 2, Qt::AlignRight);
+    progress->addWidget(lblTotalPercent, 3, 2, Qt::AlignRight);
     progress->addWidget(totalProgress, 4, 0, 1, 3);
     progressArea_ = new QWidget(this);
     progressArea_->setLayout(progress);
@@ -150,7 +150,7 @@ void TExtract_f::prepare(const QString& defaultFolder, std::vector<int> selected
 
 void TExtract_f::resetProgress() {
     progressArea_->hide();
-    for (QLabel* l : {lblFileName, lblFileSize, lblPercent, lblTotalSize, lblPercent2})
+    for (QLabel* l : {lblFileName, lblFileSize, lblPercent, lblTotalSize, lblTotalPercent})
         l->clear();
     lblDone->setText("0");
     lblTotal->setText("0");
@@ -172,7 +172,7 @@ void TExtract_f::showProgress(const zip::ProgressDetails& d) {
     if (d.totalSize > 0) lblTotalSize->setText("Total size..." + size(d.totalSize));
     lblPercent->setText(QString::number(d.itemPercent()) + "%");
     fileProgress->setValue(d.itemPercent());
-    lblPercent2->setText(QString::number(d.totalPercent()) + "%");
+    lblTotalPercent->setText(QString::number(d.totalPercent()) + "%");
     totalProgress->setValue(d.totalPercent());
 }
 

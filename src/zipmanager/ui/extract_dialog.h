@@ -52,7 +52,7 @@ private:
     QLabel* lblDone;
     QLabel* lblTotal;
     QLabel* lblTotalSize;
-    QLabel* lblPercent2;
+    QLabel* lblTotalPercent;
     QProgressBar* totalProgress;
     QPushButton* btnExtract;
     QPushButton* btnCancel;

@@ -48,7 +48,7 @@ protected:
         auto* navigator = new TNavigator_f(Main_f);
         Duplicates_p = new DuplicatesPage(*Main_f, data, navigator);
         Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
-        data->setSearchSettings(&Duplicates_p->Search1);
+        data->setSearchSettings(&Duplicates_p->scanSettings);
         Disposal_c = new DisposalCommands(*Main_f, *Duplicates_p);
         Main_f->startPages();
     }
@@ -138,16 +138,16 @@ TEST_F(DisposalCommandsTest, AFileWithoutARealCopyStaysAndIsReported) {
     EXPECT_EQ(page->FIDListB.size(), 5u);
     TMsgform* report = Disposal_c->messages();
     ASSERT_TRUE(report->isVisible());
-    EXPECT_EQ(report->PageControl1->currentWidget(), report->tsDetails);
-    ASSERT_EQ(report->ListView1->topLevelItemCount(), 1);
-    auto* row = report->ListView1->topLevelItem(0);
+    EXPECT_EQ(report->pages->currentWidget(), report->tsDetails);
+    ASSERT_EQ(report->detailsList->topLevelItemCount(), 1);
+    auto* row = report->detailsList->topLevelItem(0);
     EXPECT_EQ(row->text(0), QString::fromStdString(paths[3].string()));
     EXPECT_EQ(row->text(1), "Delete");
     EXPECT_EQ(row->text(2), "#1");
     EXPECT_EQ(row->text(3), "3");
     EXPECT_TRUE(row->text(4).startsWith("Left in place: "));
-    EXPECT_TRUE(report->RichEdit1->toPlainText().startsWith("1 of the marked files were left in place.\n" +
-                                                            QString::fromStdString(paths[3].string())));
+    EXPECT_TRUE(report->summaryText->toPlainText().startsWith("1 of the marked files were left in place.\n" +
+                                                              QString::fromStdString(paths[3].string())));
     report->close();
 }
 
@@ -171,10 +171,10 @@ TEST_F(DisposalCommandsTest, AReportShowsOutsideNamesAsPlainText) {
     EXPECT_TRUE(fs::exists(odd));
     TMsgform* report = Disposal_c->messages();
     ASSERT_TRUE(report->isVisible());
-    EXPECT_TRUE(report->RichEdit1->toPlainText().contains("<b>bold</b>/y.txt"));
-    EXPECT_EQ(report->ListView1->topLevelItem(0)->text(1), "Recycle");
+    EXPECT_TRUE(report->summaryText->toPlainText().contains("<b>bold</b>/y.txt"));
+    EXPECT_EQ(report->detailsList->topLevelItem(0)->text(1), "Recycle");
     report->close();
-    EXPECT_EQ(report->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(report->detailsList->topLevelItemCount(), 0);
 }
 
 TEST_F(DisposalCommandsTest, AWholeGroupNeedsASecondYes) {
@@ -199,8 +199,8 @@ TEST_F(DisposalCommandsTest, RescueWritesABackupTheRescueCenterListsAndOrphansLe
                                     QString::fromStdString(paths[4].string())}));
     TsmMsg_f* info = Disposal_c->zipInfo();
     EXPECT_EQ(info->windowTitle(), "Information");
-    EXPECT_EQ(info->ProgressBar1->value(), 100);
-    EXPECT_EQ(info->Button1->text(), "Close");
+    EXPECT_EQ(info->progressBar->value(), 100);
+    EXPECT_EQ(info->stopButton->text(), "Close");
     auto backups = rescue::listBackups(rescue::rescueFolder().valueOr({}));
     ASSERT_EQ(backups.size(), 1u);
     part<QToolButton>("btnRescueCenter")->click();
@@ -378,9 +378,9 @@ TEST_F(DisposalCommandsTest, ZipAndDeleteAddsToAnExistingArchive) {
     EXPECT_FALSE(info->isVisible());
     info->show();
     info->zipProgress(53, "next.txt");
-    EXPECT_EQ(info->Button1->text(), "Cancel");
+    EXPECT_EQ(info->stopButton->text(), "Cancel");
     info->zipProgress(100, "next.txt");
-    EXPECT_EQ(info->Button1->text(), "Close");
+    EXPECT_EQ(info->stopButton->text(), "Close");
 }
 
 } // namespace
@@ -436,9 +436,9 @@ TEST_F(DisposalCommandsTest, ReplaceWithHardLinksKeepsTheRowsAndFreesTheCopies) 
     EXPECT_TRUE(Main_f->statusText(2).startsWith("2 files replaced, "))
         << Main_f->statusText(2).toStdString();
     TMsgform* report = Disposal_c->messages();
-    ASSERT_EQ(report->ListView1->topLevelItemCount(), 1);
-    EXPECT_TRUE(report->ListView1->topLevelItem(0)->text(4).contains("content changed"))
-        << report->ListView1->topLevelItem(0)->text(4).toStdString();
+    ASSERT_EQ(report->detailsList->topLevelItemCount(), 1);
+    EXPECT_TRUE(report->detailsList->topLevelItem(0)->text(4).contains("content changed"))
+        << report->detailsList->topLevelItem(0)->text(4).toStdString();
     report->close();
 }
 
@@ -494,9 +494,9 @@ TEST_F(ArchiveRowsTest, CommandsLeaveTheEntryWithItsReason) {
         trigger(part<QMenu>("popClones"), caption);
         EXPECT_EQ(page->FIDListB.size(), 6u);
         TMsgform* report = Disposal_c->messages();
-        ASSERT_EQ(report->ListView1->topLevelItemCount(), 1);
-        EXPECT_TRUE(report->ListView1->topLevelItem(0)->text(4).contains("inside a zip archive"))
-            << report->ListView1->topLevelItem(0)->text(4).toStdString();
+        ASSERT_EQ(report->detailsList->topLevelItemCount(), 1);
+        EXPECT_TRUE(report->detailsList->topLevelItem(0)->text(4).contains("inside a zip archive"))
+            << report->detailsList->topLevelItem(0)->text(4).toStdString();
         report->close();
     }
     EXPECT_TRUE(fs::exists(archive));

@@ -65,7 +65,7 @@ protected:
         Navigator_f = new TNavigator_f(Main_f);
         Duplicates_p = new DuplicatesPage(*Main_f, Data_f, Navigator_f);
         Main_f->registerPage(ui::PageId::Duplicates, Duplicates_p);
-        Data_f->setSearchSettings(&Duplicates_p->Search1);
+        Data_f->setSearchSettings(&Duplicates_p->scanSettings);
         Main_f->startPages();
     }
 
@@ -160,6 +160,7 @@ protected:
         return qobject_cast<QStandardItemModel*>(child<QTreeView>("ListView1")->model());
     }
 
+    QTreeView* entries() const { return byName<QTreeView>(Navigator_f, "vVNodes"); }
     // A part of the scan dialog, by its object name.
     template <class T> T* dataPart(const char* name) const { return orvtest::byName<T>(Data_f, name); }
 
@@ -195,13 +196,17 @@ TEST_F(DuplicatesPageTest, ScanShowsGroupsInAlternatingColoursAndTheNavigator) {
     EXPECT_FALSE(cell(0, CloneListModel::Type).isEmpty());
     EXPECT_FALSE(cell(0, CloneListModel::DateModified).isEmpty());
     // One navigator entry per name, with its summary over every group of that name.
-    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    QAbstractItemModel* nodes = entries()->model();
     ASSERT_EQ(nodes->rowCount(), 2);
     EXPECT_EQ(nodes->index(0, 0).data().toString(), "photo.jpg");
     EXPECT_EQ(nodes->index(0, 0).data(NodeListModel::SummaryRole).toString(),
               "(" + size(9000) + " in 3 files.)");
     EXPECT_EQ(nodes->index(1, 0).data(NodeListModel::SummaryRole).toString(),
               "(" + size(4210) + " in 4 files.)");
+    // A right click on the entries opens the grouped list's menu.
+    emit entries()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(child<QMenu>("popListView")->isVisible());
+    child<QMenu>("popListView")->close();
     EXPECT_EQ(page->typeEntries().size(), 2);
     // The chosen folder is kept for the next run.
     EXPECT_EQ(dataPart<QComboBox>("cbPath")->itemText(0), work());
@@ -384,7 +389,7 @@ TEST_F(DuplicatesPageTest, SaveLoadAndTheAutomaticSaveAtClosing) {
     EXPECT_EQ(dialogs->calls().back().text, "Any active duplicate files list will be cleared. Continue?");
     ASSERT_EQ(clones()->rowCount(), 6);
     EXPECT_EQ(cell(1, CloneListModel::File), work() + "/c/photo.jpg");
-    EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 2);
+    EXPECT_EQ(entries()->model()->rowCount(), 2);
     // Closing the window saves the list again (automatic save is on by default).
     auto folder = std::filesystem::path(sandbox.dataRoot()) / "ORV10" / "System" / "Duplicates";
     std::filesystem::remove_all(folder);
@@ -418,7 +423,7 @@ TEST_F(DuplicatesPageTest, CancelAtEveryStepLeavesAnEmptyResultAndTheNextScanRun
         watcher.stop();
         EXPECT_TRUE(pressed) << step;
         EXPECT_EQ(clones()->rowCount(), 0) << step;
-        EXPECT_EQ(Navigator_f->vVNodes->model()->rowCount(), 0) << step;
+        EXPECT_EQ(entries()->model()->rowCount(), 0) << step;
         EXPECT_EQ(Navigator_f->statusText(), duplicates::kStatusIdle) << step;
         EXPECT_FALSE(Main_f->busy()) << step;
         EXPECT_TRUE(child<QToolButton>("btnAnalyze")->isEnabled()) << step;
@@ -550,7 +555,7 @@ TEST_F(DuplicatesPageTest, StartCarriesTheDialogChoicesIntoTheScan) {
     dataPart<QSpinBox>("jvDepth")->setValue(1);
     dataPart<QPushButton>("btnStart")->click();
 
-    const duplicates::DuplicateScanSettings& s = page->Search1;
+    const duplicates::DuplicateScanSettings& s = page->scanSettings;
     EXPECT_EQ(s.masks, (std::vector<std::string>{"*.jpg", "*.none"}));
     EXPECT_EQ(s.recurseDepth, 1);
     EXPECT_EQ(s.exclusions, std::vector<std::string>{(sandbox.work() / "skip").string()});
@@ -604,7 +609,7 @@ TEST_F(DuplicatesPageTest, OddBytesAndTrailingBlanksReachTheGroupedViewAndTheOpe
         for (const char* d : {"x/", "y/"})
             sandbox.writeFile(d + name, "same");
     scan();
-    QAbstractItemModel* nodes = Navigator_f->vVNodes->model();
+    QAbstractItemModel* nodes = entries()->model();
     QMenu* groupedMenu = child<QMenu>("popListView");
     QTreeView* groupedView = child<QTreeView>("ListView1");
     for (const auto& name : names) {
@@ -710,10 +715,10 @@ TEST_F(DuplicatesPageTest, AReferenceFolderIsShownButNeverMarked) {
     dataPart<QCheckBox>("cbMaxSz")->setChecked(true);
     dataPart<QSpinBox>("edMax")->setValue(10);
     dataPart<QPushButton>("btnStart")->click();
-    EXPECT_EQ(page->Search1.references, (std::vector<std::string>{(sandbox.work() / "c").string()}));
+    EXPECT_EQ(page->scanSettings.references, (std::vector<std::string>{(sandbox.work() / "c").string()}));
     shell::ScanDialogSettings stored;
     stored.load(Main_f->settingsStorage());
-    EXPECT_EQ(stored.references, page->Search1.references) << "kept with the settings";
+    EXPECT_EQ(stored.references, page->scanSettings.references) << "kept with the settings";
 
     // Rows: 0 a/photo, 1 b/photo, 2 c/photo (reference), 3 a/report, 4 b/report,
     // 5 c/report (reference), 6 d/report.

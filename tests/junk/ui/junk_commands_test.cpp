@@ -404,7 +404,7 @@ TEST_F(JunkCommandsTest, TheCategoriesFloatAboveTheWindowDockBackAndStillChooseT
     // The scan still reads its checks.
     JunkHome::put(thumbs() / "a.png");
     JunkHome::put(home->home / ".xsession-errors.old");
-    page->categories()->boxes.at("cbThumb")->click();
+    orvtest::byName<QCheckBox>(page->categories(), "cbThumb")->click();
     orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     EXPECT_EQ(w->model()->rowCount(), 1);
     EXPECT_EQ(thumbRow(), -1);

@@ -44,9 +44,9 @@ TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
     ASSERT_NE(w, nullptr) << "the first visit creates the cleaner window";
     TfrmDock* dock = page->categories();
     EXPECT_TRUE(dock->isVisible());
-    EXPECT_EQ(dock->PageControl1->tabText(0), "System");
-    EXPECT_EQ(dock->PageControl1->tabText(1), "Applications");
-    EXPECT_EQ(dock->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(orvtest::byName<QTabWidget>(dock, "PageControl1")->tabText(0), "System");
+    EXPECT_EQ(orvtest::byName<QTabWidget>(dock, "PageControl1")->tabText(1), "Applications");
+    EXPECT_EQ(orvtest::byName<QTabWidget>(dock, "PageControl1")->currentIndex(), 0);
     EXPECT_EQ(cell(0, 0), "") << "an empty tree";
     EXPECT_EQ(w->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
               "Click \"Analyze\" to start");
@@ -56,8 +56,8 @@ TEST_F(JunkPageTest, TheSuiteOpensOnTheCleanerWithItsCategoriesDocked) {
 
     // Only this system's categories, each usable.
     EXPECT_FALSE(dock->findChild<QCheckBox*>("cbTempIE"));
-    for (auto [name, box] : dock->boxes)
-        EXPECT_TRUE(box->isEnabled()) << name;
+    for (QCheckBox* box : dock->findChildren<QCheckBox*>())
+        EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
     EXPECT_EQ(dock->findChild<QCheckBox*>("cbRecent")->text(), "Recent documents list");
 
     // The broken-shortcut box warns when checked, not when unchecked.
@@ -131,7 +131,7 @@ TEST_F(JunkPageTest, AnalyzeListsCategoriesWithTotalsAndTiles) {
 }
 
 TEST_F(JunkPageTest, NothingCheckedGivesAnEmptyResult) {
-    for (auto& [name, box] : page->categories()->boxes)
+    for (QCheckBox* box : page->categories()->findChildren<QCheckBox*>())
         box->setChecked(false);
     JunkHome::put(home->cache / "thumbnails/normal/a.png");
     orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
@@ -220,7 +220,7 @@ TEST_F(JunkPageTest, ARunningBrowserKeepsItsFilesAndCanBeClosedFromThePanel) {
 TEST_F(JunkPageTest, EmptyingTheTrashIsAskedApart) {
     auto trashed = JunkHome::put(home->data / "Trash/files/old.txt", std::string(4096, 'o'));
     auto log = JunkHome::put(home->home / ".xsession-errors.old", "log");
-    page->categories()->boxes.at("cbTrash")->setChecked(true);
+    orvtest::byName<QCheckBox>(page->categories(), "cbTrash")->setChecked(true);
     orvtest::byName<QPushButton>(&*w, "btnSearch")->click();
     orvtest::byName<QToolButton>(&*w, "btnToggle")->click();
 

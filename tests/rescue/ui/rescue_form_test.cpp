@@ -203,9 +203,9 @@ TEST_F(RescueFormTest, AFileInTheWayIsAskedAboutAndAnIncompleteRestoreKeepsTheBa
     EXPECT_EQ(orvtest::readFile(b), "beta");
     EXPECT_TRUE(fs::exists(folder / "one.rsc")) << "a.txt is only in the backup";
     TMsgform* list = form.failures();
-    ASSERT_EQ(list->ListView1->topLevelItemCount(), 1);
-    EXPECT_EQ(list->ListView1->topLevelItem(0)->text(0), QString::fromStdString(a.string()));
-    EXPECT_TRUE(list->RichEdit1->toPlainText().startsWith("Errors occurs restoring files..."));
+    ASSERT_EQ(list->detailsList->topLevelItemCount(), 1);
+    EXPECT_EQ(list->detailsList->topLevelItem(0)->text(0), QString::fromStdString(a.string()));
+    EXPECT_TRUE(list->summaryText->toPlainText().startsWith("Errors occurs restoring files..."));
     list->close();
 }
 
@@ -299,9 +299,9 @@ TEST_F(RescueFormTest, AFolderSwappedForALinkWhileReplaceIsAskedIsNotWrittenThro
               "0 files were restored. Errors occured, 1 files could not be restored. Show list of files?");
     EXPECT_TRUE(fs::exists(folder / "one.rsc"));
     TMsgform* list = form.failures();
-    ASSERT_EQ(list->ListView1->topLevelItemCount(), 1);
-    EXPECT_TRUE(list->ListView1->topLevelItem(0)->text(4).contains("symbolic link"))
-        << list->ListView1->topLevelItem(0)->text(4).toStdString();
+    ASSERT_EQ(list->detailsList->topLevelItemCount(), 1);
+    EXPECT_TRUE(list->detailsList->topLevelItem(0)->text(4).contains("symbolic link"))
+        << list->detailsList->topLevelItem(0)->text(4).toStdString();
     list->close();
     EXPECT_TRUE(acting->allAnswersUsed());
 }

@@ -27,13 +27,13 @@ TEST_F(MainWindowTest, ABusyJobLocksWhileItLivesAndUndoesAllOnEveryWayOut) {
     auto run = [&](bool fail) {
         ui::BusyJob job(*w, "Opening list...");
         EXPECT_TRUE(Work_f->isVisible());
-        EXPECT_EQ(Work_f->messageLabel->text(), "Opening list...");
+        EXPECT_EQ(byName<QLabel>(Work_f, "Label1")->text(), "Opening list...");
         EXPECT_FALSE(analyze->isEnabled());
         EXPECT_TRUE(QApplication::overrideCursor());
         {
             // A nested job shares the window and leaves it open when it ends.
             ui::BusyJob inner(*w, "Working on it...");
-            EXPECT_EQ(Work_f->messageLabel->text(), "Working on it...");
+            EXPECT_EQ(byName<QLabel>(Work_f, "Label1")->text(), "Working on it...");
         }
         EXPECT_TRUE(Work_f->isVisible());
         if (fail) throw std::runtime_error("disk full");
@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, TheBusyWindowShowsItsWholeTextOrElidesTheMiddle) {
     ui::BusyJob job(*w, "Removing files...");
     const QString counted = "Removing 94727 of 100000: /home/someone/Pictures/2019/IMG_0001.jpg";
     job.setText(counted);
-    QLabel* label = Work_f->messageLabel;
+    QLabel* label = byName<QLabel>(Work_f, "Label1");
     EXPECT_EQ(label->text(), counted);
     EXPECT_LE(label->fontMetrics().horizontalAdvance(counted), label->contentsRect().width());
     EXPECT_TRUE(w->geometry().contains(Work_f->geometry()));

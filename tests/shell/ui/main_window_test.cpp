@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, TheBusyWindowLocksRegisteredControlsAndRestoresExactlyWha
     flat->setChecked(false); // the scan switched views meanwhile
 
     Work_f->close();
-    EXPECT_EQ(Work_f->messageLabel->text(), "Working on it...");
+    EXPECT_EQ(byName<QLabel>(Work_f, "Label1")->text(), "Working on it...");
     EXPECT_FALSE(w->busy());
     EXPECT_FALSE(byName<ui::ActivityIndicator>(w, "iACtive")->animating());
     for (QToolButton* b : byName<QWidget>(w, "btnCategories")->findChildren<QToolButton*>())

@@ -34,10 +34,10 @@ TEST(Msgform, OutsideTextIsShownAsItIs) {
         form.addSummaryLine("Extracting " + name);
         form.FileBeingZipped->setText(name);
         EXPECT_EQ(shown(form.FileBeingZipped->text(), form.FileBeingZipped->textFormat()), name);
-        form.Label1->setText(name);
-        EXPECT_EQ(shown(form.Label1->text(), form.Label1->textFormat()), name);
+        form.infoLabel->setText(name);
+        EXPECT_EQ(shown(form.infoLabel->text(), form.infoLabel->textFormat()), name);
     }
-    EXPECT_EQ(form.RichEdit1->toPlainText(),
+    EXPECT_EQ(form.summaryText->toPlainText(),
               "Extracting " + names[0] + "\nExtracting " + names[1] + "\nExtracting " + names[2]);
 
     TsmMsg_f small;
@@ -53,27 +53,27 @@ TEST(Msgform, EveryCloseClearsItForTheNextUse) {
     form.cancelRequested = [&] { ++cancels; };
     EXPECT_EQ(form.windowTitle(), "Messages");
     EXPECT_EQ(form.size(), QSize(728, 420));
-    EXPECT_TRUE(form.Label1->text().isEmpty());
+    EXPECT_TRUE(form.infoLabel->text().isEmpty());
     QStringList columns;
-    for (int i = 0; i < form.ListView1->columnCount(); ++i)
-        columns << form.ListView1->headerItem()->text(i);
+    for (int i = 0; i < form.detailsList->columnCount(); ++i)
+        columns << form.detailsList->headerItem()->text(i);
     EXPECT_EQ(columns, QStringList({"File name", "Action Taken", "File #", "Size (Bytes)", "Completed (%)"}));
 
     form.show();
     // A failed restoration report: details page, no top panel, no second bar.
-    form.Panel1->hide();
+    form.progressPanel->hide();
     form.cbCloseAuto->hide();
-    form.PageControl1->setCurrentWidget(form.tsDetails);
-    form.RichEdit1->setPlainText("Errors occurs restoring files...");
-    new QTreeWidgetItem(form.ListView1, {"a.txt", "Restore", "#1", "10", "Failed"});
-    form.Button2->click();
+    form.pages->setCurrentWidget(form.tsDetails);
+    form.summaryText->setPlainText("Errors occurs restoring files...");
+    new QTreeWidgetItem(form.detailsList, {"a.txt", "Restore", "#1", "10", "Failed"});
+    form.cancelButton->click();
     EXPECT_EQ(cancels, 1);
-    form.Button1->click();
+    form.closeButton->click();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.ListView1->topLevelItemCount(), 0);
-    EXPECT_TRUE(form.RichEdit1->toPlainText().isEmpty());
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.tsSummary);
-    EXPECT_FALSE(form.Panel1->isHidden());
+    EXPECT_EQ(form.detailsList->topLevelItemCount(), 0);
+    EXPECT_TRUE(form.summaryText->toPlainText().isEmpty());
+    EXPECT_EQ(form.pages->currentWidget(), form.tsSummary);
+    EXPECT_FALSE(form.progressPanel->isHidden());
     EXPECT_FALSE(form.cbCloseAuto->isHidden());
     EXPECT_EQ(renamesDropped, 2); // at show and at close
 }
@@ -84,21 +84,21 @@ TEST(SmMsgForm, ProgressTurnsCancelIntoCloseAndPassesOnACancelRequest) {
     form.stopRequested = [&] { ++stops; };
     form.show();
     EXPECT_EQ(form.windowTitle(), "Information");
-    EXPECT_EQ(form.Button1->text(), "Cancel");
+    EXPECT_EQ(form.stopButton->text(), "Cancel");
     form.zipProgress(40, "docs/report.txt");
-    EXPECT_EQ(form.ProgressBar1->value(), 40);
+    EXPECT_EQ(form.progressBar->value(), 40);
     EXPECT_EQ(shown(form.lblInfo->toolTip()), "docs/report.txt");
     form.fCancel = true;
     form.zipProgress(50, "b");
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(form.fCancel);
     form.zipProgress(100, "c");
-    EXPECT_EQ(form.Button1->text(), "Close");
-    form.Button1->click();
+    EXPECT_EQ(form.stopButton->text(), "Close");
+    form.stopButton->click();
     EXPECT_TRUE(form.fCancel);
     EXPECT_FALSE(form.isVisible());
     form.show(); // the next use starts afresh
-    EXPECT_EQ(form.Button1->text(), "Cancel");
+    EXPECT_EQ(form.stopButton->text(), "Cancel");
     EXPECT_TRUE(form.lblInfo->toolTip().isEmpty());
 }
 // Help with no browser to open it: the person is told, and where the page is.

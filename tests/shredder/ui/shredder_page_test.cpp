@@ -285,11 +285,11 @@ TEST_F(ShredderPageTest, OtherNamesAndUnreachableStorageAreAskedAboutFirst) {
     add({linked, ssd, plain});
     for (const QString& p : {linked, ssd, plain})
         check(p);
-    page->checkFile = [ssd](const platform::ItemIdentity& item, shredder::CaveatCache* cache) {
+    page->setFileCheck([ssd](const platform::ItemIdentity& item, shredder::CaveatCache* cache) {
         auto result = shredder::checkFile(item, cache);
         if (QString::fromStdString(item.path) == ssd) result.caveats = {"The drive is an SSD."};
         return result;
-    };
+    });
     dialogs->answer(ui::Yes); // shred
     dialogs->answer(ui::No);  // not the file with another name
     dialogs->answer(ui::No);  // not the file on the SSD
