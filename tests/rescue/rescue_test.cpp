@@ -4,6 +4,7 @@
 #include "rescue/rescue_folder.h"
 #include "rescue/restore.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <filesystem>
 #include <fstream>
@@ -205,8 +206,8 @@ TEST_F(RescueTest, RestoreStaysBelowItsRoot) {
     fs::path root = sandbox.work() / "root";
     fs::create_directories(root / "real");
     fs::create_directories(sandbox.work() / "outside");
-    fs::create_symlink(sandbox.work() / "outside", root / "linked");
-    fs::create_symlink(sandbox.work() / "outside" / "victim.txt", root / "real" / "final.txt");
+    orvtest::makeSymlink(sandbox.work() / "outside", root / "linked");
+    orvtest::makeSymlink(sandbox.work() / "outside" / "victim.txt", root / "real" / "final.txt");
     std::ofstream(sandbox.work() / "outside" / "victim.txt") << "untouched";
     fs::create_directories(root / "media");
     fs::path archive = sandbox.work() / "evil.zip";

@@ -2,6 +2,7 @@
 // raw bytes, and places that cannot take an entry, on real files in a sandbox.
 #include "rescue/restore.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <filesystem>
 #include <fstream>
@@ -92,7 +93,7 @@ TEST_F(RestoreTest, AFolderSwappedWhileTheReplaceQuestionIsOpenIsNotWrittenInto)
         observer.whileAsked = [&] {
             fs::rename(sandbox.work() / "docs", sandbox.work() / "docs.moved");
             if (std::string(c.swap) == "link")
-                fs::create_directory_symlink(sandbox.work() / "elsewhere", sandbox.work() / "docs");
+                orvtest::makeSymlink(sandbox.work() / "elsewhere", sandbox.work() / "docs");
             else
                 fs::create_directory(sandbox.work() / "docs");
         };
@@ -156,7 +157,7 @@ TEST_F(RestoreTest, AnEntryWhosePlaceCannotBeUsedGoesToAnotherFolder) {
         pythonZip({{storedName("home/Pictures/p.jpg"), "picture"}, {storedName("home/notes.txt"), "notes"}});
     sandbox.writeFile("data/Pictures/other.jpg", "someone's");
     fs::create_directories(sandbox.work() / "home");
-    fs::create_directory_symlink(sandbox.work() / "data/Pictures", sandbox.work() / "home/Pictures");
+    orvtest::makeSymlink(sandbox.work() / "data/Pictures", sandbox.work() / "home/Pictures");
     Answering observer;
     auto result = restoreBackup(archive.string(), "/", observer, true);
     ASSERT_TRUE(result.opened) << result.failure.message;

@@ -81,7 +81,7 @@ TEST_F(ZipSafetyTest, ExistingLinkInTargetIsNotFollowedOut) {
     ORV_REQUIRE_TOOL("python3");
     fs::path outside = sandbox.work() / "outside";
     fs::create_directories(outside);
-    fs::create_directory_symlink(outside, target / "docs");
+    orvtest::makeSymlink(outside, target / "docs");
     fs::path archive = sandbox.work() / "plain.zip";
     ASSERT_EQ(python("import zipfile,sys\n"
                      "with zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr('docs/a.txt','a')\n",
