@@ -38,5 +38,7 @@ void makeSymlink(const std::filesystem::path& target, const std::filesystem::pat
 
 // A command that succeeds when an executable of that name can be found.
 std::string findToolCommand(const std::string& name);
+// Why no peer tool runs here, or "" where they do.
+std::string whyNoPeerTools();
 
 } // namespace orvtest

@@ -49,4 +49,8 @@ std::string findToolCommand(const std::string& name) {
     return "command -v '" + name + "' >/dev/null 2>&1";
 }
 
+std::string whyNoPeerTools() {
+    return "";
+}
+
 } // namespace orvtest

@@ -90,4 +90,9 @@ std::string findToolCommand(const std::string& name) {
     return "where " + name + " >NUL 2>&1";
 }
 
+// The tests give peers POSIX shell command lines, and Wine's "where" answers yes for any name.
+std::string whyNoPeerTools() {
+    return "peer tools are run through a POSIX shell, which Windows has not";
+}
+
 } // namespace orvtest
