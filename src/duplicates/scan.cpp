@@ -61,9 +61,11 @@ std::string_view nameOf(std::string_view path) {
 }
 
 bool isUnder(std::string_view path, std::string_view folder) {
-    if (folder == "/") return true;
-    return path.substr(0, folder.size()) == folder &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
+    auto isSeparator = [](char c) { return c == '/' || c == platform::separator(); };
+    if (path.substr(0, folder.size()) != folder) return false;
+    // A root ("/", "C:\\") ends with its separator.
+    return path.size() == folder.size() || isSeparator(path[folder.size()]) ||
+           (!folder.empty() && isSeparator(folder.back()));
 }
 
 // The folder as the system resolves it, so that one folder named two ways (a link,

@@ -4,11 +4,14 @@
 #include "duplicates/list_files.h"
 #include "duplicates/scan.h"
 #include "duplicates/selection.h"
+#include "platform/paths.h"
+#include "support/raw_zip.h"
 #include "support/sandbox.h"
 #include "zipmanager/catalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -38,24 +41,19 @@ protected:
         return s;
     }
 
-    // Runs Python with `zipfile`, `sys` and `path` (sys.argv[1]) at hand.
-    void python(const std::string& body, const fs::path& path) {
+    // An archive of those entries at path, its folders made.
+    void zipOf(const fs::path& path, const std::vector<orvtest::RawEntry>& entries) {
         fs::create_directories(path.parent_path());
-        fs::path script = sandbox.work() / "make.py";
-        sandbox.writeFile("make.py", "import zipfile, sys, zlib, struct\npath = sys.argv[1]\n" + body);
-        std::string out;
-        ASSERT_EQ(orvtest::runCommand(
-                      "python3 " + quote(script.string()) + " " + quote(path.string()) + " 2>&1", &out),
-                  0)
-            << out;
+        orvtest::writeRawZip(path, entries);
     }
 
-    // Rows as "relative path|group", the archive separator kept.
+    // Rows as "relative path|group" with "/" between folders, the archive separator kept.
     std::vector<std::string> rows(const DuplicateScanResult& result) {
         std::vector<std::string> out;
-        const std::string base = (sandbox.work() / "tree").string() + "/";
+        const std::string base = (sandbox.work() / "tree").string() + platform::separator();
         for (const auto& r : result.clones) {
             std::string p = r.FileName.rfind(base, 0) == 0 ? r.FileName.substr(base.size()) : r.FileName;
+            std::replace(p.begin(), p.end(), platform::separator(), '/');
             out.push_back(p + "|" + std::to_string(r.GroupIndex) + (r.InArchive ? " in archive" : ""));
         }
         return out;
@@ -70,20 +68,19 @@ protected:
 };
 
 TEST_F(ArchiveScanTest, EntryJoinsTheFileItEqualsInEveryMode) {
-    ORV_REQUIRE_TOOL("python3");
     const std::string text(70000, 'q'); // past the first block read on its own
     sandbox.writeFile("tree/docs/report.txt", text);
     sandbox.writeFile("tree/docs/other.txt", std::string(70000, 'r'));
     // Stored and deflated entries; one of another size, one of the same size but
     // other bytes and a folder entry take no part.
-    python("with zipfile.ZipFile(path, 'w') as z:\n"
-           "    z.writestr('keep/', b'')\n"
-           "    z.writestr(zipfile.ZipInfo('a/report.txt'), b'q' * 70000, zipfile.ZIP_DEFLATED)\n"
-           "    z.writestr(zipfile.ZipInfo('b/report.txt'), b'q' * 70000, zipfile.ZIP_STORED)\n"
-           "    z.writestr('c/report.txt', b'x' * 70000)\n"
-           "    z.writestr('d/report.txt', b'q' * 69999)\n"
-           "    z.writestr('renamed.bin', b'q' * 70000)\n",
-           sandbox.work() / "tree/old/pack.ZIP");
+    orvtest::RawEntry folder = orvtest::rawUnixEntry("keep/", "", 040775);
+    folder.externalAttributes |= 0x10;
+    zipOf(sandbox.work() / "tree/old/pack.ZIP", {folder,
+                                                 {"a/report.txt", text, true},
+                                                 {"b/report.txt", text},
+                                                 {"c/report.txt", std::string(70000, 'x')},
+                                                 {"d/report.txt", std::string(69999, 'q')},
+                                                 {"renamed.bin", text}});
     const std::string pack = "old/pack.ZIP" + sep;
     struct Mode {
         const char* what;
@@ -115,28 +112,27 @@ TEST_F(ArchiveScanTest, EntryJoinsTheFileItEqualsInEveryMode) {
         DuplicateScanResult result = scan(s);
         ASSERT_TRUE(result.status.ok()) << m.what << ": " << result.status.failure().message;
         EXPECT_EQ(rows(result), m.expected) << m.what;
-        EXPECT_TRUE(result.items.count((sandbox.work() / "tree/docs/report.txt").string()) ||
+        EXPECT_TRUE(result.items.count((sandbox.work() / "tree/docs/report.txt").make_preferred().string()) ||
                     m.expected.empty())
             << m.what;
     }
 }
 
 TEST_F(ArchiveScanTest, DirectoryCrcAloneNeverMakesACopy) {
-    ORV_REQUIRE_TOOL("python3");
     sandbox.writeFile("tree/a.txt", "AAAA-file-data");
     // The entry holds other bytes of the same size, and its records claim the file's CRC.
-    python("data = open(sys.argv[1].rsplit('/', 1)[0] + '/a.txt', 'rb').read()\n"
-           "buf = b''\n"
-           "import io\n"
-           "b = io.BytesIO()\n"
-           "with zipfile.ZipFile(b, 'w', zipfile.ZIP_STORED) as z:\n"
-           "    z.writestr('a.txt', b'BBBB-file-data')\n"
-           "raw = bytearray(b.getvalue())\n"
-           "good = struct.pack('<I', zlib.crc32(b'BBBB-file-data'))\n"
-           "claim = struct.pack('<I', zlib.crc32(data))\n"
-           "raw = bytes(raw).replace(good, claim)\n"
-           "open(path, 'wb').write(raw)\n",
-           sandbox.work() / "tree/lying.zip");
+    std::string raw = orvtest::rawZip({{"a.txt", "BBBB-file-data"}});
+    auto littleEndian = [](std::uint32_t v) {
+        std::string out;
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        return out;
+    };
+    const std::string good = littleEndian(crc::crc32("BBBB-file-data"));
+    const std::string claim = littleEndian(crc::crc32("AAAA-file-data"));
+    for (std::size_t at = raw.find(good); at != std::string::npos; at = raw.find(good, at + 4))
+        raw.replace(at, 4, claim);
+    sandbox.writeFile("tree/lying.zip", raw);
     DuplicateScanResult result = scan(settings());
     EXPECT_EQ(rows(result), std::vector<std::string>{});
     ASSERT_FALSE(result.notes.empty());
@@ -145,24 +141,17 @@ TEST_F(ArchiveScanTest, DirectoryCrcAloneNeverMakesACopy) {
 }
 
 TEST_F(ArchiveScanTest, EntriesAloneOrBesideReferencesMakeNoGroup) {
-    ORV_REQUIRE_TOOL("python3");
     sandbox.writeFile("ref/kept.txt", "kept-content");
     for (const char* name : {"tree/one.zip", "tree/two.zip"})
-        python("with zipfile.ZipFile(path, 'w') as z:\n"
-               "    z.writestr('kept.txt', b'kept-content')\n"
-               "    z.writestr('twin.txt', b'twin-content')\n",
-               sandbox.work() / name);
+        zipOf(sandbox.work() / name, {{"kept.txt", "kept-content"}, {"twin.txt", "twin-content"}});
     DuplicateScanSettings s = settings();
     s.references = {(sandbox.work() / "ref").string()};
     EXPECT_EQ(rows(scan(s)), std::vector<std::string>{});
 }
 
 TEST_F(ArchiveScanTest, RowsAreNeverMarkedOrKeptAndSurviveSaveAndLoad) {
-    ORV_REQUIRE_TOOL("python3");
     sandbox.writeFile("tree/x/data.bin", "same bytes");
-    python("with zipfile.ZipFile(path, 'w') as z:\n"
-           "    z.writestr('data.bin', b'same bytes')\n",
-           sandbox.work() / "tree/a.zip");
+    zipOf(sandbox.work() / "tree/a.zip", {{"data.bin", "same bytes"}});
     DuplicateScanResult result = scan(settings());
     ASSERT_EQ(rows(result),
               (std::vector<std::string>{"x/data.bin|0", "a.zip" + sep + "data.bin|0 in archive"}));

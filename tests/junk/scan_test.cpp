@@ -191,7 +191,7 @@ TEST_F(ScanFixture, RotatedLogsAreListedOnlyBesideTheLogTheyCameFrom) {
     // Another user's in the system's logs, and a link, are never listed.
     auto others = JunkHome::put(h.varLog / "syslog.2.gz", "theirs");
     bool chowned = runCommand("chown 65534 '" + others + "' 2>/dev/null") == 0;
-    fs::create_symlink(app / "app.log", app / "app.log.5");
+    orvtest::makeSymlink(app / "app.log", app / "app.log.5");
     h.places.state = (h.home / ".local/state").string();
 
     ASSERT_EQ(scan([](const std::string& box) { return box == "cbOldLogs"; }), junk::ScanEnd::Completed);

@@ -166,10 +166,10 @@ private:
 
 TEST_F(Shortcuts, EachKindOnDisk) {
     sandbox.writeFile("target.txt", "x");
-    fs::create_symlink(sandbox.work() / "target.txt", sandbox.work() / "absolute-link");
-    fs::create_symlink("target.txt", sandbox.work() / "relative-link");
-    fs::create_symlink("gone.txt", sandbox.work() / "dangling-link");
-    fs::create_symlink("loop", sandbox.work() / "loop");
+    orvtest::makeSymlink(sandbox.work() / "target.txt", sandbox.work() / "absolute-link");
+    orvtest::makeSymlink("target.txt", sandbox.work() / "relative-link");
+    orvtest::makeSymlink("gone.txt", sandbox.work() / "dangling-link");
+    orvtest::makeSymlink("loop", sandbox.work() / "loop");
     sandbox.writeFile("app.desktop", "[Desktop Entry]\nType=Application\nExec=myapp --open %U\nPath=/srv\n");
     sandbox.writeFile("quoted.desktop",
                       "[Desktop Entry]\nExec=\"/bin/sh\" -c \"echo \\\\\"hi\\\\\"\" 100%% %f\n");

@@ -3,6 +3,7 @@
 // what it held.
 #include "components/zip/zip_master.h"
 #include "rescue/new_archive.h"
+#include "support/raw_zip.h"
 #include "support/sandbox.h"
 
 #include <filesystem>
@@ -61,14 +62,11 @@ TEST_F(NewArchiveTest, NamesThatAreNoUtf8AreStoredAsTheirBytes) {
     EXPECT_EQ(pythonListing(written.archivePath), expected + "ok\n");
 }
 
-// Update adds to a copy of the archive (made here by Python): its entries stay, and
+// Update adds to a copy of an archive another program made: its entries stay, and
 // an archive that cannot be read is left exactly as it was.
 TEST_F(NewArchiveTest, UpdateKeepsTheArchivesEntries) {
-    ORV_REQUIRE_TOOL("python3");
     std::string archive = (sandbox.work() / "theirs.zip").string();
-    ASSERT_EQ(orvtest::runCommand("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive +
-                                  "', 'w'); z.writestr('notes/old.txt', 'old'); z.close()\""),
-              0);
+    orvtest::writeRawZip(archive, {{"notes/old.txt", "old"}});
     auto mine = sandbox.writeFile("mine.txt", "mine").string();
     auto written = writeNewArchive({mine}, archive, TargetMode::Update);
     ASSERT_TRUE(written.ok) << written.failure.message;

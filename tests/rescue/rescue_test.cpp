@@ -1,9 +1,12 @@
 // The Rescue folder, new archives and restore, on real files in a sandbox.
 #include "components/zip/zip_failure.h"
+#include "components/zip/zip_master.h"
 #include "rescue/new_archive.h"
 #include "rescue/rescue_folder.h"
 #include "rescue/restore.h"
+#include "support/raw_zip.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,15 @@ protected:
     }
     static void setAge(const fs::path& path, std::chrono::hours age) {
         fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    }
+    // The stored names of an archive, one a line, as our reader lists them.
+    static std::string namesIn(const std::string& archive) {
+        zip::ZipMaster z;
+        if (zip::Error e = z.setZipFileName(archive)) return "cannot read: " + e.message;
+        std::string names;
+        for (const auto& e : z.entries())
+            names += e.FileName + "\n";
+        return names;
     }
 };
 
@@ -60,7 +72,8 @@ TEST_F(RescueTest, TwoRescuesUnderOneNameGetTwoArchives) {
     EXPECT_EQ(second.archivePath, (folder() / "same (2).rsc").string());
     EXPECT_EQ(first.heldCount(), 1u);
     EXPECT_EQ(second.heldCount(), 1u);
-    if (orvtest::haveTool("unzip")) {
+    EXPECT_EQ(namesIn(target), storedNameOf(a.string()) + "\n");
+    if (orvtest::peerCheck("unzip")) {
         std::string listing;
         EXPECT_EQ(orvtest::runCommand("unzip -Z1 '" + target + "'", &listing), 0);
         EXPECT_EQ(listing, storedNameOf(a.string()) + "\n");
@@ -83,10 +96,11 @@ TEST_F(RescueTest, ReplacingAnArchiveWritesANewOneAndRefusesToZipItself) {
     auto again = writeNewArchive({fresh.string(), target}, target, TargetMode::Replace);
     EXPECT_FALSE(again.ok);
     EXPECT_NE(again.failure.message.find("one of the files"), std::string::npos) << again.failure.message;
-    if (orvtest::haveTool("unzip")) {
+    EXPECT_EQ(namesIn(target), storedNameOf(fresh.string()) + "\n") << "the old entry must not survive";
+    if (orvtest::peerCheck("unzip")) {
         std::string listing;
         orvtest::runCommand("unzip -Z1 '" + target + "'", &listing);
-        EXPECT_EQ(listing, storedNameOf(fresh.string()) + "\n") << "the old entry must not survive";
+        EXPECT_EQ(listing, storedNameOf(fresh.string()) + "\n") << "unzip's listing";
     }
 }
 
@@ -202,24 +216,19 @@ TEST_F(RescueTest, RestoreNeverSilentlyReplacesADifferentFile) {
 }
 
 TEST_F(RescueTest, RestoreStaysBelowItsRoot) {
-    ORV_REQUIRE_TOOL("python3");
     fs::path root = sandbox.work() / "root";
     fs::create_directories(root / "real");
     fs::create_directories(sandbox.work() / "outside");
-    fs::create_symlink(sandbox.work() / "outside", root / "linked");
-    fs::create_symlink(sandbox.work() / "outside" / "victim.txt", root / "real" / "final.txt");
+    orvtest::makeSymlink(sandbox.work() / "outside", root / "linked");
+    orvtest::makeSymlink(sandbox.work() / "outside" / "victim.txt", root / "real" / "final.txt");
     std::ofstream(sandbox.work() / "outside" / "victim.txt") << "untouched";
     fs::create_directories(root / "media");
     fs::path archive = sandbox.work() / "evil.zip";
-    std::string script = "import zipfile\n"
-                         "z = zipfile.ZipFile('" +
-                         archive.string() +
-                         "', 'w')\n"
-                         "for n in ['../escape.txt', '/abs.txt', 'linked/x.txt', 'real/final.txt',\n"
-                         "          'media/usb/docs/m.txt', 'real/ok.txt']:\n"
-                         "    z.writestr(n, 'data')\n"
-                         "z.close()\n";
-    ASSERT_EQ(orvtest::runCommand("python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\""), 0);
+    std::vector<orvtest::RawEntry> entries;
+    for (const char* n : {"../escape.txt", "/abs.txt", "linked/x.txt", "real/final.txt",
+                          "media/usb/docs/m.txt", "real/ok.txt"})
+        entries.push_back({n, "data"});
+    orvtest::writeRawZip(archive, entries);
 
     Recorder observer;
     auto result = restoreBackup(archive.string(), root.string(), observer, true);

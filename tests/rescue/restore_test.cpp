@@ -1,7 +1,9 @@
 // Restoring a backup into places that change while it waits, names stored as
 // raw bytes, and places that cannot take an entry, on real files in a sandbox.
 #include "rescue/restore.h"
+#include "support/raw_zip.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,42 +16,19 @@ namespace {
 
 class RestoreTest : public orvtest::SandboxTest {
 protected:
-    // A zip made by Python's zipfile holding name -> contents; names are bytes
-    // written as they are, without the UTF-8 flag (Python's own form for them
-    // would need a surrogate-free name).
-    fs::path pythonZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-        fs::path archive = sandbox.work() / "made-by-python.zip";
-        std::string list;
+    // An archive holding name -> contents, names stored as their bytes without the
+    // UTF-8 flag, as Python's zipfile writes them when told to keep the bytes.
+    fs::path archiveOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+        fs::path archive = sandbox.work() / "raw-names.zip";
+        std::vector<orvtest::RawEntry> raw;
         for (const auto& [name, data] : entries)
-            list += "(" + pyBytes(name) + ", " + pyBytes(data) + "),";
-        std::string script = "import zipfile\n"
-                             "zipfile.ZipInfo._encodeFilenameFlags = lambda self: "
-                             "(self.filename.encode('utf-8', 'surrogateescape'), self.flag_bits)\n"
-                             "z = zipfile.ZipFile('" +
-                             archive.string() +
-                             "', 'w')\n"
-                             "for n, d in [" +
-                             list +
-                             "]:\n"
-                             "    z.writestr(n.decode('utf-8', 'surrogateescape'), d)\n"
-                             "z.close()\n";
-        EXPECT_EQ(orvtest::runCommand("python3 -c \"$(cat <<'PY'\n" + script + "PY\n)\""), 0);
+            raw.push_back({name, data});
+        orvtest::writeRawZip(archive, raw);
         return archive;
     }
     // The stored name of a file below the sandbox's work folder, relative to "/".
     std::string storedName(const std::string& relative) const {
         return (sandbox.work() / relative).string().substr(1);
-    }
-
-private:
-    static std::string pyBytes(const std::string& bytes) {
-        std::string out = "b'";
-        for (unsigned char c : bytes) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-        return out + "'";
     }
 };
 
@@ -75,7 +54,6 @@ std::map<std::string, const EntryReport*> byName(const RestoreResult& result) {
 // open: nothing is written into what took its place (the restore once wrote
 // into a link's target and called it restored).
 TEST_F(RestoreTest, AFolderSwappedWhileTheReplaceQuestionIsOpenIsNotWrittenInto) {
-    ORV_REQUIRE_TOOL("python3");
     struct Case {
         const char* swap;
         const char* reason;
@@ -85,14 +63,14 @@ TEST_F(RestoreTest, AFolderSwappedWhileTheReplaceQuestionIsOpenIsNotWrittenInto)
         fs::create_directories(sandbox.work());
         // b.txt comes first: its free place is checked, then the question about a.txt is asked.
         auto archive =
-            pythonZip({{storedName("docs/b.txt"), "backup b"}, {storedName("docs/a.txt"), "backup a"}});
+            archiveOf({{storedName("docs/b.txt"), "backup b"}, {storedName("docs/a.txt"), "backup a"}});
         sandbox.writeFile("docs/a.txt", "newer work");
         fs::create_directories(sandbox.work() / "elsewhere");
         Answering observer;
         observer.whileAsked = [&] {
             fs::rename(sandbox.work() / "docs", sandbox.work() / "docs.moved");
             if (std::string(c.swap) == "link")
-                fs::create_directory_symlink(sandbox.work() / "elsewhere", sandbox.work() / "docs");
+                orvtest::makeSymlink(sandbox.work() / "elsewhere", sandbox.work() / "docs");
             else
                 fs::create_directory(sandbox.work() / "docs");
         };
@@ -117,7 +95,6 @@ TEST_F(RestoreTest, AFolderSwappedWhileTheReplaceQuestionIsOpenIsNotWrittenInto)
 // back as exactly those bytes (once they came back under another name and were
 // counted restored).
 TEST_F(RestoreTest, NamesStoredAsRawBytesAreRestoredAsThoseBytes) {
-    ORV_REQUIRE_TOOL("python3");
     const std::vector<std::pair<std::string, std::string>> files = {
         {"raw/caf\xe9.txt", "latin-1 name"},
         {"raw/\xff\xfe-folder/inside.txt", "raw folder name"},
@@ -126,7 +103,7 @@ TEST_F(RestoreTest, NamesStoredAsRawBytesAreRestoredAsThoseBytes) {
     std::vector<std::pair<std::string, std::string>> stored;
     for (const auto& [name, data] : files)
         stored.push_back({storedName(name), data});
-    auto archive = pythonZip(stored);
+    auto archive = archiveOf(stored);
     Answering observer;
     auto result = restoreBackup(archive.string(), "", observer, true);
     ASSERT_TRUE(result.opened) << result.failure.message;
@@ -151,12 +128,11 @@ TEST_F(RestoreTest, NamesStoredAsRawBytesAreRestoredAsThoseBytes) {
 // A file whose folder is now a link (~/Pictures -> /data/Pictures) cannot go
 // back there; it can go to a folder the person chooses, and only it goes.
 TEST_F(RestoreTest, AnEntryWhosePlaceCannotBeUsedGoesToAnotherFolder) {
-    ORV_REQUIRE_TOOL("python3");
     auto archive =
-        pythonZip({{storedName("home/Pictures/p.jpg"), "picture"}, {storedName("home/notes.txt"), "notes"}});
+        archiveOf({{storedName("home/Pictures/p.jpg"), "picture"}, {storedName("home/notes.txt"), "notes"}});
     sandbox.writeFile("data/Pictures/other.jpg", "someone's");
     fs::create_directories(sandbox.work() / "home");
-    fs::create_directory_symlink(sandbox.work() / "data/Pictures", sandbox.work() / "home/Pictures");
+    orvtest::makeSymlink(sandbox.work() / "data/Pictures", sandbox.work() / "home/Pictures");
     Answering observer;
     auto result = restoreBackup(archive.string(), "", observer, true);
     ASSERT_TRUE(result.opened) << result.failure.message;

@@ -3,6 +3,7 @@
 #include "shell/stored_settings.h"
 
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <fstream>
 
@@ -34,7 +35,7 @@ TEST_F(ShellSettings, EmptyingTempNeverReachesThroughLinks) {
     auto keep = sandbox.writeFile("keep/precious.txt", "mine");
     fs::create_directories(temp / "sub");
     std::ofstream(temp / "sub" / "x.tmp") << "x";
-    fs::create_symlink(sandbox.work() / "keep", temp / "link");
+    orvtest::makeSymlink(sandbox.work() / "keep", temp / "link");
     EXPECT_EQ(emptyTempFolder(), 0);
     EXPECT_TRUE(fs::is_directory(temp));
     EXPECT_TRUE(fs::is_empty(temp));
@@ -42,7 +43,7 @@ TEST_F(ShellSettings, EmptyingTempNeverReachesThroughLinks) {
 
     // Temp itself a link: left as it is, and the folder it points to keeps its files.
     fs::remove(temp);
-    fs::create_directory_symlink(sandbox.work() / "keep", temp);
+    orvtest::makeSymlink(sandbox.work() / "keep", temp);
     const fs::path log = sandbox.work() / "dbg.txt";
     const fs::path previousLog = platform::debugLogFile();
     platform::setDebugLogFile(log);

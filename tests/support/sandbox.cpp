@@ -2,6 +2,7 @@
 
 #include "support/system.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -79,7 +80,19 @@ std::string readFile(const fs::path& path) {
 }
 
 bool haveTool(const std::string& name) {
-    return runCommand(findToolCommand(name)) == 0;
+    return whyNoPeerTools().empty() && runCommand(findToolCommand(name)) == 0;
+}
+
+std::string missingToolReason(const std::string& name) {
+    std::string why = whyNoPeerTools();
+    if (why.empty()) why = "it is not installed (./test.sh installs it)";
+    return "peer tool '" + name + "' left out: " + why;
+}
+
+bool peerCheck(const std::string& name) {
+    if (haveTool(name)) return true;
+    std::printf("[ PEER     ] %s\n", missingToolReason(name).c_str());
+    return false;
 }
 
 int runCommand(const std::string& command, std::string* output) {

@@ -42,8 +42,13 @@ protected:
 // Reads a whole file, or "" when missing.
 std::string readFile(const std::filesystem::path& path);
 
-// True when an executable of that name is on PATH.
+// True when an executable of that name is on PATH and peer tools run here.
 bool haveTool(const std::string& name);
+// Why a test leaves out what needs that tool.
+std::string missingToolReason(const std::string& name);
+// For a check by a peer inside a test that runs anyway: true when the tool runs here,
+// otherwise the test's output says why the check is left out.
+bool peerCheck(const std::string& name);
 
 // Runs a command through /bin/sh, returns its exit code and stdout.
 int runCommand(const std::string& command, std::string* output = nullptr);
@@ -53,6 +58,5 @@ int runCommand(const std::string& command, std::string* output = nullptr);
 // Skips the current test with a clear message when a peer tool is missing.
 #define ORV_REQUIRE_TOOL(tool)                                                                               \
     do {                                                                                                     \
-        if (!::orvtest::haveTool(tool))                                                                      \
-            GTEST_SKIP() << "peer tool '" << tool << "' is not installed (./test.sh installs it)";           \
+        if (!::orvtest::haveTool(tool)) GTEST_SKIP() << ::orvtest::missingToolReason(tool);                  \
     } while (0)

@@ -31,7 +31,14 @@ int runShell(const std::string& command, std::string* output);
 FILE* openShellPipe(const std::string& command);
 int closeShellPipe(FILE* pipe);
 
+// Makes a symbolic link at link to target (relative to the link's folder when relative), made as
+// a folder link where target is a folder. Throws when no link results: Wine's CreateSymbolicLinkW
+// reports success and makes nothing.
+void makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
 // A command that succeeds when an executable of that name can be found.
 std::string findToolCommand(const std::string& name);
+// Why no peer tool runs here, or "" where they do.
+std::string whyNoPeerTools();
 
 } // namespace orvtest

@@ -41,8 +41,16 @@ int closeShellPipe(FILE* pipe) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::filesystem::create_symlink(target, link);
+}
+
 std::string findToolCommand(const std::string& name) {
     return "command -v '" + name + "' >/dev/null 2>&1";
+}
+
+std::string whyNoPeerTools() {
+    return "";
 }
 
 } // namespace orvtest

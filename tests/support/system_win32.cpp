@@ -68,8 +68,31 @@ int closeShellPipe(FILE* pipe) {
     return _pclose(pipe);
 }
 
+void makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    // MinGW's std::filesystem has no create_symlink for Windows.
+    std::filesystem::path resolved = target.is_absolute() ? target : link.parent_path() / target;
+    std::error_code ec;
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (std::filesystem::is_directory(resolved, ec)) flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    std::wstring to = std::filesystem::path(target).make_preferred().wstring();
+    std::wstring at = std::filesystem::path(link).make_preferred().wstring();
+    if (!CreateSymbolicLinkW(at.c_str(), to.c_str(), flags))
+        throw std::filesystem::filesystem_error(
+            "cannot make the link", link, target,
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    DWORD made = GetFileAttributesW(at.c_str());
+    if (made == INVALID_FILE_ATTRIBUTES || !(made & FILE_ATTRIBUTE_REPARSE_POINT))
+        throw std::runtime_error("the system said it made the link " + link.string() +
+                                 ", but there is no link there (Wine makes no symbolic links)");
+}
+
 std::string findToolCommand(const std::string& name) {
     return "where " + name + " >NUL 2>&1";
+}
+
+// The tests give peers POSIX shell command lines, and Wine's "where" answers yes for any name.
+std::string whyNoPeerTools() {
+    return "peer tools are run through a POSIX shell, which Windows has not";
 }
 
 } // namespace orvtest

@@ -1,6 +1,7 @@
 #include "zipmanager/browse_location.h"
 
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST_F(BrowseFolderTest, ARealFolderListsFoldersFirstAndMarksArchivesByNameInAny
     sandbox.writeFile("f/b.ZIP", "not read here");
     sandbox.writeFile("f/a.txt", "12345");
     sandbox.writeFile("f/x.zip/inside.txt", "folder named like an archive");
-    fs::create_symlink(sandbox.work() / "f", sandbox.work() / "f/loop");
+    orvtest::makeSymlink(sandbox.work() / "f", sandbox.work() / "f/loop");
     auto listed = listFolder((sandbox.work() / "f").string());
     ASSERT_TRUE(listed) << listed.failure().message;
     const std::vector<BrowseItem>& items = *listed;

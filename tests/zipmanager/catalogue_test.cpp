@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(CatalogueTest, ScanFindsZipNamesInAnyCaseAndCountsWhatItCannotRead) {
     sandbox.writeFile("tree/broken.zip", "not an archive");
     sandbox.writeFile("tree/notes.txt", "x");
     fs::create_directories(sandbox.work() / "tree" / "folder.zip"); // a folder, not an archive
-    fs::create_symlink(a, sandbox.work() / "tree" / "link.zip");
+    orvtest::makeSymlink(a, sandbox.work() / "tree" / "link.zip");
 
     std::string root = (sandbox.work() / "tree").string();
     CatalogueScan scan = ScanForArchives(root, true);

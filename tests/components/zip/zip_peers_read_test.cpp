@@ -1,7 +1,10 @@
 // Archives made by real peers (Info-ZIP zip, 7z, Python's zipfile) are listed,
 // tested and extracted right.
+#include "platform/paths.h"
+#include "support/raw_zip.h"
 #include "zip_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -13,14 +16,33 @@ namespace {
 
 class PeerReadTest : public orvtest::SandboxTest {
 protected:
-    void SetUp() override {
-        src = sandbox.work() / "src";
-        sandbox.writeFile("src/readme.txt", textData(5000));
-        sandbox.writeFile("src/docs/big.log", textData(700 * 1024, 2)); // several progress steps
-        sandbox.writeFile("src/docs/noise.bin", noiseData(150 * 1024));
-        sandbox.writeFile("src/docs/empty.txt", "");
-        sandbox.writeFile("src/docs/caf\xc3\xa9 \xe2\x82\xac.txt", "unicode name");
-        fs::create_directories(src / "emptydir");
+    // Points src and made at peer_archives.sh's tree and the archive it made under
+    // that label: made here where peers run, else made by the test run's native setup
+    // (the Windows build under Wine). Skips when the peer is missing.
+    void usePeerArchive(const std::string& label, const char* tool) {
+        fs::path folder;
+        if (orvtest::whyNoPeerTools().empty()) {
+            ORV_REQUIRE_TOOL(tool);
+            folder = sandbox.work() / "peers";
+            const char* sources = std::getenv("ORV_SOURCE_DIR");
+            ASSERT_TRUE(sources);
+            std::string out;
+            const fs::path script = fs::path(sources) / "tests/components/zip/peer_archives.sh";
+            ASSERT_EQ(runCommand("bash " + quote(script.string()) + " " + quote(folder.string()) + " " +
+                                     label + " 2>&1",
+                                 &out),
+                      0)
+                << out;
+            ASSERT_EQ(out, "");
+        } else {
+            const char* programs = std::getenv("ORV_BIN_DIR");
+            ASSERT_TRUE(programs);
+            folder = fs::path(programs) / "peer-archives";
+        }
+        src = folder / "src";
+        made = folder / (label + ".zip");
+        if (!fs::exists(made))
+            GTEST_SKIP() << made << " was not made: " << tool << " is missing where peer_archives.sh ran";
     }
 
     // Opens, checks the listing, tests and extracts; compares every file with src.
@@ -54,18 +76,19 @@ protected:
         ASSERT_FALSE(extracted) << extracted.message;
         for (const char* file : {"readme.txt", "docs/big.log", "docs/noise.bin", "docs/empty.txt",
                                  "docs/caf\xc3\xa9 \xe2\x82\xac.txt"})
-            EXPECT_EQ(readFile(out / file), readFile(src / file)) << file << " of " << archive;
+            EXPECT_EQ(readFile(out / platform::pathFromUtf8(file)),
+                      readFile(src / platform::pathFromUtf8(file)))
+                << file << " of " << archive;
         EXPECT_GT(rec.count(zip::ProgressType::ProgressUpdate), 3);
         EXPECT_GE(rec.count(zip::ProgressType::EndOfBatch), 2);
     }
 
-    fs::path src;
+    fs::path src, made;
 };
 
 struct PeerCase {
-    const char* label;
+    const char* label; // as peer_archives.sh names the archive
     const char* tool;
-    const char* command; // run inside src; ARCHIVE is the archive's path
     const char* password;
 };
 
@@ -73,64 +96,35 @@ class PeerArchives : public PeerReadTest, public ::testing::WithParamInterface<P
 
 TEST_P(PeerArchives, ListTestExtract) {
     const PeerCase& c = GetParam();
-    ORV_REQUIRE_TOOL(c.tool);
-    fs::path archive = sandbox.work() / (std::string(c.label) + ".zip");
-    std::string command = c.command;
-    command.replace(command.find("ARCHIVE"), 7, quote(archive.string()));
-    ASSERT_EQ(runCommand("cd " + quote(src.string()) + " && " + command + " >/dev/null 2>&1"), 0) << command;
-    checkArchive(archive, c.password);
+    usePeerArchive(c.label, c.tool);
+    if (IsSkipped() || HasFatalFailure()) return;
+    checkArchive(made, c.password);
 }
-
-const char* kPythonZip = "python3 -c \"import zipfile,os,sys\n"
-                         "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED) as z:\n"
-                         "  for d,_,fs in os.walk('.'):\n"
-                         "    for f in fs: z.write(os.path.join(d,f), os.path.relpath(os.path.join(d,f)))\n"
-                         "\" ARCHIVE";
-const char* kPythonZip64 =
-    "python3 -c \"import zipfile,os,sys\n"
-    "with zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED) as z:\n"
-    "  for d,_,fs in os.walk('.'):\n"
-    "    for f in fs:\n"
-    "      p=os.path.join(d,f)\n"
-    "      with open(p,'rb') as i, z.open(os.path.relpath(p),'w',force_zip64=True) as o: "
-    "o.write(i.read())\n"
-    "\" ARCHIVE";
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, PeerArchives,
-    ::testing::Values(PeerCase{"infozip", "zip", "zip -r -q ARCHIVE .", ""},
-                      PeerCase{"infozip_stored", "zip", "zip -r -q -0 ARCHIVE .", ""},
-                      PeerCase{"infozip_encrypted", "zip", "zip -r -q -P s3cret ARCHIVE .", "s3cret"},
-                      PeerCase{"infozip_stream", "zip", "zip -r -q -fd ARCHIVE .", ""},
-                      PeerCase{"sevenzip", "7z", "7z a -tzip ARCHIVE .", ""},
-                      PeerCase{"sevenzip_aes", "7z", "7z a -tzip -mem=AES256 -ps3cret ARCHIVE .", "s3cret"},
-                      PeerCase{"sevenzip_zipcrypto", "7z", "7z a -tzip -mem=ZipCrypto -ps3cret ARCHIVE .",
-                               "s3cret"},
-                      PeerCase{"python", "python3", kPythonZip, ""},
-                      PeerCase{"python_zip64", "python3", kPythonZip64, ""}),
+    ::testing::Values(PeerCase{"infozip", "zip", ""}, PeerCase{"infozip_stored", "zip", ""},
+                      PeerCase{"infozip_encrypted", "zip", "s3cret"}, PeerCase{"infozip_stream", "zip", ""},
+                      PeerCase{"sevenzip", "7z", ""}, PeerCase{"sevenzip_aes", "7z", "s3cret"},
+                      PeerCase{"sevenzip_zipcrypto", "7z", "s3cret"}, PeerCase{"python", "python3", ""},
+                      PeerCase{"python_zip64", "python3", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PeerReadTest, InfoZipSplitSetReadsAcrossParts) {
-    ORV_REQUIRE_TOOL("zip");
-    fs::path archive = sandbox.work() / "split.zip";
-    ASSERT_EQ(
-        runCommand("cd " + quote(src.string()) + " && zip -r -q -s 64k " + quote(archive.string()) + " ."),
-        0);
-    ASSERT_TRUE(fs::exists(sandbox.work() / "split.z01"));
+    usePeerArchive("split", "zip");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists(made.parent_path() / "split.z01"));
     zip::ZipMaster z;
-    ASSERT_FALSE(z.setZipFileName(archive.string()));
+    ASSERT_FALSE(z.setZipFileName(made.string()));
     EXPECT_GT(z.volumeCount(), 2);
-    checkArchive(archive);
+    checkArchive(made);
 }
 
 TEST_F(PeerReadTest, StreamedEntryFromStdinHasDataDescriptor) {
-    ORV_REQUIRE_TOOL("zip");
-    fs::path archive = sandbox.work() / "piped.zip";
-    ASSERT_EQ(runCommand("cd " + quote(src.string()) + " && cat docs/big.log | zip -q - - | cat > " +
-                         quote(archive.string())),
-              0);
+    usePeerArchive("piped", "zip");
+    if (IsSkipped() || HasFatalFailure()) return;
     zip::ZipMaster z;
-    ASSERT_FALSE(z.setZipFileName(archive.string()));
+    ASSERT_FALSE(z.setZipFileName(made.string()));
     ASSERT_EQ(z.count(), 1);
     EXPECT_TRUE(z.entries()[0].Flag & 0x8);
     std::string data;
@@ -139,14 +133,13 @@ TEST_F(PeerReadTest, StreamedEntryFromStdinHasDataDescriptor) {
 }
 
 TEST_F(PeerReadTest, ManyEntriesNeedZip64EndRecords) {
-    ORV_REQUIRE_TOOL("python3");
     // 70,000 tiny entries: past the classic 65,535 limit.
     fs::path archive = sandbox.work() / "many.zip";
-    ASSERT_EQ(python("import zipfile,sys\n"
-                     "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
-                     "  for i in range(70000): z.writestr('d%d/f%d.txt' % (i % 50, i), str(i))\n",
-                     archive),
-              0);
+    std::vector<orvtest::RawEntry> entries;
+    for (int i = 0; i < 70000; ++i)
+        entries.push_back(
+            {"d" + std::to_string(i % 50) + "/f" + std::to_string(i) + ".txt", std::to_string(i)});
+    orvtest::writeRawZip(archive, entries);
     zip::ZipMaster z;
     ASSERT_FALSE(z.setZipFileName(archive.string()));
     ASSERT_EQ(z.count(), 70000);
@@ -157,16 +150,12 @@ TEST_F(PeerReadTest, ManyEntriesNeedZip64EndRecords) {
 }
 
 TEST_F(PeerReadTest, LegacyNamesDecodeAsCodePage437) {
-    ORV_REQUIRE_TOOL("python3");
     // A DOS-made entry named "caf\x82.txt" (é in code page 437), without the UTF-8 flag.
     fs::path archive = sandbox.work() / "dos.zip";
-    ASSERT_EQ(python("import zipfile,sys\n"
-                     "zi=zipfile.ZipInfo('cafQ.txt'); zi.create_system=0\n"
-                     "with zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr(zi,'x')\n"
-                     "b=open(sys.argv[1],'rb').read().replace(b'cafQ',b'caf\\x82')\n"
-                     "open(sys.argv[1],'wb').write(b)\n",
-                     archive),
-              0);
+    orvtest::RawEntry dos{"caf\x82.txt", "x"};
+    dos.madeBy = 20;
+    dos.externalAttributes = 0;
+    orvtest::writeRawZip(archive, {dos});
     zip::ZipMaster z;
     ASSERT_FALSE(z.setZipFileName(archive.string()));
     ASSERT_EQ(z.count(), 1);

@@ -1,6 +1,7 @@
 // Hostile and damaged archives: nothing lands outside the target folder, damage
 // gives a clear error naming the entry, declared sizes are enforced.
 #include "components/crc/crc32.h"
+#include "support/raw_zip.h"
 #include "zip_support.h"
 
 #include <functional>
@@ -37,29 +38,22 @@ protected:
 };
 
 TEST_F(ZipSafetyTest, EntriesLeavingTheTargetAreRefusedByName) {
-    ORV_REQUIRE_TOOL("python3");
     fs::path archive = sandbox.work() / "evil.zip";
     // Names that climb out, absolute names, drive letters, and links pointing out;
     // one harmless file and one link that stays inside must still arrive.
-    // ZipInfo cleans names given to its constructor; setting filename afterwards keeps them raw.
-    ASSERT_EQ(
-        python(
-            "import zipfile,sys\n"
-            "def put(z,name,data,mode=None):\n"
-            "  zi=zipfile.ZipInfo('x'); zi.filename=name\n"
-            "  if mode: zi.create_system=3; zi.external_attr=(mode<<16)\n"
-            "  z.writestr(zi,data)\n"
-            "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
-            "  put(z,'ok/fine.txt','fine')\n"
-            "  for n in ['../climb.txt','ok/../../climb2.txt','/abs.txt','C:/drive.txt','..\\\\back.txt']:\n"
-            "    put(z,n,'bad')\n"
-            "  put(z,'ok/out','../../outside',0o120777)\n"
-            "  put(z,'ok/abs','/etc',0o120777)\n"
-            "  put(z,'ok/in','fine.txt',0o120777)\n"
-            "  put(z,'sub/escape','../..',0o120777)\n"
-            "  put(z,'sub/escape/x.txt','through the link')\n",
-            archive),
-        0);
+    auto plain = [](const char* name, const char* data) {
+        orvtest::RawEntry e{name, data};
+        e.externalAttributes = 0;
+        return e;
+    };
+    auto link = [](const char* name, const char* to) { return orvtest::rawUnixEntry(name, to, 0120777); };
+    std::vector<orvtest::RawEntry> entries{plain("ok/fine.txt", "fine")};
+    for (const char* n : {"../climb.txt", "ok/../../climb2.txt", "/abs.txt", "C:/drive.txt", "..\\back.txt"})
+        entries.push_back(plain(n, "bad"));
+    for (auto e : {link("ok/out", "../../outside"), link("ok/abs", "/etc"), link("ok/in", "fine.txt"),
+                   link("sub/escape", "../.."), plain("sub/escape/x.txt", "through the link")})
+        entries.push_back(e);
+    orvtest::writeRawZip(archive, entries);
     fs::create_directories(target / "sub");
     zip::Error e = extractAll(archive);
     EXPECT_EQ(e.code, zip::ErrorCode::PartlyFailed) << e.message;
@@ -73,20 +67,16 @@ TEST_F(ZipSafetyTest, EntriesLeavingTheTargetAreRefusedByName) {
     // Nothing appeared beside the target folder.
     std::set<std::string> around = everythingBelow(sandbox.work());
     for (const auto& path : around)
-        EXPECT_TRUE(path == "evil.zip" || path == "script.py" || path.rfind("target", 0) == 0) << path;
+        EXPECT_TRUE(path == "evil.zip" || path.rfind("target", 0) == 0) << path;
     EXPECT_NE(readFile("/abs.txt"), "bad");
 }
 
 TEST_F(ZipSafetyTest, ExistingLinkInTargetIsNotFollowedOut) {
-    ORV_REQUIRE_TOOL("python3");
     fs::path outside = sandbox.work() / "outside";
     fs::create_directories(outside);
-    fs::create_directory_symlink(outside, target / "docs");
+    orvtest::makeSymlink(outside, target / "docs");
     fs::path archive = sandbox.work() / "plain.zip";
-    ASSERT_EQ(python("import zipfile,sys\n"
-                     "with zipfile.ZipFile(sys.argv[1],'w') as z: z.writestr('docs/a.txt','a')\n",
-                     archive),
-              0);
+    orvtest::writeRawZip(archive, {{"docs/a.txt", "a"}});
     zip::Error e = extractAll(archive);
     EXPECT_EQ(e.code, zip::ErrorCode::UnsafeName) << e.message;
     EXPECT_NE(e.message.find("docs/a.txt"), std::string::npos);

@@ -1,4 +1,5 @@
 // Callers pick entries by exact stored name or by index; masks only when asked for.
+#include "support/raw_zip.h"
 #include "zip_support.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,14 @@ namespace {
 class ZipSelectTest : public orvtest::SandboxTest {
 protected:
     void SetUp() override {
-        ORV_REQUIRE_TOOL("python3");
         fs::create_directories(sandbox.work());
         archive = sandbox.work() / "names.zip";
-        std::string out;
-        ASSERT_EQ(
-            python(
-                "import zipfile, sys\n"
-                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                "    for n in ['a.txt', 'A.TXT', 'b.txt', 'b/a.txt', 'b/A.txt', 'b\\\\a.txt', 'dup.txt']:\n"
-                "        z.writestr(n, 'content of ' + n)\n"
-                "    z.writestr('dup.txt', 'second dup')\n",
-                archive, &out),
-            0)
-            << out;
+        // Names differing in case and separator, and one name twice: forms only peers write.
+        std::vector<orvtest::RawEntry> entries;
+        for (const char* n : {"a.txt", "A.TXT", "b.txt", "b/a.txt", "b/A.txt", "b\\a.txt", "dup.txt"})
+            entries.push_back({n, std::string("content of ") + n});
+        entries.push_back({"dup.txt", "second dup"});
+        orvtest::writeRawZip(archive, entries);
         ASSERT_FALSE(z.setZipFileName(archive.string()));
     }
     std::set<std::string> names() const {
@@ -101,16 +96,23 @@ TEST_F(ZipSelectTest, ExtractTakesExactNamesAndIndexes) {
     fs::path target = sandbox.work() / "out";
     z.extrBaseDir = target.string();
     z.extrOptions = zip::ExtrDirNames | zip::ExtrForceDirs;
+    // What the folder lists, so names that differ in case are told apart on Windows too.
+    auto listed = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(target))
+            out.insert(e.path().lexically_relative(target).generic_string());
+        return out;
+    };
     z.fSpecArgs = {"a.txt"};
     ASSERT_FALSE(z.Extract());
     EXPECT_EQ(z.successCount(), 1);
-    EXPECT_FALSE(fs::exists(target / "A.TXT"));
-    EXPECT_FALSE(fs::exists(target / "b"));
+    EXPECT_EQ(listed(), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(orvtest::readFile(target / "a.txt"), "content of a.txt");
     z.fSpecArgs.clear();
     z.fSpecIndexes = {indexOf("b/A.txt")};
     ASSERT_FALSE(z.Extract());
+    EXPECT_EQ(listed(), (std::set<std::string>{"a.txt", "b", "b/A.txt"}));
     EXPECT_EQ(orvtest::readFile(target / "b/A.txt"), "content of b/A.txt");
-    EXPECT_FALSE(fs::exists(target / "b/a.txt"));
 }
 
 } // namespace

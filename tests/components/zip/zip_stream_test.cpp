@@ -1,5 +1,6 @@
 // Reading one entry in pieces: the bytes arrive whole and in order, never as one
 // piece, and an entry that cannot be read says which archive and entry it is.
+#include "support/raw_zip.h"
 #include "zip_support.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +65,8 @@ TEST_F(ZipStreamTest, EntriesArriveWholeInPieces) {
     }
 }
 
-TEST_F(ZipStreamTest, ArchiveFromPythonReads) {
-    ORV_REQUIRE_TOOL("python3");
-    std::string out;
-    ASSERT_EQ(python("import zipfile, sys\n"
-                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                     "    z.writestr('d/', b'')\n"
-                     "    z.writestr(zipfile.ZipInfo('d/a.txt'), b'hello ' * 40000, zipfile.ZIP_DEFLATED)\n"
-                     "    z.writestr('d/b.bin', bytes(range(256)) * 1000, zipfile.ZIP_STORED)\n",
-                     archive, &out),
-              0)
-        << out;
-    ASSERT_FALSE(z.setZipFileName(archive.string()));
+// Laid out as Python's zipfile writes it: a folder entry, a deflated and a stored one.
+TEST_F(ZipStreamTest, ArchiveInPythonsFormReads) {
     std::string hello;
     for (int i = 0; i < 40000; ++i)
         hello += "hello ";
@@ -83,6 +74,12 @@ TEST_F(ZipStreamTest, ArchiveFromPythonReads) {
     for (int i = 0; i < 1000; ++i)
         for (int c = 0; c < 256; ++c)
             bytes.push_back(static_cast<char>(c));
+    orvtest::RawEntry folder = orvtest::rawUnixEntry("d/", "", 040775);
+    folder.externalAttributes |= 0x10;
+    orvtest::RawEntry deflated{"d/a.txt", hello, true};
+    deflated.externalAttributes = 0;
+    orvtest::writeRawZip(archive, {folder, deflated, orvtest::rawUnixEntry("d/b.bin", bytes, 0100600)});
+    ASSERT_FALSE(z.setZipFileName(archive.string()));
     EXPECT_EQ(read(indexOf("d/a.txt")).data, hello);
     EXPECT_EQ(read(indexOf("d/b.bin")).data, bytes);
     EXPECT_EQ(read(indexOf("d/")).error.code, zip::ErrorCode::InvalidArgument);

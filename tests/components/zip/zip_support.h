@@ -3,6 +3,7 @@
 // snippets that build archives, and shell quoting.
 #include "components/zip/zip_master.h"
 #include "support/sandbox.h"
+#include "support/system.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,7 @@
 // Archives we write (plain, encrypted, split, after delete and rename) pass the
 // peers' own tests, and add options behave as their names say.
+#include "platform/paths.h"
+#include "support/raw_zip.h"
 #include "zip_support.h"
 
 #include <fstream>
@@ -21,7 +23,7 @@ protected:
         sandbox.writeFile("src/docs/big.log", textData(900 * 1024, 2));
         sandbox.writeFile("src/docs/noise.bin", noiseData(200 * 1024)); // stored: deflate cannot shrink it
         sandbox.writeFile("src/docs/empty.txt", "");
-        sandbox.writeFile("src/docs/caf\xc3\xa9.txt", "unicode name");
+        sandbox.writeFile(platform::pathFromUtf8("src/docs/caf\xc3\xa9.txt"), "unicode name");
         fs::create_directories(src / "docs/emptydir");
         archive = sandbox.work() / "ours.zip";
         z.setObserver(&rec);
@@ -45,17 +47,17 @@ protected:
     // Every peer that is installed must accept the archive; Python also compares contents.
     void peersAccept(const fs::path& path, const std::string& password = "") {
         std::string out;
-        if (orvtest::haveTool("unzip") && password.empty()) {
+        if (password.empty() && orvtest::peerCheck("unzip")) {
             EXPECT_EQ(runCommand("unzip -t " + quote(path.string()), &out), 0) << out;
         }
-        if (orvtest::haveTool("7z")) {
+        if (orvtest::peerCheck("7z")) {
             EXPECT_EQ(
                 runCommand("7z t -p" + quote(password.empty() ? "x" : password) + " " + quote(path.string()),
                            &out),
                 0)
                 << out;
         }
-        if (orvtest::haveTool("python3") && password.empty()) {
+        if (password.empty() && orvtest::peerCheck("python3")) {
             EXPECT_EQ(python("import zipfile,sys\n"
                              "z=zipfile.ZipFile(sys.argv[1])\n"
                              "assert z.testzip() is None\n"
@@ -85,7 +87,7 @@ TEST_F(ZipWriteTest, PlainArchivePassesPeersAndKeepsTree) {
         }
     }
     peersAccept(archive);
-    if (orvtest::haveTool("unzip")) {
+    if (orvtest::peerCheck("unzip")) {
         fs::path out = sandbox.work() / "unzipped";
         ASSERT_EQ(runCommand("unzip -q " + quote(archive.string()) + " -d " + quote(out.string())), 0);
         EXPECT_EQ(readFile(out / "src/docs/big.log"), readFile(src / "docs/big.log"));
@@ -186,7 +188,7 @@ TEST_F(ZipWriteTest, SplitSetIsReadBackByUsAnd7z) {
     zip::Error tested = z.Test();
     EXPECT_FALSE(tested) << tested.message;
     EXPECT_EQ(z.successCount(), z.count());
-    if (orvtest::haveTool("7z")) {
+    if (orvtest::peerCheck("7z")) {
         std::string out;
         EXPECT_EQ(runCommand("7z t " + quote(archive.string()), &out), 0) << out;
     }
@@ -315,25 +317,35 @@ TEST_F(ZipWriteTest, DeleteAndRenamePassPeers) {
 }
 
 TEST_F(ZipWriteTest, RewritingManyEntriesWritesZip64EndRecords) {
-    ORV_REQUIRE_TOOL("python3");
-    ASSERT_EQ(python("import zipfile,sys\n"
-                     "with zipfile.ZipFile(sys.argv[1],'w') as z:\n"
-                     "  for i in range(66000): z.writestr('f%d' % i, str(i))\n",
-                     archive),
-              0);
+    std::vector<orvtest::RawEntry> entries;
+    for (int i = 0; i < 66000; ++i)
+        entries.push_back({"f" + std::to_string(i), std::to_string(i)});
+    orvtest::writeRawZip(archive, entries);
     ASSERT_FALSE(z.setZipFileName(archive.string()));
     z.fSpecArgs = {"f0"};
     ASSERT_FALSE(z.Delete());
     EXPECT_EQ(z.count(), 65999);
-    std::string out;
-    ASSERT_EQ(python("import zipfile,sys\n"
-                     "z=zipfile.ZipFile(sys.argv[1])\n"
-                     "assert z.testzip() is None\n"
-                     "print(len(z.namelist()), z.read('f65999').decode())\n",
-                     archive, &out),
-              0)
-        << out;
-    EXPECT_EQ(out, "65999 65999\n");
+    // The classic end record counts to 65,535: the rewritten one must point to a Zip64 record.
+    const std::string bytes = readFile(archive);
+    EXPECT_NE(bytes.find("PK\x06\x06", bytes.size() - 200), std::string::npos);
+    EXPECT_NE(bytes.find("PK\x06\x07", bytes.size() - 200), std::string::npos);
+    zip::ZipMaster reader;
+    ASSERT_FALSE(reader.setZipFileName(archive.string()));
+    EXPECT_EQ(reader.count(), 65999);
+    std::string data;
+    ASSERT_FALSE(reader.ExtractFileToMemory("f65999", data));
+    EXPECT_EQ(data, "65999");
+    if (orvtest::peerCheck("python3")) {
+        std::string out;
+        ASSERT_EQ(python("import zipfile,sys\n"
+                         "z=zipfile.ZipFile(sys.argv[1])\n"
+                         "assert z.testzip() is None\n"
+                         "print(len(z.namelist()), z.read('f65999').decode())\n",
+                         archive, &out),
+                  0)
+            << out;
+        EXPECT_EQ(out, "65999 65999\n");
+    }
 }
 
 TEST_F(ZipWriteTest, UpdateFreshenAndMove) {
