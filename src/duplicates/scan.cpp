@@ -56,7 +56,8 @@ struct Found {
 };
 
 std::string_view nameOf(std::string_view path) {
-    auto slash = path.find_last_of('/');
+    const char separators[] = {'/', platform::separator(), '\0'};
+    auto slash = path.find_last_of(separators);
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -514,7 +515,16 @@ Status Directory::makeSymlink(std::string_view target, std::string_view name) co
     std::wstring wideTarget = toWide(target);
     for (auto& c : wideTarget)
         if (c == L'/') c = L'\\';
-    if (CreateSymbolicLinkW(toWide(pathOf(name)).c_str(), wideTarget.c_str(), flags)) return {};
+    const std::filesystem::path link(toWide(pathOf(name)));
+    // A link to a folder must say so, or it cannot be opened as one; a relative
+    // target is found from the link's folder, as the system will.
+    const std::filesystem::path targetPath(wideTarget);
+    const std::filesystem::path resolved =
+        targetPath.is_absolute() ? targetPath : link.parent_path() / targetPath;
+    const DWORD targetAttributes = GetFileAttributesW(resolved.c_str());
+    if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    if (CreateSymbolicLinkW(link.c_str(), wideTarget.c_str(), flags)) return {};
     return failure(GetLastError(), "create the link", pathOf(name));
 }
 
